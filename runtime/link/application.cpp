@@ -1,0 +1,71 @@
+#include "runtime/link/application.h"
+
+#include <QMessageBox>
+#include <cstdio>
+
+#include "runtime/link/exception.h"
+
+namespace {
+
+TExceptionEvent& InstalledHandler() {
+  static TExceptionEvent handler;
+  return handler;
+}
+
+TExceptionEvent& Presenter() {
+  static TExceptionEvent presenter;
+  return presenter;
+}
+
+void ShowDefault(const std::exception_ptr& e) {
+  const QString text = ExceptionMessage(e);
+  if (Presenter()) {
+    Presenter()(e);
+    return;
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  }
+}
+
+}  // namespace
+
+void SetApplicationExceptionHandler(TExceptionEvent handler) { InstalledHandler() = std::move(handler); }
+
+void ClearApplicationExceptionHandler() { InstalledHandler() = nullptr; }
+
+bool HasApplicationExceptionHandler() { return static_cast<bool>(InstalledHandler()); }
+
+void SetDefaultExceptionPresenter(TExceptionEvent presenter) { Presenter() = std::move(presenter); }
+
+void HandleApplicationException(const std::exception_ptr& e) {
+  // Copy first: the handler may clear or replace itself while it runs.
+  TExceptionEvent handler = InstalledHandler();
+  try {
+    if (handler)
+      handler(e);
+    else
+      ShowDefault(e);
+  } catch (...) {
+    // A handler that fails must not take the event loop down with it.
+    std::fprintf(stderr, "exception handler failed: %s\n",
+                 ExceptionMessage(std::current_exception()).toLocal8Bit().constData());
+  }
+}
+
+TExceptionHandlerHost::~TExceptionHandlerHost() = default;
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication::~TApplication() = default;
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+    return false;
+  }
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test, on SQLite
+# and on a throwaway PostgreSQL cluster.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset ci >/dev/null
+cmake --build --preset ci
+
+pgdir=$(mktemp -d /tmp/hollenby-pg.XXXXXX)
+trap 'bash scripts/pg-test-cluster.sh stop "$pgdir"' EXIT
+eval "$(bash scripts/pg-test-cluster.sh start "$pgdir")"
+
+export QT_QPA_PLATFORM=offscreen
+ctest --preset ci -j "$(nproc)" --timeout 600

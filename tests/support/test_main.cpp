@@ -1,0 +1,19 @@
+// Test programs run with the application object, offscreen; an exception
+// that reaches the event loop without a handler fails the running test.
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include "runtime/link/application.h"
+#include "runtime/link/exception.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  TApplication app(argc, argv);
+  SetDefaultExceptionPresenter([](const std::exception_ptr& e) {
+    ADD_FAILURE() << "unhandled exception: " << ExceptionMessage(e).toStdString();
+  });
+  return RUN_ALL_TESTS();
+}
