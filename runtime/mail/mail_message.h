@@ -1,0 +1,48 @@
+#pragma once
+// An e-mail message and its MIME text: UTF-8 text and headers, attachments
+// in base64. Header fields never take a line break from data, and recipient
+// fields hold addresses only.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "runtime/link/exception.h"
+
+struct TMailMessage {
+  QString FromName;
+  QString FromAddress;
+  QStringList To;
+  QStringList Cc;
+  QStringList Bcc;
+  QString Subject;
+  QString Body;
+  QStringList Attachments;  // file paths
+};
+
+// A message that cannot be sent as it stands; nothing was sent.
+class EMailError : public Exception {
+ public:
+  using Exception::Exception;
+  ~EMailError() override;
+};
+
+// A plain address: local@domain, no spaces, brackets, commas or line breaks.
+bool IsMailAddress(const QString& address);
+
+// The recipients that receive the message: To, Cc and Bcc without the empty
+// entries. Throws EMailError when an entry is not a plain address.
+QStringList MailRecipients(const TMailMessage& message);
+
+// Checks the message (sender, recipients, header texts, attachments
+// readable) and throws EMailError with the reason when it cannot be sent.
+void CheckMailMessage(const TMailMessage& message);
+
+// The message as sent in the DATA phase, with CRLF line ends, before
+// dot-stuffing. `boundary` and `messageId` are given so tests can compare bytes.
+QByteArray BuildMimeMessage(const TMailMessage& message, const QDateTime& date, const QByteArray& boundary,
+                            const QByteArray& messageId);
+
+// A header word in RFC 2047 form when it is not plain ASCII.
+QByteArray EncodeHeaderText(const QString& text);

@@ -1,0 +1,84 @@
+#pragma once
+// Sends mail over SMTP with libcurl on the calling (user-interface) thread,
+// keeping the application's windows painted while it works: STARTTLS when
+// the server offers it, every failure raised, never reported as sent.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "runtime/mail/mail_message.h"
+
+struct TSmtpServer {
+  QString Host;
+  int Port = 25;
+};
+
+// What the client reports while it works; the mail form turns these into
+// its status texts.
+enum class TSmtpEvent {
+  Connected,         // the server answered
+  Disconnected,
+  HostResolved,
+  SendingMessage,
+  PacketSent,        // sent bytes of total
+  EncodingStart,     // text = file name
+  EncodingEnd,       // text = file name
+  Success,
+  Failure,           // text = reason
+};
+
+struct TSmtpStatus {
+  TSmtpEvent Event;
+  QString Text;
+  qint64 Sent = 0;
+  qint64 Total = 0;
+};
+
+// The server could not be reached or refused the message.
+class ESmtpError : public EMailError {
+ public:
+  enum class Kind { ConnectionFailed, Refused, Aborted, Other };
+  ESmtpError(Kind kind, QString message);
+  ~ESmtpError() override;
+  Kind ErrorKind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+class TSmtpClient {
+ public:
+  TSmtpClient();
+  ~TSmtpClient();
+  TSmtpClient(const TSmtpClient&) = delete;
+  TSmtpClient& operator=(const TSmtpClient&) = delete;
+
+  void SetStatusHandler(std::function<void(const TSmtpStatus&)> handler);
+
+  // Checks that the server is reachable and keeps its address for Send.
+  // Throws ESmtpError (ConnectionFailed) when it is not.
+  void Connect(const TSmtpServer& server);
+  void Disconnect();
+  bool IsConnected() const;
+
+  // Sends one message: checks it first (EMailError, nothing sent), then
+  // delivers it to every recipient or throws ESmtpError.
+  void Send(const TMailMessage& message);
+
+  // Asks the server to verify a user name or address (VRFY).
+  bool Verify(const QString& name);
+  // Asks the server for the members of a mailing list (EXPN).
+  QStringList ExpandList(const QString& list);
+
+  // Abandons the transfer under way; Send then throws ESmtpError (Aborted).
+  void Abort();
+
+  // The server's last reply line, for messages.
+  QString LastReply() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};

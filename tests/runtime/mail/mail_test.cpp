@@ -1,0 +1,168 @@
+// Mail over SMTP against a server on 127.0.0.1 that keeps what it receives.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "runtime/mail/smtp_client.h"
+#include "tests/runtime/mail/smtp_test_server.h"
+
+namespace {
+
+QByteArray HeaderValue(const QByteArray& data, const QByteArray& name) {
+  const QRegularExpression re(QStringLiteral("(?m)^%1: ([^\r\n]*)").arg(QString::fromLatin1(name)));
+  return re.match(QString::fromLatin1(data)).captured(1).toLatin1();
+}
+
+// The base64 content of the MIME part whose headers contain `marker`.
+QByteArray DecodedPart(const QByteArray& data, const QByteArray& marker) {
+  const qsizetype at = data.indexOf(marker);
+  if (at < 0) return {};
+  const qsizetype start = data.indexOf("\r\n\r\n", at) + 4;
+  const qsizetype end = data.indexOf("\r\n--", start);
+  QByteArray b64 = data.mid(start, end - start);
+  b64.replace("\r\n", "");
+  return QByteArray::fromBase64(b64);
+}
+
+QByteArray WithoutDate(QByteArray data) {
+  const qsizetype at = data.indexOf("\r\nDate: ");
+  const qsizetype end = data.indexOf("\r\n", at + 2);
+  return data.remove(at, end - at);
+}
+
+class MailTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir_;
+
+  QString WriteFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+
+  static TMailMessage Statement(const QString& to, const QString& attachment) {
+    TMailMessage m;
+    m.FromName = QStringLiteral("Société Nord");
+    m.FromAddress = QStringLiteral("comptes@nord.example");
+    m.To = {to};
+    m.Cc = {QString()};
+    m.Bcc = {QString()};
+    m.Subject = QStringLiteral("Relevé de compte – décembre");
+    m.Body = QStringLiteral("Bonjour,\nVoici votre relevé.\n.\nMerci et à bientôt.\n");
+    m.Attachments = {attachment};
+    return m;
+  }
+};
+
+TEST_F(MailTest, MessagesArriveExactlyEachWithItsOwnAttachment) {
+  TTestSmtpServer server;
+  std::vector<TSmtpEvent> events;
+  TSmtpClient client;
+  client.SetStatusHandler([&](const TSmtpStatus& s) { events.push_back(s.Event); });
+  client.Connect({QStringLiteral("127.0.0.1"), server.Port()});
+
+  QByteArray binary;
+  for (int i = 0; i < 5000; ++i) binary.append(static_cast<char>(i * 7 % 256));
+  binary.append("\r\n.\r\n");
+  const TMailMessage first = Statement(QStringLiteral("a@client.example"), WriteFile("stmtA.doc", binary));
+  const TMailMessage second =
+      Statement(QStringLiteral("b@client.example"), WriteFile("stmtB.doc", QByteArray("second file\r\n")));
+  client.Send(first);
+  client.Send(second);
+  client.Disconnect();
+
+  const auto received = server.Messages();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].MailFrom, QStringLiteral("comptes@nord.example"));
+  EXPECT_EQ(received[0].Recipients, QStringList{QStringLiteral("a@client.example")});
+  EXPECT_EQ(received[1].Recipients, QStringList{QStringLiteral("b@client.example")});
+
+  // The bytes received are the bytes built, but for the Date line.
+  const QByteArray data = received[0].Data;
+  const QByteArray boundary = HeaderValue(data, "Content-Type").split('"').value(1);
+  const QByteArray id = HeaderValue(data, "Message-ID").mid(1).chopped(1);
+  ASSERT_FALSE(boundary.isEmpty());
+  EXPECT_EQ(WithoutDate(data), WithoutDate(BuildMimeMessage(first, QDateTime::currentDateTime(), boundary, id)));
+
+  // French text and the attachment decode intact; each message has only its own file.
+  EXPECT_EQ(QString::fromUtf8(DecodedPart(data, "text/plain")),
+            QStringLiteral("Bonjour,\r\nVoici votre relevé.\r\n.\r\nMerci et à bientôt.\r\n"));
+  EXPECT_EQ(DecodedPart(data, "filename=\"stmtA.doc\""), binary);
+  EXPECT_FALSE(data.contains("stmtB.doc"));
+  EXPECT_EQ(DecodedPart(received[1].Data, "filename=\"stmtB.doc\""), QByteArray("second file\r\n"));
+  EXPECT_FALSE(received[1].Data.contains("stmtA.doc"));
+  EXPECT_TRUE(data.contains("Subject: =?UTF-8?B?"));
+
+  EXPECT_EQ(std::count(events.begin(), events.end(), TSmtpEvent::Success), 2);
+  EXPECT_EQ(events.front(), TSmtpEvent::HostResolved);
+  EXPECT_EQ(events.back(), TSmtpEvent::Disconnected);
+}
+
+TEST_F(MailTest, RefusedRecipientAndUnreachableServerAreFailures) {
+  TTestSmtpServer server({QStringLiteral("nobody@client.example")});
+  TSmtpClient client;
+  bool failureReported = false;
+  client.SetStatusHandler([&](const TSmtpStatus& s) { failureReported |= s.Event == TSmtpEvent::Failure; });
+  client.Connect({QStringLiteral("127.0.0.1"), server.Port()});
+  try {
+    client.Send(Statement(QStringLiteral("nobody@client.example"), WriteFile("s.doc", "x")));
+    FAIL() << "a refused recipient was reported as sent";
+  } catch (const ESmtpError& e) {
+    EXPECT_EQ(e.ErrorKind(), ESmtpError::Kind::Refused);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("550"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(failureReported);
+  EXPECT_TRUE(server.Messages().empty());
+
+  TSmtpClient offline;
+  try {
+    offline.Connect({QStringLiteral("127.0.0.1"), TTestSmtpServer::ClosedPort()});
+    FAIL() << "an unreachable server was reported as connected";
+  } catch (const ESmtpError& e) {
+    EXPECT_EQ(e.ErrorKind(), ESmtpError::Kind::ConnectionFailed);
+  }
+  EXPECT_FALSE(offline.IsConnected());
+  EXPECT_THROW(offline.Send(Statement(QStringLiteral("a@client.example"), WriteFile("t.doc", "x"))), ESmtpError);
+}
+
+TEST_F(MailTest, HeaderInjectionIsRefusedBeforeAnythingIsSent) {
+  TTestSmtpServer server;
+  TSmtpClient client;
+  client.Connect({QStringLiteral("127.0.0.1"), server.Port()});
+  const int connectionsAfterConnect = server.Connections();
+  const QString attachment = WriteFile("s.doc", "x");
+  const std::function<void(TMailMessage&)> faults[] = {
+      [](TMailMessage& m) { m.To = {QStringLiteral("a@client.example\r\nRCPT TO:<x@evil.example>")}; },
+      [](TMailMessage& m) { m.Cc = {QStringLiteral("a@client.example, b@client.example")}; },
+      [](TMailMessage& m) { m.Bcc = {QStringLiteral("Anne <a@client.example>")}; },
+      [](TMailMessage& m) { m.Subject = QStringLiteral("Relevé\r\nBcc: x@evil.example"); },
+      [](TMailMessage& m) { m.FromName = QStringLiteral("Nord\nX-Evil: 1"); },
+      [](TMailMessage& m) { m.FromAddress = QStringLiteral("comptes@nord.example\n"); },
+      [](TMailMessage& m) { m.To = {QString()}; },
+      [&](TMailMessage& m) { m.Attachments = {attachment + QStringLiteral(".missing")}; },
+  };
+  for (const auto& fault : faults) {
+    TMailMessage m = Statement(QStringLiteral("a@client.example"), attachment);
+    fault(m);
+    EXPECT_THROW(client.Send(m), EMailError);
+  }
+  EXPECT_EQ(server.Connections(), connectionsAfterConnect);
+  EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST_F(MailTest, VerifyAndExpandAskTheServer) {
+  TTestSmtpServer server({QStringLiteral("ghost")});
+  TSmtpClient client;
+  client.Connect({QStringLiteral("127.0.0.1"), server.Port()});
+  EXPECT_TRUE(client.Verify(QStringLiteral("anne")));
+  EXPECT_FALSE(client.Verify(QStringLiteral("ghost")));
+  EXPECT_EQ(client.ExpandList(QStringLiteral("staff")),
+            (QStringList{QStringLiteral("Anne <anne@example.com>"), QStringLiteral("Paul <paul@example.com>")}));
+}
+
+}  // namespace
