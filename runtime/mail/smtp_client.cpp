@@ -132,7 +132,9 @@ struct TSmtpClient::Impl {
       kind = ESmtpError::Kind::Aborted;
     else if (refused)
       kind = ESmtpError::Kind::Refused;
-    else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT)
+    else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_URL_MALFORMAT)
+      kind = ESmtpError::Kind::InvalidHost;
+    else if (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT)
       kind = ESmtpError::Kind::ConnectionFailed;
     QString text = QString::fromUtf8(curl_easy_strerror(code));
     if (kind == ESmtpError::Kind::Refused) text += QStringLiteral(": ") + errorReply;
@@ -149,7 +151,7 @@ void TSmtpClient::SetStatusHandler(std::function<void(const TSmtpStatus&)> handl
 void TSmtpClient::Connect(const TSmtpServer& server) {
   d_->connected = false;
   if (server.Host.trimmed().isEmpty() || server.Port <= 0 || server.Port > 65535)
-    throw ESmtpError(ESmtpError::Kind::ConnectionFailed, QStringLiteral("No mail server is set."));
+    throw ESmtpError(ESmtpError::Kind::InvalidHost, QStringLiteral("No mail server is set."));
   d_->server = server;
   CURL* h = d_->NewHandle();
   curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);

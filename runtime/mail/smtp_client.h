@@ -39,7 +39,7 @@ struct TSmtpStatus {
 // The server could not be reached or refused the message.
 class ESmtpError : public EMailError {
  public:
-  enum class Kind { ConnectionFailed, Refused, Aborted, Other };
+  enum class Kind { InvalidHost, ConnectionFailed, Refused, Aborted, Other };
   ESmtpError(Kind kind, QString message);
   ~ESmtpError() override;
   Kind ErrorKind() const { return kind_; }

@@ -1,0 +1,67 @@
+#include "runtime/forms/dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+std::function<TDialogAnswer(const TDialogRequest&)>& Hook() {
+  static std::function<TDialogAnswer(const TDialogRequest&)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetDialogHook(std::function<TDialogAnswer(const TDialogRequest&)> hook) { Hook() = std::move(hook); }
+
+int MessageDlg(const QString& text, TMsgKind kind, int buttons, QWidget* parent) {
+  if (Hook()) {
+    TDialogRequest r;
+    r.Kind = kind;
+    r.Title = QApplication::applicationName();
+    r.Text = text;
+    r.Buttons = buttons;
+    return Hook()(r).Button;
+  }
+  QMessageBox::StandardButtons qtButtons;
+  if (buttons & mbOK) qtButtons |= QMessageBox::Ok;
+  if (buttons & mbYes) qtButtons |= QMessageBox::Yes;
+  if (buttons & mbNo) qtButtons |= QMessageBox::No;
+  if (buttons & mbCancel) qtButtons |= QMessageBox::Cancel;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  switch (kind) {
+    case TMsgKind::Information: icon = QMessageBox::Information; break;
+    case TMsgKind::Warning: icon = QMessageBox::Warning; break;
+    case TMsgKind::Error: icon = QMessageBox::Critical; break;
+    case TMsgKind::Confirmation: icon = QMessageBox::Question; break;
+  }
+  QMessageBox box(icon, QApplication::applicationName(), text, qtButtons,
+                  parent ? parent : QApplication::activeWindow());
+  switch (box.exec()) {
+    case QMessageBox::Yes: return mbYes;
+    case QMessageBox::No: return mbNo;
+    case QMessageBox::Cancel: return mbCancel;
+    default: return mbOK;
+  }
+}
+
+bool InputQuery(const QString& title, const QString& prompt, QString& value, QWidget* parent) {
+  if (Hook()) {
+    TDialogRequest r;
+    r.RequestType = TDialogRequest::Type::Input;
+    r.Title = title;
+    r.Text = prompt;
+    r.Buttons = mbOK | mbCancel;
+    r.Value = value;
+    const TDialogAnswer a = Hook()(r);
+    if (a.Button != mbOK) return false;
+    value = a.Value;
+    return true;
+  }
+  bool ok = false;
+  const QString entered = QInputDialog::getText(parent ? parent : QApplication::activeWindow(), title, prompt,
+                                                QLineEdit::Normal, value, &ok);
+  if (ok) value = entered;
+  return ok;
+}

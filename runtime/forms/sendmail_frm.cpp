@@ -1,0 +1,151 @@
+#include "runtime/forms/sendmail_frm.h"
+
+#include <QFileDialog>
+#include <QShowEvent>
+
+#include "runtime/forms/dialogs.h"
+#include "runtime/link/application.h"
+#include "ui_sendmail_frm.h"
+#include "ui_sendmaildlg.h"
+
+namespace {
+
+// The form's own texts.
+const char* const kConnectionFailed = "Connection Failed";
+const char* const kConnectionRequired = "Connection Required. Connect?";
+const char* const kInvalidHostTitle = "Invalid Host!";
+const char* const kInvalidHostPrompt = "Specify a new host:";
+const char* const kHeaderIncomplete = "Header Incomplete.";
+
+QString Text(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TSendMailDlg::TSendMailDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::SendMailDlg>()) {
+  ui->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+TSendMailDlg::~TSendMailDlg() = default;
+
+Tsendmail_frm::Tsendmail_frm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::sendmail_frm>()) {
+  ui->setupUi(this);
+  client_.SetStatusHandler([this](const TSmtpStatus& s) { ShowStatus(s); });
+  connect(ui->Button1, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Connect); });
+  connect(ui->Button2, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Disconnect); });
+  connect(ui->Button6, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Send); });
+  connect(ui->Button3, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Verify); });
+  connect(ui->Button7, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::ExpandList); });
+  connect(ui->Button5, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::RemoveAttachment); });
+  connect(ui->Button4, &QPushButton::clicked, this, [this] {
+    const QString file = QFileDialog::getOpenFileName(this);
+    if (!file.isEmpty()) AddAttachment(file);
+  });
+}
+
+Tsendmail_frm::~Tsendmail_frm() { client_.SetStatusHandler({}); }
+
+void Tsendmail_frm::Click(void (Tsendmail_frm::*action)()) {
+  try {
+    (this->*action)();
+  } catch (...) {
+    // The form's own dialogs have been shown; anything else goes to the
+    // application's handler, as an exception of a button would.
+    HandleApplicationException(std::current_exception());
+  }
+}
+
+void Tsendmail_frm::Connect() {
+  for (;;) {
+    bool ok = false;
+    TSmtpServer server{ui->Edit1->text().trimmed(), ui->Edit2->text().trimmed().toInt(&ok)};
+    if (!ok) server.Port = 0;
+    try {
+      client_.Connect(server);
+      return;
+    } catch (const ESmtpError& e) {
+      if (e.ErrorKind() == ESmtpError::Kind::InvalidHost) {
+        QString host = ui->Edit1->text();
+        if (InputQuery(Text(kInvalidHostTitle), Text(kInvalidHostPrompt), host, this) && host != ui->Edit1->text()) {
+          ui->Edit1->setText(host);
+          continue;
+        }
+      }
+      MessageDlg(Text(kConnectionFailed), TMsgKind::Error, mbOK, this);
+      throw;
+    }
+  }
+}
+
+void Tsendmail_frm::Disconnect() { client_.Disconnect(); }
+
+void Tsendmail_frm::Send() {
+  if (!client_.IsConnected()) {
+    if (MessageDlg(Text(kConnectionRequired), TMsgKind::Confirmation, mbYes | mbNo, this) != mbYes)
+      throw ESmtpError(ESmtpError::Kind::ConnectionFailed, Text(kConnectionFailed));
+    Connect();
+  }
+  TMailMessage m;
+  m.FromAddress = ui->Edit6->text();
+  m.FromName = ui->Edit5->text();
+  m.Subject = ui->Edit10->text();
+  m.To = {ui->Edit7->text()};
+  m.Bcc = {ui->Edit9->text()};
+  m.Cc = {ui->Edit8->text()};
+  for (int i = 0; i < ui->ListBox1->count(); ++i) m.Attachments << ui->ListBox1->item(i)->text();
+  m.Body = ui->Memo1->toPlainText();
+  try {
+    CheckMailMessage(m);
+  } catch (const EMailError&) {
+    MessageDlg(Text(kHeaderIncomplete), TMsgKind::Error, mbOK, this);
+    throw;
+  }
+  client_.Send(m);
+}
+
+void Tsendmail_frm::Verify() {
+  const QString name = ui->Edit3->text();
+  MessageDlg(name + (client_.Verify(name) ? QStringLiteral(" verified") : QStringLiteral(" not verified")),
+             TMsgKind::Information, mbOK, this);
+}
+
+void Tsendmail_frm::ExpandList() {
+  for (const QString& member : client_.ExpandList(ui->Edit11->text())) ui->Memo2->appendPlainText(member);
+}
+
+void Tsendmail_frm::AddAttachment(const QString& fileName) { ui->ListBox1->addItem(fileName); }
+
+void Tsendmail_frm::RemoveAttachment() {
+  delete ui->ListBox1->takeItem(ui->ListBox1->currentRow());
+}
+
+QString Tsendmail_frm::StatusText() const { return ui->StatusBar1->currentMessage(); }
+
+void Tsendmail_frm::SetStatus(const QString& text) { ui->StatusBar1->showMessage(text); }
+
+void Tsendmail_frm::ShowStatus(const TSmtpStatus& s) {
+  switch (s.Event) {
+    case TSmtpEvent::Connected: SetStatus(QStringLiteral("Connected")); break;
+    case TSmtpEvent::Disconnected: SetStatus(QStringLiteral("Disconnected")); break;
+    case TSmtpEvent::HostResolved: SetStatus(QStringLiteral("Host Resolved")); break;
+    case TSmtpEvent::SendingMessage: SetStatus(QStringLiteral("Sending message")); break;
+    case TSmtpEvent::PacketSent:
+      SetStatus(QStringLiteral("%1 bytes of %2 sent").arg(s.Sent).arg(s.Total));
+      break;
+    case TSmtpEvent::EncodingStart: SetStatus(QStringLiteral("Encoding ") + s.Text); break;
+    case TSmtpEvent::EncodingEnd: SetStatus(QStringLiteral("Finished encoding ") + s.Text); break;
+    case TSmtpEvent::Success: SetStatus(QStringLiteral("Success")); break;
+    case TSmtpEvent::Failure: SetStatus(QStringLiteral("Failure")); break;
+  }
+}
+
+void Tsendmail_frm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A container, never meant to stay on screen: it closes when it is shown.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void Tsendmail_frm::closeEvent(QCloseEvent* event) {
+  client_.Abort();
+  QDialog::closeEvent(event);
+}

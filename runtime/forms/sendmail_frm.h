@@ -1,0 +1,60 @@
+#pragma once
+// The hidden mail form that modules fill and drive in code: connection and
+// message fields, the SMTP client, the status texts, and the notice shown
+// while a message goes out.
+
+#include <QDialog>
+#include <memory>
+
+#include "runtime/mail/smtp_client.h"
+
+namespace Ui {
+class sendmail_frm;
+class SendMailDlg;
+}  // namespace Ui
+
+class TSendMailDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TSendMailDlg(QWidget* parent = nullptr);
+  ~TSendMailDlg() override;
+
+ private:
+  std::unique_ptr<Ui::SendMailDlg> ui;
+};
+
+class Tsendmail_frm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Tsendmail_frm(QWidget* parent = nullptr);
+  ~Tsendmail_frm() override;
+
+  std::unique_ptr<Ui::sendmail_frm> ui;  // the components, by their names
+
+  // What the buttons do, callable from code. Each failure is shown as the
+  // form's dialogs say and then raised to the caller.
+  void Connect();     // "Connect"
+  void Disconnect();  // "Disconnect"
+  void Send();        // "Send"
+  void Verify();      // "Verify"
+  void ExpandList();  // "Expand List"
+  void AddAttachment(const QString& fileName);  // "Add", with the chosen file
+  void RemoveAttachment();                      // "Remove"
+
+  // The text of the status bar.
+  QString StatusText() const;
+
+  TSmtpClient& Client() { return client_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ShowStatus(const TSmtpStatus& status);
+  void SetStatus(const QString& text);
+  // Runs a button's action, showing an error that reaches it.
+  void Click(void (Tsendmail_frm::*action)());
+
+  TSmtpClient client_;
+};

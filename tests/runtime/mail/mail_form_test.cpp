@@ -1,0 +1,106 @@
+// The mail form driven in code as the modules drive it.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/sendmail_frm.h"
+#include "tests/runtime/mail/smtp_test_server.h"
+#include "ui_sendmail_frm.h"
+
+namespace {
+
+class MailFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDialogHook([this](const TDialogRequest& r) {
+      shown_ << r.Text;
+      return TDialogAnswer{answer_, {}};
+    });
+  }
+  void TearDown() override { SetDialogHook({}); }
+
+  void Fill(Tsendmail_frm& f, int port) {
+    f.ui->Edit4->setText(QStringLiteral("marie"));
+    f.ui->Edit1->setText(QStringLiteral("127.0.0.1"));
+    f.ui->Edit2->setText(QString::number(port));
+    f.ui->Edit5->setText(QStringLiteral("Marie Éthier"));
+    f.ui->Edit6->setText(QStringLiteral("marie@nord.example"));
+  }
+
+  QStringList shown_;
+  int answer_ = mbOK;
+};
+
+TEST_F(MailFormTest, ConnectSendAndStatusTexts) {
+  TTestSmtpServer server;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("cf1042.doc"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("order 1042");
+  f.close();
+
+  Tsendmail_frm form;
+  Fill(form, server.Port());
+  form.Connect();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Connected"));
+  form.ui->Edit7->setText(QStringLiteral("achats@fournisseur.example"));
+  form.ui->Edit10->setText(QStringLiteral("Bon de commande 1042"));
+  form.ui->Memo1->setPlainText(QStringLiteral("Veuillez trouver ci-joint notre commande."));
+  form.AddAttachment(file);
+  form.Send();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Success"));
+  form.Disconnect();
+  EXPECT_EQ(form.StatusText(), QStringLiteral("Disconnected"));
+
+  const auto received = server.Messages();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].Recipients, QStringList{QStringLiteral("achats@fournisseur.example")});
+  EXPECT_TRUE(received[0].Data.contains("filename=\"cf1042.doc\""));
+  EXPECT_TRUE(shown_.isEmpty());
+}
+
+TEST_F(MailFormTest, FailuresAreShownAndRaised) {
+  TTestSmtpServer server;
+  {
+    Tsendmail_frm form;
+    Fill(form, TTestSmtpServer::ClosedPort());
+    EXPECT_THROW(form.Connect(), ESmtpError);
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("Connection Failed")});
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Failure"));
+  }
+  shown_.clear();
+  {
+    // Sending unconnected asks to connect; No abandons the message.
+    Tsendmail_frm form;
+    Fill(form, server.Port());
+    form.ui->Edit7->setText(QStringLiteral("a@client.example"));
+    answer_ = mbNo;
+    EXPECT_THROW(form.Send(), ESmtpError);
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("Connection Required. Connect?")});
+  }
+  shown_.clear();
+  {
+    // A message without a recipient is incomplete and is not sent.
+    Tsendmail_frm form;
+    Fill(form, server.Port());
+    answer_ = mbOK;
+    form.Connect();
+    EXPECT_THROW(form.Send(), EMailError);
+    EXPECT_EQ(shown_, QStringList{QStringLiteral("Header Incomplete.")});
+  }
+  EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST_F(MailFormTest, ShowingTheFormClosesIt) {
+  Tsendmail_frm form;
+  form.show();
+  EXPECT_TRUE(form.isVisible());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
