@@ -1,13 +1,108 @@
 #include "runtime/settings/regional.h"
 
+#include <exception>
+
+#include "runtime/forms/mask_edit.h"
+#include "runtime/settings/settings_store.h"
+
 TFormatSettings& FormatSettings() {
   static TFormatSettings settings;
   return settings;
 }
 
-void InitRegionalSettings() {}
+TDateMaskTarget::~TDateMaskTarget() = default;
+TCurrencyMaskTarget::~TCurrencyMaskTarget() = default;
+
+bool SymbolBeforeAmount(const QString& currAlign) {
+  return currAlign == QLatin1String("L") || currAlign == QLatin1String("l");
+}
+
+void SetCurrencySide(TFormatSettings& settings, bool symbolBefore) {
+  settings.CurrencyFormat = symbolBefore ? 0 : 1;
+  settings.NegCurrFormat = symbolBefore ? 0 : 4;
+}
+
+TSettingsStore& RegionalSettingsStore() {
+  TSettingsStore& store = TSettingsStore::Machine();
+  store.EnsureSection(kRegionalSection);
+  return store;
+}
+
+namespace {
+
+// Every object of the tree rooted at root, root first.
+QList<QObject*> WithDescendants(QObject* root) {
+  QList<QObject*> objects;
+  if (!root) return objects;
+  objects.append(root);
+  objects.append(root->findChildren<QObject*>());
+  return objects;
+}
+
+}  // namespace
+
+void InitRegionalSettings() {
+  TSettingsStore& store = RegionalSettingsStore();
+  TFormatSettings& fs = FormatSettings();
+  fs.ShortDateFormat = store.ReadString(kRegionalSection, QStringLiteral("DateFmt"), QStringLiteral("DD/MM/YYYY"));
+  fs.CurrencyString = store.ReadString(kRegionalSection, QStringLiteral("CurrSmbl"), QStringLiteral("$"));
+  const QString align = store.ReadString(kRegionalSection, QStringLiteral("CurrAlign"), QStringLiteral("L"));
+  SetCurrencySide(fs, SymbolBeforeAmount(align));
+}
+
+QString DateMask(const QString& dateFormat) {
+  QString picture = dateFormat;
+  for (QChar& c : picture) {
+    const QChar upper = c.toUpper();
+    if (upper == QLatin1Char('D') || upper == QLatin1Char('M') || upper == QLatin1Char('Y')) c = QLatin1Char('9');
+  }
+  return QLatin1Char('!') + picture + QStringLiteral(";1; ");
+}
+
 void DateMask(const QString& dateFormat, QString& mask) { mask = DateMask(dateFormat); }
-QString DateMask(const QString&) { return {}; }
-void SetDateFieldMasks(QObject*, const QString&) {}
-void SetMaskEditDateMasks(QWidget*, const QString&) {}
-void SetQRCurrencyMasks(QObject*) {}
+
+void ReadIntlFlag(QString& value) {
+  value = RegionalSettingsStore().ReadString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("N"));
+}
+
+void SetDateFieldMasks(QObject* owner, const QString& dateFormat) {
+  const QString mask = DateMask(dateFormat);
+  for (QObject* object : WithDescendants(owner))
+    if (auto* field = dynamic_cast<TDateMaskTarget*>(object)) field->SetDateMasks(mask, dateFormat);
+}
+
+void SetMaskEditDateMasks(QWidget* form, const QString& dateFormat) {
+  if (!form) return;
+  static const QStringList standard = {QStringLiteral("99/99/9999"), QStringLiteral("9999/99/99"),
+                                       QStringLiteral("!99/99/9999"), QStringLiteral("!99/99/9999;1; ")};
+  const QString mask = DateMask(dateFormat);
+  for (TMaskEdit* edit : form->findChildren<TMaskEdit*>())
+    if (standard.contains(edit->EditMask())) edit->SetEditMask(mask);
+}
+
+QString QRCurrencyMask(const QString& mask, int currencyFormat, const QString& currencyString) {
+  if (!mask.startsWith(QLatin1Char('$'))) return mask;
+  switch (currencyFormat) {
+    case 0:
+      return currencyString + mask.mid(1);
+    case 1:
+      return mask.mid(1) + currencyString;
+    default:
+      return mask;
+  }
+}
+
+void SetQRCurrencyMasks(QObject* report) {
+  const TFormatSettings& fs = FormatSettings();
+  for (QObject* object : WithDescendants(report)) {
+    auto* item = dynamic_cast<TCurrencyMaskTarget*>(object);
+    if (!item) continue;
+    try {
+      const QString mask = item->Mask();
+      const QString updated = QRCurrencyMask(mask, fs.CurrencyFormat, fs.CurrencyString);
+      if (updated != mask) item->SetMask(updated);
+    } catch (const std::exception&) {
+      // One item's failure leaves its mask and does not stop the others.
+    }
+  }
+}

@@ -1,0 +1,309 @@
+#include "runtime/settings/currency.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "runtime/link/exception.h"
+#include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
+
+std::array<QString, 5> CurrencySymbols;
+QString CurrencyAlign;
+std::array<float, 5> ExchangeRates{};
+
+namespace {
+
+__extension__ typedef __int128 TWide;
+
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMinCount = std::numeric_limits<std::int64_t>::min();
+
+Exception OutOfRange() { return Exception(QStringLiteral("The amount is out of the range of a currency value.")); }
+
+std::optional<std::int64_t> Narrow(TWide value) {
+  if (value > kMaxCount || value < kMinCount) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+std::int64_t NarrowOrThrow(TWide value) {
+  const auto narrowed = Narrow(value);
+  if (!narrowed) throw OutOfRange();
+  return *narrowed;
+}
+
+TWide Abs(TWide v) { return v < 0 ? -v : v; }
+
+// n / d rounded to the nearest integer, ties to even (d != 0).
+TWide DivideHalfEven(TWide n, TWide d) {
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  TWide q = n / d;
+  const TWide r = Abs(n % d);
+  const TWide sign = n < 0 ? -1 : 1;
+  if (r > d - r || (r == d - r && q % 2 != 0)) q += sign;
+  return q;
+}
+
+// n / d rounded to the nearest integer, halves away from zero (d > 0).
+TWide DivideHalfAway(TWide n, TWide d) {
+  TWide q = n / d;
+  const TWide r = Abs(n % d);
+  if (r >= d - r) q += n < 0 ? -1 : 1;
+  return q;
+}
+
+// A count computed in extended precision, rounded to an integer ties to even
+// (the processor's default mode); nothing when not finite or out of range.
+std::optional<std::int64_t> CountOf(long double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const long double rounded = std::nearbyint(value);
+  // 2^63 is exact in long double; every value below it fits.
+  constexpr long double kLimit = 9223372036854775808.0L;
+  if (rounded >= kLimit || rounded < -kLimit) return std::nullopt;
+  return static_cast<std::int64_t>(rounded);
+}
+
+// The cents of x, halves away from zero, on the shortest decimal text that
+// reads back as x; nothing when not finite or out of range.
+std::optional<std::int64_t> CentsOf(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+  if (ec != std::errc()) return std::nullopt;
+  // buffer holds [-]d[.ddd]e(+|-)xx: x = d.ddd × 10^exponent.
+  const char* p = buffer;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::string digits;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  int exponent = 0;
+  if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+
+  // Digits of x × 100 before the decimal point.
+  const int whole = exponent + 3;
+  constexpr std::int64_t kMaxCents = kMaxCount / Currency::kScale * 100;
+  std::int64_t cents = 0;
+  for (int i = 0; i < whole; ++i) {
+    const int digit = i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] - '0' : 0;
+    if (cents > (kMaxCents - digit) / 10) return std::nullopt;
+    cents = cents * 10 + digit;
+  }
+  // The first digit dropped decides: the decimal is exact, so 5 is a half or more.
+  if (whole >= 0 && whole < static_cast<int>(digits.size()) && digits[static_cast<size_t>(whole)] >= '5') ++cents;
+  if (cents > kMaxCents) return std::nullopt;
+  return (negative ? -cents : cents) * (Currency::kScale / 100);
+}
+
+// A count rounded to whole cents, halves away from zero. It stays in range:
+// the largest count ends in ...5807 and the smallest in ...5808.
+std::int64_t CentsOfCount(std::int64_t count) {
+  constexpr TWide kCent = Currency::kScale / 100;
+  return static_cast<std::int64_t>(DivideHalfAway(count, kCent) * kCent);
+}
+
+const QString& SymbolOrThrow(int index) {
+  if (index < 0 || index >= static_cast<int>(CurrencySymbols.size()))
+    throw Exception(QStringLiteral("There is no currency number %1.").arg(index));
+  return CurrencySymbols[static_cast<size_t>(index)];
+}
+
+// Step 1 of a conversion: the amount in home currency, to 1/10000.
+std::optional<std::int64_t> HomeCount(int source, Currency amount) {
+  if (source < 0 || source >= static_cast<int>(ExchangeRates.size())) return std::nullopt;
+  return CountOf(static_cast<long double>(amount.Count()) * ExchangeRates[static_cast<size_t>(source)]);
+}
+
+// The rate of a conversion's target choice k (1..5 is currency k - 1);
+// nothing for a zero rate or a choice out of range.
+std::optional<long double> TargetRate(int target) {
+  if (target < 1 || target > static_cast<int>(ExchangeRates.size())) return std::nullopt;
+  const long double rate = ExchangeRates[static_cast<size_t>(target - 1)];
+  if (rate == 0 || !std::isfinite(rate)) return std::nullopt;
+  return rate;
+}
+
+}  // namespace
+
+// ---- Currency
+
+Currency Currency::FromDouble(double value) {
+  const auto count = CountOf(static_cast<long double>(value) * kScale);
+  if (!count) throw OutOfRange();
+  return FromCount(*count);
+}
+
+double Currency::ToDouble() const { return static_cast<double>(count_) / kScale; }
+
+Currency Currency::Parse(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+  const QString trimmed = text.trimmed();
+  const QRegularExpressionMatch m = pattern.match(trimmed);
+  const QString whole = m.captured(2);
+  QString fraction = m.captured(3);
+  while (fraction.size() > 4 && fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+  if (!m.hasMatch() || (whole.isEmpty() && fraction.isEmpty()) || fraction.size() > 4)
+    throw Exception(QStringLiteral("'%1' is not a valid amount.").arg(text));
+  TWide count = 0;
+  for (const QChar c : whole + fraction.leftJustified(4, QLatin1Char('0'))) {
+    count = count * 10 + (c.unicode() - '0');
+    if (count > TWide(kMaxCount) + 1) throw OutOfRange();
+  }
+  return FromCount(NarrowOrThrow(m.captured(1) == QLatin1String("-") ? -count : count));
+}
+
+QString Currency::ToString() const {
+  const TWide magnitude = Abs(count_);
+  QString text = QString::number(static_cast<unsigned long long>(magnitude / kScale));
+  QString fraction = QString::number(static_cast<int>(magnitude % kScale)).rightJustified(4, QLatin1Char('0'));
+  while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+  if (!fraction.isEmpty()) text += QLatin1Char('.') + fraction;
+  return count_ < 0 ? QLatin1Char('-') + text : text;
+}
+
+Currency Currency::operator-() const { return FromCount(NarrowOrThrow(-TWide(count_))); }
+
+Currency& Currency::operator+=(Currency other) {
+  count_ = NarrowOrThrow(TWide(count_) + other.count_);
+  return *this;
+}
+
+Currency& Currency::operator-=(Currency other) {
+  count_ = NarrowOrThrow(TWide(count_) - other.count_);
+  return *this;
+}
+
+Currency Currency::MultipliedBy(std::int64_t factor) const { return FromCount(NarrowOrThrow(TWide(count_) * factor)); }
+
+Currency Currency::DividedBy(std::int64_t divisor) const {
+  if (divisor == 0) throw Exception(QStringLiteral("Division of an amount by zero."));
+  return FromCount(NarrowOrThrow(DivideHalfEven(count_, divisor)));
+}
+
+Currency Currency::MultipliedBy(double factor) const {
+  const auto count = CountOf(static_cast<long double>(count_) * factor);
+  if (!count) throw OutOfRange();
+  return FromCount(*count);
+}
+
+Currency operator*(Currency a, Currency b) {
+  return Currency::FromCount(NarrowOrThrow(DivideHalfEven(TWide(a.Count()) * b.Count(), Currency::kScale)));
+}
+
+// ---- Display
+
+QString FormatCurrency(Currency value, const TFormatSettings& settings) {
+  // Positive and negative patterns of the currency formats: '$' stands for
+  // the currency string, '1' for the amount.
+  static const char* const kPositive[] = {"$1", "1$", "$ 1", "1 $"};
+  static const char* const kNegative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
+                                          "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+  const int decimals = std::clamp(settings.CurrencyDecimals, 0, 4);
+  TWide unit = 1;
+  for (int i = decimals; i < 4; ++i) unit *= 10;
+  const TWide rounded = DivideHalfAway(value.Count(), unit);
+
+  QString digits =
+      QString::number(static_cast<unsigned long long>(Abs(rounded))).rightJustified(decimals + 1, QLatin1Char('0'));
+  QString amount = digits.left(digits.size() - decimals);
+  for (qsizetype at = amount.size() - 3; at > 0; at -= 3) amount.insert(at, settings.ThousandSeparator);
+  if (decimals > 0) amount += settings.DecimalSeparator + digits.right(decimals);
+  for (int i = 4; i < settings.CurrencyDecimals; ++i) amount += QLatin1Char('0');
+
+  const bool negative = rounded < 0;
+  const int format = negative ? settings.NegCurrFormat : settings.CurrencyFormat;
+  const int patterns = negative ? 16 : 4;
+  const char* pattern = (negative ? kNegative : kPositive)[format >= 0 && format < patterns ? format : 0];
+  QString text;
+  for (const char* c = pattern; *c; ++c) {
+    if (*c == '$')
+      text += settings.CurrencyString;
+    else if (*c == '1')
+      text += amount;
+    else
+      text += QLatin1Char(*c);
+  }
+  return text;
+}
+
+QString FormatCurrency(Currency value) { return FormatCurrency(value, FormatSettings()); }
+
+// ---- Currencies
+
+void SetRates(float rate0, float rate1, float rate2, float rate3, float rate4) {
+  ExchangeRates = {rate0, rate1, rate2, rate3, rate4};
+}
+
+void InitCurrencies(const QString& symbol1, const QString& symbol2, const QString& symbol3, const QString& symbol4) {
+  const TSettingsStore& store = RegionalSettingsStore();
+  const QString home = store.ReadString(kRegionalSection, QStringLiteral("CurrSmbl"), QStringLiteral("$"));
+  const QString align = store.ReadString(kRegionalSection, QStringLiteral("CurrAlign"), QStringLiteral("L"));
+  TFormatSettings& fs = FormatSettings();
+  fs.CurrencyString = home;
+  CurrencyAlign = align;
+  SetCurrencySide(fs, SymbolBeforeAmount(align));
+  CurrencySymbols = {home, symbol1, symbol2, symbol3, symbol4};
+}
+
+void SelectCurrency(int index) {
+  TFormatSettings& fs = FormatSettings();
+  if (index == -1) {
+    fs.CurrencyString.clear();
+    SetCurrencySide(fs, false);
+    return;
+  }
+  fs.CurrencyString = SymbolOrThrow(index);
+  SetCurrencySide(fs, SymbolBeforeAmount(CurrencyAlign));
+}
+
+// ---- Rounding and conversion
+
+Currency RoundCents(Currency value) { return Currency::FromCount(CentsOfCount(value.Count())); }
+
+Currency RoundCents(double x) {
+  const auto count = CentsOf(x);
+  if (!count) throw OutOfRange();
+  return Currency::FromCount(*count);
+}
+
+Currency ConvertAmount(int target, int source, Currency amount) {
+  const auto home = HomeCount(source, amount);
+  std::optional<std::int64_t> count;
+  if (home && target == 0)
+    count = CentsOfCount(*home);
+  else if (const auto rate = TargetRate(target); home && rate)
+    count = CentsOf(static_cast<double>(static_cast<long double>(*home) / *rate / Currency::kScale));
+  return count ? Currency::FromCount(*count) : Currency{};
+}
+
+Currency ConvertAmountNoRound(int target, int source, Currency amount) {
+  const auto home = HomeCount(source, amount);
+  std::optional<std::int64_t> count;
+  if (home && target == 0)
+    count = home;
+  else if (const auto rate = TargetRate(target); home && rate)
+    count = CountOf(static_cast<long double>(*home) / *rate);
+  return count ? Currency::FromCount(*count) : Currency{};
+}
+
+// ---- The currency field's text
+
+std::optional<double> ParseCurrencyFieldText(const QString& text) {
+  QString number = text.trimmed();
+  if (number.isEmpty()) return std::nullopt;
+  if (number.endsWith(QLatin1Char('-'))) number = QLatin1Char('-') + number.chopped(1);
+  const QChar separator = FormatSettings().DecimalSeparator;
+  if (separator != QLatin1Char('.')) number.replace(separator, QLatin1Char('.'));
+  static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+  bool ok = pattern.match(number).hasMatch();
+  const double value = ok ? number.toDouble(&ok) : 0.0;
+  if (!ok || !std::isfinite(value))
+    throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+  return value;
+}

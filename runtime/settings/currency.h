@@ -1,0 +1,127 @@
+#pragma once
+// Money and currencies: the Currency type, the table of the home currency
+// and four foreign currencies, conversion between them and the rounding rule.
+
+#include <QString>
+#include <array>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <optional>
+
+struct TFormatSettings;
+
+// An amount of money: a signed 64-bit count of 1/10000 units.
+// +, - and multiplying by an integer are exact. Dividing by an integer,
+// multiplying by a double or by another Currency round the result to the
+// nearest 1/10000, ties to even. A result out of range, a division by zero or
+// a factor that is not finite raises an Exception.
+class Currency {
+ public:
+  static constexpr std::int64_t kScale = 10000;
+
+  constexpr Currency() = default;
+  static constexpr Currency FromCount(std::int64_t count) {
+    Currency c;
+    c.count_ = count;
+    return c;
+  }
+  constexpr std::int64_t Count() const { return count_; }
+
+  // The nearest 1/10000 (value × 10000 in extended precision, ties to even).
+  static Currency FromDouble(double value);
+  double ToDouble() const;
+
+  // Plain decimal text: an optional sign, digits, optionally '.' and up to
+  // four decimals ("-1234.5678"); spaces around it are allowed. Anything
+  // else raises an Exception.
+  static Currency Parse(const QString& text);
+  // Plain decimal text without trailing zeros: "-1234.5", "12".
+  QString ToString() const;
+
+  Currency operator-() const;
+  Currency& operator+=(Currency other);
+  Currency& operator-=(Currency other);
+  friend Currency operator+(Currency a, Currency b) { return a += b; }
+  friend Currency operator-(Currency a, Currency b) { return a -= b; }
+
+  template <std::integral I>
+  friend Currency operator*(Currency a, I factor) {
+    return a.MultipliedBy(static_cast<std::int64_t>(factor));
+  }
+  template <std::integral I>
+  friend Currency operator*(I factor, Currency a) {
+    return a.MultipliedBy(static_cast<std::int64_t>(factor));
+  }
+  template <std::integral I>
+  friend Currency operator/(Currency a, I divisor) {
+    return a.DividedBy(static_cast<std::int64_t>(divisor));
+  }
+  friend Currency operator*(Currency a, double factor) { return a.MultipliedBy(factor); }
+  friend Currency operator*(double factor, Currency a) { return a.MultipliedBy(factor); }
+  friend Currency operator*(Currency a, Currency b);
+
+  friend constexpr auto operator<=>(Currency, Currency) = default;
+
+ private:
+  Currency MultipliedBy(std::int64_t factor) const;
+  Currency DividedBy(std::int64_t divisor) const;
+  Currency MultipliedBy(double factor) const;
+
+  std::int64_t count_ = 0;
+};
+
+// The amount as shown with the given settings: CurrencyDecimals decimals
+// (halves away from zero), thousands grouped, the currency string placed by
+// CurrencyFormat, negative amounts by NegCurrFormat.
+// "$1,234.50"; negative format 0 "($1,234.50)"; format 1 "1,234.50$";
+// negative format 4 "(1,234.50$)".
+QString FormatCurrency(Currency value, const TFormatSettings& settings);
+// The same with the process-wide FormatSettings().
+QString FormatCurrency(Currency value);
+
+// [0] the home currency, [1..4] the company's currencies 1 to 4.
+extern std::array<QString, 5> CurrencySymbols;
+// The CurrAlign value read by InitCurrencies.
+extern QString CurrencyAlign;
+// The value of one unit of each currency in home currency; [0] is 1.0.
+extern std::array<float, 5> ExchangeRates;
+
+// ExchangeRates[0..4] := the arguments (callers pass 1.0 and the company's
+// rates of currencies 1 to 4).
+void SetRates(float rate0, float rate1, float rate2, float rate3, float rate4);
+
+// Reads CurrSmbl and CurrAlign of section "Settings" (created when missing)
+// into the currency string, CurrencySymbols[0] and CurrencyAlign, sets the
+// currency formats from CurrencyAlign, and takes the four company symbols.
+void InitCurrencies(const QString& symbol1, const QString& symbol2, const QString& symbol3, const QString& symbol4);
+
+// The currency of displayed amounts: -1 none (empty currency string, symbol
+// after), else CurrencySymbols[index] on the CurrencyAlign side. Any other
+// index raises an Exception and changes nothing.
+void SelectCurrency(int index);
+
+// Rounds to cents, halves away from zero: 1.0050 gives 1.01, -2.3450 -2.35.
+Currency RoundCents(Currency value);
+// Rounds to cents, halves away from zero, the decimal value that x stands
+// for (the shortest decimal text that reads back as x): 1.005 gives 1.01,
+// -0.005 gives -0.01, 0.004999 gives 0.00. A value out of range or not
+// finite raises an Exception.
+Currency RoundCents(double x);
+
+// Converts an amount of currency `source` (0..4): T := amount ×
+// ExchangeRates[source], rounded to 1/10000 ties to even; `target` 0 gives
+// RoundCents(T), target k (1..5) RoundCents(T / ExchangeRates[k - 1]).
+// A zero rate, an index out of range or a result out of range gives 0.
+Currency ConvertAmount(int target, int source, Currency amount);
+// The same without the rounding to cents: target k gives T / ExchangeRates[k - 1]
+// rounded to 1/10000 ties to even.
+Currency ConvertAmountNoRound(int target, int source, Currency amount);
+
+// The rule of the currency field for typed text. Spaces around the text are
+// ignored; a trailing minus moves to the front ("12.50-" is -12.50); the
+// number takes '.' or the current decimal separator and an optional
+// exponent. Empty text gives no value (the field is cleared); text that is
+// not a number raises an Exception "'<text>' is not a valid floating point
+// value".
+std::optional<double> ParseCurrencyFieldText(const QString& text);
