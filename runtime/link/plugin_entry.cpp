@@ -5,6 +5,7 @@
 
 #include "runtime/link/application.h"
 #include "runtime/link/exception.h"
+#include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
 
 namespace {
@@ -40,14 +41,31 @@ class TCreatedObjects {
   std::vector<Entry> objects_;
 };
 
-// Puts the module's copy of the record back as it was before the call.
-class TLinkScope {
+// The state that belongs to one module call: its copy of the record and its
+// currency table start afresh and are put back as they were afterwards, so
+// nothing of one launch is left for the next and an outside library called
+// from a module leaves the module's state alone.
+class TModuleScope {
  public:
-  explicit TLinkScope(const TLinkSection& link) : saved_(LinkSection) { LinkSection = link; }
-  ~TLinkScope() { LinkSection = std::move(saved_); }
+  explicit TModuleScope(const TLinkSection& link)
+      : link_(LinkSection), symbols_(CurrencySymbols), align_(CurrencyAlign), rates_(ExchangeRates) {
+    LinkSection = link;
+    CurrencySymbols = {};
+    CurrencyAlign.clear();
+    ExchangeRates = {};
+  }
+  ~TModuleScope() {
+    LinkSection = std::move(link_);
+    CurrencySymbols = std::move(symbols_);
+    CurrencyAlign = std::move(align_);
+    ExchangeRates = rates_;
+  }
 
  private:
-  TLinkSection saved_;
+  TLinkSection link_;
+  std::array<QString, 5> symbols_;
+  QString align_;
+  std::array<float, 5> rates_;
 };
 
 }  // namespace
@@ -55,7 +73,7 @@ class TLinkScope {
 int RunPlugin(const TLinkSection* link, const TPluginSpec& spec) {
   if (!link) throw Exception(QStringLiteral("No session record was passed to the module."));
   const int result = -1;
-  TLinkScope scope(*link);
+  TModuleScope scope(*link);
 
   TCreatedObjects created;
   std::vector<QObject*> dataModules;

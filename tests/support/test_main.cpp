@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include "runtime/link/application.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   TApplication app(argc, argv);
+  // Settings go to a file of the test run, never to the machine's.
+  QTemporaryDir settingsDir;
+  qputenv("HOLLENBY_SETTINGS", settingsDir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
   SetDefaultExceptionPresenter([](const std::exception_ptr& e) {
     ADD_FAILURE() << "unhandled exception: " << ExceptionMessage(e).toStdString();
   });
