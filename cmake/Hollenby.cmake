@@ -8,11 +8,20 @@ function(hollenby_warnings target)
   endif()
 endfunction()
 
-# Each library and program reports its own version, compiled in from CMake.
+# Each library and program reports its own version, compiled in from CMake:
+# as macros for its own code and as a marker in its file, which the version
+# text of a file is read from (major.minor.release.build).
 function(hollenby_version target)
+  set(HOLLENBY_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  if(PROJECT_VERSION_TWEAK)
+    set(HOLLENBY_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+  endif()
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_file_version.cpp")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/module_version.cpp.in" "${generated}" @ONLY)
+  target_sources(${target} PRIVATE "${generated}")
   target_compile_definitions(${target} PRIVATE
     HOLLENBY_MODULE_NAME="${target}"
-    HOLLENBY_MODULE_VERSION="${PROJECT_VERSION}")
+    HOLLENBY_MODULE_VERSION="${HOLLENBY_FILE_VERSION}")
 endfunction()
 
 # A plug-in: lib<code>.so in the program folder, exporting only its entry.

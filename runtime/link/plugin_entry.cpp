@@ -1,9 +1,12 @@
 #include "runtime/link/plugin_entry.h"
 
+#include <dlfcn.h>
+
 #include <QDialog>
 #include <QPointer>
 
 #include "runtime/link/application.h"
+#include "runtime/lang/version.h"
 #include "runtime/link/exception.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -47,9 +50,14 @@ class TCreatedObjects {
 // from a module leaves the module's state alone.
 class TModuleScope {
  public:
-  explicit TModuleScope(const TLinkSection& link)
-      : link_(LinkSection), symbols_(CurrencySymbols), align_(CurrencyAlign), rates_(ExchangeRates) {
+  TModuleScope(const TLinkSection& link, const QString& moduleFile)
+      : link_(LinkSection),
+        symbols_(CurrencySymbols),
+        align_(CurrencyAlign),
+        rates_(ExchangeRates),
+        moduleFile_(CurrentModuleFile()) {
     LinkSection = link;
+    SetCurrentModuleFile(moduleFile);
     CurrencySymbols = {};
     CurrencyAlign.clear();
     ExchangeRates = {};
@@ -59,6 +67,7 @@ class TModuleScope {
     CurrencySymbols = std::move(symbols_);
     CurrencyAlign = std::move(align_);
     ExchangeRates = rates_;
+    SetCurrentModuleFile(moduleFile_);
   }
 
  private:
@@ -66,14 +75,22 @@ class TModuleScope {
   std::array<QString, 5> symbols_;
   QString align_;
   std::array<float, 5> rates_;
+  QString moduleFile_;
 };
+
+// The file of the library whose code called RunPlugin.
+QString CallerFile(const void* returnAddress) {
+  Dl_info info{};
+  if (dladdr(returnAddress, &info) && info.dli_fname) return QString::fromLocal8Bit(info.dli_fname);
+  return {};
+}
 
 }  // namespace
 
 int RunPlugin(const TLinkSection* link, const TPluginSpec& spec) {
   if (!link) throw Exception(QStringLiteral("No session record was passed to the module."));
   const int result = -1;
-  TModuleScope scope(*link);
+  TModuleScope scope(*link, CallerFile(__builtin_return_address(0)));
 
   TCreatedObjects created;
   std::vector<QObject*> dataModules;

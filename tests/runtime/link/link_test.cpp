@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "runtime/lang/version.h"
 #include "runtime/link/application.h"
 #include "runtime/link/plugin_loader.h"
 #include "tests/support/test_support.h"
@@ -53,6 +54,9 @@ TEST_F(LinkTest, ModuleSeesACopyOfTheRecordAndNothingSurvivesTheCall) {
     EXPECT_EQ(seen.value(QStringLiteral("company")), original.CompanyCode);
     EXPECT_EQ(seen.value(QStringLiteral("session")), QString::number(original.SessionNo));
     EXPECT_EQ(seen.value(QStringLiteral("handler")), QStringLiteral("yes"));
+    // The module's own file gives the version inside the call, the program's after it.
+    EXPECT_EQ(seen.value(QStringLiteral("version")), GetFileVersion(LibraryPath(ProgramDir(), QStringLiteral("hbtest_modal"))));
+    EXPECT_EQ(CurrentModuleFile(), QCoreApplication::applicationFilePath());
     EXPECT_EQ(seen.value(QStringLiteral("dm_owner_is_app")), QStringLiteral("yes"));
     EXPECT_EQ(seen.values(QStringLiteral("freed")).size(), 2);
 

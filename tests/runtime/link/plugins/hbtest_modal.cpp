@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include "runtime/lang/version.h"
 #include "runtime/link/application.h"
 #include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
@@ -44,6 +45,7 @@ class TTestMainForm : public QDialog, public TExceptionHandlerHost {
     Report(QStringLiteral("user"), LinkSection.UserDisplayName);
     Report(QStringLiteral("company"), LinkSection.CompanyCode);
     Report(QStringLiteral("session"), QString::number(LinkSection.SessionNo));
+    Report(QStringLiteral("version"), GetModuleVersion());
     Report(QStringLiteral("handler"), HasApplicationExceptionHandler() ? QStringLiteral("yes") : QStringLiteral("no"));
     Report(QStringLiteral("dm_owner_is_app"),
            parentOfDm() == QCoreApplication::instance() ? QStringLiteral("yes") : QStringLiteral("no"));

@@ -1,0 +1,5 @@
+#include "runtime/lang/intl_strings.h"
+
+TIntlStrings::TIntlStrings(QObject* owner) : QObject(owner) {}
+
+TIntlStrings::~TIntlStrings() = default;
