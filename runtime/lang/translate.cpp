@@ -1,0 +1,130 @@
+#include "runtime/lang/translate.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include "runtime/lang/intl_strings.h"
+
+namespace {
+
+bool SetMemo(QObject* o, const QStringList& lines) {
+  if (auto* e = qobject_cast<QPlainTextEdit*>(o)) {
+    e->setPlainText(lines.join(QLatin1Char('\n')));
+  } else if (auto* t = qobject_cast<QTextEdit*>(o)) {
+    t->setPlainText(lines.join(QLatin1Char('\n')));
+  } else if (auto* s = qobject_cast<TIntlStrings*>(o)) {
+    s->SetStrings(lines);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SetGridTitles(QObject* o, const QStringList& lines) {
+  auto* view = qobject_cast<QAbstractItemView*>(o);
+  if (!view || !view->model()) return;
+  QAbstractItemModel* model = view->model();
+  const int n = qMin(model->columnCount(), static_cast<int>(lines.size()));
+  for (int i = 0; i < n; ++i) model->setHeaderData(i, Qt::Horizontal, lines.at(i));
+}
+
+void SetRadioGroup(QObject* o, const TLangRow& row) {
+  auto* group = qobject_cast<QGroupBox*>(o);
+  if (!group) return;
+  group->setTitle(row.Caption);
+  const auto buttons = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  const int n = qMin(static_cast<int>(buttons.size()), static_cast<int>(row.Lines.size()));
+  for (int i = 0; i < n; ++i) buttons.at(i)->setText(row.Lines.at(i));
+}
+
+void SetItems(QObject* o, const TLangRow& row) {
+  if (auto* combo = qobject_cast<QComboBox*>(o)) {
+    combo->clear();
+    combo->addItems(row.Lines);
+  } else if (auto* list = qobject_cast<QListWidget*>(o)) {
+    list->clear();
+    for (const QString& line : row.Lines) {
+      auto* item = new QListWidgetItem(line, list);
+      if (row.IsCheckList) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+      }
+    }
+  }
+}
+
+// The tab widget that shows `page`, if any.
+QTabWidget* TabOf(QWidget* page) {
+  auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+  return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+void SetCaptionAndHint(QObject* o, const TLangRow& row) {
+  if (auto* label = qobject_cast<QLabel*>(o)) {
+    label->setText(row.Caption);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(o)) {
+    button->setText(row.Caption);
+  } else if (auto* group = qobject_cast<QGroupBox*>(o)) {
+    group->setTitle(row.Caption);
+  } else if (auto* w = qobject_cast<QWidget*>(o)) {
+    if (QTabWidget* tabs = TabOf(w)) {
+      tabs->setTabText(tabs->indexOf(w), row.Caption);
+    } else if (w->isWindow()) {
+      w->setWindowTitle(row.Caption);
+    }
+  }
+  if (!row.Hint.isEmpty()) {
+    if (auto* w = qobject_cast<QWidget*>(o))
+      w->setToolTip(row.Hint);
+    else if (auto* a = qobject_cast<QAction*>(o))
+      a->setToolTip(row.Hint);
+  }
+}
+
+bool HasCaptionProperty(const QObject* o) { return o->metaObject()->indexOfProperty("caption") >= 0; }
+
+void Apply(QObject* o, const TLangRow& row) {
+  if (row.IsMemo) {
+    SetMemo(o, row.Lines);
+  } else if (row.IsDBGrid) {
+    SetGridTitles(o, row.Lines);
+  } else if (row.IsRadioGroup) {
+    SetRadioGroup(o, row);
+  } else if (row.IsCombobox || row.IsCheckList) {
+    SetItems(o, row);
+  } else if (auto* action = qobject_cast<QAction*>(o)) {
+    action->setText(row.Caption);
+  } else if (auto* menu = qobject_cast<QMenu*>(o)) {
+    menu->setTitle(row.Caption);
+  } else if (o->objectName() == QLatin1String("DBNavigator1")) {
+    o->setProperty("hints", row.Lines);
+  } else if (!qobject_cast<QWidget*>(o) && HasCaptionProperty(o)) {
+    o->setProperty("caption", row.Caption);
+  } else {
+    SetCaptionAndHint(o, row);
+  }
+}
+
+}  // namespace
+
+void TranslateFormFrom(QWidget* form, const TLanguageRows& rows) {
+  if (!form) return;
+  const QString formName = form->objectName();
+  if (const TLangRow* own = rows.Find(formName, formName)) form->setWindowTitle(own->Caption);
+  for (QObject* o : form->findChildren<QObject*>()) {
+    const QString name = o->objectName();
+    if (name.isEmpty() || name == formName) continue;
+    if (const TLangRow* row = rows.Find(formName, name)) Apply(o, *row);
+  }
+}
