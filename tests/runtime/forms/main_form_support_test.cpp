@@ -1,0 +1,112 @@
+// Enter-key navigation, buttons, help pages and the open-window test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "runtime/forms/main_form_support.h"
+
+namespace {
+
+class NavigationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&form_);
+    for (QWidget* w : std::initializer_list<QWidget*>{first_, button_, check_, disabled_, combo_}) layout->addWidget(w);
+    disabled_->setEnabled(false);
+    form_.show();
+    QApplication::setActiveWindow(&form_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    first_->setFocus();
+  }
+
+  QWidget form_;
+  QLineEdit* first_ = new QLineEdit(&form_);
+  QPushButton* button_ = new QPushButton(QStringLiteral("OK"), &form_);
+  QCheckBox* check_ = new QCheckBox(&form_);
+  QLineEdit* disabled_ = new QLineEdit(&form_);
+  QComboBox* combo_ = new QComboBox(&form_);
+};
+
+TEST_F(NavigationTest, StopsOnEditControlsOnlyAndWraps) {
+  EXPECT_TRUE(MoveToNextEditControl(&form_, true));
+  EXPECT_TRUE(combo_->hasFocus());  // past the button, the check box and the disabled edit
+  EXPECT_TRUE(MoveToNextEditControl(&form_, true));
+  EXPECT_TRUE(first_->hasFocus());  // the last edit wraps to the first
+  EXPECT_TRUE(MoveToNextEditControl(&form_, false));
+  EXPECT_TRUE(combo_->hasFocus());
+
+  // A module whose list also stops on check boxes.
+  first_->setFocus();
+  EXPECT_TRUE(MoveToNextEditControl(&form_, true, [](const QWidget* w) {
+    return IsEditTypeControl(w) || qobject_cast<const QCheckBox*>(w) != nullptr;
+  }));
+  EXPECT_TRUE(check_->hasFocus());
+}
+
+TEST_F(NavigationTest, FormWithoutEditControlKeepsTheFocus) {
+  button_->setFocus();
+  first_->setEnabled(false);
+  combo_->setEnabled(false);
+  EXPECT_FALSE(MoveToNextEditControl(&form_, true));
+  EXPECT_TRUE(button_->hasFocus());
+}
+
+TEST(MainFormSupportTest, EnableButtons) {
+  QWidget form;
+  auto* push = new QPushButton(&form);
+  auto* tool = new QToolButton(&form);
+  EnableButtons(&form, false);
+  EXPECT_FALSE(push->isEnabled());
+  EXPECT_TRUE(tool->isEnabled());
+  EnableButtons(&form, false, true);
+  EXPECT_FALSE(tool->isEnabled());
+  EnableButtons(&form, true, true);
+  EXPECT_TRUE(push->isEnabled() && tool->isEnabled());
+}
+
+TEST(MainFormSupportTest, HelpFolderAndPage) {
+  const struct {
+    const char* progDir;
+    int language;
+    const char* langCode;
+    const char* folder;
+  } cases[] = {
+      {"/opt/tyrg/bin", 1, "en", "/opt/tyrg/bin/Help"},
+      {"/opt/tyrg/bin", 2, "fr", "/opt/tyrg/bin/Helpfr"},
+      {"e:\\Dunmarl\\bin", 1, "en", "e:/Dunmarl/bin/Help"},
+  };
+  for (const auto& c : cases) {
+    TLinkSection link;
+    link.ProgDir = QString::fromUtf8(c.progDir);
+    link.Language = c.language;
+    link.LangCode = QString::fromUtf8(c.langCode);
+    EXPECT_EQ(HelpFolder(link), QString::fromUtf8(c.folder));
+  }
+  EXPECT_EQ(HelpPage(QStringLiteral("/h"), 304), QStringLiteral("/h/304.html"));
+  EXPECT_EQ(OpenHelpPage(QStringLiteral("/nonexistent/help"), 304), THelpResult::NoPage);
+}
+
+TEST(MainFormSupportTest, OpenWindowByExactCaption) {
+  EXPECT_FALSE(IsQuickLinkOpen());
+  QWidget quickLink;
+  quickLink.setWindowTitle(QStringLiteral("Lien Rapide"));
+  EXPECT_FALSE(IsQuickLinkOpen());  // not shown
+  quickLink.show();
+  EXPECT_TRUE(IsQuickLinkOpen());
+  EXPECT_TRUE(IsWindowOpen(QStringLiteral("Lien Rapide")));
+  EXPECT_FALSE(IsWindowOpen(QStringLiteral("Lien")));
+  const TWindowList list;
+  bool found = false;
+  for (int i = 0; i < list.Count(); ++i) found |= list.GetItem(i).Caption == QStringLiteral("Lien Rapide");
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
