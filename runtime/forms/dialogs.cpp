@@ -1,5 +1,7 @@
 #include "runtime/forms/dialogs.h"
 
+#include "runtime/link/detached.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -20,7 +22,7 @@ int MessageDlg(const QString& text, TMsgKind kind, int buttons, QWidget* parent)
     TDialogRequest r;
     r.Kind = kind;
     r.Title = QApplication::applicationName();
-    r.Text = text;
+    r.Text = DetachedString(text);
     r.Buttons = buttons;
     return Hook()(r).Button;
   }
@@ -50,10 +52,10 @@ bool InputQuery(const QString& title, const QString& prompt, QString& value, QWi
   if (Hook()) {
     TDialogRequest r;
     r.RequestType = TDialogRequest::Type::Input;
-    r.Title = title;
-    r.Text = prompt;
+    r.Title = DetachedString(title);
+    r.Text = DetachedString(prompt);
     r.Buttons = mbOK | mbCancel;
-    r.Value = value;
+    r.Value = DetachedString(value);
     const TDialogAnswer a = Hook()(r);
     if (a.Button != mbOK) return false;
     value = a.Value;

@@ -1,5 +1,7 @@
 #include "runtime/link/exception.h"
 
+#include "runtime/link/detached.h"
+
 Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
 
 Exception::~Exception() = default;
@@ -9,7 +11,7 @@ QString ExceptionMessage(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const Exception& ex) {
-    return QString(ex.Message());
+    return DetachedString(ex.Message());
   } catch (const std::exception& ex) {
     return QString::fromUtf8(ex.what());
   } catch (...) {

@@ -21,6 +21,6 @@ class Exception : public std::exception {
   QByteArray utf8_;
 };
 
-// The message of any exception, copied (safe to keep after the library that
-// threw it is unloaded).
+// The message of any exception, copied so that it stays valid after the
+// library that threw it is unloaded.
 QString ExceptionMessage(const std::exception_ptr& e);

@@ -2,18 +2,19 @@
 // the entry after everything already created was freed.
 
 #include <QDialog>
-#include <stdexcept>
 
 #include "runtime/link/application.h"
+#include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
 #include "tests/runtime/link/plugins/plugin_report.h"
 
 namespace {
 
-// An exception type that lives in this library only.
-class EModuleFailure : public std::runtime_error {
+// An exception type that lives in this library only, whose message points
+// into this library's constant data.
+class EModuleFailure : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 class TThrowDataModule : public QObject {
@@ -30,7 +31,7 @@ class TThrowMainForm : public QDialog, public TExceptionHandlerHost {
 
 class TFailingForm : public QDialog {
  public:
-  TFailingForm() { throw EModuleFailure("form could not be created"); }
+  TFailingForm() { throw EModuleFailure(QStringLiteral("form could not be created")); }
 };
 
 TThrowDataModule* throw_dm = nullptr;
