@@ -283,7 +283,6 @@ void TReportBarcode::Print(TPrintContext& context, const QPointF& origin, TRepor
     if (context.warnings) context.warnings->append(last_.error);
     return;
   }
-  if (font_.family().isEmpty()) Prepare(*Band()->Report());
   const double x0 = origin.x() + Left();
   const double y0 = origin.y() + Top();
   const double m = moduleWidth_;

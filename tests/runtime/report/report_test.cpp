@@ -439,6 +439,93 @@ TEST(ReportLayout, BandsRefuseMisuse) {
   EXPECT_DOUBLE_EQ(report.LeftMargin(), 48);
 }
 
+// ---- Items
+
+TEST(ReportLayout, FieldValuesAsTheyPrint) {
+  struct TCase {
+    QVariant value;
+    const char* mask;
+    const char* expected;
+  } cases[] = {
+      {QVariant(QDate(2024, 3, 5)), "", "05/03/2024"},  // the short date picture
+      {QVariant(QDate(2024, 3, 5)), "yyyy-mm-dd", "2024-03-05"},
+      {QVariant(QStringLiteral("Acme Ltd")), "#,##0.00", "Acme Ltd"},
+      {QVariant(1234.5), "", "1234.5"},
+      {QVariant(1234.5), "$#,##0.00", "$1,234.50"},
+      {QVariant(42), "", "42"},
+      {QVariant(-42), "#,##0.00;(#,##0.00)", "(42.00)"},
+      {QVariant(true), "", "True"},
+      {QVariant(), "0.00", ""},
+  };
+  for (const TCase& c : cases) {
+    TMemoryDataSource row({QStringLiteral("V")});
+    row.AppendRow({c.value});
+    TReport report;
+    report.SetDataSource(&row);
+    TReportBand* band = report.AddBand(TBandType::Detail, QStringLiteral("Detail"), 20);
+    auto* field = new TReportField(band, QStringLiteral("V"), &row, QStringLiteral("V"));
+    field->SetDesignMask(QString::fromLatin1(c.mask));
+    const auto pages = LayoutPages(report);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(TextOf(pages[0], QStringLiteral("V")), QString::fromUtf8(c.expected))
+        << c.value.toString().toStdString() << " " << c.mask;
+  }
+}
+
+TEST(ReportLayout, FontsWidthsImagesAndShapes) {
+  TReport report;
+  TReportBand* band = report.AddBand(TBandType::Detail, QStringLiteral("Detail"), 200);
+  auto* big = new TReportLabel(band, QStringLiteral("Big"), QStringLiteral("Heading"));
+  big->SetFontSize(14);
+  big->SetBold(true);
+  big->SetUnderline(true);
+  auto* small = new TReportLabel(band, QStringLiteral("Small"), QStringLiteral("Heading"));
+  small->SetTop(40);
+  auto* fixed = new TReportLabel(band, QStringLiteral("Fixed"), QStringLiteral("Centred"));
+  fixed->SetGeometry(100, 80, 200, 30);
+  fixed->SetAutoSize(false);
+  fixed->SetAlignment(Qt::AlignHCenter);
+  auto* logo = new TReportImage(band, QStringLiteral("Logo"));
+  QImage picture(120, 40, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  logo->SetPicture(picture);
+  logo->SetGeometry(400, 10, 60, 20);
+  auto* stretched = new TReportImage(band, QStringLiteral("Stretched"));
+  stretched->SetPicture(picture);
+  stretched->SetAutoSize(false);
+  stretched->SetGeometry(400, 100, 60, 20);
+  QString error;
+  EXPECT_FALSE(stretched->LoadPicture(QStringLiteral("/no/such/logo.png"), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("/no/such/logo.png")));
+  EXPECT_EQ(stretched->Picture().size(), picture.size());  // unchanged
+  (new TReportShape(band, QStringLiteral("Down"), TReportShape::VerticalLine))
+      ->SetGeometry(10, 0, 0, 150);
+  auto* disabled = new TReportLabel(band, QStringLiteral("Off"), QStringLiteral("never"));
+  disabled->SetEnabled(false);
+
+  const auto pages = LayoutPages(report);
+  ASSERT_EQ(pages.size(), 1u);
+  const TReportPage& page = pages[0];
+  const TPageText* b = TextsOf(page, QStringLiteral("Big")).at(0);
+  const TPageText* s = TextsOf(page, QStringLiteral("Small")).at(0);
+  const QFont& bf = page.fonts.at(static_cast<size_t>(b->font));
+  EXPECT_DOUBLE_EQ(bf.pointSizeF(), 14);
+  EXPECT_TRUE(bf.bold());
+  EXPECT_TRUE(bf.underline());
+  EXPECT_DOUBLE_EQ(page.fonts.at(static_cast<size_t>(s->font)).pointSizeF(), 10);
+  EXPECT_GT(b->box.width(), s->box.width());  // automatic width follows the font
+  EXPECT_GT(b->box.height(), s->box.height());
+  const TPageText* f = TextsOf(page, QStringLiteral("Fixed")).at(0);
+  EXPECT_EQ(f->box, QRectF(148, 128, 200, 30));
+  EXPECT_EQ(f->alignment, Qt::AlignHCenter);
+  ASSERT_EQ(page.images.size(), 2u);
+  EXPECT_EQ(page.images[0].box, QRectF(448, 58, 120, 40));   // its own size
+  EXPECT_EQ(page.images[1].box, QRectF(448, 148, 60, 20));   // stretched to the box
+  ASSERT_EQ(page.lines.size(), 1u);
+  EXPECT_EQ(page.lines[0].line, QLineF(58, 48, 58, 198));
+  EXPECT_TRUE(TextsOf(page, QStringLiteral("Off")).empty());
+}
+
 // ---- Custom paper and zero margins
 
 TEST(ReportLayout, CustomPaperInInchesWithZeroMargins) {
