@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libzint-dev
   libgtest-dev libgmock-dev
   postgresql
-  poppler-utils binutils
+  poppler-utils binutils fonts-dejavu-core
 )
 
 missing=()

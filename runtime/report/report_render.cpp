@@ -1,0 +1,248 @@
+#include "runtime/report/report_render.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <functional>
+#include <memory>
+
+void PaintReportPage(QPainter& painter, const TReportPage& page, double scale,
+                     const QPointF& offset) {
+  auto at = [&](const QPointF& p) { return offset + p * scale; };
+  auto box = [&](const QRectF& r) { return QRectF(at(r.topLeft()), r.size() * scale); };
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const TPageImage& image : page.images) painter.drawImage(box(image.box), image.image);
+  for (const TPageRect& rect : page.rects) {
+    if (rect.filled) {
+      painter.fillRect(box(rect.box), Qt::black);
+    } else {
+      painter.setPen(QPen(Qt::black, rect.penWidth * scale));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box(rect.box));
+    }
+  }
+  for (const TPageLine& line : page.lines) {
+    painter.setPen(QPen(Qt::black, line.width * scale, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(at(line.line.p1()), at(line.line.p2()));
+  }
+
+  // Fonts keep their point size on the device; a scale other than the
+  // device's own resolution (a zoomed preview) scales them too.
+  const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+  const double fontScale = scale * kReportUnitsPerInch / dpi;
+  std::vector<QFont> fonts;
+  std::vector<std::unique_ptr<QFontMetricsF>> metrics(page.fonts.size());
+  fonts.reserve(page.fonts.size());
+  for (const QFont& f : page.fonts) {
+    QFont font = f;
+    if (std::abs(fontScale - 1.0) > 1e-9) font.setPointSizeF(f.pointSizeF() * fontScale);
+    fonts.push_back(font);
+  }
+  painter.setPen(Qt::black);
+  int current = -1;
+  for (const TPageText& text : page.texts) {
+    if (text.font != current) {
+      current = text.font;
+      painter.setFont(fonts[static_cast<size_t>(current)]);
+    }
+    auto& m = metrics[static_cast<size_t>(current)];
+    if (!m) m = std::make_unique<QFontMetricsF>(fonts[static_cast<size_t>(current)],
+                                                painter.device());
+    const QRectF r = box(text.box);
+    double x = r.left();
+    if (text.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+      const double width = m->horizontalAdvance(text.text);
+      x = text.alignment & Qt::AlignRight ? r.right() - width : r.left() + (r.width() - width) / 2;
+    }
+    painter.drawText(QPointF(x, r.top() + m->ascent()), text.text);
+  }
+  painter.restore();
+}
+
+// ---- TPagedPainter
+
+TPagedPainter::TPagedPainter(QPagedPaintDevice& device) : device_(device) {}
+
+TPagedPainter::~TPagedPainter() {
+  if (painter_.isActive()) painter_.end();
+}
+
+bool TPagedPainter::Begin(QString* error) {
+  if (!painter_.begin(&device_)) {
+    if (error) *error = QStringLiteral("The output could not be opened for painting");
+    return false;
+  }
+  scale_ = device_.logicalDpiX() / kReportUnitsPerInch;
+  return true;
+}
+
+bool TPagedPainter::Paint(const TReportPage& page) {
+  if (pages_ > 0 && !device_.newPage()) return false;
+  ++pages_;
+  PaintReportPage(painter_, page, scale_);
+  return true;
+}
+
+bool TPagedPainter::End(QString* error) {
+  if (!painter_.end()) {
+    if (error) *error = QStringLiteral("The output could not be finished");
+    return false;
+  }
+  return true;
+}
+
+// ---- Paged output
+
+namespace {
+
+// Hands each page to `paint`; returns how the pages were produced.
+using TPageProducer =
+    std::function<TLayoutResult(const std::function<bool(const TReportPage&)>& paint)>;
+
+TPageProducer LayoutProducer(TReport& report) {
+  return [&report](const std::function<bool(const TReportPage&)>& paint) {
+    return LayoutReport(report, [&paint](TReportPage& page) { return paint(page); });
+  };
+}
+
+// Paints every page the producer makes on a paged device.
+bool PaintPages(QPagedPaintDevice& device, const TPageProducer& produce, QString* error,
+                TLayoutResult* result) {
+  QString message;
+  TPagedPainter painter(device);
+  if (!painter.Begin(&message)) {
+    if (error) *error = message;
+    return false;
+  }
+  const TLayoutResult layout =
+      produce([&painter](const TReportPage& page) { return painter.Paint(page); });
+  if (result) *result = layout;
+  const bool ended = painter.End(&message);
+  if (!layout.ok) message = layout.error;
+  if (!(layout.ok && ended) && error) *error = message;
+  return layout.ok && ended;
+}
+
+}  // namespace
+
+bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
+                     TLayoutResult* result) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error)
+      *error = QStringLiteral("\"%1\" cannot be written: %2").arg(fileName, file.errorString());
+    return false;
+  }
+  bool ok = false;
+  {
+    QPdfWriter writer(&file);
+    writer.setPageLayout(report.PageLayout());
+    writer.setTitle(report.Title());
+    writer.setCreator(QStringLiteral("Hollenby"));
+    ok = PaintPages(writer, LayoutProducer(report), error, result);
+  }
+  if (ok && !file.commit()) {
+    if (error)
+      *error = QStringLiteral("\"%1\" cannot be written: %2").arg(fileName, file.errorString());
+    return false;
+  }
+  if (!ok) file.cancelWriting();
+  return ok;
+}
+
+// ---- Printers
+
+QStringList ReportPrinterNames() {
+  QStringList names;
+  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) names.append(info.printerName());
+  return names;
+}
+
+int ReportPrinterIndex(const QString& name) {
+  const QString wanted = name.trimmed();
+  if (wanted.isEmpty()) return -1;
+  const QStringList names = ReportPrinterNames();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(wanted, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+int ChooseReportPrinter(const QString& namedPrinter, const QString& sessionPrinterIndex) {
+  const int named = ReportPrinterIndex(namedPrinter);
+  if (named >= 0) return named;
+  bool ok = false;
+  const int index = sessionPrinterIndex.trimmed().toInt(&ok);
+  if (!ok || index < 0 || index >= ReportPrinterNames().size()) return -1;
+  return index;
+}
+
+namespace {
+
+// The printer of that index, set up for the report's paper; null with a
+// message when there is none.
+std::unique_ptr<QPrinter> OpenPrinter(const TReport& report, int printerIndex, QString* error) {
+  const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+  if (printers.isEmpty()) {
+    if (error) *error = QStringLiteral("No printer is installed: nothing was printed");
+    return nullptr;
+  }
+  if (printerIndex < 0 || printerIndex >= printers.size()) {
+    if (error)
+      *error = QStringLiteral("Printer %1 is not installed: nothing was printed").arg(printerIndex);
+    return nullptr;
+  }
+  auto printer = std::make_unique<QPrinter>(printers[printerIndex], QPrinter::HighResolution);
+  if (!printer->isValid()) {
+    if (error)
+      *error = QStringLiteral("Printer \"%1\" cannot be used: nothing was printed")
+                   .arg(printers[printerIndex].printerName());
+    return nullptr;
+  }
+  printer->setFullPage(true);
+  printer->setPageLayout(report.PageLayout());
+  printer->setDocName(report.Title());
+  return printer;
+}
+
+bool PrintOn(const TReport& report, int printerIndex, const TPageProducer& produce,
+             QString* error) {
+  std::unique_ptr<QPrinter> printer = OpenPrinter(report, printerIndex, error);
+  if (!printer) return false;
+  if (!PaintPages(*printer, produce, error, nullptr)) return false;
+  if (printer->printerState() == QPrinter::Error) {
+    if (error)
+      *error = QStringLiteral("Printer \"%1\" reported an error").arg(printer->printerName());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrintReport(TReport& report, int printerIndex, QString* error) {
+  return PrintOn(report, printerIndex, LayoutProducer(report), error);
+}
+
+bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pages,
+                      int printerIndex, QString* error) {
+  return PrintOn(report, printerIndex,
+                 [&pages](const std::function<bool(const TReportPage&)>& paint) {
+                   TLayoutResult result;
+                   result.ok = true;
+                   for (const TReportPage& page : pages) {
+                     if (!paint(page)) {
+                       result.ok = false;
+                       result.error = QStringLiteral("Page %1 could not be started").arg(page.number);
+                       break;
+                     }
+                     ++result.pages;
+                   }
+                   return result;
+                 },
+                 error);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Renderers of the page model: QPainter on any device, PDF through
+// QPdfWriter, and printers through Qt print support. PDF and printing lay the
+// report out page by page and paint each page as it is finished, so memory
+// holds one page at a time.
+
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "runtime/report/report.h"
+#include "runtime/report/report_layout.h"
+#include "runtime/report/report_page.h"
+
+class QPagedPaintDevice;
+
+// Paints one page with `scale` device pixels per report unit, the page's
+// corner at `offset` (device pixels).
+void PaintReportPage(QPainter& painter, const TReportPage& page, double scale,
+                     const QPointF& offset = QPointF());
+
+// Paints pages one after the other on a paged device (PDF writer, printer),
+// starting a new device page for each page after the first.
+class TPagedPainter {
+ public:
+  explicit TPagedPainter(QPagedPaintDevice& device);
+  ~TPagedPainter();
+  TPagedPainter(const TPagedPainter&) = delete;
+  TPagedPainter& operator=(const TPagedPainter&) = delete;
+
+  bool Begin(QString* error);
+  bool Paint(const TReportPage& page);
+  bool End(QString* error);
+
+ private:
+  QPagedPaintDevice& device_;
+  QPainter painter_;
+  double scale_ = 1;
+  int pages_ = 0;
+};
+
+// Writes the report as a PDF file. The file is replaced only when the whole
+// report was written; on failure it is left as it was and error says why.
+bool ExportReportPdf(TReport& report, const QString& fileName, QString* error = nullptr,
+                     TLayoutResult* result = nullptr);
+
+// Installed printers, in the order the session's printer index counts them.
+QStringList ReportPrinterNames();
+// The printer of that name (case ignored), or -1.
+int ReportPrinterIndex(const QString& name);
+// The printer a module prints on: the printer named in settings when one is
+// installed under that name, otherwise the session's printer (its decimal
+// index). -1 when neither is installed.
+int ChooseReportPrinter(const QString& namedPrinter, const QString& sessionPrinterIndex);
+
+// Prints the report on printer `printerIndex` (of ReportPrinterNames()).
+// False, with a message, when that printer is not installed or the job fails.
+bool PrintReport(TReport& report, int printerIndex, QString* error = nullptr);
+// Prints pages already laid out (the preview's).
+bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pages,
+                      int printerIndex, QString* error = nullptr);
