@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/link/application.h"
+#include "runtime/link/detached.h"
 #include "runtime/link/exception.h"
 
 namespace {
@@ -31,46 +32,94 @@ QString LibraryPath(const QString& programDir, const QString& name) {
   return QDir(programDir).filePath(QStringLiteral("lib%1.so").arg(name));
 }
 
+TLinkedLibrary::TLinkedLibrary(const QString& programDir, const QString& name) {
+  if (!IsPlainLibraryName(name)) {
+    status_ = TPluginCallStatus::BadName;
+    error_ = QStringLiteral("Invalid module name: %1").arg(name);
+    return;
+  }
+  library_ = std::make_unique<QLibrary>(LibraryPath(programDir, name));
+  if (!library_->load()) {
+    status_ = TPluginCallStatus::LoadFailed;
+    error_ = library_->errorString();
+    library_.reset();
+    return;
+  }
+  auto abi = reinterpret_cast<LinkAbiFn>(library_->resolve("HollenbyLinkAbi"));
+  if (!abi || abi() != kLinkSectionAbi) {
+    status_ = TPluginCallStatus::WrongLayout;
+    error_ = QStringLiteral("%1 was built for another version of the program.").arg(name);
+    return;
+  }
+  status_ = TPluginCallStatus::Done;
+}
+
+TLinkedLibrary::~TLinkedLibrary() { Unload(); }
+
+QFunctionPointer TLinkedLibrary::ResolveSymbol(const char* symbol) const {
+  return library_ ? library_->resolve(symbol) : nullptr;
+}
+
+void TLinkedLibrary::Unload() {
+  if (!library_) return;
+  FlushPending();
+  library_->unload();
+  library_.reset();
+  if (status_ == TPluginCallStatus::Done) status_ = TPluginCallStatus::LoadFailed;
+}
+
+namespace {
+
+// Loads `name` from the program's folder and resolves `symbol`, or raises.
+template <class Fn>
+Fn OutsideFunction(TLinkedLibrary& library, const QString& name, const char* symbol) {
+  if (!library.IsReady())
+    throw Exception(QStringLiteral("The library %1 cannot be used: %2").arg(name, library.Error()));
+  Fn fn = library.Resolve<Fn>(symbol);
+  if (!fn) throw Exception(QStringLiteral("The library %1 has no %2.").arg(name, QString::fromLatin1(symbol)));
+  return fn;
+}
+
+}  // namespace
+
+QString CallOutsideString(const QString& name, const char* symbol, const TLinkSection& link) {
+  TLinkedLibrary library(QCoreApplication::applicationDirPath(), name);
+  auto fn = OutsideFunction<void (*)(const TLinkSection*, QString*)>(library, name, symbol);
+  QString result;
+  fn(&link, &result);
+  return DetachedString(result);
+}
+
+int CallOutsideInt(const QString& name, const char* symbol, const TLinkSection& link) {
+  TLinkedLibrary library(QCoreApplication::applicationDirPath(), name);
+  auto fn = OutsideFunction<int (*)(const TLinkSection*)>(library, name, symbol);
+  return fn(&link);
+}
+
 TPluginCallResult CallPlugin(const QString& programDir, const QString& name, TLinkSection& link) {
   TPluginCallResult r;
-  if (!IsPlainLibraryName(name)) {
-    r.status = TPluginCallStatus::BadName;
-    r.error = QStringLiteral("Invalid module name: %1").arg(name);
-    link.Parameter.clear();
-    return r;
-  }
-
-  QLibrary library(LibraryPath(programDir, name));
-  if (!library.load()) {
-    r.status = TPluginCallStatus::LoadFailed;
-    r.error = library.errorString();
-    link.Parameter.clear();
-    return r;
-  }
-
-  auto abi = reinterpret_cast<LinkAbiFn>(library.resolve("HollenbyLinkAbi"));
-  auto entry = reinterpret_cast<ShowDllFormFn>(library.resolve("ShowDllForm"));
-  if (!entry) {
-    r.status = TPluginCallStatus::NoEntry;
-    r.error = QStringLiteral("%1 has no ShowDllForm entry.").arg(name);
-  } else if (!abi || abi() != kLinkSectionAbi) {
-    r.status = TPluginCallStatus::WrongLayout;
-    r.error = QStringLiteral("%1 was built for another version of the program.").arg(name);
-  } else {
-    // The module gets a copy: nothing it does to its record reaches ours.
-    const TLinkSection copy = link;
-    try {
-      r.result = entry(&copy);
-      r.status = r.result == 0 ? TPluginCallStatus::Refused : TPluginCallStatus::Done;
-    } catch (...) {
-      r.status = TPluginCallStatus::Failed;
-      r.error = ExceptionMessage(std::current_exception());
+  {
+    TLinkedLibrary library(programDir, name);
+    auto entry = library.Resolve<ShowDllFormFn>("ShowDllForm");
+    if (!library.IsReady()) {
+      r.status = library.Status();
+      r.error = library.Error();
+    } else if (!entry) {
+      r.status = TPluginCallStatus::NoEntry;
+      r.error = QStringLiteral("%1 has no ShowDllForm entry.").arg(name);
+    } else {
+      // The module gets a copy: nothing it does to its record reaches ours.
+      const TLinkSection copy = link;
+      try {
+        r.result = entry(&copy);
+        r.status = r.result == 0 ? TPluginCallStatus::Refused : TPluginCallStatus::Done;
+      } catch (...) {
+        r.status = TPluginCallStatus::Failed;
+        r.error = ExceptionMessage(std::current_exception());
+      }
     }
-  }
-
-  ClearApplicationExceptionHandler();
-  FlushPending();
-  library.unload();
+    ClearApplicationExceptionHandler();
+  }  // flushed and unloaded here
   link.Parameter.clear();
   return r;
 }

@@ -3,7 +3,9 @@
 // name, checks it, calls its ShowDllForm with the desktop's record and
 // unloads it, leaving nothing of the call behind.
 
+#include <QLibrary>
 #include <QString>
+#include <memory>
 
 #include "runtime/link/linku.h"
 
@@ -28,6 +30,46 @@ bool IsPlainLibraryName(const QString& name);
 
 // Path of library `name` in programDir: programDir/lib<name>.so.
 QString LibraryPath(const QString& programDir, const QString& name);
+
+// A library of the program folder that receives the session record: loaded
+// when the name is plain and the library was built for this layout of the
+// record; unloaded, after pending events and deletions are flushed, when the
+// object goes.
+class TLinkedLibrary {
+ public:
+  TLinkedLibrary(const QString& programDir, const QString& name);
+  ~TLinkedLibrary();
+  TLinkedLibrary(const TLinkedLibrary&) = delete;
+  TLinkedLibrary& operator=(const TLinkedLibrary&) = delete;
+
+  // Done when the library is loaded and may be called; otherwise BadName,
+  // LoadFailed or WrongLayout, with Error() saying why.
+  TPluginCallStatus Status() const { return status_; }
+  const QString& Error() const { return error_; }
+  bool IsReady() const { return status_ == TPluginCallStatus::Done; }
+
+  // The exported function `symbol`, or null.
+  template <class Fn>
+  Fn Resolve(const char* symbol) const {
+    return IsReady() ? reinterpret_cast<Fn>(ResolveSymbol(symbol)) : nullptr;
+  }
+
+  void Unload();
+
+ private:
+  QFunctionPointer ResolveSymbol(const char* symbol) const;
+
+  std::unique_ptr<QLibrary> library_;
+  TPluginCallStatus status_ = TPluginCallStatus::LoadFailed;
+  QString error_;
+};
+
+// Calls function `symbol` of the outside library `name` of the program's
+// folder with the running module's record and returns what it hands back
+// (a string it writes through its second argument, or its integer result).
+// Raises Exception when the library or the function cannot be had.
+QString CallOutsideString(const QString& name, const char* symbol, const TLinkSection& link);
+int CallOutsideInt(const QString& name, const char* symbol, const TLinkSection& link);
 
 // Calls plug-in `name` from programDir with `link`. Afterwards, whatever
 // happened: the application's exception handler is cleared, pending events

@@ -11,6 +11,7 @@
 
 #include "runtime/lang/version.h"
 #include "runtime/link/application.h"
+#include "runtime/link/exception.h"
 #include "runtime/link/plugin_loader.h"
 #include "tests/support/test_support.h"
 
@@ -125,6 +126,17 @@ TEST_F(LinkTest, LibrariesThatCannotBeCalledAreReportedAndNothingIsCalled) {
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(link.Parameter.isEmpty());
   }
+}
+
+TEST(OutsideLibraries, CalledByNameWithTheModulesRecord) {
+  TLinkSection link = SampleLinkSection();
+  // The string outlives the library it came from.
+  EXPECT_EQ(CallOutsideString(QStringLiteral("hbtest_modal"), "hbtest_pick", link), QStringLiteral("SUP-0001"));
+  link.CompanyCode = QStringLiteral("2");
+  EXPECT_EQ(CallOutsideString(QStringLiteral("hbtest_modal"), "hbtest_pick", link), QString());
+  EXPECT_THROW(CallOutsideString(QStringLiteral("hbtest_modal"), "absent_function", link), Exception);
+  EXPECT_THROW(CallOutsideInt(QStringLiteral("hbtest_absent"), "PickLedgerAccount", link), Exception);
+  EXPECT_THROW(CallOutsideInt(QStringLiteral("hbtest_oldlayout"), "ShowDllForm", link), Exception);
 }
 
 TEST(PluginLibraries, HaveNoUniqueSymbolsThatWouldKeepThemLoaded) {

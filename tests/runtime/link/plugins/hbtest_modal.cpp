@@ -94,3 +94,9 @@ HOLLENBY_PLUGIN_ENTRY(link) {
                           .forms = {Form(hbtest_frm)},
                           .handler = empty ? TEntryHandler::Empty : TEntryHandler::MainForm});
 }
+
+// A picker-style function: hands back a string that points into this
+// library's constant data.
+HOLLENBY_EXPORT void hbtest_pick(const TLinkSection* link, QString* result) {
+  *result = link->CompanyCode == QLatin1String("1") ? QStringLiteral("SUP-0001") : QString();
+}
