@@ -19,14 +19,10 @@
 #include "outside/sheetbridge/status_box.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/exception.h"
-#include "tests/outside/sheetbridge/sample_list.h"
+#include "tests/outside/sheetbridge/export_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Parses CSV text (RFC 4180 quoting) into rows of fields.
 std::vector<QStringList> ParseCsv(const QString& text) {
@@ -64,36 +60,36 @@ std::vector<QStringList> ParseCsv(const QString& text) {
   return rows;
 }
 
-// Answers message boxes with OK and keeps their texts.
-class TMessages {
- public:
-  TMessages() {
-    SetDialogHook([this](const TDialogRequest& r) {
-      texts << r.Text;
-      return TDialogAnswer{};
-    });
-  }
-  ~TMessages() { SetDialogHook({}); }
-  QStringList texts;
-};
-
 // ---- Exports without the dialog
 
-TEST(ExportReport, CsvHasOneLinePerPrintedDetailRowLeftToRight) {
+// The sample list and a folder to export it into.
+class ExportTest : public ::testing::Test {
+ protected:
+  // Exports the list to `name` in the folder: the file's path, or an empty
+  // string (and a failure) when the export failed.
+  QString ExportAs(TExportFormat format, const QString& name, const TExportProgress& progress = {}) {
+    const QString path = dir.filePath(name);
+    QString error;
+    const bool ok = ExportReport(list.report, format, path, progress, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    return ok ? path : QString();
+  }
+
   TSampleList list;
+  QTemporaryDir dir;
+};
+
+TEST_F(ExportTest, CsvHasOneLinePerPrintedDetailRowLeftToRight) {
   // The module's own events stay in force: a skipped row is not exported.
   int modulesAfterPrint = 0;
-  list.detail->OnBeforePrint = [&list](TReportBand&, bool& print) {
+  list.detail->OnBeforePrint = [this](TReportBand&, bool& print) {
     print = list.rows.Value(QStringLiteral("Code")).toString() != QLatin1String("C0007");
   };
   list.detail->OnAfterPrint = [&modulesAfterPrint](TReportBand&) { ++modulesAfterPrint; };
-  QTemporaryDir dir;
-  const QString csv = dir.filePath(QStringLiteral("clients.csv"));
   QStringList progress;
-  QString error;
-  ASSERT_TRUE(ExportReport(list.report, TExportFormat::Csv, csv,
-                           [&progress](const QString& t) { progress << t; }, &error))
-      << error.toStdString();
+  const QString csv =
+      ExportAs(TExportFormat::Csv, QStringLiteral("clients.csv"), [&progress](const QString& t) { progress << t; });
+  ASSERT_FALSE(csv.isEmpty());
   EXPECT_EQ(modulesAfterPrint, 59);
   ASSERT_TRUE(list.detail->OnAfterPrint);
   list.detail->OnAfterPrint(*list.detail);
@@ -127,13 +123,8 @@ TEST(ExportReport, CsvFieldQuoting) {
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text.toStdString();
 }
 
-TEST(ExportReport, TextLaysThePagesOutInLines) {
-  TSampleList list;
-  QTemporaryDir dir;
-  const QString txt = dir.filePath(QStringLiteral("clients.txt"));
-  QString error;
-  ASSERT_TRUE(ExportReport(list.report, TExportFormat::Text, txt, {}, &error)) << error.toStdString();
-  const QString text = QString::fromUtf8(ReadAll(txt));
+TEST_F(ExportTest, TextLaysThePagesOutInLines) {
+  const QString text = QString::fromUtf8(ReadAll(ExportAs(TExportFormat::Text, QStringLiteral("clients.txt"))));
   const QStringList pages = text.split(QLatin1Char('\f'));
   ASSERT_EQ(pages.size(), 2);
   const QStringList first = pages[0].split(QLatin1Char('\n'));
@@ -162,12 +153,9 @@ TEST(ExportReport, TextLaysThePagesOutInLines) {
   }
 }
 
-TEST(ExportReport, PdfReadsBackPageByPage) {
-  TSampleList list;
-  QTemporaryDir dir;
-  const QString pdf = dir.filePath(QStringLiteral("clients.pdf"));
-  QString error;
-  ASSERT_TRUE(ExportReport(list.report, TExportFormat::Pdf, pdf, {}, &error)) << error.toStdString();
+TEST_F(ExportTest, PdfReadsBackPageByPage) {
+  const QString pdf = ExportAs(TExportFormat::Pdf, QStringLiteral("clients.pdf"));
+  ASSERT_FALSE(pdf.isEmpty());
   const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   ASSERT_FALSE(text.startsWith(QLatin1Char('<'))) << text.toStdString();
   const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
@@ -182,9 +170,7 @@ TEST(ExportReport, PdfReadsBackPageByPage) {
 TEST(ExportReport, FailuresWriteNothingAndSaySo) {
   TSampleList list;
   QTemporaryDir dir;
-  QFile plainFile(dir.filePath(QStringLiteral("a-file")));
-  ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
-  plainFile.close();
+  ASSERT_TRUE(MakeEmptyFile(dir.filePath(QStringLiteral("a-file"))));
   // A folder that cannot hold files (its parent is a file), whoever runs the test.
   const QString unwritable = dir.filePath(QStringLiteral("a-file/sub"));
   for (TExportFormat format : {TExportFormat::Pdf, TExportFormat::Csv, TExportFormat::Text}) {
@@ -232,12 +218,6 @@ TEST(ExportReport, FailuresWriteNothingAndSaySo) {
 
 // ---- The dialog
 
-// Runs the dialog modally; `drive` acts on it once it is showing.
-int RunDialog(TExportDialogBase& dialog, const std::function<void()>& drive) {
-  QTimer::singleShot(0, &dialog, drive);
-  return dialog.exec();
-}
-
 TEST(ExportDialog, OkOnlyOnceAFileIsWritten) {
   TSampleList list;
   QTemporaryDir dir;
@@ -270,28 +250,17 @@ TEST(ExportDialog, CancelWritesNothing) {
 TEST(ExportDialog, AFailureIsShownAndTheDialogStaysOpen) {
   TSampleList list;
   QTemporaryDir dir;
-  QFile plainFile(dir.filePath(QStringLiteral("a-file")));
-  ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
-  plainFile.close();
+  ASSERT_TRUE(MakeEmptyFile(dir.filePath(QStringLiteral("a-file"))));
   TStatusBox status(qApp);
   TExportDialog dialog(qApp, &list.report, &status);
-  TMessages messages;
-  std::vector<bool> openAfter;
-  const int result = RunDialog(dialog, [&] {
-    dialog.SetFileName(QString());  // no file chosen
-    dialog.ExportButton()->click();
-    openAfter.push_back(dialog.isVisible());
-    dialog.SetFileName(dir.filePath(QStringLiteral("a-file/sub/clients.txt")));  // an unwritable folder
-    dialog.SetFormat(TExportFormat::Text);
-    dialog.ExportButton()->click();
-    openAfter.push_back(dialog.isVisible());
-    dialog.CancelButton()->click();
-  });
-  EXPECT_EQ(result, QDialog::Rejected);
-  EXPECT_EQ(openAfter, (std::vector<bool>{true, true}));
-  ASSERT_EQ(messages.texts.size(), 2);
-  EXPECT_TRUE(messages.texts[1].contains(QStringLiteral("a-file/sub/clients.txt"))) << messages.texts[1].toStdString();
-  EXPECT_FALSE(status.isVisible());
+  const QString unwritable = dir.filePath(QStringLiteral("a-file/sub/clients.txt"));
+  ExpectFailuresKeepTheDialogOpen(
+      dialog, [&] { dialog.SetFileName(QString()); },
+      [&] {
+        dialog.SetFileName(unwritable);
+        dialog.SetFormat(TExportFormat::Text);
+      },
+      unwritable);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a-file")});
 }
 

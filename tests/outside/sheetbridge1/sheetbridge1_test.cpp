@@ -17,14 +17,10 @@
 #include "outside/sheetbridge1/document_export.h"
 #include "outside/sheetbridge1/export_dialog1.h"
 #include "runtime/forms/dialogs.h"
-#include "tests/outside/sheetbridge/sample_list.h"
+#include "tests/outside/sheetbridge/export_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // What a word processor reads from an RTF file: the text (paragraph and line
 // ends as '\n', tabs as '\t', a page break as '\f'), the pictures (their
@@ -111,23 +107,6 @@ TRtfContent ReadRtf(const QByteArray& rtf) {
   return out;
 }
 
-class TMessages {
- public:
-  TMessages() {
-    SetDialogHook([this](const TDialogRequest& r) {
-      texts << r.Text;
-      return TDialogAnswer{};
-    });
-  }
-  ~TMessages() { SetDialogHook({}); }
-  QStringList texts;
-};
-
-int RunDialog(TExportDialogBase& dialog, const std::function<void()>& drive) {
-  QTimer::singleShot(0, &dialog, drive);
-  return dialog.exec();
-}
-
 // Checks that `file` is an RTF document with the sample list's texts in page
 // order, one row per line, and its logo on both pages.
 void ExpectSampleDocument(const QString& file, const TSampleList& list) {
@@ -200,9 +179,7 @@ TEST(ExportDialog1, WritesTheNamePlusDocAndThenOk) {
 TEST(ExportDialog1, CancelAndFailuresAreNotOk) {
   TSampleList list;
   QTemporaryDir dir;
-  QFile plainFile(dir.filePath(QStringLiteral("a-file")));
-  ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
-  plainFile.close();
+  ASSERT_TRUE(MakeEmptyFile(dir.filePath(QStringLiteral("a-file"))));
   TStatusBox status(qApp);
   {
     TExportDialog1 dialog(qApp, &list.report, &status);
@@ -211,20 +188,9 @@ TEST(ExportDialog1, CancelAndFailuresAreNotOk) {
   }
   {
     TExportDialog1 dialog(qApp, &list.report, &status);
-    TMessages messages;
-    std::vector<bool> openAfter;
-    const int result = RunDialog(dialog, [&] {
-      dialog.ExportButton()->click();  // no file name given
-      openAfter.push_back(dialog.isVisible());
-      dialog.SetFileName(dir.filePath(QStringLiteral("a-file/cf57")));  // a folder that cannot be written
-      dialog.ExportButton()->click();
-      openAfter.push_back(dialog.isVisible());
-      dialog.CancelButton()->click();
-    });
-    EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_EQ(openAfter, (std::vector<bool>{true, true}));
-    ASSERT_EQ(messages.texts.size(), 2);
-    EXPECT_TRUE(messages.texts[1].contains(QStringLiteral("a-file/cf57.doc"))) << messages.texts[1].toStdString();
+    const QString unwritable = dir.filePath(QStringLiteral("a-file/cf57"));
+    ExpectFailuresKeepTheDialogOpen(
+        dialog, [] {}, [&] { dialog.SetFileName(unwritable); }, unwritable + QStringLiteral(".doc"));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a-file")});
 }

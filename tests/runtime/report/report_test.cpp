@@ -24,6 +24,7 @@
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -830,14 +831,6 @@ TEST(ReportCurrency, MoneyPrintsExactlyInTheReportCurrency) {
 }
 
 // ---- PDF
-
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 TEST(ReportPdf, BandedListReadsBackInOrder) {
   TBandedList list;

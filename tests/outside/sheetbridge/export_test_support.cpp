@@ -1,6 +1,13 @@
-#include "tests/outside/sheetbridge/sample_list.h"
+#include "tests/outside/sheetbridge/export_test_support.h"
 
-#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimer>
+
+#include <QPushButton>
+
+#include "runtime/forms/dialogs.h"
 
 #include "runtime/report/report_format.h"
 #include "runtime/settings/currency.h"
@@ -65,10 +72,48 @@ TSampleList::TSampleList(int count) {
   (new TReportPageNumber(footer, QStringLiteral("PageNo")))->SetLeft(50);
 }
 
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-  return QString::fromUtf8(p.readAllStandardOutput());
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool MakeEmptyFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly);
+}
+
+TMessages::TMessages() {
+  SetDialogHook([this](const TDialogRequest& r) {
+    texts << r.Text;
+    return TDialogAnswer{};
+  });
+}
+
+TMessages::~TMessages() { SetDialogHook({}); }
+
+int RunDialog(TExportDialogBase& dialog, const std::function<void()>& drive) {
+  QTimer::singleShot(0, &dialog, drive);
+  return dialog.exec();
+}
+
+void ExpectFailuresKeepTheDialogOpen(TExportDialogBase& dialog, const std::function<void()>& clearName,
+                                     const std::function<void()>& setUnwritable, const QString& unwritablePath) {
+  TMessages messages;
+  std::vector<bool> openAfter;
+  const int result = RunDialog(dialog, [&] {
+    clearName();
+    dialog.ExportButton()->click();
+    openAfter.push_back(dialog.isVisible());
+    setUnwritable();
+    dialog.ExportButton()->click();
+    openAfter.push_back(dialog.isVisible());
+    dialog.CancelButton()->click();
+  });
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_EQ(openAfter, (std::vector<bool>{true, true}));
+  ASSERT_EQ(messages.texts.size(), 2);
+  EXPECT_TRUE(messages.texts[1].contains(unwritablePath)) << messages.texts[1].toStdString();
+  if (dialog.StatusBox()) {
+    EXPECT_FALSE(dialog.StatusBox()->isVisible());
+  }
 }
