@@ -40,6 +40,19 @@ function(hollenby_add_plugin code)
   hollenby_version(${code})
 endfunction()
 
+# A package: a shared library of the program folder that plug-ins link (the
+# suite's component packages, such as the export dialogs). Its classes keep
+# default visibility; -fno-gnu-unique keeps it from emitting STB_GNU_UNIQUE
+# symbols, so that it is unloaded with the last plug-in that uses it.
+function(hollenby_add_package name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_link_libraries(${name} PUBLIC hbruntime ${ARG_LIBS})
+  hollenby_warnings(${name})
+  hollenby_version(${name})
+endfunction()
+
 # A test program of one folder; its cases run one by one under CTest,
 # offscreen for widget tests.
 function(hollenby_add_test name)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/settings/currency.h"
+
 namespace {
 
 QString StripLeadingZeros(const QString& digits) {
@@ -290,6 +292,11 @@ QString FormatDatePicture(const QDate& date, const QString& picture) {
 
 bool AmountUnits(const QVariant& value, std::int64_t* units) {
   constexpr std::int64_t scale = 10000;
+  static_assert(Currency::kScale == scale);
+  if (value.metaType() == QMetaType::fromType<Currency>()) {
+    *units = value.value<Currency>().Count();
+    return true;
+  }
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

@@ -43,7 +43,8 @@ QString FormatFloatMask(const QString& mask, double value,
 QString FormatDatePicture(const QDate& date, const QString& picture);
 
 // Money and other amounts as a count of 1/10000, the precision of the suite's
-// amounts: numbers and numeric text convert (rounded half away from zero);
-// anything else, or a value out of range, gives false.
+// amounts: a Currency gives its count exactly; numbers and numeric text
+// convert (rounded half away from zero); anything else, or a value out of
+// range, gives false.
 bool AmountUnits(const QVariant& value, std::int64_t* units);
 inline constexpr int kAmountScale = 4;

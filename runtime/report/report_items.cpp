@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include "runtime/report/report_format.h"
+#include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
 
 namespace {
@@ -73,6 +74,12 @@ void TReportText::Prepare(const TReport& report) {
 QString TReportText::DisplayText(const QVariant& value) const {
   if (!value.isValid() || value.isNull()) return {};
   const TFormatSettings& settings = FormatSettings();
+  auto amount = [&](std::int64_t units) {
+    return FormatFloatMask(mask_, DecimalFromUnits(units, kAmountScale), settings.DecimalSeparator,
+                           settings.ThousandSeparator);
+  };
+  if (value.metaType() == QMetaType::fromType<Currency>())  // money: the exact count
+    return amount(value.value<Currency>().Count());
   switch (value.typeId()) {
     case QMetaType::QString:
       return value.toString();
@@ -96,8 +103,7 @@ QString TReportText::DisplayText(const QVariant& value) const {
     case QMetaType::UShort: {
       std::int64_t units = 0;
       if (mask_.isEmpty() || !AmountUnits(value, &units)) return value.toString();
-      return FormatFloatMask(mask_, DecimalFromUnits(units, kAmountScale),
-                             settings.DecimalSeparator, settings.ThousandSeparator);
+      return amount(units);
     }
     default:
       return value.toString();

@@ -18,6 +18,7 @@
 #include "runtime/report/report.h"
 #include "runtime/report/report_barcode.h"
 #include "runtime/report/report_page.h"
+#include "runtime/settings/regional.h"
 
 // What an item needs while it is printed.
 struct TPrintContext {
@@ -59,8 +60,9 @@ class TReportItem : public QObject {
 // A single-line text. With AutoSize (the default) the item is as wide as its
 // text and keeps its left edge (right-aligned: its right edge, Left + Width;
 // centred: its centre); without it, the text is aligned within Width. Height
-// 0 takes the font's line height.
-class TReportText : public TReportItem {
+// 0 takes the font's line height. Its masks are the target of the currency
+// routines (SetQRCurrencyMasks, SetReportCurrency).
+class TReportText : public TReportItem, public TCurrencyMaskTarget {
   Q_OBJECT
 
  public:
@@ -82,9 +84,9 @@ class TReportText : public TReportItem {
   // Display mask of numbers (format-float notation). The design mask is the
   // one the report was built with; the current mask is what prints, and can
   // be rebuilt from the design mask (for another currency).
-  QString Mask() const { return mask_; }
-  void SetMask(const QString& mask) { mask_ = mask; }
-  QString DesignMask() const { return designMask_; }
+  QString Mask() const override { return mask_; }
+  void SetMask(const QString& mask) override { mask_ = mask; }
+  QString DesignMask() const override { return designMask_; }
   void SetDesignMask(const QString& mask);
 
   // The text the item prints now.

@@ -251,6 +251,66 @@ void InitCurrencies(const QString& symbol1, const QString& symbol2, const QStrin
   CurrencySymbols = {home, symbol1, symbol2, symbol3, symbol4};
 }
 
+namespace {
+
+// The longest of the currency symbols (and the design symbol "$") that
+// `mask` begins with (atEnd: ends with); empty when none.
+QString CurrencyTextAt(const QString& mask, const std::array<QString, 5>& symbols, bool atEnd) {
+  QString found;
+  auto consider = [&](const QString& symbol) {
+    if (symbol.isEmpty() || symbol.size() <= found.size()) return;
+    if (atEnd ? mask.endsWith(symbol) : mask.startsWith(symbol)) found = symbol;
+  };
+  consider(QStringLiteral("$"));
+  for (const QString& symbol : symbols) consider(symbol);
+  return found;
+}
+
+bool BeginsWithSymbolCharacter(const QString& mask, const std::array<QString, 5>& symbols) {
+  if (mask.front() == QLatin1Char('$')) return true;
+  return std::any_of(symbols.begin(), symbols.end(),
+                     [&mask](const QString& s) { return !s.isEmpty() && s.front() == mask.front(); });
+}
+
+bool IsOneCharacterSymbol(QChar c, const std::array<QString, 5>& symbols) {
+  if (c == QLatin1Char('$')) return true;
+  return std::any_of(symbols.begin(), symbols.end(),
+                     [c](const QString& s) { return s.size() == 1 && s.front() == c; });
+}
+
+}  // namespace
+
+QString ReportCurrencyMask(const QString& designMask, int currencyFormat, const QString& newSymbol,
+                           const std::array<QString, 5>& symbols) {
+  const QString& m = designMask;
+  if (!m.contains(QLatin1Char('0')) && !m.contains(QLatin1Char('#'))) return m;
+  const QChar space = QLatin1Char(' ');
+  if (currencyFormat == 0 && (m.front() == space || BeginsWithSymbolCharacter(m, symbols))) {
+    const QString leading = CurrencyTextAt(m, symbols, false);
+    return newSymbol + m.mid(leading.isEmpty() ? 1 : leading.size());
+  }
+  if (currencyFormat == 1 && (m.front() == space || IsOneCharacterSymbol(m.front(), symbols)))
+    return m.mid(1) + newSymbol;
+  if (m.front() == QLatin1Char('#')) {
+    const QString trailing = m.back() == space ? QString(space) : CurrencyTextAt(m, symbols, true);
+    if (!trailing.isEmpty()) return m.left(m.size() - trailing.size()) + newSymbol;
+  }
+  return m;
+}
+
+void SetReportCurrency(QObject* report, int selection) {
+  if (selection < 0 || selection > static_cast<int>(CurrencySymbols.size()))
+    throw Exception(QStringLiteral("There is no currency choice %1.").arg(selection));
+  TFormatSettings& fs = FormatSettings();
+  fs.CurrencyString = selection == 0 ? QStringLiteral(" ") : SymbolOrThrow(selection - 1);
+  const int format = fs.CurrencyFormat;
+  const QString symbol = fs.CurrencyString;
+  const std::array<QString, 5> symbols = CurrencySymbols;
+  RebuildCurrencyMasks(report, [&](const QString& design) {
+    return ReportCurrencyMask(design, format, symbol, symbols);
+  });
+}
+
 void SelectCurrency(int index) {
   TFormatSettings& fs = FormatSettings();
   if (index == -1) {

@@ -2,6 +2,7 @@
 // Money and currencies: the Currency type, the table of the home currency
 // and four foreign currencies, conversion between them and the rounding rule.
 
+#include <QMetaType>
 #include <QString>
 #include <array>
 #include <compare>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+class QObject;
 struct TFormatSettings;
 
 // An amount of money: a signed 64-bit count of 1/10000 units.
@@ -71,6 +73,10 @@ class Currency {
   std::int64_t count_ = 0;
 };
 
+// Money travels in a QVariant as a Currency (QVariant::fromValue), so that
+// whoever reads it (reports, fields) keeps the exact count.
+Q_DECLARE_METATYPE(Currency)
+
 // The amount as shown with the given settings: CurrencyDecimals decimals
 // (halves away from zero), thousands grouped, the currency string placed by
 // CurrencyFormat, negative amounts by NegCurrFormat.
@@ -100,6 +106,31 @@ void InitCurrencies(const QString& symbol1, const QString& symbol2, const QStrin
 // after), else CurrencySymbols[index] on the CurrencyAlign side. Any other
 // index raises an Exception and changes nothing.
 void SelectCurrency(int index);
+
+// The mask of an amount in a report printed in currency `newSymbol`, built
+// from the item's design mask (its currency written as "$"). The design
+// symbol "$" counts as a currency symbol besides the five of `symbols`; the
+// currency text a mask carries is the longest such symbol it begins (or
+// ends) with, else its first character:
+//  a. format 0 and the mask begins with the first character of a symbol, or
+//     with a space: newSymbol + the mask without its leading currency text;
+//  b. format 1 and its first character, as a one-character text, is a
+//     symbol, or is a space: the mask without that character + newSymbol;
+//  c. otherwise, a mask that begins with "#" and ends with a symbol or a
+//     space: the mask without that ending + newSymbol;
+//  d. any other mask is returned as it is, and so is a mask without a digit
+//     placeholder ('0' or '#'), which is not an amount's (a date picture).
+// "$#,##0.00" with "€" and format 1 gives "#,##0.00€".
+QString ReportCurrencyMask(const QString& designMask, int currencyFormat, const QString& newSymbol,
+                           const std::array<QString, 5>& symbols);
+
+// A report printed in another currency: the currency string becomes
+// CurrencySymbols[selection - 1], or a single space for selection 0, and the
+// amount masks of the report's items (the report and its descendants) are
+// rebuilt from their design masks with ReportCurrencyMask. An item without
+// a design mask, or whose mask fails, is skipped. A selection outside 0..5
+// raises an Exception and changes nothing.
+void SetReportCurrency(QObject* report, int selection);
 
 // Rounds to cents, halves away from zero: 1.0050 gives 1.01, -2.3450 -2.35.
 Currency RoundCents(Currency value);

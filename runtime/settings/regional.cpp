@@ -92,17 +92,24 @@ QString QRCurrencyMask(const QString& mask, int currencyFormat, const QString& c
   }
 }
 
-void SetQRCurrencyMasks(QObject* report) {
-  const TFormatSettings& fs = FormatSettings();
-  for (QObject* object : WithDescendants(report)) {
+void RebuildCurrencyMasks(QObject* root, const std::function<QString(const QString& designMask)>& rebuild) {
+  for (QObject* object : WithDescendants(root)) {
     auto* item = dynamic_cast<TCurrencyMaskTarget*>(object);
     if (!item) continue;
     try {
-      const QString mask = item->Mask();
-      const QString updated = QRCurrencyMask(mask, fs.CurrencyFormat, fs.CurrencyString);
-      if (updated != mask) item->SetMask(updated);
+      const QString design = item->DesignMask();
+      if (design.isEmpty()) continue;
+      const QString mask = rebuild(design);
+      if (mask != item->Mask()) item->SetMask(mask);
     } catch (const std::exception&) {
       // One item's failure leaves its mask and does not stop the others.
     }
   }
+}
+
+void SetQRCurrencyMasks(QObject* report) {
+  const TFormatSettings& fs = FormatSettings();
+  RebuildCurrencyMasks(report, [&fs](const QString& design) {
+    return QRCurrencyMask(design, fs.CurrencyFormat, fs.CurrencyString);
+  });
 }

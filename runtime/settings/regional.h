@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 // The process-wide format settings that amounts and dates are shown with.
 struct TFormatSettings {
@@ -60,13 +61,23 @@ class TDateMaskTarget {
   virtual void SetDateMasks(const QString& editMask, const QString& displayFormat) = 0;
 };
 
-// A report item that shows an amount through a display mask.
+// A report item that shows an amount through a display mask. The design
+// mask is the one the report was built with (its currency written as "$");
+// the current mask is what prints. The currency routines always rebuild the
+// current mask from the design mask, so that any number of currency changes
+// gives the mask of the last one.
 class TCurrencyMaskTarget {
  public:
   virtual ~TCurrencyMaskTarget();
   virtual QString Mask() const = 0;
   virtual void SetMask(const QString& mask) = 0;
+  virtual QString DesignMask() const = 0;
 };
+
+// Calls rebuild with every mask target among root and its descendants that
+// has a design mask, and sets the mask it returns. An error on one item
+// (an exception) leaves that item as it was and goes on with the next.
+void RebuildCurrencyMasks(QObject* root, const std::function<QString(const QString& designMask)>& rebuild);
 
 // Date fields among owner and its descendants get the date mask and the
 // display format.
@@ -84,5 +95,6 @@ void SetMaskEditDateMasks(QWidget* form, const QString& dateFormat);
 QString QRCurrencyMask(const QString& mask, int currencyFormat, const QString& currencyString);
 
 // Amount masks of the report's items (the report and its descendants) get
-// QRCurrencyMask with the current settings; an error on one item is skipped.
+// QRCurrencyMask of their design mask with the current settings; an item
+// without a design mask, or whose mask fails, is skipped.
 void SetQRCurrencyMasks(QObject* report);

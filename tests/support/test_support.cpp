@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 QString ProgramDir() { return QCoreApplication::applicationDirPath(); }
 
@@ -18,4 +19,12 @@ TLinkSection SampleLinkSection() {
   link.SessionNo = 7;
   link.UserDetail = 3;
   return link;
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+  return QString::fromUtf8(p.readAllStandardOutput());
 }

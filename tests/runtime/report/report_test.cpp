@@ -22,6 +22,9 @@
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_preview.h"
 #include "runtime/report/report_render.h"
+#include "runtime/settings/currency.h"
+#include "runtime/settings/regional.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -763,15 +766,71 @@ TEST(ReportLayout, SubDetailStubsChildBandsAndBandEvents) {
   EXPECT_TRUE(TextsOf(second, QStringLiteral("Invoice2")).empty());
 }
 
-// ---- PDF
+// ---- Currency
 
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-  return QString::fromUtf8(p.readAllStandardOutput());
+// Puts the format settings and the currency symbols back after a test.
+class TCurrencyStateGuard {
+ public:
+  TCurrencyStateGuard() : format_(FormatSettings()), symbols_(CurrencySymbols) {}
+  ~TCurrencyStateGuard() {
+    FormatSettings() = format_;
+    CurrencySymbols = symbols_;
+  }
+  TCurrencyStateGuard(const TCurrencyStateGuard&) = delete;
+  TCurrencyStateGuard& operator=(const TCurrencyStateGuard&) = delete;
+
+ private:
+  TFormatSettings format_;
+  std::array<QString, 5> symbols_;
+};
+
+TEST(ReportCurrency, MoneyPrintsExactlyInTheReportCurrency) {
+  TCurrencyStateGuard guard;
+  CurrencySymbols = {QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("US$"), QStringLiteral("£"),
+                     QString()};
+  FormatSettings().CurrencyString = QStringLiteral("$");
+  FormatSettings().CurrencyFormat = 1;
+
+  // 90,071,992,547,409.93 has more digits than a double holds.
+  const Currency big = Currency::FromCount(900719925474099300);
+  std::int64_t units = 0;
+  ASSERT_TRUE(AmountUnits(QVariant::fromValue(big), &units));
+  EXPECT_EQ(units, big.Count());
+
+  TMemoryDataSource rows({QStringLiteral("Amount")});
+  rows.AppendRow({QVariant::fromValue(big)});
+  rows.AppendRow({QVariant::fromValue(Currency::FromCount(-12345))});
+  TReport report;
+  report.SetDataSource(&rows);
+  TReportBand* detail = report.AddBand(TBandType::Detail, QStringLiteral("Detail"), 20);
+  auto* amount = new TReportField(detail, QStringLiteral("Amount"), &rows, QStringLiteral("Amount"));
+  amount->SetDesignMask(QStringLiteral("$#,##0.00"));
+  auto* plain = new TReportField(detail, QStringLiteral("Plain"), &rows, QStringLiteral("Amount"));
+  plain->SetLeft(300);
+  TReportBand* summary = report.AddBand(TBandType::Summary, QStringLiteral("Summary"), 20);
+  auto* total = new TReportSum(summary, QStringLiteral("Total"));
+  total->SetSum(detail, QStringLiteral("Amount"));
+  total->SetDesignMask(QStringLiteral("$#,##0.00"));
+
+  SetQRCurrencyMasks(&report);
+  for (int selection : {2, 1, 3, 2, 3, 2}) SetReportCurrency(&report, selection);  // ends on €
+  EXPECT_EQ(amount->Mask(), QStringLiteral("#,##0.00€"));
+  EXPECT_EQ(amount->DesignMask(), QStringLiteral("$#,##0.00"));
+
+  const auto pages = LayoutPages(report);
+  ASSERT_EQ(pages.size(), 1u);
+  const auto amounts = TextsOf(pages[0], QStringLiteral("Amount"));
+  ASSERT_EQ(amounts.size(), 2u);
+  EXPECT_EQ(amounts[0]->text, QStringLiteral("90,071,992,547,409.93€"));
+  EXPECT_EQ(amounts[1]->text, QStringLiteral("-1.23€"));
+  const auto plainTexts = TextsOf(pages[0], QStringLiteral("Plain"));
+  ASSERT_EQ(plainTexts.size(), 2u);
+  EXPECT_EQ(plainTexts[0]->text, QStringLiteral("90071992547409.93"));
+  EXPECT_EQ(plainTexts[1]->text, QStringLiteral("-1.2345"));
+  EXPECT_EQ(TextOf(pages[0], QStringLiteral("Total")), QStringLiteral("90,071,992,547,408.70€"));
 }
+
+// ---- PDF
 
 TEST(ReportPdf, BandedListReadsBackInOrder) {
   TBandedList list;

@@ -178,14 +178,18 @@ TEST(QRCurrencyMask, DollarMasksTakeTheCurrencyOnItsSide) {
 
 class FakeReportItem : public QObject, public TCurrencyMaskTarget {
  public:
-  FakeReportItem(QObject* parent, QString mask, bool failing = false)
-      : QObject(parent), mask_(std::move(mask)), failing_(failing) {}
+  FakeReportItem(QObject* parent, QString design, bool failing = false)
+      : QObject(parent), design_(design), mask_(std::move(design)), failing_(failing) {}
   QString Mask() const override {
     if (failing_) throw Exception(QStringLiteral("no mask"));
     return mask_;
   }
   void SetMask(const QString& mask) override { mask_ = mask; }
-  QString mask_;
+  QString DesignMask() const override {
+    if (failing_) throw Exception(QStringLiteral("no mask"));
+    return design_;
+  }
+  QString design_, mask_;
   bool failing_;
 };
 
@@ -204,6 +208,98 @@ TEST_F(RegionalTest, ReportMasksFollowTheCurrentCurrencyAndSkipFailures) {
   EXPECT_EQ(afterFailure->mask_, QStringLiteral("#,##0€"));
   EXPECT_EQ(empty->mask_, QString());
   EXPECT_EQ(quantity->mask_, QStringLiteral("#,##0"));
+
+  // Applied again with other settings, the masks come from the design masks.
+  FormatSettings().CurrencyString = QStringLiteral("US$");
+  FormatSettings().CurrencyFormat = 0;
+  SetQRCurrencyMasks(&report);
+  EXPECT_EQ(first->mask_, QStringLiteral("US$#,##0.00"));
+  EXPECT_EQ(afterFailure->mask_, QStringLiteral("US$#,##0"));
+  EXPECT_EQ(quantity->mask_, QStringLiteral("#,##0"));
+}
+
+TEST(ReportCurrencyMask, RulesApplyOnceToTheDesignMask) {
+  const std::array<QString, 5> symbols = {QStringLiteral("€"), QStringLiteral("US$"), QStringLiteral("£"),
+                                          QStringLiteral("CHF"), QStringLiteral("DM")};
+  struct Case {
+    QString design;
+    int format;
+    QString symbol, expected;
+  };
+  const Case cases[] = {
+      // The design symbol "$" takes the new symbol on the format's side.
+      {QStringLiteral("$#,##0.00"), 1, QStringLiteral("€"), QStringLiteral("#,##0.00€")},
+      {QStringLiteral("$#,##0.00"), 0, QStringLiteral("US$"), QStringLiteral("US$#,##0.00")},
+      {QStringLiteral("$###,###,##0.00"), 0, QStringLiteral(" "), QStringLiteral(" ###,###,##0.00")},
+      {QStringLiteral("$#,##0.00"), 0, QString(), QStringLiteral("#,##0.00")},  // a currency without a symbol
+      // a. format 0: a leading symbol or space is replaced, the whole symbol.
+      {QStringLiteral(" #,##0.00"), 0, QStringLiteral("£"), QStringLiteral("£#,##0.00")},
+      {QStringLiteral("CHF#,##0.00"), 0, QStringLiteral("€"), QStringLiteral("€#,##0.00")},
+      {QStringLiteral("US$#,##0.00"), 0, QStringLiteral("DM"), QStringLiteral("DM#,##0.00")},
+      // b. format 1: a one-character symbol or a space moves behind.
+      {QStringLiteral("$0.00"), 1, QStringLiteral("£"), QStringLiteral("0.00£")},
+      {QStringLiteral(" #,##0.00"), 1, QStringLiteral("US$"), QStringLiteral("#,##0.00US$")},
+      {QStringLiteral("£#,##0.00"), 1, QStringLiteral("CHF"), QStringLiteral("#,##0.00CHF")},
+      {QStringLiteral("US$#,##0.00"), 1, QStringLiteral("€"), QStringLiteral("US$#,##0.00")},
+      // c. a mask with the symbol after the amount.
+      {QStringLiteral("#,##0.00€"), 0, QStringLiteral("US$"), QStringLiteral("#,##0.00US$")},
+      {QStringLiteral("#,##0.00CHF"), 1, QStringLiteral("£"), QStringLiteral("#,##0.00£")},
+      {QStringLiteral("#,##0.00 "), 1, QStringLiteral("€"), QStringLiteral("#,##0.00€")},
+      // ... but no other ending is cut off.
+      {QStringLiteral("#,##0.00;(#,##0.00)"), 0, QStringLiteral("€"), QStringLiteral("#,##0.00;(#,##0.00)")},
+      {QStringLiteral("#,##0.00%"), 1, QStringLiteral("€"), QStringLiteral("#,##0.00%")},
+      {QStringLiteral("#,##0.##"), 1, QStringLiteral("€"), QStringLiteral("#,##0.##")},
+      // d. anything else, and masks that are not an amount's, stay.
+      {QStringLiteral("#,##0.00"), 1, QStringLiteral("€"), QStringLiteral("#,##0.00")},
+      {QStringLiteral("0.00"), 0, QStringLiteral("€"), QStringLiteral("0.00")},
+      {QStringLiteral("(#,##0.00)"), 0, QStringLiteral("€"), QStringLiteral("(#,##0.00)")},
+      {QStringLiteral("DD/MM/YYYY"), 0, QStringLiteral("€"), QStringLiteral("DD/MM/YYYY")},
+      {QString(), 0, QStringLiteral("€"), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.design.toStdString() + " / " + std::to_string(c.format) + " / " + c.symbol.toStdString());
+    EXPECT_EQ(ReportCurrencyMask(c.design, c.format, c.symbol, symbols), c.expected);
+  }
+}
+
+TEST_F(RegionalTest, ReportCurrencyChangesNeverPileUp) {
+  CurrencySymbols = {QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("US$"), QStringLiteral("£"),
+                     QString()};
+  QObject report;
+  auto* amount = new FakeReportItem(&report, QStringLiteral("$#,##0.00"));
+  auto* spaced = new FakeReportItem(&report, QStringLiteral(" #,##0.00"));
+  new FakeReportItem(&report, QStringLiteral("$0.00"), /*failing=*/true);
+  auto* empty = new FakeReportItem(&report, QString());
+  auto* after = new FakeReportItem(&report, QStringLiteral("#,##0.00$"));
+  for (int format : {0, 1}) {
+    SCOPED_TRACE(format);
+    FormatSettings().CurrencyFormat = format;
+    FormatSettings().CurrencyString = QStringLiteral("$");
+    SetQRCurrencyMasks(&report);
+    SetReportCurrency(&report, 3);  // one switch to US$
+    const QStringList once = {amount->mask_, spaced->mask_, after->mask_};
+    EXPECT_EQ(once[0], format == 0 ? QStringLiteral("US$#,##0.00") : QStringLiteral("#,##0.00US$"));
+    EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("US$"));
+
+    // $ -> € -> $ -> US$, three times over, from the state the last run left.
+    for (int round = 0; round < 3; ++round)
+      for (int selection : {1, 2, 1, 3}) SetReportCurrency(&report, selection);
+    EXPECT_EQ((QStringList{amount->mask_, spaced->mask_, after->mask_}), once);
+    EXPECT_EQ(empty->mask_, QString());
+
+    SetReportCurrency(&report, 0);  // no symbol: a blank in its place
+    EXPECT_EQ(amount->mask_, format == 0 ? QStringLiteral(" #,##0.00") : QStringLiteral("#,##0.00 "));
+    EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral(" "));
+    SetReportCurrency(&report, 5);  // a currency without a symbol
+    EXPECT_EQ(amount->mask_, QStringLiteral("#,##0.00"));
+  }
+
+  // A choice that is not a currency changes nothing.
+  const QString before = amount->mask_;
+  EXPECT_THROW(SetReportCurrency(&report, 6), Exception);
+  EXPECT_THROW(SetReportCurrency(&report, -1), Exception);
+  EXPECT_EQ(amount->mask_, before);
+  EXPECT_EQ(FormatSettings().CurrencyString, QString());
 }
 
 }  // namespace

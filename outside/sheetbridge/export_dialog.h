@@ -1,0 +1,81 @@
+#pragma once
+// The export dialogs of the report and list modules. The caller creates a
+// status box, then the dialog with (the application object, the report, the
+// status box), shows it modally (exec) and frees both afterwards. The result
+// is Accepted only when a file was written.
+
+#include <QDialog>
+#include <QObject>
+#include <exception>
+#include <functional>
+
+#include "outside/sheetbridge/report_export.h"
+#include "outside/sheetbridge/status_box.h"
+#include "runtime/report/report.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
+
+// What every export dialog does alike: the Export and Cancel buttons, the
+// status box while the file is written, the failure shown, and exceptions of
+// the report's own code handed on to the caller.
+class TExportDialogBase : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Shows the dialog modally. An exception raised by the report's code while
+  // exporting closes the dialog and is thrown on from here, to the caller.
+  int exec() override;
+
+  TReport* Report() const { return report_; }
+  TStatusBox* StatusBox() const { return status_; }
+  QPushButton* ExportButton() const;
+  QPushButton* CancelButton() const;
+
+  // Exports to the chosen file: the dialog is accepted once the file is
+  // written; a failure is shown in a message box and the dialog stays open.
+  virtual bool Export() = 0;
+
+ protected:
+  // owner: the application object in the callers. The dialog is a top-level
+  // window (a window cannot be a child of the application object); its
+  // creator frees it. A widget owner becomes its parent window.
+  TExportDialogBase(QObject* owner, TReport* report, TStatusBox* status);
+
+  QDialogButtonBox* Buttons() const { return buttons_; }
+
+  // Runs write(progress, error) with the status box showing its progress,
+  // and ends as Export() says.
+  bool RunExport(const std::function<bool(const TExportProgress& progress, QString* error)>& write);
+
+ private:
+  TReport* report_;
+  TStatusBox* status_;
+  QDialogButtonBox* buttons_;
+  bool executing_ = false;
+  std::exception_ptr pending_;
+};
+
+// The user chooses a format (PDF, CSV of the list rows, plain text) and a
+// file. A name without a suffix gets the format's.
+class TExportDialog : public TExportDialogBase {
+  Q_OBJECT
+
+ public:
+  TExportDialog(QObject* owner, TReport* report, TStatusBox* status);
+
+  TExportFormat Format() const;
+  void SetFormat(TExportFormat format);
+  QString FileName() const;
+  void SetFileName(const QString& fileName);
+
+  bool Export() override;
+
+ private:
+  void Browse();
+
+  QComboBox* format_;
+  QLineEdit* file_;
+};

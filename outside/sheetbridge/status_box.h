@@ -1,0 +1,30 @@
+#pragma once
+// The small window that shows what an export is doing.
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+
+#include "outside/sheetbridge/report_export.h"
+
+class QLabel;
+
+class TStatusBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  // owner: the application object in the callers. The box is a top-level
+  // window (a window cannot be a child of the application object); its
+  // creator frees it. A widget owner becomes its parent window.
+  explicit TStatusBox(QObject* owner = nullptr);
+
+  // Shows the text, showing the box if it is hidden, and paints it at once.
+  void SetStatus(const QString& text);
+  QString Status() const;
+
+  // A progress receiver that shows each text in this box.
+  TExportProgress Progress();
+
+ private:
+  QLabel* label_;
+};
