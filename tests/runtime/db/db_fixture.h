@@ -14,12 +14,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/db/table.h"
-
-// The configuration of a backend for tests; empty `missing` when usable.
-TDbConfig TestConfig(TDbBackend backend, QString* missing);
-
-// Removes what a test left on the server for a folder (PostgreSQL schema).
-void DropTestSchema(const TDbConfig& config, const QString& folder);
+#include "tests/runtime/db/db_test_config.h"
 
 class DbTest : public ::testing::TestWithParam<TDbBackend> {
  protected:
