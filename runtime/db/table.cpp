@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kFirstChunk = 64;
 constexpr int kSeekChunk = 16;
+constexpr int kRangeChunk = 256;
 constexpr int kMaxChunk = 1024;
 
 bool IsBlank(const QVariant& v) {
@@ -368,7 +369,6 @@ void Table::SetRange(const QVariantList& start, const QVariantList& end) {
   rangeStart_ = CanonicalKey(start, order_->indexFields);
   rangeEnd_ = CanonicalKey(end, order_->indexFields);
   rangeActive_ = true;
-  ClearReadStatements();
   First();
 }
 
@@ -377,16 +377,15 @@ void Table::CancelRange() {
   rangeActive_ = false;
   rangeStart_.clear();
   rangeEnd_.clear();
-  ClearReadStatements();
   First();
 }
 
 void Table::SetFilter(const QString& condition, const QVariantList& params) {
   RequireBrowse();
+  if (condition.trimmed() != filter_) ClearReadStatements();
   filter_ = condition.trimmed();
   filterParams_.clear();
   for (const QVariant& p : params) filterParams_ << EncodeParam(db_->Backend(), p);
-  ClearReadStatements();
   First();
 }
 
@@ -506,14 +505,20 @@ QString NullMask(const QList<QVariant>& values, int parts) {
 
 }  // namespace
 
+QString Table::RangeSignature() const {
+  if (!rangeActive_) return QString();
+  if (rangeStart_ == rangeEnd_) return QLatin1String("|=") + NullMask(rangeStart_, static_cast<int>(rangeStart_.size()));
+  return QLatin1Char('|') + NullMask(rangeStart_, static_cast<int>(rangeStart_.size())) + QLatin1Char('|') +
+         NullMask(rangeEnd_, static_cast<int>(rangeEnd_.size()));
+}
+
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
                                          int limit) {
   TDbCore& core = db_->Core();
   QVariantList binds;
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
-  if (rangeActive_) key += QLatin1Char('|') + NullMask(rangeStart_, static_cast<int>(rangeStart_.size())) + QLatin1Char('|') +
-                           NullMask(rangeEnd_, static_cast<int>(rangeEnd_.size()));
+  key += RangeSignature();
   const bool cached = readStmts_.contains(key);
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);
@@ -572,12 +577,14 @@ void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool may
 
 void Table::First() {
   RequireBrowse();
-  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, false, kFirstChunk);
+  // A range is usually read whole (the lines of a document): one read.
+  const int limit = rangeActive_ ? kRangeChunk : kFirstChunk;
+  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, false, limit);
   if (rows.empty()) {
     ResetWindow();
     return;
   }
-  SetWindow(std::move(rows), 0, true, true, kFirstChunk);
+  SetWindow(std::move(rows), 0, true, true, limit);
   endKnownBackward_ = true;
   bof_ = true;
   eof_ = false;
@@ -747,9 +754,7 @@ void Table::GotoNearest() {
 int Table::RecordCount() {
   RequireActive();
   QVariantList binds;
-  QString key = QStringLiteral("count");
-  if (rangeActive_) key += QLatin1Char('|') + NullMask(rangeStart_, static_cast<int>(rangeStart_.size())) + QLatin1Char('|') +
-                           NullMask(rangeEnd_, static_cast<int>(rangeEnd_.size()));
+  const QString key = QStringLiteral("count") + RangeSignature();
   const bool cached = readStmts_.contains(key);
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);
@@ -890,6 +895,7 @@ void Table::PostInsert() {
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   const TDbBackend backend = db_->Backend();
+  const bool returning = backend == TDbBackend::PostgreSQL;
   QSqlQuery& q = Statement(QStringLiteral("insert"), [&] {
     QStringList cols, marks;
     for (int i = 0; i < def.Fields.size(); ++i) {
@@ -897,18 +903,28 @@ void Table::PostInsert() {
       cols << meta_->cols[i];
       marks << QStringLiteral("?");
     }
-    if (cols.isEmpty())
-      return QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(meta_->sqlName, meta_->rowidCol);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-        .arg(meta_->sqlName, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), meta_->rowidCol);
+    // PostgreSQL returns the new row id; SQLite gives it as the last insert
+    // row id, without the cost of RETURNING.
+    const QString tail = returning ? QLatin1String(" RETURNING ") + meta_->rowidCol : QString();
+    if (cols.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(meta_->sqlName) + tail;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(meta_->sqlName, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
+           tail;
   });
   int b = 0;
   for (int i = 0; i < def.Fields.size(); ++i)
     if (i != meta_->autoincField) q.bindValue(b++, EncodeValue(backend, def.Fields[i].Type, edit_.values[i]));
   core.Exec(q, def.Name);
-  const bool ok = q.next();
-  const qint64 rowid = ok ? q.value(0).toLongLong() : 0;
-  q.finish();
+  bool ok = true;
+  qint64 rowid = 0;
+  if (returning) {
+    ok = q.next();
+    rowid = ok ? q.value(0).toLongLong() : 0;
+    q.finish();
+  } else {
+    const QVariant id = q.lastInsertId();
+    ok = id.isValid();
+    rowid = id.toLongLong();
+  }
   if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
   edit_.rowid = rowid;
   if (meta_->autoincField >= 0) edit_.values[meta_->autoincField] = rowid;

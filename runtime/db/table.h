@@ -178,6 +178,7 @@ class Table {
   QList<QVariant> CanonicalKey(const QVariantList& values, int maxParts) const;
   void AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const;
   void BaseConditions(QString* sql, QVariantList& binds) const;
+  QString RangeSignature() const;
   std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit);
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
   bool ReadRow(qint64 rowid, TRecord& rec);
