@@ -229,6 +229,12 @@ QSqlQuery& TDbCore::LockStmt(const QString& sql) {
   return **it;
 }
 
+void TDbCore::Run(const QString& sql) {
+  QSqlQuery& q = Stmt(sql);
+  Exec(q);
+  q.finish();
+}
+
 std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
   auto q = std::make_shared<QSqlQuery>(db);
   q->setForwardOnly(true);
@@ -314,6 +320,33 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
 
 // ---------------------------------------------------------------- locks
 
+namespace {
+
+// SQLite: lock rows need no durability, so their commits do not wait for
+// the disk (synchronous=NORMAL, safe in WAL mode); the next durable commit
+// writes them out anyway.
+class TQuickCommit {
+ public:
+  explicit TQuickCommit(TDbCore& c) : c_(c), on_(!c.IsPg() && !c.inScope) {
+    if (on_) c_.Run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  }
+  ~TQuickCommit() {
+    if (!on_) return;
+    try {
+      c_.Run(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+    }
+  }
+  TQuickCommit(const TQuickCommit&) = delete;
+  TQuickCommit& operator=(const TQuickCommit&) = delete;
+
+ private:
+  TDbCore& c_;
+  bool on_;
+};
+
+}  // namespace
+
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   if (IsPg()) {
     QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer))"));
@@ -324,14 +357,18 @@ bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
     q.finish();
     return got;
   }
+  TQuickCommit quick(*this);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    QSqlQuery& ins = LockStmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
+    QSqlQuery& ins = Stmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
     ins.addBindValue(lockId);
     ins.addBindValue(rowid);
     ins.addBindValue(owner);
     Exec(ins);
-    if (ins.numRowsAffected() == 1) return true;
-    QSqlQuery& who = LockStmt(QStringLiteral("SELECT owner FROM hb_locks WHERE table_id = ? AND row_id = ?"));
+    if (ins.numRowsAffected() == 1) {
+      if (inScope) acquiredInScope.append(TRowKey{lockId, rowid});
+      return true;
+    }
+    QSqlQuery& who = Stmt(QStringLiteral("SELECT owner FROM hb_locks WHERE table_id = ? AND row_id = ?"));
     who.addBindValue(lockId);
     who.addBindValue(rowid);
     Exec(who);
@@ -353,11 +390,44 @@ void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
     q.finish();
     return;
   }
-  QSqlQuery& q = LockStmt(QStringLiteral("DELETE FROM hb_locks WHERE table_id = ? AND row_id = ? AND owner = ?"));
-  q.addBindValue(lockId);
-  q.addBindValue(rowid);
+  TQuickCommit quick(*this);
+  DeleteLockRow(TRowKey{lockId, rowid});
+}
+
+void TDbCore::DeleteLockRow(const TRowKey& key) {
+  QSqlQuery& q = Stmt(QStringLiteral("DELETE FROM hb_locks WHERE table_id = ? AND row_id = ? AND owner = ?"));
+  q.addBindValue(key.first);
+  q.addBindValue(key.second);
   q.addBindValue(owner);
   Exec(q);
+}
+
+bool TDbCore::CanUnlockInPost(const TRowKey& key, const void* editor) const {
+  if (IsPg() || inScope || inTransaction) return false;
+  auto it = rowLocks.constFind(key);
+  return it != rowLocks.constEnd() && it->editor == editor && !it->heldByTxn;
+}
+
+void TDbCore::ReacquireAfterRollback(qsizetype mark) {
+  if (IsPg()) return;
+  const QList<TRowKey> keys = acquiredInScope.mid(mark);
+  acquiredInScope.resize(std::min(mark, acquiredInScope.size()));
+  TQuickCommit quick(*this);
+  for (const TRowKey& key : keys) {
+    auto it = rowLocks.find(key);
+    if (it == rowLocks.end()) continue;
+    QSqlQuery& ins = Stmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
+    ins.addBindValue(key.first);
+    ins.addBindValue(key.second);
+    ins.addBindValue(owner);
+    Exec(ins);
+    if (ins.numRowsAffected() == 1) {
+      if (inScope) acquiredInScope.append(key);
+    } else {
+      rowLocks.erase(it);
+      deferred.removeAll(key);
+    }
+  }
 }
 
 void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor) {
@@ -416,11 +486,12 @@ bool TDbCore::OwnerAlive(qint64 other) const {
 }
 
 void TDbCore::PurgeOwner(qint64 other) {
-  for (const char* sql : {"DELETE FROM hb_locks WHERE owner = ?", "DELETE FROM hb_tablelocks WHERE owner = ?"}) {
-    QSqlQuery& q = LockStmt(QString::fromLatin1(sql));
-    q.addBindValue(other);
-    Exec(q);
-  }
+  QSqlQuery& rows = Stmt(QStringLiteral("DELETE FROM hb_locks WHERE owner = ?"));
+  rows.addBindValue(other);
+  Exec(rows);
+  QSqlQuery& tables = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
+  tables.addBindValue(other);
+  Exec(tables);
   QFile::remove(sessionsDir + QLatin1Char('/') + QString::number(other, 16));
 }
 
@@ -448,8 +519,13 @@ void TDbCore::LockTable(qint64 lockId, bool exclusive) {
         q.finish();
         for (const auto& [other, otherExclusive] : others) {
           if (!exclusive && !otherExclusive) continue;
-          if (OwnerAlive(other)) granted = false;
-          else PurgeOwner(other);
+          if (OwnerAlive(other)) {
+            granted = false;
+          } else {
+            QSqlQuery& purge = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
+            purge.addBindValue(other);
+            Exec(purge);
+          }
         }
         if (granted) {
           QSqlQuery& up = LockStmt(QStringLiteral(
@@ -513,12 +589,14 @@ void TDbCore::ReleaseAllLocks() {
     QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
     return;
   }
-  for (const char* sql : {"DELETE FROM hb_locks WHERE owner = ?", "DELETE FROM hb_tablelocks WHERE owner = ?"}) {
-    QSqlQuery q(lockDb);
-    q.prepare(QString::fromLatin1(sql));
-    q.addBindValue(owner);
-    q.exec();
-  }
+  QSqlQuery rows(db);
+  rows.prepare(QStringLiteral("DELETE FROM hb_locks WHERE owner = ?"));
+  rows.addBindValue(owner);
+  rows.exec();
+  QSqlQuery tables(lockDb);
+  tables.prepare(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
+  tables.addBindValue(owner);
+  tables.exec();
 }
 
 void TDbCore::InvalidateTables(bool cancelEdits) {
@@ -533,7 +611,7 @@ void OpenSqlite(TDbCore& c) {
   const QDir dir(c.folder);
   if (c.folder.isEmpty() || !dir.exists())
     Refuse(kDbConnectFailed, QStringLiteral("Database folder not found: %1").arg(c.folder));
-  auto open = [&](const QString& conn, const QString& file, const char* sync) {
+  auto open = [&](const QString& conn, const QString& file, const char* sync) -> QSqlDatabase {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
     db.setDatabaseName(dir.filePath(file));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -547,20 +625,21 @@ void OpenSqlite(TDbCore& c) {
     return db;
   };
   c.db = open(c.conn, c.config.SqliteFileName, "FULL");
-  // Lock rows live in a file of their own: they need no durability, so
-  // taking and releasing a lock does not wait for the disk.
+  // Table locks live in a file of their own, so that opening a table never
+  // waits for another session's atomic write; they need no durability.
   c.lockDb = open(c.lockConn, c.config.SqliteFileName + QStringLiteral("-locks"), "NORMAL");
-  c.RunDdl([&] {
-    c.ExecDirect(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS hb_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, def TEXT NOT NULL)"));
-  });
-  c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS hb_locks (table_id INTEGER NOT NULL, row_id INTEGER NOT NULL, "
-                              "owner INTEGER NOT NULL, PRIMARY KEY (table_id, row_id)) WITHOUT ROWID"),
-               QString(), true);
-  c.ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS hb_locks_owner ON hb_locks (owner)"), QString(), true);
   c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS hb_tablelocks (table_id INTEGER NOT NULL, owner INTEGER NOT NULL, "
                               "exclusive INTEGER NOT NULL, PRIMARY KEY (table_id, owner)) WITHOUT ROWID"),
                QString(), true);
+  c.RunDdl([&] {
+    c.ExecDirect(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS hb_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, def TEXT NOT NULL)"));
+    // Record locks: (table, row, owning session), in the database itself so
+    // that a post writes the record and drops its lock in one commit.
+    c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS hb_locks (table_id INTEGER NOT NULL, row_id INTEGER NOT NULL, "
+                                "owner INTEGER NOT NULL, PRIMARY KEY (table_id, row_id)) WITHOUT ROWID"));
+    c.ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS hb_locks_owner ON hb_locks (owner)"));
+  });
   // The session is alive while it holds the lock on its session file; the
   // lock goes with the process.
   c.sessionsDir = dir.filePath(QStringLiteral(".hbsessions"));
@@ -639,6 +718,7 @@ Database::~Database() {
   c.stmts.clear();
   c.lockStmts.clear();
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+  c.inScope = false;
   c.ReleaseAllLocks();
   c.db.close();
   c.lockDb.close();
@@ -796,12 +876,12 @@ void Database::DropTable(const QString& table) {
       QSqlQuery& q = c.Stmt(QStringLiteral("DELETE FROM hb_tables WHERE id = ?"));
       q.addBindValue(meta.tableId);
       c.Exec(q, meta.def.Name);
+      if (!c.IsPg()) {
+        QSqlQuery& locks = c.Stmt(QStringLiteral("DELETE FROM hb_locks WHERE table_id = ?"));
+        locks.addBindValue(meta.lockId);
+        c.Exec(locks);
+      }
     });
-    if (!c.IsPg()) {
-      QSqlQuery& q = c.LockStmt(QStringLiteral("DELETE FROM hb_locks WHERE table_id = ?"));
-      q.addBindValue(meta.lockId);
-      c.Exec(q);
-    }
   });
   // The table's statements are gone with it.
   c.stmts.clear();
@@ -908,10 +988,11 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   if (c.IsPg()) {
     if (!c.db.transaction()) ThrowSqlError(c.config.Backend, c.db.lastError(), QString());
   } else {
-    c.ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
+    c.Run(QStringLiteral("BEGIN IMMEDIATE"));
   }
   c.inScope = true;
   c.scopeUndoMark = c.undo.size();
+  c.acquiredInScope.clear();
 }
 
 TAtomicWrite::~TAtomicWrite() {
@@ -921,11 +1002,13 @@ TAtomicWrite::~TAtomicWrite() {
   else QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   if (c.scopeUndoMark < c.undo.size()) c.undo.resize(c.scopeUndoMark);
   try {
+    c.inScope = false;
+    c.ReacquireAfterRollback(0);
     c.EndScope();
-    c.InvalidateTables(false);
   } catch (...) {
     // A lock that cannot be released now goes with the session.
   }
+  c.InvalidateTables(false);
 }
 
 void TAtomicWrite::Savepoint(const std::function<void()>& step) {
@@ -934,12 +1017,17 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   const QString name = QStringLiteral("hb_sp%1").arg(++c.savepointSeq);
   c.ExecDirect(QStringLiteral("SAVEPOINT ") + name);
   const size_t mark = c.undo.size();
+  const qsizetype lockMark = c.acquiredInScope.size();
   try {
     step();
   } catch (...) {
     QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     QSqlQuery(c.db).exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
     if (mark < c.undo.size()) c.undo.resize(mark);
+    try {
+      c.ReacquireAfterRollback(lockMark);
+    } catch (...) {
+    }
     c.InvalidateTables(false);
     throw;
   }
@@ -955,8 +1043,9 @@ void TAtomicWrite::Commit() {
     if (!c.db.commit())
       throw EDBEngineError(kDbBackendError, QStringLiteral("The changes were not saved: %1").arg(c.db.lastError().text().trimmed()));
   } else {
-    c.ExecDirect(QStringLiteral("COMMIT"));
+    c.Run(QStringLiteral("COMMIT"));
   }
   done_ = true;
+  c.acquiredInScope.clear();
   c.EndScope();
 }

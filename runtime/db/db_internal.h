@@ -56,7 +56,7 @@ struct TDbCore {
   QString schema;  // PostgreSQL
   QString conn;
   QSqlDatabase db;
-  QString lockConn;  // SQLite: the lock file's connection
+  QString lockConn;  // SQLite: the lock file's connection (table locks)
   QSqlDatabase lockDb;
   qint64 owner = 0;  // SQLite: this session's id in the lock tables
   QString sessionsDir;
@@ -65,6 +65,7 @@ struct TDbCore {
   QHash<TRowKey, TRowLockState> rowLocks;
   QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
   QList<TRowKey> deferred;                    // released inside the atomic scope
+  QList<TRowKey> acquiredInScope;             // SQLite: lock rows written inside the atomic scope
   bool inTransaction = false;
   std::vector<TUndo> undo;
   bool inScope = false;
@@ -80,6 +81,8 @@ struct TDbCore {
   // Statements prepared once per session and kept.
   QSqlQuery& Stmt(const QString& sql);
   QSqlQuery& LockStmt(const QString& sql);
+  // Runs a kept statement that returns nothing (BEGIN, COMMIT, PRAGMA).
+  void Run(const QString& sql);
   // A fresh prepared statement on the main connection.
   std::shared_ptr<QSqlQuery> Prepare(const QString& sql);
 
@@ -111,6 +114,14 @@ struct TDbCore {
   // the removal of a dead session's lock rows.
   bool OwnerAlive(qint64 owner) const;
   void PurgeOwner(qint64 owner);
+
+  // SQLite: a post outside any transaction writes and releases the record's
+  // lock in one commit.
+  bool CanUnlockInPost(const TRowKey& key, const void* editor) const;
+  void DeleteLockRow(const TRowKey& key);
+  // SQLite: lock rows written since `mark` were undone with a rollback; the
+  // ones still held are written again, the others forgotten.
+  void ReacquireAfterRollback(qsizetype mark);
 
   void EndScope();
   void InvalidateTables(bool cancelEdits);

@@ -256,6 +256,11 @@ void Table::AfterRollback(bool cancelEdits) {
     } catch (...) {
     }
   }
+  // An edit whose lock went with a rollback is cancelled.
+  if (state_ == dsEdit && lockedForEdit_ && !db_->Core().rowLocks.contains(TRowKey{meta_->lockId, edit_.rowid})) {
+    lockedForEdit_ = false;
+    state_ = dsBrowse;
+  }
   // What was read ahead may be gone: keep the current record's key only.
   if (pos_ >= 0 && pos_ < static_cast<int>(window_.size())) {
     TRecord cur = window_[pos_];
@@ -951,20 +956,38 @@ void Table::PostEdit() {
   QString mask;
   for (bool m : modified_) mask += m ? QLatin1Char('1') : QLatin1Char('0');
   if (mask.contains(QLatin1Char('1'))) {
-    QSqlQuery& q = Statement(QStringLiteral("update") + mask, [&] {
-      QStringList sets;
+    // SQLite, outside transactions: the write and the release of the lock
+    // commit together, so nobody reads the record between them.
+    const TRowKey key{meta_->lockId, edit_.rowid};
+    const bool unlockHere = lockedForEdit_ && core.CanUnlockInPost(key, this);
+    if (unlockHere) core.Run(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+      QSqlQuery& q = Statement(QStringLiteral("update") + mask, [&] {
+        QStringList sets;
+        for (int i = 0; i < def.Fields.size(); ++i)
+          if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol);
+      });
+      int b = 0;
       for (int i = 0; i < def.Fields.size(); ++i)
-        if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
-      return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol);
-    });
-    int b = 0;
-    for (int i = 0; i < def.Fields.size(); ++i)
-      if (modified_[i]) q.bindValue(b++, EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]));
-    q.bindValue(b, edit_.rowid);
-    core.Exec(q, def.Name);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    if (affected == 0) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+        if (modified_[i]) q.bindValue(b++, EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]));
+      q.bindValue(b, edit_.rowid);
+      core.Exec(q, def.Name);
+      const int affected = q.numRowsAffected();
+      q.finish();
+      if (affected == 0) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      if (unlockHere) {
+        core.DeleteLockRow(key);
+        core.Run(QStringLiteral("COMMIT"));
+      }
+    } catch (...) {
+      if (unlockHere) QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+    if (unlockHere) {
+      core.rowLocks.remove(key);
+      lockedForEdit_ = false;
+    }
     if (core.inTransaction) {
       core.undo.push_back(TUndo{meta_, TUndoKind::Update, edit_.rowid, before_.values});
       core.HoldForTransaction(meta_->lockId, edit_.rowid);

@@ -1,6 +1,8 @@
 // Record and table locks between sessions, local transactions and atomic
 // writes, on both backends.
 
+#include <stdexcept>
+
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -218,6 +220,42 @@ TEST_P(TxnTest, AnAtomicWriteThatFailsLeavesNothingAndASavepointLetsTheRestCommi
   theirs.Open();
   ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
   theirs.Edit();
+  theirs.Cancel();
+}
+
+TEST_P(TxnTest, AnEditBegunInsideAnAtomicWriteThatRollsBackKeepsItsLock) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  Table u(*db_, QStringLiteral("acct"));
+  t.Open();
+  u.Open();
+  u.Last();
+  {
+    TAtomicWrite scope(*db_);
+    t.Edit();  // A
+    try {
+      scope.Savepoint([&] {
+        u.Edit();  // C
+        throw std::runtime_error("step failed");
+      });
+    } catch (const std::runtime_error&) {
+    }
+  }  // rolled back
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_EQ(t.State(), dsEdit);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  theirs.Last();
+  ASSERT_EQ(u.State(), dsEdit);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(101);
+  t.Post();
+  u.Cancel();
+  theirs.Edit();
+  theirs.Cancel();
+  theirs.First();
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 101);
   theirs.Cancel();
 }
 
