@@ -243,37 +243,36 @@ std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
   return q;
 }
 
-void TDbCore::Exec(QSqlQuery& q, const QString& context) {
+namespace {
+
+// Runs a statement until it succeeds, trying again while SQLite reports the
+// database busy (another session's write), for up to 15 s; any other
+// failure is the engine error.
+void ExecRetrying(TDbBackend backend, QSqlQuery& q, const std::function<bool()>& run, const QString& context) {
   QElapsedTimer timer;
   for (int attempt = 0;; ++attempt) {
-    if (q.exec()) return;
+    if (run()) return;
     const QSqlError e = q.lastError();
-    if (IsBusyError(config.Backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
+    if (IsBusyError(backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
       if (attempt == 0) timer.start();
       QThread::msleep(attempt < 20 ? 2 : 20);
       continue;
     }
-    ThrowSqlError(config.Backend, e, context);
+    ThrowSqlError(backend, e, context);
   }
+}
+
+}  // namespace
+
+void TDbCore::Exec(QSqlQuery& q, const QString& context) {
+  ExecRetrying(config.Backend, q, [&] { return q.exec(); }, context);
 }
 
 void TDbCore::ExecDirect(const QString& sql, const QString& context, bool onLockDb) {
   QSqlQuery q(onLockDb ? lockDb : db);
   q.setForwardOnly(true);
-  QElapsedTimer timer;
-  for (int attempt = 0;; ++attempt) {
-    if (q.exec(sql)) {
-      q.finish();
-      return;
-    }
-    const QSqlError e = q.lastError();
-    if (IsBusyError(config.Backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
-      if (attempt == 0) timer.start();
-      QThread::msleep(attempt < 20 ? 2 : 20);
-      continue;
-    }
-    ThrowSqlError(config.Backend, e, context);
-  }
+  ExecRetrying(config.Backend, q, [&] { return q.exec(sql); }, context);
+  q.finish();
 }
 
 void TDbCore::RunDdl(const std::function<void()>& body) {
@@ -347,27 +346,23 @@ class TQuickCommit {
 
 }  // namespace
 
+// PostgreSQL: one of the advisory lock functions on the key (class, object):
+// a record is (table, row id), a table is (table, -1).
+bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1(CAST(? AS integer), CAST(? AS integer))").arg(function));
+  q.addBindValue(cls);
+  q.addBindValue(obj);
+  Exec(q);
+  const bool result = q.next() && q.value(0).toBool();
+  q.finish();
+  return result;
+}
+
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
-  if (IsPg()) {
-    QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer))"));
-    q.addBindValue(lockId);
-    q.addBindValue(rowid & 0x7fffffff);
-    Exec(q);
-    const bool got = q.next() && q.value(0).toBool();
-    q.finish();
-    return got;
-  }
+  if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
   TQuickCommit quick(*this);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    QSqlQuery& ins = Stmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
-    ins.addBindValue(lockId);
-    ins.addBindValue(rowid);
-    ins.addBindValue(owner);
-    Exec(ins);
-    if (ins.numRowsAffected() == 1) {
-      if (inScope) acquiredInScope.append(TRowKey{lockId, rowid});
-      return true;
-    }
+    if (InsertLockRow(TRowKey{lockId, rowid})) return true;
     QSqlQuery& who = Stmt(QStringLiteral("SELECT owner FROM hb_locks WHERE table_id = ? AND row_id = ?"));
     who.addBindValue(lockId);
     who.addBindValue(rowid);
@@ -383,15 +378,22 @@ bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
 
 void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
   if (IsPg()) {
-    QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer))"));
-    q.addBindValue(lockId);
-    q.addBindValue(rowid & 0x7fffffff);
-    Exec(q);
-    q.finish();
+    PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
     return;
   }
   TQuickCommit quick(*this);
   DeleteLockRow(TRowKey{lockId, rowid});
+}
+
+bool TDbCore::InsertLockRow(const TRowKey& key) {
+  QSqlQuery& ins = Stmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
+  ins.addBindValue(key.first);
+  ins.addBindValue(key.second);
+  ins.addBindValue(owner);
+  Exec(ins);
+  if (ins.numRowsAffected() != 1) return false;
+  if (inScope) acquiredInScope.append(key);
+  return true;
 }
 
 void TDbCore::DeleteLockRow(const TRowKey& key) {
@@ -415,18 +417,9 @@ void TDbCore::ReacquireAfterRollback(qsizetype mark) {
   TQuickCommit quick(*this);
   for (const TRowKey& key : keys) {
     auto it = rowLocks.find(key);
-    if (it == rowLocks.end()) continue;
-    QSqlQuery& ins = Stmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
-    ins.addBindValue(key.first);
-    ins.addBindValue(key.second);
-    ins.addBindValue(owner);
-    Exec(ins);
-    if (ins.numRowsAffected() == 1) {
-      if (inScope) acquiredInScope.append(key);
-    } else {
-      rowLocks.erase(it);
-      deferred.removeAll(key);
-    }
+    if (it == rowLocks.end() || InsertLockRow(key)) continue;
+    rowLocks.erase(it);
+    deferred.removeAll(key);
   }
 }
 
@@ -501,12 +494,8 @@ void TDbCore::LockTable(qint64 lockId, bool exclusive) {
   if (needed) {
     bool granted = true;
     if (IsPg()) {
-      QSqlQuery& q = Stmt(exclusive ? QStringLiteral("SELECT pg_try_advisory_lock(CAST(? AS integer), -1)")
-                                    : QStringLiteral("SELECT pg_try_advisory_lock_shared(CAST(? AS integer), -1)"));
-      q.addBindValue(lockId);
-      Exec(q);
-      granted = q.next() && q.value(0).toBool();
-      q.finish();
+      granted = PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"),
+                           lockId, -1);
     } else {
       ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), QString(), true);
       try {
@@ -561,11 +550,7 @@ void TDbCore::UnlockTable(qint64 lockId, bool exclusive) {
   if (shared == 0 && excl == 0) tableLocks.erase(it);
   if (IsPg()) {
     if (count > 0) return;
-    QSqlQuery& q = Stmt(exclusive ? QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS integer), -1)")
-                                  : QStringLiteral("SELECT pg_advisory_unlock_shared(CAST(? AS integer), -1)"));
-    q.addBindValue(lockId);
-    Exec(q);
-    q.finish();
+    PgAdvisory(exclusive ? QStringLiteral("pg_advisory_unlock") : QStringLiteral("pg_advisory_unlock_shared"), lockId, -1);
     return;
   }
   if (shared == 0 && excl == 0) {

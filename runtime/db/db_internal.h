@@ -102,6 +102,7 @@ struct TDbCore {
   void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
   void HoldForTransaction(qint64 lockId, qint64 rowid);
   void ReleaseLock(const TRowKey& key);
+  bool PgAdvisory(const QString& function, qint64 cls, qint64 obj);
   bool TryBackendRowLock(qint64 lockId, qint64 rowid);
   void BackendRowUnlock(qint64 lockId, qint64 rowid);
 
@@ -118,6 +119,7 @@ struct TDbCore {
   // SQLite: a post outside any transaction writes and releases the record's
   // lock in one commit.
   bool CanUnlockInPost(const TRowKey& key, const void* editor) const;
+  bool InsertLockRow(const TRowKey& key);  // false when another owner has the row
   void DeleteLockRow(const TRowKey& key);
   // SQLite: lock rows written since `mark` were undone with a rollback; the
   // ones still held are written again, the others forgotten.

@@ -580,94 +580,63 @@ void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool may
   endKnownBackward_ = !forward && end;
 }
 
-void Table::First() {
+void Table::First() { MoveToEnd(true); }
+
+void Table::Last() { MoveToEnd(false); }
+
+void Table::MoveToEnd(bool first) {
   RequireBrowse();
   // A range is usually read whole (the lines of a document): one read.
   const int limit = rangeActive_ ? kRangeChunk : kFirstChunk;
-  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, false, limit);
+  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit);
   if (rows.empty()) {
     ResetWindow();
     return;
   }
-  SetWindow(std::move(rows), 0, true, true, limit);
-  endKnownBackward_ = true;
-  bof_ = true;
-  eof_ = false;
-  nextChunk_ = kFirstChunk * 4;
-  priorChunk_ = kSeekChunk;
+  const int pos = first ? 0 : static_cast<int>(rows.size()) - 1;
+  SetWindow(std::move(rows), pos, first, true, limit);
+  (first ? endKnownBackward_ : endKnownForward_) = true;
+  bof_ = first;
+  eof_ = !first;
+  (first ? nextChunk_ : priorChunk_) = limit * 4;
+  (first ? priorChunk_ : nextChunk_) = kSeekChunk;
 }
 
-void Table::Last() {
-  RequireBrowse();
-  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, true, kFirstChunk);
-  if (rows.empty()) {
-    ResetWindow();
-    return;
-  }
-  const int pos = static_cast<int>(rows.size()) - 1;
-  SetWindow(std::move(rows), pos, false, true, kFirstChunk);
-  endKnownForward_ = true;
-  eof_ = true;
-  bof_ = false;
-  priorChunk_ = kFirstChunk * 4;
-  nextChunk_ = kSeekChunk;
-}
+void Table::Next() { Step(true); }
 
-void Table::Next() {
+void Table::Prior() { Step(false); }
+
+void Table::Step(bool forward) {
   RequireBrowse();
+  bool& edge = forward ? eof_ : bof_;
   if (!Current()) {
-    eof_ = true;
+    edge = true;
     return;
   }
-  if (pos_ + 1 < static_cast<int>(window_.size())) {
-    ++pos_;
+  const int next = pos_ + (forward ? 1 : -1);
+  if (next >= 0 && next < static_cast<int>(window_.size())) {
+    pos_ = next;
     bof_ = eof_ = false;
     return;
   }
-  if (endKnownForward_) {
-    eof_ = true;
+  bool& endKnown = forward ? endKnownForward_ : endKnownBackward_;
+  if (endKnown) {
+    edge = true;
     return;
   }
-  const int limit = nextChunk_;
-  std::vector<TRecord> rows =
-      Fetch(QLatin1Char('n'), static_cast<int>(order_->parts.size()), CurrentKeyValues(), TCmp::After, false, limit);
+  int& chunk = forward ? nextChunk_ : priorChunk_;
+  const int limit = chunk;
+  std::vector<TRecord> rows = Fetch(forward ? QLatin1Char('n') : QLatin1Char('p'), static_cast<int>(order_->parts.size()),
+                                    CurrentKeyValues(), forward ? TCmp::After : TCmp::Before, !forward, limit);
   if (rows.empty()) {
-    endKnownForward_ = true;
-    eof_ = true;
+    endKnown = true;
+    edge = true;
     return;
   }
-  SetWindow(std::move(rows), 0, true, true, limit);
+  const int pos = forward ? 0 : static_cast<int>(rows.size()) - 1;
+  SetWindow(std::move(rows), pos, forward, true, limit);
   bof_ = eof_ = false;
-  nextChunk_ = std::min(nextChunk_ * 4, kMaxChunk);
-}
-
-void Table::Prior() {
-  RequireBrowse();
-  if (!Current()) {
-    bof_ = true;
-    return;
-  }
-  if (pos_ > 0) {
-    --pos_;
-    bof_ = eof_ = false;
-    return;
-  }
-  if (endKnownBackward_) {
-    bof_ = true;
-    return;
-  }
-  const int limit = priorChunk_;
-  std::vector<TRecord> rows =
-      Fetch(QLatin1Char('p'), static_cast<int>(order_->parts.size()), CurrentKeyValues(), TCmp::Before, true, limit);
-  if (rows.empty()) {
-    endKnownBackward_ = true;
-    bof_ = true;
-    return;
-  }
-  const int pos = static_cast<int>(rows.size()) - 1;
-  SetWindow(std::move(rows), pos, false, true, limit);
-  bof_ = eof_ = false;
-  priorChunk_ = std::min(priorChunk_ * 4, kMaxChunk);
+  chunk = std::min(chunk * 4, kMaxChunk);
 }
 
 bool Table::IsEmpty() {

@@ -181,6 +181,8 @@ class Table {
   QString RangeSignature() const;
   std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit);
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
+  void MoveToEnd(bool first);
+  void Step(bool forward);
   bool ReadRow(qint64 rowid, TRecord& rec);
   QList<QVariant> CurrentKeyValues() const;
   void ValidateForPost();
