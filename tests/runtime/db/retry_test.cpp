@@ -99,6 +99,11 @@ TEST(DbErrorForm, RetryLoopRunsUntilTheFirstSuccessAndShowsOtherErrorsOnce) {
   TErrorForm form;
   ErrorForm = &form;
   EXPECT_EQ(GetErrorStatus(), 2);
+  EXPECT_EQ(form.objectName(), QStringLiteral("ErrorForm"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Error"));
+  EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("StaticText2"))->text(), QStringLiteral("Application must be closed."));
+  EXPECT_TRUE(form.findChild<QPlainTextEdit*>(QStringLiteral("ErrMess"))->isReadOnly());
+  EXPECT_NE(form.findChild<QWidget*>(QStringLiteral("BitBtn1")), nullptr);
   CountingWait wait;
   QList<int> statusAtPause;
   wait.onPause = [&](int) { statusAtPause << GetErrorStatus(); };
