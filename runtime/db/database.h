@@ -1,0 +1,86 @@
+#pragma once
+// A database is a folder: the data root or a company folder. On SQLite it is
+// one database file in that folder; on PostgreSQL one schema per folder in
+// the configured database. A Database object is one session on it: it owns
+// the connection, the record and table locks it holds, its local
+// transaction and its atomic write scope.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "runtime/db/db_config.h"
+#include "runtime/db/db_error.h"
+#include "runtime/db/dialect.h"
+#include "runtime/db/table_def.h"
+
+struct TDbCore;
+
+class Database {
+ public:
+  // Opens the session; throws kDbConnectFailed when the folder (SQLite) or
+  // the server (PostgreSQL) cannot be reached.
+  Database(const TDbConfig& config, const QString& folder);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const QString& Folder() const;
+  TDbBackend Backend() const;
+  const TSqlDialect& Dialect() const;
+  // PostgreSQL: the schema that holds the folder's tables.
+  QString SchemaName() const;
+
+  // Tables. Changing a table's structure, emptying or dropping it needs the
+  // table to itself: another session that has it open makes these raise
+  // kDbTableLocked (10243).
+  bool TableExists(const QString& table);
+  QStringList TableNames();
+  TTableDef TableDef(const QString& table);
+  void CreateTable(const TTableDef& def);
+  void AddField(const QString& table, const TFieldDef& field);
+  void AddIndex(const QString& table, const TIndexDef& index);
+  QList<TIndexDef> Indexes(const QString& table);
+  void EmptyTable(const QString& table);
+  void DropTable(const QString& table);
+
+  // Local transaction: every write still commits at once and others see it
+  // (dirty read), but the records written stay locked until Commit or
+  // Rollback, and Rollback restores every before-image (appended records
+  // removed, deleted ones put back).
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  TDbCore& Core() { return *core_; }
+
+ private:
+  std::unique_ptr<TDbCore> core_;
+};
+
+// All or nothing: one short SQL transaction on the session's connection.
+// Writes of every Table and Query of the session inside it commit together
+// on Commit; destroying the scope without Commit rolls them back. Record
+// locks released inside it are released when it ends. Nothing may wait for
+// the user inside it.
+class TAtomicWrite {
+ public:
+  explicit TAtomicWrite(Database& db);
+  ~TAtomicWrite();
+  TAtomicWrite(const TAtomicWrite&) = delete;
+  TAtomicWrite& operator=(const TAtomicWrite&) = delete;
+
+  // Runs a step that may fail alone: when it throws, its writes are undone,
+  // the exception goes on to the caller and the scope stays usable.
+  void Savepoint(const std::function<void()>& step);
+
+  // Commits; throws (and rolls back) when the backend did not commit.
+  void Commit();
+
+ private:
+  Database& db_;
+  bool done_ = false;
+};

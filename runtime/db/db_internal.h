@@ -1,0 +1,180 @@
+#pragma once
+// Internals shared by the sources of the data layer; not part of its
+// interface.
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "runtime/db/database.h"
+
+class Table;
+class Query;
+
+// A table as one session sees it while it is open: its definition and the
+// SQL pieces built from it once.
+struct TTableMeta {
+  TTableDef def;
+  QString key;             // stored (lower-case) name
+  qint64 tableId = 0;      // id in hb_tables
+  qint64 lockId = 0;       // id of the table in record and table locks
+  QString sqlName;         // quoted table name
+  QString rowidCol;        // quoted row id column (the autoincrement field when there is one)
+  int autoincField = -1;
+  QStringList cols;        // quoted field columns, in field order
+  QVector<bool> notNull;   // text fields, the autoincrement field and primary-key fields
+  QString selectList;      // row id column, then every field column
+};
+
+enum class TUndoKind { Update, Insert, Delete };
+
+// One write of a local transaction and what undoes it.
+struct TUndo {
+  std::shared_ptr<const TTableMeta> meta;
+  TUndoKind kind;
+  qint64 rowid = 0;
+  QList<QVariant> before;  // the record before an update or a delete
+};
+
+struct TRowLockState {
+  const void* editor = nullptr;  // the cursor that has the record in edit
+  bool heldByTxn = false;        // written in the local transaction: held to its end
+};
+
+using TRowKey = QPair<qint64, qint64>;  // lock id of the table, row id
+
+struct TDbCore {
+  TDbConfig config;
+  QString folder;
+  TSqlDialect dialect;
+  QString schema;  // PostgreSQL
+  QString conn;
+  QSqlDatabase db;
+  QString lockConn;  // SQLite: the lock file's connection (table locks)
+  QSqlDatabase lockDb;
+  qint64 owner = 0;  // SQLite: this session's id in the lock tables
+  QString sessionsDir;
+  int sessionFd = -1;
+
+  QHash<TRowKey, TRowLockState> rowLocks;
+  QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
+  QList<TRowKey> deferred;                    // released inside the atomic scope
+  QList<TRowKey> acquiredInScope;             // SQLite: lock rows written inside the atomic scope
+  bool inTransaction = false;
+  std::vector<TUndo> undo;
+  bool inScope = false;
+  size_t scopeUndoMark = 0;
+  int savepointSeq = 0;
+  QSet<Table*> tables;
+  QSet<Query*> queries;
+  QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
+  QHash<QString, std::shared_ptr<QSqlQuery>> lockStmts;
+
+  bool IsPg() const { return config.Backend == TDbBackend::PostgreSQL; }
+
+  // Statements prepared once per session and kept.
+  QSqlQuery& Stmt(const QString& sql);
+  QSqlQuery& LockStmt(const QString& sql);
+  // Runs a kept statement that returns nothing (BEGIN, COMMIT, PRAGMA).
+  void Run(const QString& sql);
+  // A fresh prepared statement on the main connection.
+  std::shared_ptr<QSqlQuery> Prepare(const QString& sql);
+
+  // Runs a prepared statement: retries while SQLite reports the database
+  // busy, throws the engine error for any other failure. `context` names
+  // the table for messages.
+  void Exec(QSqlQuery& q, const QString& context = QString());
+  void ExecDirect(const QString& sql, const QString& context = QString(), bool onLockDb = false);
+
+  // DDL and catalogue changes: one transaction, serialised between sessions.
+  void RunDdl(const std::function<void()>& body);
+  std::shared_ptr<TTableMeta> LoadMeta(const QString& table);
+
+  // Record locks. AcquireRowLock throws kDbRecordLocked when another session
+  // holds the record, or another cursor of this session has it in edit.
+  void AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor);
+  void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
+  void HoldForTransaction(qint64 lockId, qint64 rowid);
+  void ReleaseLock(const TRowKey& key);
+  bool PgAdvisory(const QString& function, qint64 cls, qint64 obj);
+  bool TryBackendRowLock(qint64 lockId, qint64 rowid);
+  void BackendRowUnlock(qint64 lockId, qint64 rowid);
+
+  // Table locks: shared while a table is open, exclusive to change its
+  // structure; throws kDbTableLocked when another session conflicts.
+  void LockTable(qint64 lockId, bool exclusive);
+  void UnlockTable(qint64 lockId, bool exclusive);
+
+  // SQLite: whether the session that owns lock rows is still running, and
+  // the removal of a dead session's lock rows.
+  bool OwnerAlive(qint64 owner) const;
+  void PurgeOwner(qint64 owner);
+
+  // SQLite: a post outside any transaction writes and releases the record's
+  // lock in one commit.
+  bool CanUnlockInPost(const TRowKey& key, const void* editor) const;
+  bool InsertLockRow(const TRowKey& key);  // false when another owner has the row
+  void DeleteLockRow(const TRowKey& key);
+  // SQLite: lock rows written since `mark` were undone with a rollback; the
+  // ones still held are written again, the others forgotten.
+  void ReacquireAfterRollback(qsizetype mark);
+
+  void EndScope();
+  void InvalidateTables(bool cancelEdits);
+  void ReleaseAllLocks();
+};
+
+// A null value of any kind (Qt 6's QVariant::isNull does not look inside).
+bool IsNullValue(const QVariant& v);
+
+// Text as stored: NFC, cut to `size` characters (0: not cut).
+QString Nfc(const QString& s);
+QString CutText(const QString& s, int size);
+QString AsciiLower(const QString& s);
+
+QString FormatMoney(qint64 count);
+bool ParseMoney(const QString& text, qint64* count);
+QVariant EncodeMoney(TDbBackend backend, qint64 count);
+
+// Values: canonical in memory (QString for text, double, qint64 money count,
+// int, QDate, QTime, QDateTime, bool, QByteArray; a null QVariant for a
+// blank number, date or logical), encoded per backend for binding.
+QVariant ToCanonical(const TFieldDef& field, const QVariant& value);
+QVariant BlankValue(TFieldType type);
+QVariant EncodeValue(TDbBackend backend, TFieldType type, const QVariant& canonical);
+QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw);
+// A bound value of a Query: dates, times and logicals encoded as stored.
+QVariant EncodeParam(TDbBackend backend, const QVariant& value);
+
+// The engine error for a failed statement.
+[[noreturn]] void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& context);
+bool IsBusyError(TDbBackend backend, const QSqlError& error);
+
+// One part of an order: a field (or its lower-case text) or the row id.
+struct TKeyPart {
+  QString expr;       // SQL expression
+  int field = -1;     // -1: the row id
+  bool ci = false;    // compares the field's ASCII-lowered text
+  bool nullable = false;
+  TFieldType type = TFieldType::Long;
+};
+
+// The order of an index: its fields, then the ties broken by the primary
+// key (or the row id), so that every record has one place.
+struct TOrder {
+  std::vector<TKeyPart> parts;
+  int indexFields = 0;   // leading parts that belong to the index itself
+  bool descending = false;
+  bool unique = false;   // the index fields alone identify a record
+};
+
+TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index);
+// "ORDER BY" list in the index order, or reversed.
+QString OrderBySql(TDbBackend backend, const TOrder& order, bool reverse);
+QString IndexDdl(TDbBackend backend, const TTableMeta& meta, const TIndexDef* index);

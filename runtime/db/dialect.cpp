@@ -1,0 +1,60 @@
+#include "runtime/db/dialect.h"
+
+#include "runtime/db/db_internal.h"
+
+QString TSqlDialect::QuoteName(const QString& name) {
+  QString n = name.toLower();
+  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString TSqlDialect::Upsert(const QString& table, const QStringList& keyFields, const QStringList& fields) const {
+  QStringList cols, params, keys, updates;
+  for (const QString& f : fields) {
+    cols << QuoteName(f);
+    params << QLatin1Char(':') + f.toLower();
+    if (!keyFields.contains(f, Qt::CaseInsensitive))
+      updates << QuoteName(f) + QLatin1String(" = excluded.") + QuoteName(f);
+  }
+  for (const QString& k : keyFields) keys << QuoteName(k);
+  QString sql = QLatin1String("INSERT INTO ") + QuoteName(TableKey(table)) + QLatin1String(" (") + cols.join(QLatin1Char(',')) +
+                QLatin1String(") VALUES (") + params.join(QLatin1Char(',')) + QLatin1String(") ON CONFLICT (") +
+                keys.join(QLatin1Char(',')) + QLatin1Char(')');
+  sql += updates.isEmpty() ? QLatin1String(" DO NOTHING") : QLatin1String(" DO UPDATE SET ") + updates.join(QLatin1Char(','));
+  return sql;
+}
+
+QString TSqlDialect::CaseInsensitiveEquals(const QString& expr, const QString& param) const {
+  return QStringLiteral("lower(%1) = lower(%2)").arg(expr, param);
+}
+
+QString TSqlDialect::Like(const QString& expr, const QString& param, bool caseInsensitive) const {
+  if (caseInsensitive) return QStringLiteral("lower(%1) LIKE lower(%2) ESCAPE '\\'").arg(expr, param);
+  return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(expr, param);
+}
+
+QString TSqlDialect::EscapeLike(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out;
+}
+
+QString TSqlDialect::DatePart(TDatePart part, const QString& expr) const {
+  if (backend_ == TDbBackend::PostgreSQL) {
+    const char* name = part == TDatePart::Year ? "YEAR" : part == TDatePart::Month ? "MONTH" : "DAY";
+    return QStringLiteral("CAST(EXTRACT(%1 FROM %2) AS INTEGER)").arg(QLatin1String(name), expr);
+  }
+  const char* format = part == TDatePart::Year ? "%Y" : part == TDatePart::Month ? "%m" : "%d";
+  return QStringLiteral("CAST(strftime('%1', %2) AS INTEGER)").arg(QLatin1String(format), expr);
+}
+
+QString TSqlDialect::MoneyCount(const QString& expr) const {
+  if (backend_ == TDbBackend::PostgreSQL) return QStringLiteral("CAST(ROUND((%1) * 10000) AS BIGINT)").arg(expr);
+  return QStringLiteral("(%1)").arg(expr);
+}
+
+QVariant TSqlDialect::MoneyValue(qint64 count) const { return EncodeMoney(backend_, count); }

@@ -1,0 +1,142 @@
+#include "runtime/db/query.h"
+
+#include <QSqlRecord>
+
+#include "runtime/db/db_internal.h"
+
+namespace {
+[[noreturn]] void Refuse(int code, const QString& message) { throw EDBEngineError(code, message); }
+}  // namespace
+
+Query::Query(Database& db, const QString& sql) : db_(&db), sql_(sql) { db.Core().queries.insert(this); }
+
+Query::~Query() {
+  stmt_.reset();
+  if (db_) db_->Core().queries.remove(this);
+}
+
+void Query::Detach() {
+  stmt_.reset();
+  Close();
+  db_->Core().queries.remove(this);
+  db_ = nullptr;
+}
+
+void Query::SetSql(const QString& sql) {
+  Close();
+  sql_ = sql;
+  params_.clear();
+  stmt_.reset();
+}
+
+void Query::SetParam(const QString& name, const QVariant& value) {
+  QString n = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+  params_.insert(n, value);
+}
+
+void Query::Close() {
+  active_ = false;
+  rows_.clear();
+  names_.clear();
+  columns_.clear();
+  row_ = 0;
+}
+
+void Query::Run(bool wantRows) {
+  if (!db_) Refuse(kDbInvalidRequest, QStringLiteral("The database of the query is closed."));
+  if (sql_.trimmed().isEmpty()) Refuse(kDbInvalidRequest, QStringLiteral("The query has no SQL text."));
+  Close();
+  TDbCore& core = db_->Core();
+  if (!stmt_) {
+    auto q = std::make_unique<QSqlQuery>(core.db);
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q->prepare(sql_)) ThrowSqlError(core.config.Backend, q->lastError(), QString());
+    stmt_ = std::move(q);
+  }
+  for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+    stmt_->bindValue(it.key(), EncodeParam(core.config.Backend, it.value()));
+  core.Exec(*stmt_);
+  rowsAffected_ = stmt_->numRowsAffected();
+  if (wantRows) {
+    const QSqlRecord rec = stmt_->record();
+    for (int i = 0; i < rec.count(); ++i) {
+      names_ << rec.fieldName(i);
+      columns_.insert(rec.fieldName(i).toLower(), i);
+    }
+    while (stmt_->next()) {
+      QList<QVariant> row;
+      row.reserve(rec.count());
+      for (int i = 0; i < rec.count(); ++i) row.append(stmt_->value(i));
+      rows_.append(std::move(row));
+    }
+    active_ = true;
+  }
+  stmt_->finish();
+}
+
+void Query::Open() { Run(true); }
+
+void Query::ExecSql() { Run(false); }
+
+void Query::Next() {
+  if (row_ < rows_.size()) ++row_;
+}
+
+int Query::Column(const QString& name) const {
+  auto it = columns_.constFind(name.toLower());
+  if (it == columns_.constEnd()) Refuse(kDbNotFound, QStringLiteral("The query has no column %1.").arg(name));
+  return *it;
+}
+
+QVariant Query::Value(int index) const {
+  if (Eof()) Refuse(kDbNoCurrentRecord, QStringLiteral("The query is not on a row."));
+  if (index < 0 || index >= names_.size()) Refuse(kDbNotFound, QStringLiteral("The query has no column number %1.").arg(index));
+  return rows_[row_][index];
+}
+
+QVariant Query::Value(const QString& name) const { return Value(Column(name)); }
+
+bool Query::IsNull(const QString& name) const { return IsNullValue(Value(name)); }
+
+QString Query::AsString(const QString& name) const {
+  const QVariant v = Value(name);
+  return IsNullValue(v) ? QStringLiteral("") : v.toString();
+}
+
+qint64 Query::AsInteger(const QString& name) const {
+  const QVariant v = Value(name);
+  if (v.typeId() == QMetaType::QString) return static_cast<qint64>(v.toString().toDouble());
+  return v.toLongLong();
+}
+
+double Query::AsFloat(const QString& name) const { return Value(name).toDouble(); }
+
+bool Query::AsBoolean(const QString& name) const {
+  const QVariant v = Value(name);
+  if (v.typeId() == QMetaType::QString) {
+    const QString t = v.toString().trimmed().toLower();
+    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t");
+  }
+  return v.toLongLong() != 0;
+}
+
+QDate Query::AsDate(const QString& name) const {
+  const QVariant v = Value(name);
+  if (v.typeId() == QMetaType::QDate) return v.toDate();
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+  return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QDateTime Query::AsDateTime(const QString& name) const {
+  return DecodeValue(db_->Backend(), TFieldType::Timestamp, Value(name)).toDateTime();
+}
+
+qint64 Query::AsMoneyCount(const QString& name) const {
+  const QVariant v = Value(name);
+  if (v.typeId() == QMetaType::QString) {
+    qint64 c = 0;
+    return ParseMoney(v.toString(), &c) ? c : 0;
+  }
+  return v.toLongLong();
+}

@@ -1,0 +1,1038 @@
+#include "runtime/db/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "runtime/db/db_internal.h"
+
+namespace {
+
+[[noreturn]] void Refuse(int code, const QString& message) { throw EDBEngineError(code, message); }
+
+constexpr int kFirstChunk = 64;
+constexpr int kSeekChunk = 16;
+constexpr int kRangeChunk = 256;
+constexpr int kMaxChunk = 1024;
+
+bool IsBlank(const QVariant& v) {
+  if (IsNullValue(v)) return true;
+  if (v.typeId() == QMetaType::QString) return v.toString().isEmpty();
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().isEmpty();
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TField
+
+const QVariant& TField::Raw() const { return table_->Buffer(index_); }
+const QString& TField::FieldName() const { return table_->Def().Fields[index_].Name; }
+TFieldType TField::DataType() const { return table_->Def().Fields[index_].Type; }
+int TField::Size() const { return table_->Def().Fields[index_].Size; }
+bool TField::IsNull() const { return IsBlank(Raw()); }
+QVariant TField::Value() const { return Raw(); }
+
+QString TField::AsString() const {
+  const QVariant& v = Raw();
+  if (IsBlank(v)) return QStringLiteral("");
+  switch (DataType()) {
+    case TFieldType::Number:
+      return QString::number(v.toDouble(), 'g', 15);
+    case TFieldType::Money: {
+      QString s = FormatMoney(v.toLongLong());
+      while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+      if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+      return s;
+    }
+    case TFieldType::Date:
+      return v.toDate().toString(Qt::ISODate);
+    case TFieldType::Time:
+      return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case TFieldType::Timestamp:
+      return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case TFieldType::Logical:
+      return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldType::Bytes:
+      return QString::fromLatin1(v.toByteArray().toHex());
+    default:
+      return v.toString();
+  }
+}
+
+qint64 TField::AsLargeInt() const {
+  const QVariant& v = Raw();
+  if (IsBlank(v)) return 0;
+  switch (DataType()) {
+    case TFieldType::Number:
+      return static_cast<qint64>(std::llround(v.toDouble()));
+    case TFieldType::Money:
+      return static_cast<qint64>(std::llround(static_cast<double>(v.toLongLong()) / 10000.0));
+    case TFieldType::Short:
+    case TFieldType::Long:
+    case TFieldType::Autoinc:
+      return v.toLongLong();
+    case TFieldType::Logical:
+      return v.toBool() ? 1 : 0;
+    case TFieldType::Text:
+    case TFieldType::Memo:
+      return v.toString().trimmed().toLongLong();
+    default:
+      return 0;
+  }
+}
+
+int TField::AsInteger() const { return static_cast<int>(AsLargeInt()); }
+
+double TField::AsFloat() const {
+  const QVariant& v = Raw();
+  if (IsBlank(v)) return 0;
+  switch (DataType()) {
+    case TFieldType::Money:
+      return static_cast<double>(v.toLongLong()) / 10000.0;
+    case TFieldType::Number:
+    case TFieldType::Short:
+    case TFieldType::Long:
+    case TFieldType::Autoinc:
+    case TFieldType::Text:
+    case TFieldType::Memo:
+      return v.toDouble();
+    case TFieldType::Logical:
+      return v.toBool() ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool TField::AsBoolean() const {
+  const QVariant& v = Raw();
+  if (IsBlank(v)) return false;
+  if (DataType() == TFieldType::Text || DataType() == TFieldType::Memo) {
+    const QString t = v.toString().trimmed().toLower();
+    return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1");
+  }
+  if (DataType() == TFieldType::Logical) return v.toBool();
+  return AsFloat() != 0;
+}
+
+QDate TField::AsDate() const {
+  const QVariant& v = Raw();
+  if (DataType() == TFieldType::Date) return v.toDate();
+  if (DataType() == TFieldType::Timestamp) return v.toDateTime().date();
+  return QDate();
+}
+
+QTime TField::AsTime() const {
+  const QVariant& v = Raw();
+  if (DataType() == TFieldType::Time) return v.toTime();
+  if (DataType() == TFieldType::Timestamp) return v.toDateTime().time();
+  return QTime();
+}
+
+QDateTime TField::AsDateTime() const {
+  const QVariant& v = Raw();
+  if (DataType() == TFieldType::Timestamp) return v.toDateTime();
+  if (DataType() == TFieldType::Date && v.toDate().isValid()) return QDateTime(v.toDate(), QTime(0, 0));
+  return QDateTime();
+}
+
+qint64 TField::AsMoneyCount() const {
+  const QVariant& v = Raw();
+  if (IsBlank(v)) return 0;
+  switch (DataType()) {
+    case TFieldType::Money:
+      return v.toLongLong();
+    case TFieldType::Number:
+      return static_cast<qint64>(std::llround(v.toDouble() * 10000.0));
+    case TFieldType::Short:
+    case TFieldType::Long:
+    case TFieldType::Autoinc:
+      return v.toLongLong() * 10000;
+    default:
+      return 0;
+  }
+}
+
+QByteArray TField::AsBytes() const {
+  const QVariant& v = Raw();
+  if (DataType() == TFieldType::Bytes) return v.toByteArray();
+  return AsString().toUtf8();
+}
+
+void TField::SetValue(const QVariant& value) { table_->SetBuffer(index_, value); }
+
+void TField::SetMoneyCount(qint64 count) {
+  if (DataType() == TFieldType::Number) SetValue(static_cast<double>(count) / 10000.0);
+  else if (DataType() == TFieldType::Money) SetValue(QVariant(count));
+  else Refuse(kDbInvalidRequest, QStringLiteral("Field %1 does not hold an amount.").arg(FieldName()));
+}
+
+void TField::Clear() { SetValue(QVariant()); }
+
+// ---------------------------------------------------------------- Table: life
+
+Table::Table(Database& db, const QString& tableName) : db_(&db), tableName_(tableName) { db.Core().tables.insert(this); }
+
+Table::~Table() {
+  if (!db_) return;
+  try {
+    Close();
+  } catch (...) {
+    // Closing releases locks; what cannot be released goes with the session.
+  }
+  db_->Core().tables.remove(this);
+}
+
+void Table::Detach() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  db_->Core().tables.remove(this);
+  db_ = nullptr;
+}
+
+void Table::SetTableName(const QString& name) {
+  if (Active()) Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before naming another.").arg(tableName_));
+  tableName_ = name;
+}
+
+void Table::SetExclusive(bool exclusive) {
+  if (Active()) Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing its exclusive use.").arg(tableName_));
+  exclusive_ = exclusive;
+}
+
+const TTableDef& Table::Def() const {
+  RequireActive();
+  return meta_->def;
+}
+
+void Table::Open() {
+  if (!db_) Refuse(kDbInvalidRequest, QStringLiteral("The database of table %1 is closed.").arg(tableName_));
+  if (Active()) return;
+  TDbCore& core = db_->Core();
+  meta_ = core.LoadMeta(tableName_);
+  core.LockTable(meta_->lockId, exclusive_);
+  const TTableDef& def = meta_->def;
+  fields_.clear();
+  fieldIndex_.clear();
+  blanks_.clear();
+  for (int i = 0; i < def.Fields.size(); ++i) {
+    fields_.push_back(TField(this, i));
+    fieldIndex_.insert(def.Fields[i].Name.toLower(), i);
+    blanks_.push_back(BlankValue(def.Fields[i].Type));
+  }
+  indexName_.clear();
+  rangeActive_ = false;
+  filter_.clear();
+  filterParams_.clear();
+  BuildOrder();
+  state_ = dsBrowse;
+  try {
+    First();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Table::Close() {
+  if (!Active()) return;
+  TDbCore& core = db_->Core();
+  if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) Cancel();
+  state_ = dsInactive;
+  readStmts_.clear();
+  ResetWindow();
+  const auto meta = meta_;
+  meta_.reset();
+  core.UnlockTable(meta->lockId, exclusive_);
+}
+
+void Table::AfterRollback(bool cancelEdits) {
+  if (!Active()) return;
+  if (cancelEdits && (state_ == dsEdit || state_ == dsInsert)) {
+    try {
+      Cancel();
+    } catch (...) {
+    }
+  }
+  // An edit whose lock went with a rollback is cancelled.
+  if (state_ == dsEdit && lockedForEdit_ && !db_->Core().rowLocks.contains(TRowKey{meta_->lockId, edit_.rowid})) {
+    lockedForEdit_ = false;
+    state_ = dsBrowse;
+  }
+  // What was read ahead may be gone: keep the current record's key only.
+  if (pos_ >= 0 && pos_ < static_cast<int>(window_.size())) {
+    TRecord cur = window_[pos_];
+    window_ = {cur};
+    pos_ = 0;
+  }
+  endKnownForward_ = endKnownBackward_ = false;
+}
+
+void Table::RequireActive() const {
+  if (!db_ || state_ == dsInactive) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not open.").arg(tableName_));
+}
+
+void Table::RequireBrowse() const {
+  RequireActive();
+  if (state_ != dsBrowse)
+    Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is in edit, insert or key mode: post or cancel first.").arg(tableName_));
+}
+
+void Table::RequireCurrent() const {
+  if (!Current()) Refuse(kDbNoCurrentRecord, QStringLiteral("No current record. Table: %1.").arg(tableName_));
+}
+
+const Table::TRecord* Table::Current() const {
+  if (pos_ < 0 || pos_ >= static_cast<int>(window_.size())) return nullptr;
+  return &window_[pos_];
+}
+
+void Table::ResetWindow() {
+  window_.clear();
+  pos_ = -1;
+  bof_ = eof_ = true;
+  endKnownForward_ = endKnownBackward_ = false;
+}
+
+void Table::ClearReadStatements() { readStmts_.clear(); }
+
+void Table::BuildOrder() {
+  const TIndexDef* ix = indexName_.isEmpty() ? nullptr : meta_->def.FindIndex(indexName_);
+  order_ = std::make_unique<TOrder>(::BuildOrder(*meta_, ix));
+  ClearReadStatements();
+}
+
+QSqlQuery& Table::Statement(const QString& key, const std::function<QString()>& sql) {
+  auto it = readStmts_.find(key);
+  if (it == readStmts_.end()) it = readStmts_.insert(key, db_->Core().Prepare(sql()));
+  return **it;
+}
+
+// ---------------------------------------------------------------- index, range, filter
+
+void Table::SetIndexName(const QString& name) {
+  RequireBrowse();
+  if (!name.isEmpty() && !meta_->def.FindIndex(name))
+    Refuse(kDbNotFound, QStringLiteral("Index not found: %1.%2.").arg(tableName_, name));
+  const TRecord* cur = Current();
+  const std::optional<TRecord> keep = cur ? std::optional<TRecord>(*cur) : std::nullopt;
+  indexName_ = name;
+  rangeActive_ = false;
+  rangeStart_.clear();
+  rangeEnd_.clear();
+  BuildOrder();
+  if (keep) {
+    window_ = {*keep};
+    pos_ = 0;
+    MoveNear(CurrentKeyValues());
+  } else {
+    First();
+  }
+}
+
+QStringList Table::IndexFieldNames() const {
+  RequireActive();
+  QStringList names;
+  for (int i = 0; i < order_->indexFields; ++i) names << meta_->def.Fields[order_->parts[i].field].Name;
+  return names;
+}
+
+QVariant Table::KeyValue(int part, const QVariant& value) const {
+  const TKeyPart& p = order_->parts[part];
+  if (p.field < 0) return value.toLongLong();
+  const QVariant c = ToCanonical(meta_->def.Fields[p.field], value);
+  return p.ci ? QVariant(AsciiLower(c.toString())) : c;
+}
+
+QVariant Table::PartValue(int part, const TRecord& rec) const {
+  const TKeyPart& p = order_->parts[part];
+  if (p.field < 0) return rec.rowid;
+  const QVariant& v = rec.values[p.field];
+  return p.ci ? QVariant(AsciiLower(v.toString())) : v;
+}
+
+QList<QVariant> Table::CanonicalKey(const QVariantList& values, int maxParts) const {
+  if (maxParts == 0) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 has no key to search on.").arg(tableName_));
+  if (values.isEmpty() || values.size() > maxParts)
+    Refuse(kDbInvalidRequest, QStringLiteral("A search on %1 takes 1 to %2 values.").arg(tableName_).arg(maxParts));
+  QList<QVariant> key;
+  for (int i = 0; i < values.size(); ++i) key << KeyValue(i, values[i]);
+  return key;
+}
+
+QList<QVariant> Table::CurrentKeyValues() const {
+  QList<QVariant> key;
+  const TRecord* cur = Current();
+  for (int i = 0; i < static_cast<int>(order_->parts.size()); ++i) key << PartValue(i, *cur);
+  return key;
+}
+
+void Table::SetRange(const QVariantList& start, const QVariantList& end) {
+  RequireBrowse();
+  rangeStart_ = CanonicalKey(start, order_->indexFields);
+  rangeEnd_ = CanonicalKey(end, order_->indexFields);
+  rangeActive_ = true;
+  First();
+}
+
+void Table::CancelRange() {
+  RequireBrowse();
+  rangeActive_ = false;
+  rangeStart_.clear();
+  rangeEnd_.clear();
+  First();
+}
+
+void Table::SetFilter(const QString& condition, const QVariantList& params) {
+  RequireBrowse();
+  if (condition.trimmed() != filter_) ClearReadStatements();
+  filter_ = condition.trimmed();
+  filterParams_.clear();
+  for (const QVariant& p : params) filterParams_ << EncodeParam(db_->Backend(), p);
+  First();
+}
+
+// ---------------------------------------------------------------- SQL of reads
+
+void Table::AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const {
+  const TDbBackend backend = db_->Backend();
+  auto bind = [&](int i) {
+    const TKeyPart& p = order_->parts[i];
+    binds << (p.field < 0 ? values[i] : EncodeValue(backend, p.type, values[i]));
+  };
+  auto add = [&](const QString& s) {
+    if (!sql) return;
+    if (!sql->isEmpty()) *sql += QLatin1String(" AND ");
+    *sql += s;
+  };
+  auto expr = [&](int i) -> const QString& { return order_->parts[i].expr; };
+  auto isNull = [&](int i) { return IsNullValue(values[i]); };
+  if (cmp == TCmp::Equal) {
+    for (int i = 0; i < parts; ++i) {
+      if (isNull(i)) {
+        add(expr(i) + QLatin1String(" IS NULL"));
+      } else {
+        add(expr(i) + QLatin1String(" = ?"));
+        bind(i);
+      }
+    }
+    return;
+  }
+  const bool after = cmp == TCmp::After || cmp == TCmp::AtOrAfter;
+  const bool greater = after != order_->descending;
+  const bool orEqual = cmp == TCmp::AtOrAfter || cmp == TCmp::AtOrBefore;
+  bool anyNullValue = false, anyNullable = false;
+  for (int i = 0; i < parts; ++i) {
+    anyNullValue = anyNullValue || isNull(i);
+    anyNullable = anyNullable || order_->parts[i].nullable;
+  }
+  const QString op = QLatin1String(greater ? (orEqual ? ">=" : ">") : (orEqual ? "<=" : "<"));
+  if (!anyNullValue && (greater || !anyNullable)) {
+    // Row values: both backends seek the index on them.
+    if (parts == 1) {
+      add(expr(0) + QLatin1Char(' ') + op + QLatin1String(" ?"));
+    } else if (sql) {
+      QStringList exprs, marks;
+      for (int i = 0; i < parts; ++i) {
+        exprs << expr(i);
+        marks << QStringLiteral("?");
+      }
+      add(QStringLiteral("(%1) %2 (%3)").arg(exprs.join(QLatin1Char(',')), op, marks.join(QLatin1Char(','))));
+    }
+    for (int i = 0; i < parts; ++i) bind(i);
+    return;
+  }
+  // Blank values and blank-able fields: a null sorts before every value.
+  QStringList terms;
+  auto strict = [&](int i) -> QString {
+    const TKeyPart& p = order_->parts[i];
+    if (greater) {
+      if (isNull(i)) return p.nullable ? p.expr + QLatin1String(" IS NOT NULL") : QStringLiteral("1=1");
+      bind(i);
+      return p.expr + QLatin1String(" > ?");
+    }
+    if (isNull(i)) return QStringLiteral("0=1");
+    bind(i);
+    return p.nullable ? QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(p.expr) : p.expr + QLatin1String(" < ?");
+  };
+  auto equal = [&](int i) -> QString {
+    if (isNull(i)) return expr(i) + QLatin1String(" IS NULL");
+    bind(i);
+    return expr(i) + QLatin1String(" = ?");
+  };
+  if (!isNull(0)) {
+    const TKeyPart& p = order_->parts[0];
+    bind(0);
+    if (greater) add(p.expr + QLatin1String(" >= ?"));
+    else add(p.nullable ? QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(p.expr) : p.expr + QLatin1String(" <= ?"));
+  }
+  for (int i = 0; i < parts; ++i) {
+    QStringList conj;
+    for (int j = 0; j < i; ++j) conj << equal(j);
+    conj << strict(i);
+    terms << conj.join(QLatin1String(" AND "));
+  }
+  if (orEqual) {
+    QStringList conj;
+    for (int j = 0; j < parts; ++j) conj << equal(j);
+    terms << conj.join(QLatin1String(" AND "));
+  }
+  add(QLatin1String("((") + terms.join(QLatin1String(") OR (")) + QLatin1String("))"));
+}
+
+void Table::BaseConditions(QString* sql, QVariantList& binds) const {
+  if (rangeActive_) {
+    if (rangeStart_ == rangeEnd_) {
+      AppendCondition(sql, binds, static_cast<int>(rangeStart_.size()), rangeStart_, TCmp::Equal);
+    } else {
+      AppendCondition(sql, binds, static_cast<int>(rangeStart_.size()), rangeStart_, TCmp::AtOrAfter);
+      AppendCondition(sql, binds, static_cast<int>(rangeEnd_.size()), rangeEnd_, TCmp::AtOrBefore);
+    }
+  }
+  if (!filter_.isEmpty()) {
+    if (sql) {
+      if (!sql->isEmpty()) *sql += QLatin1String(" AND ");
+      *sql += QLatin1Char('(') + filter_ + QLatin1Char(')');
+    }
+    binds << filterParams_;
+  }
+}
+
+namespace {
+
+QString NullMask(const QList<QVariant>& values, int parts) {
+  QString mask;
+  for (int i = 0; i < parts; ++i) mask += IsNullValue(values[i]) ? QLatin1Char('n') : QLatin1Char('v');
+  return mask;
+}
+
+}  // namespace
+
+QString Table::RangeSignature() const {
+  if (!rangeActive_) return QString();
+  if (rangeStart_ == rangeEnd_) return QLatin1String("|=") + NullMask(rangeStart_, static_cast<int>(rangeStart_.size()));
+  return QLatin1Char('|') + NullMask(rangeStart_, static_cast<int>(rangeStart_.size())) + QLatin1Char('|') +
+         NullMask(rangeEnd_, static_cast<int>(rangeEnd_.size()));
+}
+
+std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
+                                         int limit) {
+  TDbCore& core = db_->Core();
+  QVariantList binds;
+  QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
+                NullMask(values, parts);
+  key += RangeSignature();
+  const bool cached = readStmts_.contains(key);
+  QString where;
+  BaseConditions(cached ? nullptr : &where, binds);
+  if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
+  QSqlQuery& q = Statement(key, [&] {
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
+        .arg(meta_->selectList, meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
+             OrderBySql(db_->Backend(), *order_, reverse));
+  });
+  int i = 0;
+  for (const QVariant& b : binds) q.bindValue(i++, b);
+  q.bindValue(i, limit);
+  core.Exec(q, meta_->def.Name);
+  std::vector<TRecord> rows;
+  const TTableDef& def = meta_->def;
+  const int n = static_cast<int>(def.Fields.size());
+  const TDbBackend backend = db_->Backend();
+  while (q.next()) {
+    TRecord r;
+    r.rowid = q.value(0).toLongLong();
+    r.values.reserve(n);
+    for (int f = 0; f < n; ++f) r.values.append(DecodeValue(backend, def.Fields[f].Type, q.value(f + 1)));
+    rows.push_back(std::move(r));
+  }
+  q.finish();
+  if (reverse) std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+bool Table::ReadRow(qint64 rowid, TRecord& rec) {
+  QSqlQuery& q = Statement(QStringLiteral("row"), [&] {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(meta_->selectList, meta_->sqlName, meta_->rowidCol);
+  });
+  q.bindValue(0, rowid);
+  db_->Core().Exec(q, meta_->def.Name);
+  const bool found = q.next();
+  if (found) {
+    const TTableDef& def = meta_->def;
+    rec.rowid = q.value(0).toLongLong();
+    rec.values.clear();
+    for (int f = 0; f < def.Fields.size(); ++f) rec.values.append(DecodeValue(db_->Backend(), def.Fields[f].Type, q.value(f + 1)));
+  }
+  q.finish();
+  return found;
+}
+
+// ---------------------------------------------------------------- moves
+
+void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit) {
+  const bool end = mayKnowEnd && static_cast<int>(rows.size()) < limit;
+  window_ = std::move(rows);
+  pos_ = pos;
+  endKnownForward_ = forward && end;
+  endKnownBackward_ = !forward && end;
+}
+
+void Table::First() { MoveToEnd(true); }
+
+void Table::Last() { MoveToEnd(false); }
+
+void Table::MoveToEnd(bool first) {
+  RequireBrowse();
+  // A range is usually read whole (the lines of a document): one read.
+  const int limit = rangeActive_ ? kRangeChunk : kFirstChunk;
+  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit);
+  if (rows.empty()) {
+    ResetWindow();
+    return;
+  }
+  const int pos = first ? 0 : static_cast<int>(rows.size()) - 1;
+  SetWindow(std::move(rows), pos, first, true, limit);
+  (first ? endKnownBackward_ : endKnownForward_) = true;
+  bof_ = first;
+  eof_ = !first;
+  (first ? nextChunk_ : priorChunk_) = limit * 4;
+  (first ? priorChunk_ : nextChunk_) = kSeekChunk;
+}
+
+void Table::Next() { Step(true); }
+
+void Table::Prior() { Step(false); }
+
+void Table::Step(bool forward) {
+  RequireBrowse();
+  bool& edge = forward ? eof_ : bof_;
+  if (!Current()) {
+    edge = true;
+    return;
+  }
+  const int next = pos_ + (forward ? 1 : -1);
+  if (next >= 0 && next < static_cast<int>(window_.size())) {
+    pos_ = next;
+    bof_ = eof_ = false;
+    return;
+  }
+  bool& endKnown = forward ? endKnownForward_ : endKnownBackward_;
+  if (endKnown) {
+    edge = true;
+    return;
+  }
+  int& chunk = forward ? nextChunk_ : priorChunk_;
+  const int limit = chunk;
+  std::vector<TRecord> rows = Fetch(forward ? QLatin1Char('n') : QLatin1Char('p'), static_cast<int>(order_->parts.size()),
+                                    CurrentKeyValues(), forward ? TCmp::After : TCmp::Before, !forward, limit);
+  if (rows.empty()) {
+    endKnown = true;
+    edge = true;
+    return;
+  }
+  const int pos = forward ? 0 : static_cast<int>(rows.size()) - 1;
+  SetWindow(std::move(rows), pos, forward, true, limit);
+  bof_ = eof_ = false;
+  chunk = std::min(chunk * 4, kMaxChunk);
+}
+
+bool Table::IsEmpty() {
+  RequireActive();
+  if (Current()) return false;
+  if (state_ == dsBrowse) First();
+  return Current() == nullptr;
+}
+
+void Table::MoveNear(const QList<QVariant>& keyValues) {
+  std::vector<TRecord> rows =
+      Fetch(QLatin1Char('m'), static_cast<int>(keyValues.size()), keyValues, TCmp::AtOrAfter, false, kSeekChunk);
+  if (rows.empty()) {
+    Last();
+    return;
+  }
+  SetWindow(std::move(rows), 0, true, true, kSeekChunk);
+  bof_ = eof_ = false;
+  nextChunk_ = priorChunk_ = kSeekChunk;
+}
+
+void Table::Refresh() {
+  RequireBrowse();
+  if (!Current()) {
+    First();
+    return;
+  }
+  MoveNear(CurrentKeyValues());
+}
+
+void Table::Reposition(const TRecord& rec) {
+  window_ = {rec};
+  pos_ = 0;
+  endKnownForward_ = endKnownBackward_ = false;
+  bof_ = eof_ = false;
+  nextChunk_ = priorChunk_ = kSeekChunk;
+}
+
+bool Table::FindKey(const QVariantList& values) {
+  RequireBrowse();
+  const QList<QVariant> key = CanonicalKey(values, order_->indexFields);
+  const int limit = (order_->unique && key.size() == order_->indexFields) ? 1 : kSeekChunk;
+  std::vector<TRecord> rows = Fetch(QLatin1Char('k'), static_cast<int>(key.size()), key, TCmp::Equal, false, limit);
+  if (rows.empty()) return false;
+  SetWindow(std::move(rows), 0, true, false, limit);
+  bof_ = eof_ = false;
+  nextChunk_ = priorChunk_ = kSeekChunk;
+  return true;
+}
+
+void Table::FindNearest(const QVariantList& values) {
+  RequireBrowse();
+  MoveNear(CanonicalKey(values, order_->indexFields));
+}
+
+void Table::SetKey() {
+  RequireBrowse();
+  keyBuffer_ = QList<QVariant>(blanks_.begin(), blanks_.end());
+  keySet_.assign(blanks_.size(), false);
+  state_ = dsSetKey;
+}
+
+namespace {
+QVariantList KeyFromBuffer(const TOrder& order, const QList<QVariant>& buffer, const std::vector<bool>& set) {
+  QVariantList values;
+  for (int i = 0; i < order.indexFields; ++i) {
+    const int f = order.parts[i].field;
+    if (f < 0 || !set[f]) break;
+    values << buffer[f];
+  }
+  return values;
+}
+}  // namespace
+
+bool Table::GotoKey() {
+  RequireActive();
+  if (state_ != dsSetKey) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in key mode.").arg(tableName_));
+  state_ = dsBrowse;
+  return FindKey(KeyFromBuffer(*order_, keyBuffer_, keySet_));
+}
+
+void Table::GotoNearest() {
+  RequireActive();
+  if (state_ != dsSetKey) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in key mode.").arg(tableName_));
+  state_ = dsBrowse;
+  FindNearest(KeyFromBuffer(*order_, keyBuffer_, keySet_));
+}
+
+int Table::RecordCount() {
+  RequireActive();
+  QVariantList binds;
+  const QString key = QStringLiteral("count") + RangeSignature();
+  const bool cached = readStmts_.contains(key);
+  QString where;
+  BaseConditions(cached ? nullptr : &where, binds);
+  QSqlQuery& q = Statement(key, [&] {
+    return QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where);
+  });
+  int i = 0;
+  for (const QVariant& b : binds) q.bindValue(i++, b);
+  db_->Core().Exec(q, meta_->def.Name);
+  const int count = q.next() ? q.value(0).toInt() : 0;
+  q.finish();
+  return count;
+}
+
+// ---------------------------------------------------------------- fields
+
+int Table::FieldCount() const {
+  RequireActive();
+  return static_cast<int>(fields_.size());
+}
+
+TField& Table::Fields(int index) {
+  RequireActive();
+  if (index < 0 || index >= static_cast<int>(fields_.size()))
+    Refuse(kDbNotFound, QStringLiteral("Table %1 has no field number %2.").arg(tableName_).arg(index));
+  return fields_[index];
+}
+
+TField* Table::FindField(const QString& name) {
+  RequireActive();
+  auto it = fieldIndex_.constFind(name.toLower());
+  return it == fieldIndex_.constEnd() ? nullptr : &fields_[*it];
+}
+
+TField& Table::FieldByName(const QString& name) {
+  TField* f = FindField(name);
+  if (!f) Refuse(kDbNotFound, QStringLiteral("Field not found: %1.%2.").arg(tableName_, name));
+  return *f;
+}
+
+const QVariant& Table::Buffer(int field) const {
+  RequireActive();
+  switch (state_) {
+    case dsEdit:
+    case dsInsert:
+      return edit_.values[field];
+    case dsSetKey:
+      return keyBuffer_[field];
+    default:
+      break;
+  }
+  const TRecord* cur = Current();
+  return cur ? cur->values[field] : blanks_[field];
+}
+
+void Table::SetBuffer(int field, const QVariant& value) {
+  RequireActive();
+  const TFieldDef& def = meta_->def.Fields[field];
+  if (state_ == dsSetKey) {
+    keyBuffer_[field] = ToCanonical(def, value);
+    keySet_[field] = true;
+    return;
+  }
+  if (state_ != dsEdit && state_ != dsInsert)
+    Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
+  if (def.Type == TFieldType::Autoinc)
+    Refuse(kDbInvalidRequest, QStringLiteral("Field %1.%2 is given by the table and cannot be changed.").arg(tableName_, def.Name));
+  edit_.values[field] = ToCanonical(def, value);
+  modified_[field] = true;
+}
+
+// ---------------------------------------------------------------- edits
+
+void Table::Edit() {
+  RequireBrowse();
+  RequireCurrent();
+  TDbCore& core = db_->Core();
+  const qint64 rowid = Current()->rowid;
+  if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this);
+  TRecord fresh;
+  bool found = false;
+  try {
+    // Re-read after the lock is granted: the edit never works on a stale copy.
+    found = ReadRow(rowid, fresh);
+  } catch (...) {
+    if (LocksRecords()) core.ReleaseRowLock(meta_->lockId, rowid, this);
+    throw;
+  }
+  if (!found) {
+    if (LocksRecords()) core.ReleaseRowLock(meta_->lockId, rowid, this);
+    Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+  }
+  window_[pos_] = fresh;
+  before_ = fresh;
+  edit_ = std::move(fresh);
+  modified_.assign(edit_.values.size(), false);
+  lockedForEdit_ = LocksRecords();
+  state_ = dsEdit;
+}
+
+void Table::Insert() {
+  RequireBrowse();
+  edit_.rowid = 0;
+  edit_.values = QList<QVariant>(blanks_.begin(), blanks_.end());
+  modified_.assign(blanks_.size(), false);
+  state_ = dsInsert;
+}
+
+void Table::Append() { Insert(); }
+
+void Table::ValidateForPost() {
+  const TTableDef& def = meta_->def;
+  for (int i = 0; i < def.Fields.size(); ++i) {
+    const TFieldDef& f = def.Fields[i];
+    if (f.Type == TFieldType::Autoinc || !IsBlank(edit_.values[i])) continue;
+    const bool inPk = def.PrimaryKey.contains(f.Name, Qt::CaseInsensitive);
+    if (inPk && (f.Type == TFieldType::Number || f.Type == TFieldType::Money || f.Type == TFieldType::Short ||
+                 f.Type == TFieldType::Long || f.Type == TFieldType::Logical)) {
+      // A blank number in a key is stored as 0, which is how it reads.
+      edit_.values[i] = ToCanonical(f, 0);
+      modified_[i] = true;
+      continue;
+    }
+    if (f.Required || (inPk && f.Type != TFieldType::Text))
+      Refuse(kDbFieldRequired, QStringLiteral("Field value required: %1.%2.").arg(tableName_, f.Name));
+  }
+}
+
+void Table::Post() {
+  RequireActive();
+  if (state_ == dsEdit) PostEdit();
+  else if (state_ == dsInsert) PostInsert();
+  else Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
+}
+
+void Table::PostInsert() {
+  ValidateForPost();
+  TDbCore& core = db_->Core();
+  const TTableDef& def = meta_->def;
+  const TDbBackend backend = db_->Backend();
+  const bool returning = backend == TDbBackend::PostgreSQL;
+  QSqlQuery& q = Statement(QStringLiteral("insert"), [&] {
+    QStringList cols, marks;
+    for (int i = 0; i < def.Fields.size(); ++i) {
+      if (i == meta_->autoincField) continue;
+      cols << meta_->cols[i];
+      marks << QStringLiteral("?");
+    }
+    // PostgreSQL returns the new row id; SQLite gives it as the last insert
+    // row id, without the cost of RETURNING.
+    const QString tail = returning ? QLatin1String(" RETURNING ") + meta_->rowidCol : QString();
+    if (cols.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(meta_->sqlName) + tail;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(meta_->sqlName, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
+           tail;
+  });
+  int b = 0;
+  for (int i = 0; i < def.Fields.size(); ++i)
+    if (i != meta_->autoincField) q.bindValue(b++, EncodeValue(backend, def.Fields[i].Type, edit_.values[i]));
+  core.Exec(q, def.Name);
+  bool ok = true;
+  qint64 rowid = 0;
+  if (returning) {
+    ok = q.next();
+    rowid = ok ? q.value(0).toLongLong() : 0;
+    q.finish();
+  } else {
+    const QVariant id = q.lastInsertId();
+    ok = id.isValid();
+    rowid = id.toLongLong();
+  }
+  if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
+  edit_.rowid = rowid;
+  if (meta_->autoincField >= 0) edit_.values[meta_->autoincField] = rowid;
+  if (core.inTransaction) {
+    core.undo.push_back(TUndo{meta_, TUndoKind::Insert, rowid, {}});
+    if (LocksRecords()) {
+      try {
+        core.AcquireRowLock(*meta_, rowid, this);
+        core.HoldForTransaction(meta_->lockId, rowid);
+        core.ReleaseRowLock(meta_->lockId, rowid, this);
+      } catch (const EDBEngineError&) {
+        // Another session found the new record first; the rollback still removes it.
+      }
+    }
+  }
+  state_ = dsBrowse;
+  Reposition(edit_);
+}
+
+void Table::PostEdit() {
+  ValidateForPost();
+  TDbCore& core = db_->Core();
+  const TTableDef& def = meta_->def;
+  QString mask;
+  for (bool m : modified_) mask += m ? QLatin1Char('1') : QLatin1Char('0');
+  if (mask.contains(QLatin1Char('1'))) {
+    // SQLite, outside transactions: the write and the release of the lock
+    // commit together, so nobody reads the record between them.
+    const TRowKey key{meta_->lockId, edit_.rowid};
+    const bool unlockHere = lockedForEdit_ && core.CanUnlockInPost(key, this);
+    if (unlockHere) core.Run(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+      QSqlQuery& q = Statement(QStringLiteral("update") + mask, [&] {
+        QStringList sets;
+        for (int i = 0; i < def.Fields.size(); ++i)
+          if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol);
+      });
+      int b = 0;
+      for (int i = 0; i < def.Fields.size(); ++i)
+        if (modified_[i]) q.bindValue(b++, EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]));
+      q.bindValue(b, edit_.rowid);
+      core.Exec(q, def.Name);
+      const int affected = q.numRowsAffected();
+      q.finish();
+      if (affected == 0) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      if (unlockHere) {
+        core.DeleteLockRow(key);
+        core.Run(QStringLiteral("COMMIT"));
+      }
+    } catch (...) {
+      if (unlockHere) QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+    if (unlockHere) {
+      core.rowLocks.remove(key);
+      lockedForEdit_ = false;
+    }
+    if (core.inTransaction) {
+      core.undo.push_back(TUndo{meta_, TUndoKind::Update, edit_.rowid, before_.values});
+      core.HoldForTransaction(meta_->lockId, edit_.rowid);
+    }
+  }
+  if (lockedForEdit_) core.ReleaseRowLock(meta_->lockId, edit_.rowid, this);
+  lockedForEdit_ = false;
+  state_ = dsBrowse;
+  Reposition(edit_);
+}
+
+void Table::Cancel() {
+  RequireActive();
+  if (state_ == dsEdit && lockedForEdit_) db_->Core().ReleaseRowLock(meta_->lockId, edit_.rowid, this);
+  lockedForEdit_ = false;
+  if (state_ != dsInactive) state_ = dsBrowse;
+}
+
+void Table::Delete() {
+  RequireActive();
+  if (state_ == dsInsert || state_ == dsSetKey) {
+    Cancel();
+    return;
+  }
+  TDbCore& core = db_->Core();
+  bool lockedHere = false;
+  if (state_ == dsEdit) {
+    state_ = dsBrowse;
+  } else {
+    RequireBrowse();
+    RequireCurrent();
+    if (LocksRecords()) {
+      core.AcquireRowLock(*meta_, Current()->rowid, this);
+      lockedHere = true;
+    }
+  }
+  const TRecord gone = *Current();
+  const bool locked = lockedHere || lockedForEdit_;
+  lockedForEdit_ = false;
+  try {
+    TRecord before;
+    if (core.inTransaction && !ReadRow(gone.rowid, before))
+      Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+    QSqlQuery& q = Statement(QStringLiteral("delete"), [&] {
+      return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(meta_->sqlName, meta_->rowidCol);
+    });
+    q.bindValue(0, gone.rowid);
+    core.Exec(q, meta_->def.Name);
+    q.finish();
+    if (core.inTransaction) {
+      core.undo.push_back(TUndo{meta_, TUndoKind::Delete, gone.rowid, before.values});
+      core.HoldForTransaction(meta_->lockId, gone.rowid);
+    }
+  } catch (...) {
+    if (locked) core.ReleaseRowLock(meta_->lockId, gone.rowid, this);
+    throw;
+  }
+  if (locked) core.ReleaseRowLock(meta_->lockId, gone.rowid, this);
+  // On to the next record, or the last one when it was the last.
+  window_ = {gone};
+  pos_ = 0;
+  const QList<QVariant> key = CurrentKeyValues();
+  std::vector<TRecord> rows = Fetch(QLatin1Char('n'), static_cast<int>(key.size()), key, TCmp::After, false, kSeekChunk);
+  if (!rows.empty()) {
+    SetWindow(std::move(rows), 0, true, true, kSeekChunk);
+    bof_ = eof_ = false;
+    return;
+  }
+  rows = Fetch(QLatin1Char('p'), static_cast<int>(key.size()), key, TCmp::Before, true, kSeekChunk);
+  if (rows.empty()) {
+    ResetWindow();
+    return;
+  }
+  const int pos = static_cast<int>(rows.size()) - 1;
+  SetWindow(std::move(rows), pos, false, true, kSeekChunk);
+  endKnownForward_ = true;
+  bof_ = false;
+  eof_ = true;
+}

@@ -1,0 +1,235 @@
+#pragma once
+// A cursor on one table of a Database: index choice, moves, key searches,
+// ranges, filters and record edits, with record locks.
+//
+// The cursor reads a window of records at a time in the order of its index
+// (keyset reads from the current record's key), never the whole table. The
+// order is the byte order of the stored text (UTF-8, NFC), ties broken by
+// the primary key, identical on both backends.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "runtime/db/database.h"
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey };
+
+class QSqlQuery;
+class Table;
+struct TTableMeta;
+struct TOrder;
+
+// A field of the open table: reads the current record (the edit buffer in
+// edit or insert, the key buffer after SetKey), writes the edit or key
+// buffer. Blank fields read as "", 0, false or a null date.
+class TField {
+ public:
+  const QString& FieldName() const;
+  TFieldType DataType() const;
+  int Size() const;
+  int Index() const { return index_; }
+
+  bool IsNull() const;
+  QVariant Value() const;  // the canonical value: null for a blank number, date or logical
+  QString AsString() const;  // dates as yyyy-MM-dd, times as HH:mm:ss, numbers in C notation
+  int AsInteger() const;
+  qint64 AsLargeInt() const;
+  double AsFloat() const;  // a money field as its amount
+  bool AsBoolean() const;
+  QDate AsDate() const;
+  QTime AsTime() const;
+  QDateTime AsDateTime() const;
+  qint64 AsMoneyCount() const;  // money: the count of 1/10000
+  QByteArray AsBytes() const;
+
+  // Text is normalised (NFC) and cut to the field's size; a money field takes
+  // an integer as its count of 1/10000 and a float rounded to 1/10000.
+  // Throws kDbInvalidRequest for a value the field cannot hold.
+  void SetValue(const QVariant& value);
+  void SetAsString(const QString& value) { SetValue(value); }
+  void SetAsInteger(qint64 value) { SetValue(value); }
+  void SetAsFloat(double value) { SetValue(value); }
+  void SetAsBoolean(bool value) { SetValue(value); }
+  void SetAsDate(const QDate& value) { SetValue(value); }
+  void SetAsTime(const QTime& value) { SetValue(value); }
+  void SetAsDateTime(const QDateTime& value) { SetValue(value); }
+  void SetMoneyCount(qint64 count);
+  void Clear();
+
+ private:
+  friend class Table;
+  TField(Table* table, int index) : table_(table), index_(index) {}
+  const QVariant& Raw() const;
+  Table* table_;
+  int index_;
+};
+
+class Table {
+ public:
+  explicit Table(Database& db, const QString& tableName = QString());
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  Database& Db() { return *db_; }
+  void SetTableName(const QString& name);
+  const QString& TableName() const { return tableName_; }
+  // Opened exclusively, the table is refused to every other session
+  // (kDbTableLocked) and its records need no locks.
+  void SetExclusive(bool exclusive);
+  bool Exclusive() const { return exclusive_; }
+
+  // Opens on the primary index, on the first record. Throws kDbNotFound for
+  // a missing table and kDbTableLocked when another session holds it
+  // exclusively. Close cancels a pending edit.
+  void Open();
+  void Close();
+  bool Active() const { return state_ != dsInactive; }
+  TDataSetState State() const { return state_; }
+  const TTableDef& Def() const;
+
+  // "" selects the primary key; the cursor moves to the first record.
+  void SetIndexName(const QString& name);
+  const QString& IndexName() const { return indexName_; }
+  QStringList IndexFieldNames() const;
+
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty();
+  // Re-reads the current record and forgets the records read ahead.
+  void Refresh();
+
+  // Searches on the leading fields of the current index: FindKey moves to
+  // the first record whose fields equal the values and returns true, or
+  // stays where it is and returns false; FindNearest moves to the first
+  // record at or after the values (to the last record, with Eof, when none).
+  bool FindKey(const QVariantList& values);
+  void FindNearest(const QVariantList& values);
+  // The same through the key buffer: SetKey, assign index fields, GotoKey.
+  void SetKey();
+  bool GotoKey();
+  void GotoNearest();
+
+  // Only records whose leading index fields lie between start and end
+  // (inclusive; each list may give fewer values than the index has fields).
+  void SetRange(const QVariantList& start, const QVariantList& end);
+  void CancelRange();
+  // Only records for which the SQL condition holds; it names fields and
+  // takes its values as "?" bound in order. Empty: no filter.
+  void SetFilter(const QString& condition, const QVariantList& params = {});
+  bool Filtered() const { return !filter_.isEmpty(); }
+
+  // Records in the range and filter.
+  int RecordCount();
+
+  // Edit locks the current record (kDbRecordLocked when another session or
+  // cursor holds it) and re-reads it. Insert and Append start a blank
+  // record. Post writes and commits at once, keeps the cursor on the record
+  // and releases its lock (at the end of the local transaction or atomic
+  // write when one is open); a duplicate key raises kDbKeyViolation and
+  // the record stays in edit. Delete removes the current record and moves
+  // to the next one.
+  void Edit();
+  void Insert();
+  void Append();
+  void Post();
+  void Cancel();
+  void Delete();
+
+  int FieldCount() const;
+  TField& Fields(int index);
+  TField& FieldByName(const QString& name);
+  TField* FindField(const QString& name);
+
+ private:
+  friend class TField;
+  friend struct TDbCore;
+  friend class Database;
+
+  struct TRecord {
+    qint64 rowid = 0;
+    QList<QVariant> values;
+  };
+  enum class TCmp { Equal, After, AtOrAfter, Before, AtOrBefore };
+
+  void Detach();
+  void AfterRollback(bool cancelEdits);
+  void RequireActive() const;
+  void RequireBrowse() const;
+  void RequireCurrent() const;
+  void BuildOrder();
+  void ResetWindow();
+  void ClearReadStatements();
+  QVariant PartValue(int part, const TRecord& rec) const;
+  QVariant KeyValue(int part, const QVariant& value) const;
+  QList<QVariant> CanonicalKey(const QVariantList& values, int maxParts) const;
+  void AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const;
+  void BaseConditions(QString* sql, QVariantList& binds) const;
+  QString RangeSignature() const;
+  std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit);
+  void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
+  void MoveToEnd(bool first);
+  void Step(bool forward);
+  bool ReadRow(qint64 rowid, TRecord& rec);
+  QList<QVariant> CurrentKeyValues() const;
+  void ValidateForPost();
+  void PostInsert();
+  void PostEdit();
+  void Reposition(const TRecord& rec);
+  void MoveNear(const QList<QVariant>& keyValues);
+  QSqlQuery& Statement(const QString& key, const std::function<QString()>& sql);
+  const TRecord* Current() const;
+  const QVariant& Buffer(int field) const;
+  void SetBuffer(int field, const QVariant& value);
+  bool LocksRecords() const { return !exclusive_; }
+
+  Database* db_;
+  QString tableName_;
+  bool exclusive_ = false;
+  TDataSetState state_ = dsInactive;
+  std::shared_ptr<TTableMeta> meta_;
+  std::unique_ptr<TOrder> order_;
+  QString indexName_;
+  std::vector<TField> fields_;
+
+  std::vector<TRecord> window_;
+  int pos_ = -1;
+  bool bof_ = true;
+  bool eof_ = true;
+  bool endKnownForward_ = false;
+  bool endKnownBackward_ = false;
+  int nextChunk_ = 64;
+  int priorChunk_ = 64;
+
+  TRecord edit_;             // edit or insert buffer
+  std::vector<bool> modified_;
+  bool lockedForEdit_ = false;
+  TRecord before_;           // the record as re-read by Edit
+  QList<QVariant> keyBuffer_;
+  std::vector<bool> keySet_;
+  TDataSetState keyReturnState_ = dsBrowse;
+
+  bool rangeActive_ = false;
+  QList<QVariant> rangeStart_;
+  QList<QVariant> rangeEnd_;
+  QString filter_;
+  QVariantList filterParams_;
+
+  QHash<QString, std::shared_ptr<QSqlQuery>> readStmts_;
+  QHash<QString, int> fieldIndex_;
+  std::vector<QVariant> blanks_;
+  QString baseSig_;
+};

@@ -1,0 +1,358 @@
+// Values of fields and bound parameters: canonical forms and their encoding
+// on each backend.
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+#include <cmath>
+#include <limits>
+
+#include "runtime/db/db_internal.h"
+
+namespace {
+
+[[noreturn]] void BadValue(const TFieldDef& field, const QVariant& value) {
+  throw EDBEngineError(kDbInvalidRequest,
+                       QStringLiteral("\"%1\" is not a valid value for field %2.").arg(value.toString(), field.Name));
+}
+
+bool IsIntegral(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsText(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray; }
+
+qint64 ToInteger(const TFieldDef& field, const QVariant& v, qint64 lo, qint64 hi) {
+  bool ok = false;
+  qint64 n = 0;
+  if (IsIntegral(v)) {
+    n = v.toLongLong(&ok);
+  } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+    const double d = v.toDouble();
+    ok = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18;
+    n = ok ? static_cast<qint64>(d) : 0;
+  } else if (v.typeId() == QMetaType::Bool) {
+    n = v.toBool() ? 1 : 0;
+    ok = true;
+  } else if (IsText(v)) {
+    n = v.toString().trimmed().toLongLong(&ok);
+  }
+  if (!ok || n < lo || n > hi) BadValue(field, v);
+  return n;
+}
+
+const QString kSqliteTimestamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+const QString kPgTimestamp = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString kTime = QStringLiteral("HH:mm:ss.zzz");
+
+QDateTime ParseTimestamp(const QString& text) {
+  QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!dt.isValid()) {
+    QString t = text;
+    t.replace(QLatin1Char(' '), QLatin1Char('T'));
+    dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+  }
+  return dt;
+}
+
+QDateTime Naive(const QDateTime& dt) {
+  if (!dt.isValid()) return dt;
+  return QDateTime(dt.date(), dt.time());
+}
+
+}  // namespace
+
+bool IsNullValue(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return true;
+  switch (v.typeId()) {
+    case QMetaType::QString:
+      return v.toString().isNull();
+    case QMetaType::QByteArray:
+      return v.toByteArray().isNull();
+    case QMetaType::QDate:
+      return !v.toDate().isValid();
+    case QMetaType::QTime:
+      return !v.toTime().isValid();
+    case QMetaType::QDateTime:
+      return !v.toDateTime().isValid();
+    default:
+      return false;
+  }
+}
+
+QString Nfc(const QString& s) {
+  if (s.isNull()) return QStringLiteral("");
+  for (QChar c : s)
+    if (c.unicode() >= 0x300) return s.normalized(QString::NormalizationForm_C);
+  return s;
+}
+
+QString CutText(const QString& s, int size) {
+  QString n = Nfc(s);
+  if (size <= 0 || n.size() <= size) return n;
+  qsizetype pos = 0;
+  for (int chars = 0; chars < size && pos < n.size(); ++chars)
+    pos += (n.at(pos).isHighSurrogate() && pos + 1 < n.size() && n.at(pos + 1).isLowSurrogate()) ? 2 : 1;
+  n.truncate(pos);
+  return n;
+}
+
+QString AsciiLower(const QString& s) {
+  QString out = s;
+  for (QChar& c : out)
+    if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+  return out;
+}
+
+QString FormatMoney(qint64 count) {
+  const bool negative = count < 0;
+  const quint64 magnitude = negative ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
+  const QString frac = QString::number(magnitude % 10000).rightJustified(4, QLatin1Char('0'));
+  return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10000) + QLatin1Char('.') + frac;
+}
+
+bool ParseMoney(const QString& text, qint64* count) {
+  QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  bool negative = false;
+  if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+    negative = t.startsWith(QLatin1Char('-'));
+    t.remove(0, 1);
+  }
+  const qsizetype dot = t.indexOf(QLatin1Char('.'));
+  const QString whole = dot < 0 ? t : t.left(dot);
+  QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+  if (whole.isEmpty() && frac.isEmpty()) return false;
+  for (QChar c : whole + frac)
+    if (!c.isDigit() || c.unicode() > '9') return false;
+  if (whole.size() > 15) return false;
+  bool roundUp = false;
+  if (frac.size() > 4) {
+    roundUp = frac.at(4).unicode() >= '5';
+    frac.truncate(4);
+  }
+  qint64 v = (whole.isEmpty() ? 0 : whole.toLongLong()) * 10000 + frac.leftJustified(4, QLatin1Char('0')).toLongLong();
+  if (roundUp) ++v;
+  *count = negative ? -v : v;
+  return true;
+}
+
+QVariant EncodeMoney(TDbBackend backend, qint64 count) {
+  if (backend == TDbBackend::PostgreSQL) return FormatMoney(count);
+  return QVariant(count);
+}
+
+QVariant BlankValue(TFieldType type) {
+  switch (type) {
+    case TFieldType::Text:
+    case TFieldType::Memo:
+      return QStringLiteral("");
+    case TFieldType::Bytes:
+      return QByteArray();
+    default:
+      return QVariant();
+  }
+}
+
+QVariant ToCanonical(const TFieldDef& field, const QVariant& v) {
+  if (IsNullValue(v)) return BlankValue(field.Type);
+  switch (field.Type) {
+    case TFieldType::Text:
+      return CutText(v.toString(), field.Size);
+    case TFieldType::Memo:
+      return Nfc(v.toString());
+    case TFieldType::Bytes:
+      return v.toByteArray();
+    case TFieldType::Number: {
+      bool ok = false;
+      double d = 0;
+      if (IsText(v)) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty()) return QVariant();
+        d = QLocale::c().toDouble(t, &ok);
+      } else {
+        d = v.toDouble(&ok);
+      }
+      if (!ok || !std::isfinite(d)) BadValue(field, v);
+      return d;
+    }
+    case TFieldType::Money: {
+      if (IsIntegral(v)) return ToInteger(field, v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+      if (IsText(v)) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty()) return QVariant();
+        qint64 c = 0;
+        if (!ParseMoney(t, &c)) BadValue(field, v);
+        return c;
+      }
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      if (!ok || !std::isfinite(d) || std::fabs(d) > 9.2e14) BadValue(field, v);
+      return static_cast<qint64>(std::llround(d * 10000.0));
+    }
+    case TFieldType::Short:
+      if (IsText(v) && v.toString().trimmed().isEmpty()) return QVariant();
+      return static_cast<int>(ToInteger(field, v, -32768, 32767));
+    case TFieldType::Long:
+      if (IsText(v) && v.toString().trimmed().isEmpty()) return QVariant();
+      return static_cast<int>(ToInteger(field, v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    case TFieldType::Autoinc:
+      if (IsText(v) && v.toString().trimmed().isEmpty()) return QVariant();
+      return ToInteger(field, v, 0, std::numeric_limits<qint64>::max());
+    case TFieldType::Logical:
+      if (v.typeId() == QMetaType::Bool) return v.toBool();
+      if (IsText(v)) {
+        const QString t = v.toString().trimmed().toLower();
+        if (t.isEmpty()) return QVariant();
+        if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1")) return true;
+        if (t == QLatin1String("false") || t == QLatin1String("f") || t == QLatin1String("0")) return false;
+        BadValue(field, v);
+      }
+      return ToInteger(field, v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()) != 0;
+    case TFieldType::Date: {
+      QDate d;
+      if (v.typeId() == QMetaType::QDate) d = v.toDate();
+      else if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
+      else if (IsText(v)) {
+        if (v.toString().trimmed().isEmpty()) return QVariant();
+        d = QDate::fromString(v.toString().trimmed(), Qt::ISODate);
+      }
+      if (!d.isValid()) BadValue(field, v);
+      return d;
+    }
+    case TFieldType::Time: {
+      QTime t;
+      if (v.typeId() == QMetaType::QTime) t = v.toTime();
+      else if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime().time();
+      else if (IsText(v)) {
+        if (v.toString().trimmed().isEmpty()) return QVariant();
+        t = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+      }
+      if (!t.isValid()) BadValue(field, v);
+      return t;
+    }
+    case TFieldType::Timestamp: {
+      QDateTime dt;
+      if (v.typeId() == QMetaType::QDateTime) dt = Naive(v.toDateTime());
+      else if (v.typeId() == QMetaType::QDate) dt = QDateTime(v.toDate(), QTime(0, 0));
+      else if (IsText(v)) {
+        if (v.toString().trimmed().isEmpty()) return QVariant();
+        dt = Naive(ParseTimestamp(v.toString().trimmed()));
+      }
+      if (!dt.isValid()) BadValue(field, v);
+      return dt;
+    }
+  }
+  return v;
+}
+
+QVariant EncodeValue(TDbBackend backend, TFieldType type, const QVariant& c) {
+  const bool pg = backend == TDbBackend::PostgreSQL;
+  if (IsNullValue(c)) {
+    switch (type) {
+      case TFieldType::Text:
+      case TFieldType::Memo:
+        return QStringLiteral("");
+      default:
+        return QVariant();
+    }
+  }
+  switch (type) {
+    case TFieldType::Money:
+      return EncodeMoney(backend, c.toLongLong());
+    case TFieldType::Date:
+      return c.toDate().toString(Qt::ISODate);
+    case TFieldType::Time:
+      return c.toTime().toString(kTime);
+    case TFieldType::Timestamp:
+      return c.toDateTime().toString(pg ? kPgTimestamp : kSqliteTimestamp);
+    case TFieldType::Logical:
+      return c.toBool() ? 1 : 0;
+    case TFieldType::Bytes:
+      return c.toByteArray().isEmpty() ? QVariant() : c;
+    default:
+      return c;
+  }
+}
+
+QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw) {
+  if (IsNullValue(raw)) return BlankValue(type);
+  switch (type) {
+    case TFieldType::Text:
+    case TFieldType::Memo:
+      return raw.toString();
+    case TFieldType::Number:
+      return raw.toDouble();
+    case TFieldType::Money: {
+      if (raw.typeId() == QMetaType::QString) {
+        qint64 c = 0;
+        if (ParseMoney(raw.toString(), &c)) return c;
+        return QVariant();
+      }
+      if (raw.typeId() == QMetaType::Double) return static_cast<qint64>(std::llround(raw.toDouble()));
+      return raw.toLongLong();
+    }
+    case TFieldType::Short:
+    case TFieldType::Long:
+      return raw.toInt();
+    case TFieldType::Autoinc:
+      return raw.toLongLong();
+    case TFieldType::Logical:
+      return raw.toInt() != 0;
+    case TFieldType::Bytes:
+      return raw.toByteArray();
+    case TFieldType::Date: {
+      const QDate d = raw.typeId() == QMetaType::QDate ? raw.toDate() : QDate::fromString(raw.toString(), Qt::ISODate);
+      return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case TFieldType::Time: {
+      const QTime t = raw.typeId() == QMetaType::QTime ? raw.toTime() : QTime::fromString(raw.toString(), Qt::ISODateWithMs);
+      return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case TFieldType::Timestamp: {
+      // Timestamps are stored without a zone: read them as the wall-clock
+      // time they were written with.
+      QDateTime dt = raw.typeId() == QMetaType::QDateTime ? raw.toDateTime() : ParseTimestamp(raw.toString());
+      if (backend == TDbBackend::PostgreSQL && raw.typeId() == QMetaType::QDateTime && dt.timeSpec() == Qt::UTC)
+        dt = QDateTime(dt.date(), dt.time());
+      dt = Naive(dt);
+      return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+  }
+  return raw;
+}
+
+QVariant EncodeParam(TDbBackend backend, const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QString:
+      return v.toString().isNull() ? v : QVariant(Nfc(v.toString()));
+    case QMetaType::QDate:
+      return IsNullValue(v) ? QVariant() : QVariant(v.toDate().toString(Qt::ISODate));
+    case QMetaType::QTime:
+      return IsNullValue(v) ? QVariant() : QVariant(v.toTime().toString(kTime));
+    case QMetaType::QDateTime:
+      return IsNullValue(v) ? QVariant()
+                        : QVariant(Naive(v.toDateTime())
+                                       .toString(backend == TDbBackend::PostgreSQL ? kPgTimestamp : kSqliteTimestamp));
+    case QMetaType::Bool:
+      return v.toBool() ? 1 : 0;
+    default:
+      return v;
+  }
+}

@@ -1,0 +1,111 @@
+#include "runtime/forms/error_form.h"
+
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "runtime/db/db_error.h"
+#include "runtime/forms/db_texts.h"
+#include "ui_error_form.h"
+
+TErrorForm* ErrorForm = nullptr;
+
+TDBErrorDisplay DescribeDBError(const std::exception_ptr& e) {
+  TDBErrorDisplay d;
+  try {
+    std::rethrow_exception(e);
+  } catch (const EAbandon&) {
+    d.kind = TDBErrorDisplay::Abandoned;
+  } catch (const EDBEngineError& err) {
+    if (err.LastCode() == kDbRecordLocked) {
+      d.kind = TDBErrorDisplay::RecordLocked;
+    } else {
+      d.category = QString::number(err.LastError().Category());
+      d.code = QString::number(err.LastError().SubCode());
+      d.message = err.Message();
+    }
+  } catch (...) {
+    d.category = DbTexts::UnknownErrorPart();
+    d.code = DbTexts::UnknownErrorPart();
+    d.message = ExceptionMessage(e);
+  }
+  return d;
+}
+
+TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TErrorForm>()) {
+  ui_->setupUi(this);
+  // No border icons, dialog border.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  ui_->BitBtn1->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+  if (ui_->BitBtn1->icon().isNull()) ui_->BitBtn1->setText(ui_->BitBtn1->toolTip());
+  connect(ui_->Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui_->BitBtn1, &QToolButton::clicked, this, &TErrorForm::PrintImage);
+  ResetErrorStatus();
+}
+
+TErrorForm::~TErrorForm() = default;
+
+void TErrorForm::ShowError(const QString& category, const QString& code, const QString& message) {
+  ui_->ErrCat->setText(category);
+  ui_->ErrCode->setText(code);
+  ui_->ErrMess->setPlainText(message);
+  exec();
+}
+
+void TErrorForm::HandleDBError(const std::exception_ptr& e) {
+  const TDBErrorDisplay d = DescribeDBError(e);
+  switch (d.kind) {
+    case TDBErrorDisplay::RecordLocked:
+      Status = 1;
+      return;
+    case TDBErrorDisplay::Abandoned:
+      std::rethrow_exception(e);
+    case TDBErrorDisplay::Show:
+      break;
+  }
+  ShowError(d.category, d.code, d.message);
+  throw EAbandon();
+}
+
+unsigned char TErrorForm::GetErrorStatus() const { return ::GetErrorStatus(); }
+
+unsigned char GetErrorStatus() { return ErrorForm ? ErrorForm->Status : 0; }
+
+void TErrorForm::RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait) {
+  TLockWait standard;
+  TRetryWait& pause = wait ? *wait : standard;
+  ResetErrorStatus();
+  for (;;) {
+    Status = 2;
+    try {
+      operation();
+    } catch (...) {
+      HandleDBError(std::current_exception());
+    }
+    if (Status != 1) return;
+    if (!pause.Pause()) throw EAbandon();
+  }
+}
+
+void RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait) {
+  if (ErrorForm) {
+    ErrorForm->RetryThroughErrorForm(operation, wait);
+    return;
+  }
+  TErrorForm form;
+  form.RetryThroughErrorForm(operation, wait);
+}
+
+void TErrorForm::PrintImage() {
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    QMessageBox::warning(this, DbTexts::ErrorCaption(), DbTexts::NoPrinter());
+    return;
+  }
+  QPrinter printer;
+  QPainter painter(&printer);
+  const QPixmap image = grab();
+  const QRect page = painter.viewport();
+  const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+  painter.drawPixmap(QRect(page.topLeft(), size), image);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The error form of every module: it shows a database engine error (or any
+// other exception) with its category, code and message; its status byte
+// drives the modules' retry loops while a record is locked.
+
+#include <QDialog>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "runtime/forms/retry_notice.h"
+
+namespace Ui {
+class TErrorForm;
+}
+
+// What an exception that reached a retry loop means.
+struct TDBErrorDisplay {
+  enum Kind {
+    Show,          // show the form with these texts, then abandon the operation
+    RecordLocked,  // engine error 10241: try again
+    Abandoned,     // already shown, or the wait was cancelled: pass it on
+  };
+  Kind kind = Show;
+  QString category;
+  QString code;
+  QString message;
+};
+
+// Decides what HandleDBError shows: an engine error gives its category and
+// sub-code in decimal, any other exception "xxxxx" for both.
+TDBErrorDisplay DescribeDBError(const std::exception_ptr& e);
+
+class TErrorForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TErrorForm(QWidget* parent = nullptr);
+  ~TErrorForm() override;
+
+  // Fills ErrCat, ErrCode and ErrMess and shows the form modally.
+  void ShowError(const QString& category, const QString& code, const QString& message);
+  // A record lock sets Status to 1 and returns; anything else is shown and
+  // then leaves by EAbandon (an exception with an empty message).
+  void HandleDBError(const std::exception_ptr& e);
+  void ResetErrorStatus() { Status = 2; }
+  // The status of the module's error form (the global ErrorForm), 0 when
+  // none is created.
+  unsigned char GetErrorStatus() const;
+
+  // Runs the operation until it does not meet a record lock: between tries
+  // it waits through `wait` (the standard wait when null), and Cancel there
+  // abandons it with EAbandon; any other error is shown and abandons it.
+  void RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait = nullptr);
+
+  // 0 before creation, 2 after creation or a reset, 1 after a record lock.
+  unsigned char Status = 0;
+
+ private:
+  void PrintImage();
+  std::unique_ptr<Ui::TErrorForm> ui_;
+};
+
+// The module's error form, created at entry.
+extern TErrorForm* ErrorForm;
+
+unsigned char GetErrorStatus();
+
+// RetryThroughErrorForm on the module's error form (a form of its own for
+// the call when the module has none).
+void RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait = nullptr);

@@ -1,0 +1,48 @@
+#pragma once
+// Data-layer tests run on both backends: SQLite in a throwaway folder, and
+// PostgreSQL on the cluster that scripts/test.sh starts (HOLLENBY_TEST_PG_*).
+// Without those variables the PostgreSQL cases fail, unless
+// HOLLENBY_TEST_NO_PG=1 makes them skip.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "runtime/db/database.h"
+#include "runtime/db/table.h"
+#include "tests/runtime/db/db_test_config.h"
+
+class DbTest : public ::testing::TestWithParam<TDbBackend> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Another session on the same folder.
+  std::unique_ptr<Database> OpenSession() const { return std::make_unique<Database>(config_, dir_.path()); }
+
+  TDbConfig config_;
+  // On tmpfs when there is one: the tests need no durable disk writes.
+  QTemporaryDir dir_{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/hbdbtest-XXXXXX") : QString()};
+  std::unique_ptr<Database> db_;
+};
+
+std::string BackendName(const ::testing::TestParamInfo<TDbBackend>& info);
+
+#define HB_DB_TEST_SUITE(Fixture)                                                                             \
+  INSTANTIATE_TEST_SUITE_P(Backends, Fixture, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL), \
+                           BackendName)
+
+// The engine error code that `statement` raises (0 when it raises none).
+#define HB_DB_ERROR_CODE(statement)          \
+  [&]() -> int {                             \
+    try {                                    \
+      statement;                             \
+    } catch (const EDBEngineError& e) {      \
+      return e.LastCode();                   \
+    }                                        \
+    return 0;                                \
+  }()

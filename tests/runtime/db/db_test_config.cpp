@@ -1,0 +1,52 @@
+#include "tests/runtime/db/db_test_config.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "runtime/db/database.h"
+
+TDbConfig TestConfig(TDbBackend backend, QString* missing) {
+  TDbConfig config;
+  config.Backend = backend;
+  missing->clear();
+  if (backend == TDbBackend::SQLite) return config;
+  const QString host = qEnvironmentVariable("HOLLENBY_TEST_PG_HOST");
+  const QString port = qEnvironmentVariable("HOLLENBY_TEST_PG_PORT");
+  const QString user = qEnvironmentVariable("HOLLENBY_TEST_PG_USER");
+  const QString name = qEnvironmentVariable("HOLLENBY_TEST_PG_DB");
+  if (host.isEmpty() || port.isEmpty() || user.isEmpty() || name.isEmpty()) {
+    *missing = QStringLiteral(
+        "PostgreSQL test variables missing: set HOLLENBY_TEST_PG_HOST, HOLLENBY_TEST_PG_PORT, HOLLENBY_TEST_PG_USER and "
+        "HOLLENBY_TEST_PG_DB (scripts/test.sh starts a cluster and sets them), or HOLLENBY_TEST_NO_PG=1 to skip.");
+    return config;
+  }
+  config.PgHost = host;
+  config.PgPort = port.toInt();
+  config.PgUser = user;
+  config.PgDatabase = name;
+  config.PgPassword = qEnvironmentVariable("HOLLENBY_TEST_PG_PASSWORD");
+  return config;
+}
+
+void DropTestSchema(const TDbConfig& config, const QString& folder) {
+  if (config.Backend != TDbBackend::PostgreSQL) return;
+  QString schema;
+  {
+    Database db(config, folder);
+    schema = db.SchemaName();
+  }
+  {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("hb_test_cleanup"));
+    c.setHostName(config.PgHost);
+    c.setPort(config.PgPort);
+    c.setDatabaseName(config.PgDatabase);
+    c.setUserName(config.PgUser);
+    c.setPassword(config.PgPassword);
+    if (c.open()) {
+      QSqlQuery(c).exec(QStringLiteral("SET client_min_messages TO warning"));
+      QSqlQuery(c).exec(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
+    }
+    c.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("hb_test_cleanup"));
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The backends of the data-layer tests, from the environment that
+// scripts/test.sh sets (HOLLENBY_TEST_PG_*).
+
+#include <QString>
+
+#include "runtime/db/db_config.h"
+
+// The configuration of a backend for tests; `missing` says what is missing
+// (empty when the backend is usable).
+TDbConfig TestConfig(TDbBackend backend, QString* missing);
+
+// Removes what a test left on the server for a folder (PostgreSQL schema).
+void DropTestSchema(const TDbConfig& config, const QString& folder);

@@ -1,0 +1,62 @@
+// The second session of the two-process tests, started by test_db:
+//   db_test_peer sqlite|pg FOLDER hold CODE   edits record CODE of "acct",
+//                                             prints "locked" and waits to be killed
+//   db_test_peer sqlite|pg FOLDER add CODE N  adds 0.01 to the balance of CODE
+//                                             N times through EditWithRetry, once a line
+//                                             arrives on its input
+
+#include <QApplication>
+#include <QThread>
+#include <cstdio>
+
+#include "runtime/db/database.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/db_retry.h"
+#include "tests/runtime/db/db_test_config.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 5) {
+    std::fprintf(stderr, "usage: db_test_peer sqlite|pg FOLDER hold|add CODE [N]\n");
+    return 2;
+  }
+  try {
+    QString missing;
+    const TDbConfig config =
+        TestConfig(args[1] == QLatin1String("pg") ? TDbBackend::PostgreSQL : TDbBackend::SQLite, &missing);
+    if (!missing.isEmpty()) throw Exception(missing);
+    Database db(config, args[2]);
+    Table t(db, QStringLiteral("acct"));
+    t.Open();
+    if (args[3] == QLatin1String("hold")) {
+      if (!t.FindKey({args[4]})) throw Exception(QStringLiteral("no record ") + args[4]);
+      t.Edit();
+      std::printf("locked\n");
+      std::fflush(stdout);
+      QThread::sleep(60);  // the test kills this process long before
+      return 0;
+    }
+    // Both peers start adding together: each says it is ready and waits
+    // for a line on its input.
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin)) return 1;
+    const int times = args.value(5).toInt();
+    for (int i = 0; i < times; ++i) {
+      if (!t.FindKey({args[4]})) throw Exception(QStringLiteral("no record ") + args[4]);
+      EditWithRetry(t);
+      QThread::usleep(200);  // a read-modify-write that takes a moment, as a user's would
+      TField& balance = t.FieldByName(QStringLiteral("Balance"));
+      balance.SetMoneyCount(balance.AsMoneyCount() + 100);
+      t.Post();
+    }
+    std::printf("done\n");
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "db_test_peer: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,420 @@
+// Tables and cursors on both backends: definitions, field access, order,
+// moves, searches, ranges, filters and edits.
+
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+
+#include "runtime/db/table.h"
+#include "tests/runtime/db/db_fixture.h"
+
+namespace {
+
+TTableDef AllTypes() {
+  return TTableDef{QStringLiteral("Kinds.DB"),
+                   {{QStringLiteral("Code"), TFieldType::Text, 5, true},
+                    {QStringLiteral("Amount"), TFieldType::Number},
+                    {QStringLiteral("Balance"), TFieldType::Money},
+                    {QStringLiteral("Small"), TFieldType::Short},
+                    {QStringLiteral("Big"), TFieldType::Long},
+                    {QStringLiteral("Day"), TFieldType::Date},
+                    {QStringLiteral("At"), TFieldType::Time},
+                    {QStringLiteral("Stamp"), TFieldType::Timestamp},
+                    {QStringLiteral("Flag"), TFieldType::Logical},
+                    {QStringLiteral("Notes"), TFieldType::Memo},
+                    {QStringLiteral("Blob"), TFieldType::Bytes},
+                    {QStringLiteral("Seq"), TFieldType::Autoinc}},
+                   {QStringLiteral("Code")},
+                   {}};
+}
+
+// Suppliers keyed by code, with a name index and a date that may be blank.
+TTableDef Suppliers() {
+  return TTableDef{QStringLiteral("sup"),
+                   {{QStringLiteral("Sup_code"), TFieldType::Text, 10, true},
+                    {QStringLiteral("Sup_name"), TFieldType::Text, 60},
+                    {QStringLiteral("Sup_date"), TFieldType::Date},
+                    {QStringLiteral("Sup_current_bal"), TFieldType::Money}},
+                   {QStringLiteral("Sup_code")},
+                   {{QStringLiteral("ByName"), {QStringLiteral("Sup_name")}, 0},
+                    {QStringLiteral("ByNameCi"), {QStringLiteral("Sup_name")}, ixCaseInsensitive},
+                    {QStringLiteral("ByNameDesc"), {QStringLiteral("Sup_name")}, ixDescending},
+                    {QStringLiteral("ByDate"), {QStringLiteral("Sup_date")}, 0}}};
+}
+
+void AddSupplier(Table& t, const QString& code, const QString& name, const QDate& date = QDate(), qint64 bal = 0) {
+  t.Append();
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(code);
+  t.FieldByName(QStringLiteral("Sup_name")).SetAsString(name);
+  if (date.isValid()) t.FieldByName(QStringLiteral("Sup_date")).SetAsDate(date);
+  t.FieldByName(QStringLiteral("sup_current_bal")).SetMoneyCount(bal);
+  t.Post();
+}
+
+QStringList Walk(Table& t, const QString& field) {
+  QStringList out;
+  for (t.First(); !t.Eof(); t.Next()) out << t.FieldByName(field).AsString();
+  return out;
+}
+
+QStringList WalkBack(Table& t, const QString& field) {
+  QStringList out;
+  for (t.Last(); !t.Bof(); t.Prior()) out << t.FieldByName(field).AsString();
+  return out;
+}
+
+class TableTest : public DbTest {};
+HB_DB_TEST_SUITE(TableTest);
+
+TEST_P(TableTest, FieldsOfEveryTypeRoundTripAndBlankFieldsReadAsBlank) {
+  db_->CreateTable(AllTypes());
+  Table t(*db_, QStringLiteral("KINDS"));
+  t.Open();
+  EXPECT_TRUE(t.IsEmpty());
+  t.Append();
+  t.FieldByName(QStringLiteral("code")).SetAsString(QStringLiteral("ABCDEFG"));  // cut to 5
+  t.Post();
+  const qint64 firstSeq = t.FieldByName(QStringLiteral("Seq")).AsLargeInt();
+  EXPECT_GT(firstSeq, 0);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("ABCDE"));
+  // Blank fields read as "", 0, false or a null date.
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Amount")).AsFloat(), 0.0);
+  EXPECT_TRUE(t.FieldByName(QStringLiteral("Amount")).IsNull());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 0);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Big")).AsInteger(), 0);
+  EXPECT_FALSE(t.FieldByName(QStringLiteral("Day")).AsDate().isValid());
+  EXPECT_FALSE(t.FieldByName(QStringLiteral("Flag")).AsBoolean());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Notes")).AsString(), QString());
+
+  const QDateTime stamp(QDate(2024, 3, 9), QTime(23, 59, 58, 125));
+  t.Append();
+  t.Fields(0).SetAsString(QStringLiteral("é1"));
+  t.FieldByName(QStringLiteral("Amount")).SetAsFloat(2.5);
+  t.FieldByName(QStringLiteral("Balance")).SetAsString(QStringLiteral("-1234.5678"));
+  t.FieldByName(QStringLiteral("Small")).SetAsInteger(-32768);
+  t.FieldByName(QStringLiteral("Big")).SetAsInteger(2147483647);
+  t.FieldByName(QStringLiteral("Day")).SetAsDate(QDate(1999, 12, 31));
+  t.FieldByName(QStringLiteral("At")).SetAsTime(QTime(7, 5, 3, 250));
+  t.FieldByName(QStringLiteral("Stamp")).SetAsDateTime(stamp);
+  t.FieldByName(QStringLiteral("Flag")).SetAsBoolean(true);
+  t.FieldByName(QStringLiteral("Notes")).SetAsString(QString(300, QLatin1Char('n')));
+  t.FieldByName(QStringLiteral("Blob")).SetValue(QByteArray("\x00\x01\xff", 3));
+  t.Post();
+  EXPECT_GT(t.FieldByName(QStringLiteral("Seq")).AsLargeInt(), firstSeq);
+
+  // Read back through another session, by name and by position.
+  auto other = OpenSession();
+  Table r(*other, QStringLiteral("kinds.db"));
+  r.Open();
+  ASSERT_TRUE(r.FindKey({QStringLiteral("é1")}));
+  EXPECT_EQ(r.Fields(1).AsFloat(), 2.5);
+  EXPECT_EQ(r.FieldByName(QStringLiteral("BALANCE")).AsMoneyCount(), -12345678);
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Balance")).AsString(), QStringLiteral("-1234.5678"));
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Small")).AsInteger(), -32768);
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Big")).AsInteger(), 2147483647);
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Day")).AsDate(), QDate(1999, 12, 31));
+  EXPECT_EQ(r.FieldByName(QStringLiteral("At")).AsTime(), QTime(7, 5, 3, 250));
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Stamp")).AsDateTime(), stamp);
+  EXPECT_TRUE(r.FieldByName(QStringLiteral("Flag")).AsBoolean());
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Notes")).AsString().size(), 300);
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Blob")).AsBytes(), QByteArray("\x00\x01\xff", 3));
+  EXPECT_EQ(r.FieldCount(), 12);
+  EXPECT_EQ(r.Fields(11).FieldName(), QStringLiteral("Seq"));
+}
+
+TEST_P(TableTest, BadValuesAndBadNamesAreRefusedAndChangeNothing) {
+  db_->CreateTable(AllTypes());
+  Table t(*db_, QStringLiteral("kinds"));
+  t.Open();
+  t.Append();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("A"));
+  struct Case {
+    const char* field;
+    QVariant value;
+  };
+  const Case cases[] = {{"Small", 40000}, {"Big", QStringLiteral("12x")}, {"Day", QStringLiteral("2024-02-30")},
+                        {"Amount", QStringLiteral("abc")}, {"Balance", QStringLiteral("1.2.3")}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(HB_DB_ERROR_CODE(t.FieldByName(QLatin1String(c.field)).SetValue(c.value)), kDbInvalidRequest) << c.field;
+    EXPECT_TRUE(t.FieldByName(QLatin1String(c.field)).IsNull()) << c.field;
+  }
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.FieldByName(QStringLiteral("Seq")).SetAsInteger(5)), kDbInvalidRequest);
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.FieldByName(QStringLiteral("Nope"))), kDbNotFound);
+  t.Cancel();
+  EXPECT_EQ(t.RecordCount(), 0);
+
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->CreateTable(AllTypes())), kDbAlreadyExists);
+  TTableDef bad = AllTypes();
+  bad.Name = QStringLiteral("a-b");
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->CreateTable(bad)), kDbInvalidRequest);
+  bad.Name = QStringLiteral("x'; DROP TABLE kinds; --");
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->CreateTable(bad)), kDbInvalidRequest);
+  bad = AllTypes();
+  bad.Name = QStringLiteral("other");
+  bad.Fields.append({QStringLiteral("CODE"), TFieldType::Long});
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->CreateTable(bad)), kDbInvalidRequest);
+  EXPECT_FALSE(db_->TableExists(QStringLiteral("other")));
+  EXPECT_EQ(HB_DB_ERROR_CODE(Table(*db_, QStringLiteral("missing")).Open()), kDbNotFound);
+}
+
+TEST_P(TableTest, RequiredFieldsAndDuplicateKeysKeepTheRecordInItsState) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  t.Append();
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.Post()), kDbFieldRequired);
+  EXPECT_EQ(t.State(), dsInsert);
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("A1"));
+  t.Post();
+  t.Append();
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("A1"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.Post()), kDbKeyViolation);
+  EXPECT_EQ(t.State(), dsInsert);
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("A2"));
+  t.Post();
+  // Changing a key onto another record's key is a key violation too.
+  ASSERT_TRUE(t.FindKey({QStringLiteral("A2")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("A1"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.Post()), kDbKeyViolation);
+  EXPECT_EQ(t.State(), dsEdit);
+  t.Cancel();
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+}
+
+TEST_P(TableTest, TextKeysSortInByteOrderOnBothBackends) {
+  TTableDef def = Suppliers();
+  def.Fields[0].Required = false;  // a blank key is a key like any other
+  db_->CreateTable(def);
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  // Blanks, trailing blanks, accents (composed and decomposed input), case.
+  const QStringList codes = {QString(), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("a "),
+                             QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("e"),
+                             QStringLiteral("é"), QStringLiteral("E\u0301x"), QStringLiteral("É"), QStringLiteral("z"),
+                             QStringLiteral("Z"), QStringLiteral("ns "), QStringLiteral("ns"), QStringLiteral("~")};
+  for (const QString& c : codes) AddSupplier(t, c, c);
+  QStringList expected;
+  for (const QString& c : codes) expected << c.normalized(QString::NormalizationForm_C);
+  std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), expected);
+  QStringList backwards = expected;
+  std::reverse(backwards.begin(), backwards.end());
+  EXPECT_EQ(WalkBack(t, QStringLiteral("Sup_code")), backwards);
+  EXPECT_TRUE(t.FindKey({QStringLiteral("a ")}));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("a "));
+  EXPECT_TRUE(t.FindKey({QString()}));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QString());
+
+  // A case-insensitive index folds ASCII letters only; ties follow the key.
+  t.SetIndexName(QStringLiteral("ByNameCi"));
+  QStringList folded = expected;
+  std::stable_sort(folded.begin(), folded.end(), [](const QString& a, const QString& b) {
+    QByteArray la = a.toUtf8(), lb = b.toUtf8();
+    for (char& c : la) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    for (char& c : lb) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    return la < lb;
+  });
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_name")), folded);
+  EXPECT_TRUE(t.FindKey({QStringLiteral("NS ")}));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("ns "));
+}
+
+TEST_P(TableTest, SecondaryIndexesOrderTiesByPrimaryKeyAndBlanksFirst) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  AddSupplier(t, QStringLiteral("S3"), QStringLiteral("Same"), QDate(2024, 1, 2));
+  AddSupplier(t, QStringLiteral("S1"), QStringLiteral("Same"));
+  AddSupplier(t, QStringLiteral("S2"), QStringLiteral("Alpha"), QDate(2024, 1, 1));
+  AddSupplier(t, QStringLiteral("S4"), QStringLiteral("Same"), QDate(2024, 1, 1));
+  AddSupplier(t, QStringLiteral("S0"), QStringLiteral("Zed"));
+  t.SetIndexName(QStringLiteral("ByName"));
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), QStringList({"S2", "S1", "S3", "S4", "S0"}));
+  t.SetIndexName(QStringLiteral("ByNameDesc"));
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), QStringList({"S0", "S4", "S3", "S1", "S2"}));
+  EXPECT_EQ(WalkBack(t, QStringLiteral("Sup_code")), QStringList({"S2", "S1", "S3", "S4", "S0"}));
+  t.SetIndexName(QStringLiteral("ByDate"));
+  // Blank dates come first, as on the engine; then dates, ties by the key.
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), QStringList({"S0", "S1", "S2", "S4", "S3"}));
+  EXPECT_EQ(WalkBack(t, QStringLiteral("Sup_code")), QStringList({"S3", "S4", "S2", "S1", "S0"}));
+  EXPECT_TRUE(t.FindKey({QVariant()}));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S0"));
+  t.Next();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S1"));
+  t.Next();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S2"));
+  t.Prior();
+  t.Prior();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S0"));
+  t.Prior();
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(t.IndexFieldNames(), QStringList{QStringLiteral("Sup_date")});
+  // Changing the index keeps the current record.
+  ASSERT_TRUE(t.FindKey({QDate(2024, 1, 2)}));
+  t.SetIndexName(QString());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S3"));
+}
+
+TEST_P(TableTest, MovesAcrossManyWindowsSearchesRangesAndFilters) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  {
+    TAtomicWrite scope(*db_);
+    for (int i = 0; i < 1500; ++i)
+      AddSupplier(t, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("N%1").arg(i % 7), QDate(),
+                  i * 100);
+    scope.Commit();
+  }
+  EXPECT_EQ(t.RecordCount(), 1500);
+  QStringList codes = Walk(t, QStringLiteral("Sup_code"));
+  ASSERT_EQ(codes.size(), 1500);
+  EXPECT_EQ(codes.front(), QStringLiteral("K0000"));
+  EXPECT_EQ(codes.back(), QStringLiteral("K1499"));
+  EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+  EXPECT_EQ(WalkBack(t, QStringLiteral("Sup_code")).size(), 1500);
+  // Forward then back across a window edge.
+  t.First();
+  for (int i = 0; i < 70; ++i) t.Next();
+  for (int i = 0; i < 10; ++i) t.Prior();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K0060"));
+  t.Last();
+  EXPECT_TRUE(t.Eof());
+  t.Next();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K1499"));
+
+  EXPECT_FALSE(t.FindKey({QStringLiteral("K9999")}));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K1499"));
+  t.FindNearest({QStringLiteral("K0500x")});
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K0501"));
+  t.FindNearest({QStringLiteral("L")});
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K1499"));
+  t.SetKey();
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("K0042"));
+  EXPECT_TRUE(t.GotoKey());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 4200);
+
+  t.SetRange({QStringLiteral("K0100")}, {QStringLiteral("K0199")});
+  EXPECT_EQ(t.RecordCount(), 100);
+  codes = Walk(t, QStringLiteral("Sup_code"));
+  EXPECT_EQ(codes.size(), 100);
+  EXPECT_EQ(codes.front(), QStringLiteral("K0100"));
+  EXPECT_FALSE(t.FindKey({QStringLiteral("K0200")}));
+  t.SetIndexName(QStringLiteral("ByName"));  // a range belongs to its index
+  t.SetRange({QStringLiteral("N3")}, {QStringLiteral("N3")});
+  EXPECT_EQ(t.RecordCount(), 214);
+  t.SetFilter(QStringLiteral("sup_current_bal >= ?"), {t.Db().Dialect().MoneyValue(100000)});
+  EXPECT_EQ(t.RecordCount(), 71);  // i % 7 == 3 and i >= 1000
+  t.SetFilter(QString());
+  t.CancelRange();
+  EXPECT_EQ(t.RecordCount(), 1500);
+}
+
+TEST_P(TableTest, EditsInsertsAndDeletesMoveTheCursorAsTheEngineDoes) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  for (const char* c : {"A", "B", "C", "D"}) AddSupplier(t, QLatin1String(c), QLatin1String(c));
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("E"));
+  t.Post();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("E"));
+  t.Prior();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("D"));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("changed"));
+  t.Cancel();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_name")).AsString(), QStringLiteral("D"));
+  ASSERT_TRUE(t.FindKey({QStringLiteral("C")}));
+  t.Delete();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("D"));
+  t.Last();
+  t.Delete();  // the last one: the cursor goes back to the new last
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("D"));
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), QStringList({"A", "D"}));
+  t.First();
+  t.Delete();
+  t.Delete();
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_TRUE(t.Eof() && t.Bof());
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.Edit()), kDbNoCurrentRecord);
+}
+
+TEST_P(TableTest, FieldsAndIndexesAreAddedWithTheRowsKept) {
+  db_->CreateTable(Suppliers());
+  {
+    Table t(*db_, QStringLiteral("sup"));
+    t.Open();
+    AddSupplier(t, QStringLiteral("B"), QStringLiteral("two"));
+    AddSupplier(t, QStringLiteral("A"), QStringLiteral("one"));
+    // Changing a table that this session has open is refused.
+    EXPECT_EQ(HB_DB_ERROR_CODE(db_->AddField(QStringLiteral("sup"), {QStringLiteral("X"), TFieldType::Long})),
+              kDbInvalidRequest);
+  }
+  db_->AddField(QStringLiteral("SUP"), {QStringLiteral("Sup_terr"), TFieldType::Text, 12});
+  db_->AddField(QStringLiteral("sup"), {QStringLiteral("Sup_copies"), TFieldType::Short});
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->AddField(QStringLiteral("sup"), {QStringLiteral("SUP_TERR"), TFieldType::Long})),
+            kDbAlreadyExists);
+  db_->AddIndex(QStringLiteral("sup"), {QStringLiteral("ByTerr"), {QStringLiteral("sup_terr"), QStringLiteral("Sup_name")}, 0});
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->AddIndex(QStringLiteral("sup"), {QStringLiteral("BYTERR"), {QStringLiteral("Sup_name")}, 0})),
+            kDbAlreadyExists);
+  QStringList names;
+  for (const TIndexDef& ix : db_->Indexes(QStringLiteral("sup"))) names << ix.Name;
+  EXPECT_EQ(names, QStringList({"ByName", "ByNameCi", "ByNameDesc", "ByDate", "ByTerr"}));
+
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.FieldCount(), 6);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_terr")).AsString(), QString());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_copies")).AsInteger(), 0);
+  t.Edit();
+  t.FieldByName(QStringLiteral("Sup_terr")).SetAsString(QStringLiteral("NORTH"));
+  t.Post();
+  t.SetIndexName(QStringLiteral("byterr"));
+  EXPECT_EQ(Walk(t, QStringLiteral("Sup_code")), QStringList({"B", "A"}));
+  // A unique index over duplicates is refused and leaves the table as it was.
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.FieldByName(QStringLiteral("Sup_copies")).SetAsInteger(3);
+    t.Post();
+  }
+  t.Close();
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->AddIndex(QStringLiteral("sup"), {QStringLiteral("U"), {QStringLiteral("Sup_copies")}, ixUnique})),
+            kDbKeyViolation);
+  EXPECT_EQ(db_->Indexes(QStringLiteral("sup")).size(), 5);
+
+  db_->EmptyTable(QStringLiteral("sup"));
+  t.Open();
+  EXPECT_TRUE(t.IsEmpty());
+  t.Close();
+  db_->DropTable(QStringLiteral("sup"));
+  EXPECT_FALSE(db_->TableExists(QStringLiteral("sup")));
+  db_->CreateTable(Suppliers());
+  EXPECT_TRUE(db_->TableExists(QStringLiteral("SUP.db")));
+}
+
+TEST_P(TableTest, MoneyIsExactAfterManyAdditions) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  AddSupplier(t, QStringLiteral("M"), QStringLiteral("m"));
+  for (int i = 0; i < 1000; ++i) {
+    t.Edit();
+    TField& bal = t.FieldByName(QStringLiteral("Sup_current_bal"));
+    bal.SetMoneyCount(bal.AsMoneyCount() + 100);
+    t.Post();
+  }
+  auto other = OpenSession();
+  Table r(*other, QStringLiteral("sup"));
+  r.Open();
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 100000);
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Sup_current_bal")).AsFloat(), 10.0);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Record and table locks between sessions, local transactions and atomic
+// writes, on both backends.
+
+#include <stdexcept>
+
+#include "runtime/db/query.h"
+#include "runtime/db/table.h"
+#include "tests/runtime/db/db_fixture.h"
+
+namespace {
+
+TTableDef Accounts() {
+  return TTableDef{QStringLiteral("acct"),
+                   {{QStringLiteral("Code"), TFieldType::Text, 10, true},
+                    {QStringLiteral("Balance"), TFieldType::Money},
+                    {QStringLiteral("Seq"), TFieldType::Autoinc}},
+                   {QStringLiteral("Code")},
+                   {}};
+}
+
+void Add(Table& t, const QString& code, qint64 balance) {
+  t.Append();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(code);
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(balance);
+  t.Post();
+}
+
+// Code=balance of every record, in key order, as another session reads them.
+QStringList Contents(Database& db) {
+  Table t(db, QStringLiteral("acct"));
+  t.Open();
+  QStringList out;
+  for (t.First(); !t.Eof(); t.Next())
+    out << t.FieldByName(QStringLiteral("Code")).AsString() + QLatin1Char('=') +
+               QString::number(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount());
+  return out;
+}
+
+class TxnTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db_->CreateTable(Accounts());
+    Table t(*db_, QStringLiteral("acct"));
+    t.Open();
+    Add(t, QStringLiteral("A"), 100);
+    Add(t, QStringLiteral("B"), 200);
+    Add(t, QStringLiteral("C"), 300);
+  }
+};
+HB_DB_TEST_SUITE(TxnTest);
+
+TEST_P(TxnTest, EditLocksTheRecordAgainstOtherSessionsAndCursorsUntilPostOrCancel) {
+  auto other = OpenSession();
+  Table mine(*db_, QStringLiteral("acct"));
+  Table theirs(*other, QStringLiteral("acct"));
+  Table second(*db_, QStringLiteral("acct"));
+  mine.Open();
+  theirs.Open();
+  second.Open();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("B")}));
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  ASSERT_TRUE(second.FindKey({QStringLiteral("B")}));
+  mine.Edit();
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Delete()), kDbRecordLocked);
+  EXPECT_EQ(HB_DB_ERROR_CODE(second.Edit()), kDbRecordLocked);
+  EXPECT_EQ(theirs.State(), dsBrowse);
+  // Another record is free.
+  theirs.Next();
+  theirs.Edit();
+  theirs.Cancel();
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(250);
+  mine.Post();
+  // The lock is gone and the edit re-reads the record: no stale copy.
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 250);
+  EXPECT_EQ(HB_DB_ERROR_CODE(mine.Edit()), kDbRecordLocked);
+  theirs.Cancel();
+  mine.Edit();
+  mine.Cancel();
+  // Closing a session releases what it held.
+  theirs.Edit();
+  theirs.Close();
+  other.reset();
+  mine.Edit();
+  mine.Cancel();
+}
+
+TEST_P(TxnTest, ATableHeldExclusivelyIsRefusedToOthersAndCannotBeTakenWhileOpen) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table excl(*db_, QStringLiteral("acct"));
+  excl.SetExclusive(true);
+  EXPECT_EQ(HB_DB_ERROR_CODE(excl.Open()), kDbTableLocked);
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->AddIndex(QStringLiteral("acct"), {QStringLiteral("ByBal"), {QStringLiteral("Balance")}, 0})),
+            kDbTableLocked);
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->EmptyTable(QStringLiteral("acct"))), kDbTableLocked);
+  theirs.Close();
+  excl.Open();
+  Table late(*other, QStringLiteral("acct"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(late.Open()), kDbTableLocked);
+  // The holder itself may still change the table's records.
+  excl.Edit();
+  excl.FieldByName(QStringLiteral("Balance")).SetMoneyCount(1);
+  excl.Post();
+  excl.Close();
+  late.Open();
+  EXPECT_EQ(late.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 1);
+}
+
+TEST_P(TxnTest, RollbackRestoresBeforeImagesWhileOthersSawTheDirtyWrites) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  db_->StartTransaction();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(111);
+  t.Post();
+  t.Edit();  // a second edit of the same record inside the transaction
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(112);
+  t.Post();
+  Add(t, QStringLiteral("D"), 400);
+  const qint64 dSeq = t.FieldByName(QStringLiteral("Seq")).AsLargeInt();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  t.Delete();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("C")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("Z"));  // a key change
+  t.Post();
+
+  // Dirty read: the other session sees the writes at once...
+  EXPECT_EQ(Contents(*other), QStringList({"A=112", "D=400", "Z=300"}));
+  // ...but cannot edit what the transaction wrote until it ends.
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  for (const char* code : {"A", "D", "Z"}) {
+    ASSERT_TRUE(theirs.FindKey({QLatin1String(code)}));
+    EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked) << code;
+  }
+  db_->Rollback();
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=200", "C=300"}));
+  // The restored records keep their row numbers and are free again.
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  theirs.Cancel();
+  Add(t, QStringLiteral("E"), 500);
+  EXPECT_GT(t.FieldByName(QStringLiteral("Seq")).AsLargeInt(), dSeq);  // numbers are never given back
+}
+
+TEST_P(TxnTest, CommitKeepsTheWritesAndReleasesTheLocks) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->Commit()), kDbInvalidRequest);
+  db_->StartTransaction();
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->StartTransaction()), kDbInvalidRequest);
+  t.Edit();
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(7);
+  t.Post();
+  db_->Commit();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 7);
+  theirs.Cancel();
+}
+
+TEST_P(TxnTest, AnAtomicWriteThatFailsLeavesNothingAndASavepointLetsTheRestCommit) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  // Five writes; the third is a duplicate key: nothing of the five stays.
+  try {
+    TAtomicWrite scope(*db_);
+    Add(t, QStringLiteral("P1"), 1);
+    Add(t, QStringLiteral("P2"), 2);
+    Add(t, QStringLiteral("A"), 3);
+    Add(t, QStringLiteral("P4"), 4);
+    Add(t, QStringLiteral("P5"), 5);
+    scope.Commit();
+    FAIL() << "the duplicate key was not reported";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.LastCode(), kDbKeyViolation);
+  }
+  t.Cancel();
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=200", "C=300"}));
+
+  // A step that fails inside a savepoint fails alone; here it falls back to
+  // another key, as postings do.
+  {
+    TAtomicWrite scope(*db_);
+    Add(t, QStringLiteral("P1"), 1);
+    ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(201);
+    t.Post();
+    try {
+      scope.Savepoint([&] { Add(t, QStringLiteral("A"), 3); });
+      FAIL() << "the duplicate key was not reported";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.LastCode(), kDbKeyViolation);
+    }
+    ASSERT_EQ(t.State(), dsInsert);
+    t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("adj"));
+    t.Post();
+    scope.Savepoint([&] { Add(t, QStringLiteral("P5"), 5); });
+    // Nothing is visible to others before the commit...
+    EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=200", "C=300"}));
+    scope.Commit();
+  }
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=201", "C=300", "P1=1", "P5=5", "adj=3"}));
+  // ...and the record locks taken inside are released with the commit.
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  theirs.Cancel();
+}
+
+TEST_P(TxnTest, AnEditBegunInsideAnAtomicWriteThatRollsBackKeepsItsLock) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  Table u(*db_, QStringLiteral("acct"));
+  t.Open();
+  u.Open();
+  u.Last();
+  {
+    TAtomicWrite scope(*db_);
+    t.Edit();  // A
+    try {
+      scope.Savepoint([&] {
+        u.Edit();  // C
+        throw std::runtime_error("step failed");
+      });
+    } catch (const std::runtime_error&) {
+    }
+  }  // rolled back
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_EQ(t.State(), dsEdit);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  theirs.Last();
+  ASSERT_EQ(u.State(), dsEdit);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(101);
+  t.Post();
+  u.Cancel();
+  theirs.Edit();
+  theirs.Cancel();
+  theirs.First();
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 101);
+  theirs.Cancel();
+}
+
+TEST_P(TxnTest, RollbackOfATransactionUndoesOnlyWhatOutlivedItsAtomicWrites) {
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  db_->StartTransaction();
+  Add(t, QStringLiteral("K"), 1);
+  {
+    TAtomicWrite scope(*db_);
+    Add(t, QStringLiteral("L"), 2);
+  }  // rolled back: L never existed
+  db_->Rollback();
+  auto other = OpenSession();
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=200", "C=300"}));
+}
+
+TEST_P(TxnTest, QueriesBindParametersAndTheDialectCoversWhatDiffers) {
+  const TSqlDialect& d = db_->Dialect();
+  Query q(*db_);
+  q.SetSql(QStringLiteral("SELECT code, %1 AS bal FROM acct WHERE %2 ORDER BY code")
+               .arg(d.MoneyCount(QStringLiteral("balance")), d.CaseInsensitiveEquals(QStringLiteral("code"), QStringLiteral(":c"))));
+  q.SetParam(QStringLiteral("c"), QStringLiteral("b"));
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.AsString(QStringLiteral("CODE")), QStringLiteral("B"));
+  EXPECT_EQ(q.AsMoneyCount(QStringLiteral("bal")), 200);
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+
+  // A value that looks like SQL stays a value.
+  q.SetParam(QStringLiteral("c"), QStringLiteral("x' OR '1'='1"));
+  q.Open();
+  EXPECT_TRUE(q.Eof());
+
+  // Upsert: the same text on both backends.
+  Query up(*db_, d.Upsert(QStringLiteral("acct"), {QStringLiteral("Code")}, {QStringLiteral("Code"), QStringLiteral("Balance")}));
+  up.SetParam(QStringLiteral("code"), QStringLiteral("A"));
+  up.SetParam(QStringLiteral("balance"), d.MoneyValue(999));
+  up.ExecSql();
+  up.SetParam(QStringLiteral("code"), QStringLiteral("50%_off\\"));
+  up.ExecSql();
+  EXPECT_EQ(up.RowsAffected(), 1);
+  EXPECT_EQ(Contents(*db_), QStringList({"50%_off\\=999", "A=999", "B=200", "C=300"}));
+
+  // LIKE with the wildcards of the text escaped; case-sensitive unless asked.
+  Query like(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM acct WHERE ") + d.Like(QStringLiteral("code"), QStringLiteral(":p")));
+  struct Case {
+    QString pattern;
+    bool caseInsensitive;
+    int expected;
+  };
+  const Case cases[] = {{QStringLiteral("%") + TSqlDialect::EscapeLike(QStringLiteral("%_o")) + QStringLiteral("%"), false, 1},
+                        {TSqlDialect::EscapeLike(QStringLiteral("50%_off\\")), false, 1},
+                        {QStringLiteral("5_%"), false, 1},
+                        {QStringLiteral("a"), false, 0},
+                        {QStringLiteral("a"), true, 1}};
+  for (const Case& c : cases) {
+    like.SetSql(QStringLiteral("SELECT COUNT(*) AS n FROM acct WHERE ") +
+                d.Like(QStringLiteral("code"), QStringLiteral(":p"), c.caseInsensitive));
+    like.SetParam(QStringLiteral("p"), c.pattern);
+    like.Open();
+    EXPECT_EQ(like.AsInteger(QStringLiteral("n")), c.expected) << c.pattern.toStdString();
+  }
+
+  // Date parts and dates bound as the tables store them.
+  db_->CreateTable(TTableDef{QStringLiteral("days"), {{QStringLiteral("D"), TFieldType::Date}, {QStringLiteral("F"), TFieldType::Logical}}, {}, {}});
+  Table days(*db_, QStringLiteral("days"));
+  days.Open();
+  days.Append();
+  days.FieldByName(QStringLiteral("D")).SetAsDate(QDate(2024, 3, 15));
+  days.FieldByName(QStringLiteral("F")).SetAsBoolean(true);
+  days.Post();
+  Query parts(*db_, QStringLiteral("SELECT %1 AS y, %2 AS m, %3 AS dd FROM days WHERE d >= :from AND f = :flag")
+                        .arg(d.DatePart(TDatePart::Year, QStringLiteral("d")), d.DatePart(TDatePart::Month, QStringLiteral("d")),
+                             d.DatePart(TDatePart::Day, QStringLiteral("d"))));
+  parts.SetParam(QStringLiteral("from"), QDate(2024, 3, 1));
+  parts.SetParam(QStringLiteral("flag"), true);
+  parts.Open();
+  ASSERT_FALSE(parts.Eof());
+  EXPECT_EQ(parts.AsInteger(QStringLiteral("y")), 2024);
+  EXPECT_EQ(parts.AsInteger(QStringLiteral("m")), 3);
+  EXPECT_EQ(parts.AsInteger(QStringLiteral("dd")), 15);
+
+  Query bad(*db_, QStringLiteral("SELECT nope FROM acct"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(bad.Open()), kDbBackendError);
+}
+
+}  // namespace
