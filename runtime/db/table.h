@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/settings/currency.h"
 #include "runtime/db/database.h"
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey };
@@ -49,6 +50,7 @@ class TField {
   QTime AsTime() const;
   QDateTime AsDateTime() const;
   qint64 AsMoneyCount() const;  // money: the count of 1/10000
+  Currency AsCurrency() const { return Currency::FromCount(AsMoneyCount()); }
   QByteArray AsBytes() const;
 
   // Text is normalised (NFC) and cut to the field's size; a money field takes
@@ -63,6 +65,7 @@ class TField {
   void SetAsTime(const QTime& value) { SetValue(value); }
   void SetAsDateTime(const QDateTime& value) { SetValue(value); }
   void SetMoneyCount(qint64 count);
+  void SetAsCurrency(Currency value) { SetMoneyCount(value.Count()); }
   void Clear();
 
  private:

@@ -7,6 +7,8 @@
 
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "runtime/db/db_settings.h"
+#include "runtime/settings/settings_store.h"
 
 namespace {
 
@@ -120,6 +122,43 @@ TEST_P(TableTest, FieldsOfEveryTypeRoundTripAndBlankFieldsReadAsBlank) {
   EXPECT_EQ(r.FieldByName(QStringLiteral("Blob")).AsBytes(), QByteArray("\x00\x01\xff", 3));
   EXPECT_EQ(r.FieldCount(), 12);
   EXPECT_EQ(r.Fields(11).FieldName(), QStringLiteral("Seq"));
+}
+
+TEST_P(TableTest, AmountsAsCurrencyStayExact) {
+  db_->CreateTable(AllTypes());
+  Table t(*db_, QStringLiteral("KINDS"));
+  t.Open();
+  Currency total;
+  for (int i = 0; i < 1000; ++i) total += Currency::Parse(QStringLiteral("0.01"));
+  t.Append();
+  t.Fields(0).SetAsString(QStringLiteral("c1"));
+  t.FieldByName(QStringLiteral("Balance")).SetAsCurrency(total + Currency::Parse(QStringLiteral("1000")));
+  t.FieldByName(QStringLiteral("Amount")).SetAsCurrency(Currency::Parse(QStringLiteral("-12.3456")));
+  t.Post();
+  auto other = OpenSession();
+  Table r(*other, QStringLiteral("KINDS"));
+  r.Open();
+  ASSERT_TRUE(r.FindKey({QStringLiteral("c1")}));
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Balance")).AsCurrency(), Currency::Parse(QStringLiteral("1010")));
+  EXPECT_EQ(r.FieldByName(QStringLiteral("Amount")).AsCurrency(), Currency::Parse(QStringLiteral("-12.3456")));
+}
+
+TEST(DbSettingsTest, BackendAndConnectionFromTheSettings) {
+  QTemporaryDir dir;
+  TSettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+  EXPECT_EQ(DbConfigFromSettings(store).Backend, TDbBackend::SQLite);
+  store.WriteString(QStringLiteral("database"), QStringLiteral("backend"), QStringLiteral("PostgreSQL"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("Host"), QStringLiteral("/run/postgresql"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("Port"), QStringLiteral("5433"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("Name"), QStringLiteral("books"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("clerk"));
+  const TDbConfig c = DbConfigFromSettings(store);
+  EXPECT_EQ(c.Backend, TDbBackend::PostgreSQL);
+  EXPECT_EQ(c.PgHost, QStringLiteral("/run/postgresql"));
+  EXPECT_EQ(c.PgPort, 5433);
+  EXPECT_EQ(c.PgDatabase, QStringLiteral("books"));
+  EXPECT_EQ(c.PgUser, QStringLiteral("clerk"));
+  EXPECT_TRUE(c.PgPassword.isEmpty());
 }
 
 TEST_P(TableTest, BadValuesAndBadNamesAreRefusedAndChangeNothing) {

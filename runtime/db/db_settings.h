@@ -1,0 +1,17 @@
+#pragma once
+// The database backend and connection, from section "Database" of the
+// machine's settings:
+//   Backend   "SQLite" (default) or "PostgreSQL"
+//   Host      PostgreSQL server, or the folder of its local socket
+//   Port      default 5432
+//   Name      the PostgreSQL database
+//   User      the PostgreSQL role
+// No password is kept in the settings: libpq takes it from the user's
+// password file (~/.pgpass, or the file PGPASSFILE names).
+
+#include "runtime/db/db_config.h"
+
+class TSettingsStore;
+
+TDbConfig DbConfigFromSettings(TSettingsStore& store);
+TDbConfig DbConfigFromSettings();  // the machine's settings
