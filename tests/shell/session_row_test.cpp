@@ -1,0 +1,52 @@
+// Session rows: each running desktop holds its own.
+
+#include <gtest/gtest.h>
+
+#include "shell/core/session_row.h"
+#include "tests/runtime/db/db_fixture.h"
+
+namespace {
+
+class SessionRowTest : public DbTest {};
+
+TEST_P(SessionRowTest, EachDesktopHoldsItsOwnRowAndAppendsWhenAllAreHeld) {
+  // Two rows exist; three desktops start.
+  db_->CreateTable(SessionTableDef());
+  {
+    Table t(*db_, QStringLiteral("session"));
+    t.Open();
+    for (int id : {1, 2}) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Session_id")).SetAsInteger(id);
+      t.Post();
+    }
+  }
+  auto s1 = OpenSession();
+  auto s2 = OpenSession();
+  auto s3 = OpenSession();
+  auto first = std::make_unique<TSessionRow>(*s1);
+  TSessionRow second(*s2);
+  TSessionRow third(*s3);
+  EXPECT_EQ(first->SessionNo(), 1);
+  EXPECT_EQ(second.SessionNo(), 2);
+  EXPECT_EQ(third.SessionNo(), 3);  // a new row
+
+  // A desktop that ends frees its row for the next one.
+  first.reset();
+  auto s4 = OpenSession();
+  TSessionRow fourth(*s4);
+  EXPECT_EQ(fourth.SessionNo(), 1);
+}
+
+TEST_P(SessionRowTest, MissingTableIsCreated) {
+  auto s1 = OpenSession();
+  auto s2 = OpenSession();
+  TSessionRow a(*s1);
+  TSessionRow b(*s2);
+  EXPECT_EQ(a.SessionNo(), 1);
+  EXPECT_EQ(b.SessionNo(), 2);
+}
+
+HB_DB_TEST_SUITE(SessionRowTest);
+
+}  // namespace
