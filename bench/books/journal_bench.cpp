@@ -18,6 +18,7 @@
 #include "runtime/books/journal.h"
 #include "runtime/db/database.h"
 #include "runtime/db/table.h"
+#include "tests/runtime/db/db_test_config.h"
 #include "runtime/link/linku.h"
 
 namespace {
@@ -158,22 +159,8 @@ int main(int argc, char** argv) {
   std::printf("%-7s %10s %-22s %8s\n", "backend", "tjld rows", "posting under", "ms/line");
   int status = 0;
   for (const QString& b : o.backends) {
-    TDbConfig config;
-    if (b == QLatin1String("pg")) {
-      config.Backend = TDbBackend::PostgreSQL;
-      config.PgHost = qEnvironmentVariable("HOLLENBY_TEST_PG_HOST");
-      config.PgPort = qEnvironmentVariableIntValue("HOLLENBY_TEST_PG_PORT");
-      config.PgUser = qEnvironmentVariable("HOLLENBY_TEST_PG_USER");
-      config.PgDatabase = qEnvironmentVariable("HOLLENBY_TEST_PG_DB");
-      config.PgPassword = qEnvironmentVariable("HOLLENBY_TEST_PG_PASSWORD");
-      if (config.PgHost.isEmpty() || config.PgDatabase.isEmpty()) {
-        std::fprintf(stderr, "postgresql: set HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB\n");
-        status = 1;
-        continue;
-      }
-    }
     try {
-      RunBackend(config, o);
+      RunBackend(TestConfig(b), o);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", qPrintable(b), e.what());
       status = 1;

@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    QString missing;
-    const TDbConfig config =
-        TestConfig(args[1] == QLatin1String("pg") ? TDbBackend::PostgreSQL : TDbBackend::SQLite, &missing);
-    if (!missing.isEmpty()) throw Exception(missing);
-    Database db(config, args[2]);
+    Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = args[3];
     Table tjlh(db, QStringLiteral("tjlh"));
     Table tjld(db, QStringLiteral("tjld"));
