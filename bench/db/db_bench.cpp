@@ -20,6 +20,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/db/table.h"
+#include "tests/runtime/db/db_test_config.h"
 
 namespace {
 
@@ -262,22 +263,8 @@ int main(int argc, char** argv) {
   std::printf("%-10s %-12s %8s %10s %10s %7s\n", "backend", "operation", "count", "table ms", "raw ms", "ratio");
   int status = 0;
   for (const QString& b : o.backends) {
-    TDbConfig config;
-    if (b == QLatin1String("pg")) {
-      config.Backend = TDbBackend::PostgreSQL;
-      config.PgHost = qEnvironmentVariable("HOLLENBY_TEST_PG_HOST");
-      config.PgPort = qEnvironmentVariableIntValue("HOLLENBY_TEST_PG_PORT");
-      config.PgUser = qEnvironmentVariable("HOLLENBY_TEST_PG_USER");
-      config.PgDatabase = qEnvironmentVariable("HOLLENBY_TEST_PG_DB");
-      config.PgPassword = qEnvironmentVariable("HOLLENBY_TEST_PG_PASSWORD");
-      if (config.PgHost.isEmpty() || config.PgDatabase.isEmpty()) {
-        std::fprintf(stderr, "postgresql: set HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB\n");
-        status = 1;
-        continue;
-      }
-    }
     try {
-      RunBackend(config, o);
+      RunBackend(TestConfig(b), o);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", qPrintable(b), e.what());
       status = 1;

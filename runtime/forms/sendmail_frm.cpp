@@ -5,6 +5,7 @@
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/application.h"
+#include "runtime/settings/settings_store.h"
 #include "ui_sendmail_frm.h"
 #include "ui_sendmaildlg.h"
 
@@ -148,4 +149,20 @@ void Tsendmail_frm::showEvent(QShowEvent* event) {
 void Tsendmail_frm::closeEvent(QCloseEvent* event) {
   client_.Abort();
   QDialog::closeEvent(event);
+}
+
+TMailSettings ReadMailSettings(const TSettingsStore& store) {
+  const QString section = QStringLiteral("Settings");
+  return TMailSettings{store.ReadString(section, QStringLiteral("Email User")),
+                       store.ReadString(section, QStringLiteral("Email Host")),
+                       store.ReadString(section, QStringLiteral("Email Return"))};
+}
+
+TMailSettings ReadMailSettings() { return ReadMailSettings(TSettingsStore::Machine()); }
+
+void FillMailConnection(Tsendmail_frm& form, const TMailSettings& settings) {
+  form.ui->Edit4->setText(settings.User);
+  form.ui->Edit1->setText(settings.Host);
+  form.ui->Edit5->setText(settings.User);
+  form.ui->Edit6->setText(settings.ReturnAddress);
 }

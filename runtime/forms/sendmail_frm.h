@@ -8,6 +8,8 @@
 
 #include "runtime/mail/smtp_client.h"
 
+class TSettingsStore;
+
 namespace Ui {
 class sendmail_frm;
 class SendMailDlg;
@@ -58,3 +60,18 @@ class Tsendmail_frm : public QDialog {
 
   TSmtpClient client_;
 };
+
+// The shared mail values of section "Settings" ("Email User", "Email Host",
+// "Email Return"; empty when missing).
+struct TMailSettings {
+  QString User;
+  QString Host;
+  QString ReturnAddress;
+};
+TMailSettings ReadMailSettings(const TSettingsStore& store);
+TMailSettings ReadMailSettings();  // the machine's settings
+
+// The connection fields as the modules fill them before "Connect": `Edit4`
+// and `Edit5` (the sender's name) the user, `Edit1` the host, `Edit6` the
+// return address.
+void FillMailConnection(Tsendmail_frm& form, const TMailSettings& settings);

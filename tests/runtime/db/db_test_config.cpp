@@ -28,6 +28,14 @@ TDbConfig TestConfig(TDbBackend backend, QString* missing) {
   return config;
 }
 
+TDbConfig TestConfig(const QString& backendName) {
+  QString missing;
+  const TDbConfig config =
+      TestConfig(backendName == QLatin1String("pg") ? TDbBackend::PostgreSQL : TDbBackend::SQLite, &missing);
+  if (!missing.isEmpty()) throw Exception(missing);
+  return config;
+}
+
 void DropTestSchema(const TDbConfig& config, const QString& folder) {
   if (config.Backend != TDbBackend::PostgreSQL) return;
   QString schema;

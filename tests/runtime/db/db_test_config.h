@@ -10,5 +10,9 @@
 // (empty when the backend is usable).
 TDbConfig TestConfig(TDbBackend backend, QString* missing);
 
+// The same for a program's argument, "sqlite" or "pg"; raises an Exception
+// that says what is missing.
+TDbConfig TestConfig(const QString& backendName);
+
 // Removes what a test left on the server for a folder (PostgreSQL schema).
 void DropTestSchema(const TDbConfig& config, const QString& folder);

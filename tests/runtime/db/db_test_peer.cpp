@@ -23,11 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    QString missing;
-    const TDbConfig config =
-        TestConfig(args[1] == QLatin1String("pg") ? TDbBackend::PostgreSQL : TDbBackend::SQLite, &missing);
-    if (!missing.isEmpty()) throw Exception(missing);
-    Database db(config, args[2]);
+    Database db(TestConfig(args[1]), args[2]);
     Table t(db, QStringLiteral("acct"));
     t.Open();
     if (args[3] == QLatin1String("hold")) {

@@ -7,6 +7,7 @@
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/sendmail_frm.h"
+#include "runtime/settings/settings_store.h"
 #include "tests/runtime/mail/smtp_test_server.h"
 #include "ui_sendmail_frm.h"
 
@@ -101,6 +102,28 @@ TEST_F(MailFormTest, ShowingTheFormClosesIt) {
   EXPECT_TRUE(form.isVisible());
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MailFormTest, TheConnectionFieldsComeFromTheSettings) {
+  TSettingsStore& store = TSettingsStore::Machine();
+  // Missing values are empty: the form's texts are replaced.
+  store.DeleteKey(QStringLiteral("Settings"), QStringLiteral("Email User"));
+  store.DeleteKey(QStringLiteral("Settings"), QStringLiteral("Email Host"));
+  store.DeleteKey(QStringLiteral("Settings"), QStringLiteral("Email Return"));
+  Tsendmail_frm form;
+  Fill(form, 25);
+  FillMailConnection(form, ReadMailSettings());
+  for (QLineEdit* edit : {form.ui->Edit1, form.ui->Edit4, form.ui->Edit5, form.ui->Edit6}) EXPECT_EQ(edit->text(), QString());
+  // Values are taken as written; the section and keys ignore case.
+  store.WriteString(QStringLiteral("SETTINGS"), QStringLiteral("email user"), QStringLiteral("Hélène Côté, achats"));
+  store.WriteString(QStringLiteral("Settings"), QStringLiteral("Email Host"), QStringLiteral("smtp.nord.example"));
+  store.WriteString(QStringLiteral("Settings"), QStringLiteral("Email Return"), QStringLiteral("achats@nord.example"));
+  FillMailConnection(form, ReadMailSettings());
+  EXPECT_EQ(form.ui->Edit4->text(), QStringLiteral("Hélène Côté, achats"));
+  EXPECT_EQ(form.ui->Edit5->text(), QStringLiteral("Hélène Côté, achats"));
+  EXPECT_EQ(form.ui->Edit1->text(), QStringLiteral("smtp.nord.example"));
+  EXPECT_EQ(form.ui->Edit6->text(), QStringLiteral("achats@nord.example"));
+  EXPECT_EQ(form.ui->Edit2->text(), QStringLiteral("25"));  // the port is not a setting
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The company's control record `ctrl` (one row in the company folder) and
+// its table of period names `Periods`. Outside modules create and maintain
+// both; the plug-ins read them by field name and write a few single fields.
+
+#include <QString>
+
+#include "runtime/db/table.h"
+#include "runtime/db/table_def.h"
+
+// Every field of the control record that the modules read or write, with
+// its type: Integer fields are Long, Boolean Logical, Float Number, text
+// fields Text of their width (20 when none is given).
+TTableDef CtrlTableDef();
+
+// `Periods`: `Period_no` (key) and `Period_mth`, the period's name.
+TTableDef PeriodsTableDef();
+
+// The ledger whose current period a module posts in.
+enum class TLedger { Payables, Receivables };
+
+// The ledger's current period of the control record (`Ctrl_ap_period` or
+// `Ctrl_ar_period`) on its current row: the session period a module starts
+// with. Its changes for the session are never written back.
+int LedgerPeriod(Table& ctrl, TLedger ledger);
+
+// `Period_mth` of the period `period`, empty when `Periods` has no such row.
+// The table is searched on its primary index.
+QString PeriodName(Table& periods, int period);
+
+// The control record's currencies: `SetRates` with 1.0 and `Ctrl_curr1_rate`
+// .. `Ctrl_curr4_rate`; `InitCurrencies` with `Ctrl_curr1_sign` ..
+// `Ctrl_curr4_sign` (the current row of `ctrl`).
+void SetRatesFromCtrl(Table& ctrl);
+void InitCurrenciesFromCtrl(Table& ctrl);

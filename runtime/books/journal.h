@@ -1,0 +1,62 @@
+#pragma once
+// Journal headers `tjlh` and lines `tjld`: every entry module hands its
+// accounting entries to the general ledger as lines under a header of
+// (period, journal, reference, date), whose running totals are the sums of
+// its lines' debits and credits.
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+#include "runtime/db/database.h"
+#include "runtime/db/table.h"
+#include "runtime/db/table_def.h"
+#include "runtime/forms/retry_notice.h"
+#include "runtime/settings/currency.h"
+
+// Primary key (`Tjlh_period`, `Tjlh_journal`, `Tjlh_reference`, `Tjlh_date`).
+TTableDef TjlhTableDef();
+// Lines in insertion order (`Tjld_autoinc`), with the index "ByHeader" on
+// (`Tjld_period`, `Tjld_journal`, `Tjld_reference`, `Tjld_date`).
+TTableDef TjldTableDef();
+
+// The kind of entry, which is its home-currency journal number.
+enum class TJournal { Sales = 1, Receipts = 2, Purchases = 3, Disbursements = 4 };
+
+// Journal j for the home currency (0), 10 × j + 1 + c for the company's
+// foreign currency c (1 to 4): purchases in currency 2 go to journal 33.
+// Any other currency number raises an Exception: it is not one of the
+// company's currencies, and its entries would go to a journal the general
+// ledger does not have.
+int JournalNumber(TJournal journal, int currency);
+
+struct TJournalLine {
+  int Period = 0;
+  int Journal = 0;
+  QString Reference;
+  QDate Date;
+  QString Memo;  // used only when the line creates its header
+  int Account = 0;
+  QString Description;
+  Currency Debit;   // one of the two amounts is 0
+  Currency Credit;
+};
+
+// Posts one line under its header, inside the posting's atomic write:
+// the header (found on its primary key, or appended with the memo,
+// `UserName` of the session record and the time) gets the line's debit
+// added to `Tjlh_tot_debit` when the debit is not 0, otherwise the credit
+// to `Tjlh_tot_credit`; then the line is appended with the header's key.
+// `tjlh` and `tjld` are open tables of the scope's database.
+//
+// A post that fails is posted once more at once; a second failure goes to
+// the caller (and the atomic write, left uncommitted, writes nothing). A
+// header that another station appends at the same moment is found and added
+// to instead; while another station holds it, its edit is tried again
+// through `wait` (the standard wait when null). A line whose debit and
+// credit are both non-zero is refused before anything is written.
+void PostJournalLine(TAtomicWrite& scope, Table& tjlh, Table& tjld, const TJournalLine& line, TRetryWait* wait = nullptr);
+
+// Runs `post` (a Post of a table) in a savepoint of the scope; when it
+// raises, runs it once more; a second exception goes to the caller.
+void PostOnceMore(TAtomicWrite& scope, const std::function<void()>& post);

@@ -1,0 +1,17 @@
+#pragma once
+// A company folder with the shared books: the control record (one row),
+// the period names, the journal tables and the scratch table.
+
+#include <QDate>
+#include <QString>
+
+#include "runtime/books/journal.h"
+#include "runtime/db/database.h"
+
+// Creates `ctrl` (one row: payables period 4, receivables period 9, the
+// four currencies), `Periods` (0 to 13, "Period <n>"), `tjlh`, `tjld` and
+// `virmem` in the database's folder.
+void CreateBooks(Database& db);
+
+// A journal line of 2024-03-15 on period 4, journal 3, account 2100.
+TJournalLine SampleLine(const QString& reference, Currency debit, Currency credit);
