@@ -94,7 +94,7 @@ class TQuickLinkForm : public QWidget {
     const TLinkSection& link = link_;
     context.PayrollFilesExist = [&link] {
       try {
-        Database company(DbConfigFromSettings(), QString(link.DataDir + link.CompanyCode).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        Database company(DbConfigFromSettings(), CompanyFolder(link));
         return company.TableExists(QStringLiteral("Pndept"));
       } catch (const std::exception&) {
         return false;
@@ -148,7 +148,7 @@ HOLLENBY_EXPORT int QuickLink(const TLinkSection* link) {
     if (!g_form) {
       TUserRights rights;
       try {
-        Database root(DbConfigFromSettings(), QString(link->DataDir).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        Database root(DbConfigFromSettings(), DataRootFolder(*link));
         ReadUserRights(root, link->UserDisplayName, rights);
       } catch (const std::exception&) {
         MessageDlg(OpenTableErrorText(QStringLiteral("user"), link->Language, TOpenTableBuild::A), TMsgKind::Error);

@@ -97,9 +97,7 @@ bool TPickerDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString PickerFolder(const TLinkSection& link, TPickerFolder folder) {
-  QString path = link.DataDir;
-  if (folder == TPickerFolder::Company) path += link.CompanyCode;
-  return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return folder == TPickerFolder::Company ? CompanyFolder(link) : DataRootFolder(link);
 }
 
 QVariant RunPicker(const TLinkSection& link, const TPickerDef& def) {
