@@ -38,6 +38,8 @@ void ClearApplicationExceptionHandler() { InstalledHandler() = nullptr; }
 
 bool HasApplicationExceptionHandler() { return static_cast<bool>(InstalledHandler()); }
 
+TExceptionEvent ApplicationExceptionHandler() { return InstalledHandler(); }
+
 void SetDefaultExceptionPresenter(TExceptionEvent presenter) { Presenter() = std::move(presenter); }
 
 void HandleApplicationException(const std::exception_ptr& e) {

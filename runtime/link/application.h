@@ -14,6 +14,9 @@ using TExceptionEvent = std::function<void(const std::exception_ptr&)>;
 void SetApplicationExceptionHandler(TExceptionEvent handler);
 void ClearApplicationExceptionHandler();
 bool HasApplicationExceptionHandler();
+// The handler installed now (empty when none), so that a caller that must
+// clear it for a while can put it back.
+TExceptionEvent ApplicationExceptionHandler();
 
 // Hands an exception to the installed handler, or, when none is installed,
 // to the default presentation (a message box with the exception's text).

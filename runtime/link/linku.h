@@ -54,5 +54,11 @@ extern TLinkRec LinkRec;
 // Releases the strings of both globals.
 void FinalizeLinkSection();
 
+// The data root (DataDir) and the company folder (DataDir + CompanyCode, no
+// separator between them) of a record; backslashes of a stored Windows-style
+// folder become '/'.
+QString DataRootFolder(const TLinkSection& link);
+QString CompanyFolder(const TLinkSection& link);
+
 // LangCode holds at most two characters: the first two of the text.
 QString ShortLangCode(const QString& code);

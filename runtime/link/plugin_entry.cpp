@@ -8,6 +8,7 @@
 #include "runtime/link/application.h"
 #include "runtime/lang/version.h"
 #include "runtime/link/exception.h"
+#include "runtime/link/plugin_loader.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
 
@@ -91,7 +92,9 @@ int RunPlugin(const TLinkSection* link, const TPluginSpec& spec) {
   if (!link) throw Exception(QStringLiteral("No session record was passed to the module."));
   const int result = -1;
   TModuleScope scope(*link, CallerFile(__builtin_return_address(0)));
-
+  // Destroyed in reverse order: the forms are freed, then the outside
+  // libraries the module kept loaded are released, then the record goes back.
+  TKeptLibraries kept;
   TCreatedObjects created;
   std::vector<QObject*> dataModules;
   std::vector<QObject*> forms;

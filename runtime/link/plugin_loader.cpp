@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QHash>
 #include <QLibrary>
 #include <QRegularExpression>
 #include <cstdint>
@@ -94,6 +95,63 @@ int CallOutsideInt(const QString& name, const char* symbol, const TLinkSection& 
   TLinkedLibrary library(QCoreApplication::applicationDirPath(), name);
   auto fn = OutsideFunction<int (*)(const TLinkSection*)>(library, name, symbol);
   return fn(&link);
+}
+
+namespace {
+
+TKeptLibraries* g_currentKept = nullptr;
+
+// Holds on each kept library, over every running module: a library's
+// windows are freed only when its last hold goes.
+QHash<QString, int>& KeptHolds() {
+  static QHash<QString, int> holds;
+  return holds;
+}
+
+}  // namespace
+
+TKeptLibraries::TKeptLibraries() : outer_(g_currentKept) { g_currentKept = this; }
+
+TKeptLibraries::~TKeptLibraries() {
+  g_currentKept = outer_;
+  if (kept_.empty()) return;
+  ClearApplicationExceptionHandler();
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (--KeptHolds()[it->name] <= 0) {
+      KeptHolds().remove(it->name);
+      if (auto release = it->library->Resolve<void (*)()>("ReleaseOutsideLibrary")) {
+        try {
+          release();
+        } catch (...) {
+          // Nothing may leave a destructor; the library is unloaded anyway.
+        }
+      }
+    }
+    it->library->Unload();
+  }
+}
+
+void TKeptLibraries::Keep(std::unique_ptr<TLinkedLibrary> library, const QString& name) {
+  if (!library || !library->IsReady()) throw Exception(QStringLiteral("The library %1 cannot be kept loaded.").arg(name));
+  ++KeptHolds()[name];
+  kept_.push_back({std::move(library), name});
+}
+
+TKeptLibraries* TKeptLibraries::Current() { return g_currentKept; }
+
+int CallOutsideIntKeptLoaded(const QString& name, const char* symbol, const TLinkSection& link) {
+  TKeptLibraries* holder = TKeptLibraries::Current();
+  if (!holder)
+    throw Exception(QStringLiteral("The library %1 can only be called from a running module.").arg(name));
+  auto library = std::make_unique<TLinkedLibrary>(QCoreApplication::applicationDirPath(), name);
+  auto fn = OutsideFunction<int (*)(const TLinkSection*)>(*library, name, symbol);
+  // Kept before the call: a window it opens may outlive an exception too.
+  holder->Keep(std::move(library), name);
+  return fn(&link);
+}
+
+int CallQuickLink(const TLinkSection& link) {
+  return CallOutsideIntKeptLoaded(QStringLiteral("navpad"), "QuickLink", link);
 }
 
 TPluginCallResult CallPlugin(const QString& programDir, const QString& name, TLinkSection& link) {

@@ -6,6 +6,7 @@
 #include <QLibrary>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "runtime/link/linku.h"
 
@@ -70,6 +71,48 @@ class TLinkedLibrary {
 // Raises Exception when the library or the function cannot be had.
 QString CallOutsideString(const QString& name, const char* symbol, const TLinkSection& link);
 int CallOutsideInt(const QString& name, const char* symbol, const TLinkSection& link);
+
+// An outside library whose window outlives the call (the quick-link window)
+// stays loaded until the running module's RunPlugin call ends: RunPlugin
+// holds a TKeptLibraries for its call. When it ends (after the module's forms
+// are freed, before its record is put back) the application's exception
+// handler is cleared (a handler may live in the library's code), each kept
+// library's exported ReleaseOutsideLibrary() is called when the last hold on
+// that library goes (it frees the library's windows), and the libraries are
+// unloaded, last kept first.
+class TKeptLibraries {
+ public:
+  TKeptLibraries();
+  ~TKeptLibraries();
+  TKeptLibraries(const TKeptLibraries&) = delete;
+  TKeptLibraries& operator=(const TKeptLibraries&) = delete;
+
+  // Keeps `library` loaded until this call ends. Raises Exception when the
+  // library is not ready.
+  void Keep(std::unique_ptr<TLinkedLibrary> library, const QString& name);
+
+  // The holder of the innermost running module, or null outside a module.
+  static TKeptLibraries* Current();
+
+ private:
+  struct Entry {
+    std::unique_ptr<TLinkedLibrary> library;
+    QString name;
+  };
+  std::vector<Entry> kept_;
+  TKeptLibraries* outer_;
+};
+
+// Calls integer function `symbol` of the outside library `name` with the
+// module's record and keeps the library loaded until the running module
+// ends. Raises Exception outside a module, or when the library or the
+// function cannot be had.
+int CallOutsideIntKeptLoaded(const QString& name, const char* symbol, const TLinkSection& link);
+
+// The quick-link button of a module: QuickLink of `navpad`, kept loaded while
+// its window may be open. The caller installs its own exception handler again
+// afterwards.
+int CallQuickLink(const TLinkSection& link);
 
 // Calls plug-in `name` from programDir with `link`. Afterwards, whatever
 // happened: the application's exception handler is cleared, pending events

@@ -197,3 +197,23 @@ void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, 
             item.Caption = QStringLiteral("Rapport Tax 1 et Tax 2");
         }
 }
+
+void ApplyModuleFlags(std::vector<TModuleMenu>& menus, const TModuleFlags& flags) {
+  const bool jobCost = FlagOn(flags.JobCostFlag, true);
+  for (TModuleMenu& m : menus)
+    for (TRightsSubMenu& sub : m.Rights)
+      for (TMenuOption& item : sub.Items)
+        if (item.Name == QLatin1String("holdbacklist")) item.Visible = jobCost;
+}
+
+std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
+                                             const QStringList& familySuffixes) {
+  std::vector<TModuleMenu> menus = StandardModuleMenus();
+  ApplyModuleFlags(menus, flags);
+  ApplyMenuSecurity(menus, rights);
+  const TOptionLists lists = BuildOptionLists(menus, flags, familySuffixes, true, false);
+  std::vector<TRunnableOption> options;
+  for (qsizetype i = 0; i < lists.DllList.size(); ++i)
+    if (!lists.DllList[i].isEmpty()) options.push_back({lists.DllList[i], lists.OptionNames.value(i)});
+  return options;
+}

@@ -82,3 +82,20 @@ TOptionLists BuildOptionLists(const std::vector<TModuleMenu>& menus, const TModu
 
 // North-American captions when the international flag is "y" or "Y".
 void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, int language);
+
+// Shows or hides what the feature switches govern: the job-cost report
+// `holdbacklist` of the receivables menu is visible only when JobCostFlag
+// is "Y" (in either case).
+void ApplyModuleFlags(std::vector<TModuleMenu>& menus, const TModuleFlags& flags);
+
+// One option that a user may run, with its caption and family suffix.
+struct TRunnableOption {
+  QString Name;
+  QString Caption;
+};
+
+// The options the user may run, in the order of the desktop's option lists:
+// the standard menus with the feature switches and the user's rights
+// applied, the enabled items of the sign-on option lists.
+std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
+                                             const QStringList& familySuffixes = {});

@@ -94,6 +94,22 @@ TEST(OptionListsTest, AlignedLinesFamiliesAndOptionalModules) {
   EXPECT_TRUE(BuildOptionLists(menus, payroll, suffixes, true, false).OptionNames.contains(QStringLiteral("caseaging (11)")));
 }
 
+TEST(RunnableOptionsTest, AllowedItemsOfTheSignOnListsWithTheJobCostReportOnlyWhenInUse) {
+  TUserRights rights;
+  rights.SetAllowed(1, 2, 7, true);  // holdbacklist
+  rights.SetAllowed(2, 0, 0, true);  // vendmaint
+  rights.SetAllowed(9, 0, 1, true);  // projmaint
+  const QStringList suffixes{"0", "1", "2", "3", " (AR)", " (AP)", "6", "7", "8", "9", "10", "11", " (JC)"};  // line = group + 3
+  auto names = [&](const char* jobCost) {
+    QStringList out;
+    for (const TRunnableOption& o : RunnableOptions(rights, {"n", "n", QString::fromLatin1(jobCost)}, suffixes))
+      out << o.Name + QLatin1Char('|') + o.Caption;
+    return out;
+  };
+  EXPECT_EQ(names("n"), (QStringList{"vendmaint|vendmaint (AP)"}));
+  EXPECT_EQ(names("y"), (QStringList{"holdbacklist|holdbacklist (AR)", "vendmaint|vendmaint (AP)", "projmaint|projmaint (JC)"}));
+}
+
 TEST(InternationalizeTest, CheckWordingByLanguage) {
   const struct {
     const char* flag;

@@ -1,0 +1,116 @@
+// The quick-link window (navpad): the options of the session's user, started
+// through the desktop's launch path, in a library that a module keeps loaded
+// until it ends.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "runtime/db/db_settings.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/main_form_support.h"
+#include "runtime/link/application.h"
+#include "runtime/link/exception.h"
+#include "runtime/link/plugin_loader.h"
+#include "shell/core/user_table.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class QuickLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("HBTEST_QUICKLINK_REPORT", reportFile_.toLocal8Bit());
+    link_ = SampleLinkSection();  // French, user "Marie Éthier", company 1
+    link_.DataDir = dir_.path() + QLatin1Char('/');
+    Database root(DbConfigFromSettings(), link_.DataDir);
+    root.CreateTable(UserTableDef());
+    TUserRights marie;
+    marie.SetAllowed(0, 2, 8, true);  // acctchart
+    marie.SetAllowed(1, 0, 0, true);  // custmaint
+    TUserRights everything;
+    everything.LoadRights(QByteArray(TUserRights::kBytes, '\xff'));
+    AddUser(root, QStringLiteral("P1"), QStringLiteral("Paul"), everything);
+    AddUser(root, QStringLiteral("M1"), link_.UserDisplayName, marie);
+  }
+
+  static void AddUser(Database& root, const QString& password, const QString& name, const TUserRights& rights) {
+    Table users(root, QStringLiteral("user.db"));
+    users.Open();
+    users.Append();
+    users.FieldByName(QStringLiteral("User_password")).SetAsString(password);
+    users.FieldByName(QStringLiteral("User_name")).SetAsString(name);
+    users.FieldByName(QStringLiteral("User_security")).SetValue(rights.StoreRights());
+    users.Post();
+  }
+
+  QStringList Reported(const QString& key) const {
+    QStringList values;
+    QFile f(reportFile_);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (line.section(QLatin1Char('='), 0, 0) == key) values << line.section(QLatin1Char('='), 1);
+    return values;
+  }
+
+  static bool NavpadMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libnavpad.so");
+  }
+
+  static QStringList WindowCaptions() {
+    QStringList captions;
+    for (const QWidget* w : QApplication::topLevelWidgets()) captions << w->windowTitle();
+    return captions;
+  }
+
+  QTemporaryDir dir_;
+  QString reportFile_ = dir_.filePath(QStringLiteral("report.txt"));
+  TLinkSection link_;
+};
+
+TEST_F(QuickLinkTest, ListsTheUsersOptionsAndStartsOneThroughTheLaunchPath) {
+  link_.Parameter = QStringLiteral("acctchart");  // the option the module starts from the window
+  const TPluginCallResult r = CallPlugin(ProgramDir(), QStringLiteral("hbtest_quicklink"), link_);
+  ASSERT_EQ(r.status, TPluginCallStatus::Done) << r.error.toStdString();
+
+  EXPECT_EQ(Reported(QStringLiteral("button_enabled")), QStringList{QStringLiteral("yes")});
+  EXPECT_EQ(Reported(QStringLiteral("quicklink")), QStringList{QStringLiteral("-1")});
+  EXPECT_EQ(Reported(QStringLiteral("navpad_handler")), QStringList{QStringLiteral("yes")});
+  EXPECT_EQ(Reported(QStringLiteral("open")), QStringList{QStringLiteral("yes")});
+  EXPECT_EQ(Reported(QStringLiteral("caption")), QStringList{QStringLiteral("Lien Rapide")});
+  // Only what Marie's rights allow, in the order of the desktop's lists.
+  EXPECT_EQ(Reported(QStringLiteral("option")), (QStringList{QStringLiteral("acctchart"), QStringLiteral("custmaint")}));
+  // Started with the module's record, Parameter as the launch path leaves it.
+  EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
+  EXPECT_EQ(Reported(QStringLiteral("launched_parameter")), QStringList{QString()});
+  EXPECT_EQ(Reported(QStringLiteral("module_handler")), QStringList{QStringLiteral("after launch")});
+
+  // The module ended with the window open: window and library are gone.
+  EXPECT_FALSE(IsQuickLinkOpen());
+  EXPECT_FALSE(WindowCaptions().contains(QStringLiteral("Lien Rapide")));
+  EXPECT_FALSE(NavpadMapped());
+  EXPECT_FALSE(HasApplicationExceptionHandler());
+
+  // A second module starts afresh, in English this time.
+  QFile::remove(reportFile_);
+  link_.Language = 1;
+  link_.LangCode = QStringLiteral("en");
+  link_.Parameter.clear();
+  ASSERT_EQ(CallPlugin(ProgramDir(), QStringLiteral("hbtest_quicklink"), link_).status, TPluginCallStatus::Done);
+  EXPECT_EQ(Reported(QStringLiteral("caption")), QStringList{QStringLiteral("Quick Link")});
+  EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{});
+  EXPECT_FALSE(WindowCaptions().contains(QStringLiteral("Quick Link")));
+  EXPECT_FALSE(NavpadMapped());
+}
+
+TEST_F(QuickLinkTest, OnlyAModuleCanKeepTheWindowsLibrary) {
+  EXPECT_THROW(CallQuickLink(link_), Exception);
+  EXPECT_FALSE(NavpadMapped());
+}
+
+}  // namespace
