@@ -88,6 +88,16 @@ bool WriteOrSay(TFieldDataLink& link, QWidget* control) {
   }
 }
 
+// A choice the user made in a list control: the record goes into edit and
+// takes it, or the control shows the field again.
+void ChangeByUser(TFieldDataLink& link, QWidget* control, const std::function<void()>& refresh) {
+  if (!link.BeginChange()) {
+    refresh();
+    return;
+  }
+  WriteOrSay(link, control);
+}
+
 }  // namespace
 
 // ---- Edit
@@ -147,13 +157,7 @@ void TDBCheckBox::Update() {
 // ---- Combo box
 
 TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), link_(this, [this] { Refresh(); }, [this] { Update(); }) {
-  connect(this, &QComboBox::activated, this, [this] {
-    if (!link_.BeginChange()) {
-      Refresh();
-      return;
-    }
-    WriteOrSay(link_, this);
-  });
+  connect(this, &QComboBox::activated, this, [this] { ChangeByUser(link_, this, [this] { Refresh(); }); });
 }
 
 TDBComboBox::~TDBComboBox() = default;
@@ -175,13 +179,7 @@ void TDBComboBox::Update() {
 // ---- List box
 
 TDBListBox::TDBListBox(QWidget* parent) : QListWidget(parent), link_(this, [this] { Refresh(); }, [this] { Update(); }) {
-  connect(this, &QListWidget::itemClicked, this, [this] {
-    if (!link_.BeginChange()) {
-      Refresh();
-      return;
-    }
-    WriteOrSay(link_, this);
-  });
+  connect(this, &QListWidget::itemClicked, this, [this] { ChangeByUser(link_, this, [this] { Refresh(); }); });
 }
 
 TDBListBox::~TDBListBox() = default;
@@ -211,83 +209,72 @@ std::vector<TLookupEntry> ReadLookupEntries(TDataSource* listSource, const QStri
   return entries;
 }
 
-namespace {
+QStringList TLookupList::Read() {
+  entries = ReadLookupEntries(source, keyField, listField);
+  QStringList texts;
+  for (const TLookupEntry& e : entries) texts << e.Text;
+  return texts;
+}
 
-int EntryOf(const std::vector<TLookupEntry>& entries, const TField* f) {
-  if (!f) return -1;
-  const QString key = f->AsString();
+int TLookupList::IndexOf(const TField* field) const {
+  if (!field) return -1;
+  const QString key = field->AsString();
   for (size_t i = 0; i < entries.size(); ++i)
     if (entries[i].Key.toString() == key) return static_cast<int>(i);
   return -1;
 }
 
-void SetKey(TField* f, const std::vector<TLookupEntry>& entries, int index) {
-  if (!f) return;
+void TLookupList::WriteKey(TField* field, int index) const {
+  if (!field) return;
   if (index < 0 || index >= static_cast<int>(entries.size()))
-    f->Clear();
+    field->Clear();
   else
-    f->SetValue(entries[index].Key);
+    field->SetValue(entries[index].Key);
 }
-
-}  // namespace
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
     : QComboBox(parent), link_(this, [this] { Refresh(); }, [this] { Update(); }) {
-  connect(this, &QComboBox::activated, this, [this] {
-    if (!link_.BeginChange()) {
-      Refresh();
-      return;
-    }
-    WriteOrSay(link_, this);
-  });
+  connect(this, &QComboBox::activated, this, [this] { ChangeByUser(link_, this, [this] { Refresh(); }); });
 }
 
 TDBLookupComboBox::~TDBLookupComboBox() = default;
 
 void TDBLookupComboBox::SetListSource(TDataSource* source) {
-  listSource_ = source;
+  lookup_.source = source;
   RefreshList();
 }
 
 void TDBLookupComboBox::RefreshList() {
-  entries_ = ReadLookupEntries(listSource_, keyField_, listField_);
   clear();
-  for (const TLookupEntry& e : entries_) addItem(e.Text);
+  addItems(lookup_.Read());
   Refresh();
 }
 
-void TDBLookupComboBox::Refresh() { setCurrentIndex(EntryOf(entries_, link_.Field())); }
+void TDBLookupComboBox::Refresh() { setCurrentIndex(lookup_.IndexOf(link_.Field())); }
 
-void TDBLookupComboBox::Update() { SetKey(link_.Field(), entries_, currentIndex()); }
+void TDBLookupComboBox::Update() { lookup_.WriteKey(link_.Field(), currentIndex()); }
 
 TDBLookupListBox::TDBLookupListBox(QWidget* parent)
     : QListWidget(parent), link_(this, [this] { Refresh(); }, [this] { Update(); }) {
-  connect(this, &QListWidget::itemClicked, this, [this] {
-    if (!link_.BeginChange()) {
-      Refresh();
-      return;
-    }
-    WriteOrSay(link_, this);
-  });
+  connect(this, &QListWidget::itemClicked, this, [this] { ChangeByUser(link_, this, [this] { Refresh(); }); });
 }
 
 TDBLookupListBox::~TDBLookupListBox() = default;
 
 void TDBLookupListBox::SetListSource(TDataSource* source) {
-  listSource_ = source;
+  lookup_.source = source;
   RefreshList();
 }
 
 void TDBLookupListBox::RefreshList() {
-  entries_ = ReadLookupEntries(listSource_, keyField_, listField_);
   clear();
-  for (const TLookupEntry& e : entries_) addItem(e.Text);
+  addItems(lookup_.Read());
   Refresh();
 }
 
-void TDBLookupListBox::Refresh() { setCurrentRow(EntryOf(entries_, link_.Field())); }
+void TDBLookupListBox::Refresh() { setCurrentRow(lookup_.IndexOf(link_.Field())); }
 
-void TDBLookupListBox::Update() { SetKey(link_.Field(), entries_, currentRow()); }
+void TDBLookupListBox::Update() { lookup_.WriteKey(link_.Field(), currentRow()); }
 
 // ---- Memo
 

@@ -83,7 +83,6 @@ class THollenbyDBEdit : public THollenbyCustomMaskEdit {
   void Refresh();
   void Update();
   TFieldDataLink link_;
-  bool refreshing_ = false;
 };
 
 // A logical field (checked = true).
@@ -102,7 +101,6 @@ class TDBCheckBox : public QCheckBox {
   void Refresh();
   void Update();
   TFieldDataLink link_;
-  bool refreshing_ = false;
 };
 
 // The field's text chosen from the items (or typed, when editable).
@@ -121,7 +119,6 @@ class TDBComboBox : public QComboBox {
   void Refresh();
   void Update();
   TFieldDataLink link_;
-  bool refreshing_ = false;
 };
 
 // The field's text chosen from the items.
@@ -140,7 +137,6 @@ class TDBListBox : public QListWidget {
   void Refresh();
   void Update();
   TFieldDataLink link_;
-  bool refreshing_ = false;
 };
 
 // The key and the shown text of a lookup list, read from the list source.
@@ -151,6 +147,22 @@ struct TLookupEntry {
 // Every record of the list source's table (KeyField, ListField), in its
 // order; the list table's cursor is left on its first record.
 std::vector<TLookupEntry> ReadLookupEntries(TDataSource* listSource, const QString& keyField, const QString& listField);
+
+// What both lookup controls hold: the list source, its key and shown
+// fields, and the entries read from it.
+struct TLookupList {
+  QPointer<TDataSource> source;
+  QString keyField;
+  QString listField;
+  std::vector<TLookupEntry> entries;
+
+  // Reads the entries again and returns their texts.
+  QStringList Read();
+  // The entry whose key the field holds, -1 when none.
+  int IndexOf(const TField* field) const;
+  // The field := the key of entry `index` (cleared for none).
+  void WriteKey(TField* field, int index) const;
+};
 
 // The field holds the key of a record of another table (the list source);
 // the control shows that record's ListField.
@@ -166,10 +178,10 @@ class TDBLookupComboBox : public QComboBox {
   void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
   const QString& DataField() const { return link_.FieldName(); }
   void SetDataField(const QString& name) { link_.SetFieldName(name); }
-  const QString& KeyField() const { return keyField_; }
-  void SetKeyField(const QString& name) { keyField_ = name; }
-  const QString& ListField() const { return listField_; }
-  void SetListField(const QString& name) { listField_ = name; }
+  const QString& KeyField() const { return lookup_.keyField; }
+  void SetKeyField(const QString& name) { lookup_.keyField = name; }
+  const QString& ListField() const { return lookup_.listField; }
+  void SetListField(const QString& name) { lookup_.listField = name; }
   // Sets the list source and reads its entries.
   void SetListSource(TDataSource* source);
   // Reads the list source's entries again.
@@ -179,11 +191,7 @@ class TDBLookupComboBox : public QComboBox {
   void Refresh();
   void Update();
   TFieldDataLink link_;
-  QPointer<TDataSource> listSource_;
-  QString keyField_;
-  QString listField_;
-  std::vector<TLookupEntry> entries_;
-  bool refreshing_ = false;
+  TLookupList lookup_;
 };
 
 class TDBLookupListBox : public QListWidget {
@@ -198,10 +206,10 @@ class TDBLookupListBox : public QListWidget {
   void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
   const QString& DataField() const { return link_.FieldName(); }
   void SetDataField(const QString& name) { link_.SetFieldName(name); }
-  const QString& KeyField() const { return keyField_; }
-  void SetKeyField(const QString& name) { keyField_ = name; }
-  const QString& ListField() const { return listField_; }
-  void SetListField(const QString& name) { listField_ = name; }
+  const QString& KeyField() const { return lookup_.keyField; }
+  void SetKeyField(const QString& name) { lookup_.keyField = name; }
+  const QString& ListField() const { return lookup_.listField; }
+  void SetListField(const QString& name) { lookup_.listField = name; }
   void SetListSource(TDataSource* source);
   void RefreshList();
 
@@ -209,11 +217,7 @@ class TDBLookupListBox : public QListWidget {
   void Refresh();
   void Update();
   TFieldDataLink link_;
-  QPointer<TDataSource> listSource_;
-  QString keyField_;
-  QString listField_;
-  std::vector<TLookupEntry> entries_;
-  bool refreshing_ = false;
+  TLookupList lookup_;
 };
 
 // A memo field, one paragraph per line.

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -30,17 +29,6 @@ TEntryHandler EntryHandlerOf(TModuleHandler handler) {
       break;
   }
   return TEntryHandler::None;
-}
-
-QString NativeFolder(const QString& folder) {
-  QString out = folder;
-  out.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-  if (drive.match(out).hasMatch()) {
-    out.remove(0, 2);
-    if (!out.startsWith(QLatin1Char('/'))) out.prepend(QLatin1Char('/'));
-  }
-  return out;
 }
 
 bool ApplyCompanyFallback(TLinkSection& link) {
@@ -154,9 +142,7 @@ void TModuleMainForm::FormActivate() {
   if (config_.companyFallback) ApplyCompanyFallback(LinkSection);
   // 3, 4. Status bar and help folder.
   if (auto* bar = findChild<TStatusBar*>()) FillStatusBar(bar, LinkSection);
-  TLinkSection native = LinkSection;
-  native.ProgDir = NativeFolder(LinkSection.ProgDir);
-  helpFolder_ = ::HelpFolder(native);
+  helpFolder_ = ::HelpFolder(LinkSection);
   // 5, 6. The module's database and tables.
   const QString folder = ModuleDatabaseFolder(LinkSection, config_.companyFolder);
   for (TModuleData* dm : DataModules()) {

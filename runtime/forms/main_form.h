@@ -58,11 +58,6 @@ struct TMainFormConfig {
   QString quickLinkButton = QStringLiteral("QuickLink_btn");
 };
 
-// A folder of the settings or the record in the native form: backslashes
-// become "/", and a leading drive letter ("e:") stands for the root, so
-// "e:\Dunmarl\data" gives "/Dunmarl/data". Other text is left as it is.
-QString NativeFolder(const QString& folder);
-
 // Settings read when a module runs without a company (section "Settings"):
 //   FallbackCompany  "1"
 //   FallbackDataDir  "e:\Dunmarl\data"
@@ -110,12 +105,12 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   void SetQuickLinkCall(TQuickLinkCall call) { quickLinkCall_ = std::move(call); }
 
   QString HelpFolder() const { return helpFolder_; }
+  // The module's data modules (connected and opened by FormActivate).
+  virtual QList<TModuleData*> DataModules() { return {}; }
   // Message line n of the module (counted from 0); empty when missing.
   QString MessageLine(int n) const;
 
  protected:
-  // The module's data modules (connected and opened by FormActivate).
-  virtual QList<TModuleData*> DataModules() { return {}; }
   // The module's other forms translated with the main form.
   virtual QList<QWidget*> OtherFormsToTranslate() { return {}; }
   // The module's own set-up, last step of the first activation.

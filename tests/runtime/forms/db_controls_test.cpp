@@ -115,6 +115,20 @@ TEST_P(DbControlsTest, GridReadsInWindowsAndItsCurrentRowFollowsTheCursorBothWay
   EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nom"));
   grid.setParent(nullptr);
 
+  // A press is the view's (the row under it becomes current), then the
+  // grid's mouse-down with the same button and point.
+  grid.resize(400, 300);
+  grid.show();
+  QSignalSpy downs(&grid, &THollenbyDBGrid::MouseDown);
+  const QPoint point = grid.visualRect(model->index(2, 0)).center();
+  QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+  ASSERT_EQ(downs.size(), 1);
+  EXPECT_EQ(downs.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+  EXPECT_EQ(downs.at(0).at(2).toPoint(), point);
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C002"));
+  QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+  model->MoveTo(3);
+
   // A deleted record leaves the grid.
   source_.Delete();
   EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("C004"));

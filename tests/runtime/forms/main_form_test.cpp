@@ -250,6 +250,28 @@ TEST_F(SampleModuleTest, AnEditThroughTheControlsIsPostedOrCancelled) {
   EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(SampleModuleTest, ExitRollsBackTheOpenTransactionAndClosesTheTables) {
+  bool closed = false;
+  Launch([&](TModuleMainForm* f) {
+    TModuleData* dm = f->DataModules().value(0);
+    ASSERT_NE(dm, nullptr);
+    dm->Db()->StartTransaction();
+    auto* nav = Child<TDBNavigator>(f, "DBNavigator1");
+    auto* name = Child<THollenbyDBEdit>(f, "Name_edt");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Posted then rolled back"));
+    nav->BtnClick(nbPost);
+    nav->BtnClick(nbNext);
+    QTest::keyClicks(name, QStringLiteral(" left in edit"));
+    Child<QPushButton>(f, "Exit_btn")->click();
+    closed = !f->isVisible() && !dm->Connected();
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Stored(QStringLiteral("A1"), "Name"), QStringLiteral("Name A1"));
+  EXPECT_EQ(Stored(QStringLiteral("B2"), "Name"), QStringLiteral("Name B2"));
+}
+
 TEST_F(SampleModuleTest, AnEngineErrorShowsTheErrorFormAndARecordLockClosesWithoutAMessage) {
   keepOpen_ = true;
   bool closedItself = false;

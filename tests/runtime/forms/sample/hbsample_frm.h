@@ -15,8 +15,9 @@ class Thbsample_frm : public TModuleMainForm {
   Thbsample_frm();
   ~Thbsample_frm() override;
 
- protected:
   QList<TModuleData*> DataModules() override;
+
+ protected:
   void ModuleSetup() override;
 
  private:
