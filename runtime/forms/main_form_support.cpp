@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
 #include <QThread>
@@ -59,10 +60,19 @@ void EnableButtons(QWidget* form, bool enabled, bool speedButtons) {
     for (QToolButton* b : form->findChildren<QToolButton*>()) b->setEnabled(enabled);
 }
 
+QString NativeFolder(const QString& folder) {
+  QString out = folder;
+  out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+  if (drive.match(out).hasMatch()) {
+    out.remove(0, 2);
+    if (!out.startsWith(QLatin1Char('/'))) out.prepend(QLatin1Char('/'));
+  }
+  return out;
+}
+
 QString HelpFolder(const TLinkSection& link) {
-  QString prog = link.ProgDir;
-  prog.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QString folder = QDir(prog).filePath(QStringLiteral("Help"));
+  QString folder = QDir(NativeFolder(link.ProgDir)).filePath(QStringLiteral("Help"));
   if (link.Language != 1) folder += link.LangCode;
   return folder;
 }

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -122,7 +123,12 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows) {
   if (!form) return;
   const QString formName = form->objectName();
   if (const TLangRow* own = rows.Find(formName, formName)) form->setWindowTitle(own->Caption);
-  for (QObject* o : form->findChildren<QObject*>()) {
+  // Applying a row may delete objects that were listed (a memo's text
+  // replaces its document's frames): each is checked before its turn.
+  QList<QPointer<QObject>> objects;
+  for (QObject* o : form->findChildren<QObject*>()) objects << o;
+  for (const QPointer<QObject>& o : objects) {
+    if (!o) continue;
     const QString name = o->objectName();
     if (name.isEmpty() || name == formName) continue;
     if (const TLangRow* row = rows.Find(formName, name)) Apply(o, *row);

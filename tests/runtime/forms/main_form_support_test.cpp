@@ -81,7 +81,7 @@ TEST(MainFormSupportTest, HelpFolderAndPage) {
   } cases[] = {
       {"/opt/tyrg/bin", 1, "en", "/opt/tyrg/bin/Help"},
       {"/opt/tyrg/bin", 2, "fr", "/opt/tyrg/bin/Helpfr"},
-      {"e:\\Dunmarl\\bin", 1, "en", "e:/Dunmarl/bin/Help"},
+      {"e:\\Dunmarl\\bin", 1, "en", "/Dunmarl/bin/Help"},  // a drive letter stands for the root
   };
   for (const auto& c : cases) {
     TLinkSection link;

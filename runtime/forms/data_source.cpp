@@ -1,0 +1,239 @@
+#include "runtime/forms/data_source.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include "runtime/forms/db_controls.h"
+#include "runtime/link/exception.h"
+#include "runtime/settings/currency.h"
+
+// ---- Field bindings
+
+TFieldBinding::TFieldBinding(TDataSource* source, const QString& fieldName)
+    : QObject(source), source_(source), fieldName_(fieldName) {
+  setObjectName(QStringLiteral("field_") + fieldName);
+}
+
+TFieldBinding::~TFieldBinding() = default;
+
+TField* TFieldBinding::Field() const {
+  Table* t = source_ ? source_->DataSet() : nullptr;
+  return t && t->Active() ? t->FindField(fieldName_) : nullptr;
+}
+
+QString TFieldBinding::DisplayText() const {
+  const TField* f = Field();
+  if (!f || f->IsNull()) return {};
+  switch (f->DataType()) {
+    case TFieldType::Money:
+      return QString::number(f->AsCurrency().ToDouble(), 'f', 2);
+    case TFieldType::Date:
+      return f->AsDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+      return f->AsString();
+  }
+}
+
+QString TFieldBinding::EditText() const { return DisplayText(); }
+
+void TFieldBinding::SetText(const QString& text) {
+  TField* f = Field();
+  if (!f) return;
+  switch (f->DataType()) {
+    case TFieldType::Money:
+      if (text.trimmed().isEmpty())
+        f->Clear();
+      else
+        f->SetAsCurrency(Currency::Parse(text));
+      return;
+    case TFieldType::Number:
+    case TFieldType::Short:
+    case TFieldType::Long: {
+      if (text.trimmed().isEmpty()) {
+        f->Clear();
+        return;
+      }
+      bool ok = false;
+      const double v = text.trimmed().toDouble(&ok);
+      if (!ok) throw Exception(QStringLiteral("'%1' is not a valid number").arg(text));
+      if (f->DataType() == TFieldType::Number)
+        f->SetAsFloat(v);
+      else
+        f->SetAsInteger(static_cast<qint64>(v));
+      return;
+    }
+    case TFieldType::Logical:
+      f->SetAsBoolean(text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"));
+      return;
+    default:
+      f->SetAsString(text);
+  }
+}
+
+QString QtDateFormat(const QString& datePicture) {
+  QString out;
+  for (const QChar c : datePicture) {
+    if (c == QLatin1Char('D') || c == QLatin1Char('d'))
+      out += QLatin1Char('d');
+    else if (c == QLatin1Char('M') || c == QLatin1Char('m'))
+      out += QLatin1Char('M');
+    else if (c == QLatin1Char('Y') || c == QLatin1Char('y'))
+      out += QLatin1Char('y');
+    else
+      out += c;
+  }
+  return out;
+}
+
+TDateField::TDateField(TDataSource* source, const QString& fieldName) : TFieldBinding(source, fieldName) {}
+TDateField::~TDateField() = default;
+
+void TDateField::SetDateMasks(const QString& editMask, const QString& displayFormat) {
+  editMask_ = editMask;
+  displayFormat_ = displayFormat;
+}
+
+QString TDateField::DisplayText() const {
+  const TField* f = Field();
+  if (!f || f->IsNull()) return {};
+  return f->AsDate().toString(QtDateFormat(displayFormat_));
+}
+
+void TDateField::SetText(const QString& text) {
+  TField* f = Field();
+  if (!f) return;
+  QString digits = text;
+  digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+  if (digits.isEmpty()) {
+    f->Clear();
+    return;
+  }
+  const QDate d = QDate::fromString(text.trimmed(), QtDateFormat(displayFormat_));
+  if (!d.isValid()) throw Exception(QStringLiteral("'%1' is not a valid date").arg(text.trimmed()));
+  f->SetAsDate(d);
+}
+
+THollenbyCurrencyField::~THollenbyCurrencyField() = default;
+
+void THollenbyCurrencyField::SetText(const QString& text) {
+  TField* f = Field();
+  if (!f) return;
+  const std::optional<double> value = ParseCurrencyFieldText(text);
+  if (!value)
+    f->Clear();
+  else
+    f->SetAsFloat(*value);
+}
+
+// ---- Data source
+
+TDataSource::TDataSource(QObject* owner, Table* dataSet) : QObject(owner), dataSet_(dataSet) {}
+TDataSource::~TDataSource() = default;
+
+void TDataSource::SetDataSet(Table* dataSet) {
+  dataSet_ = dataSet;
+  DataChanged(TDataChange::Reset);
+}
+
+TFieldBinding* TDataSource::Binding(const QString& fieldName) {
+  for (TFieldBinding* b : findChildren<TFieldBinding*>(Qt::FindDirectChildrenOnly))
+    if (b->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return b;
+  return new TFieldBinding(this, fieldName);
+}
+
+namespace {
+
+Table& Require(Table* t) {
+  if (!t || !t->Active()) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The data source has no open table."));
+  return *t;
+}
+
+}  // namespace
+
+void TDataSource::First() {
+  Require(dataSet_).First();
+  DataChanged(TDataChange::Scroll);
+}
+
+void TDataSource::Prior() {
+  Require(dataSet_).Prior();
+  DataChanged(TDataChange::Scroll);
+}
+
+void TDataSource::Next() {
+  Require(dataSet_).Next();
+  DataChanged(TDataChange::Scroll);
+}
+
+void TDataSource::Last() {
+  Require(dataSet_).Last();
+  DataChanged(TDataChange::Scroll);
+}
+
+void TDataSource::Insert() {
+  Require(dataSet_).Insert();
+  DataChanged(TDataChange::Record);
+}
+
+void TDataSource::Delete() {
+  Require(dataSet_).Delete();
+  DataChanged(TDataChange::Reset);
+}
+
+void TDataSource::Edit() {
+  Table& t = Require(dataSet_);
+  if (t.State() == dsBrowse) t.Edit();
+  DataChanged(TDataChange::Record);
+}
+
+void TDataSource::Post() {
+  Table& t = Require(dataSet_);
+  if (t.State() != dsEdit && t.State() != dsInsert) return;
+  const bool inserted = t.State() == dsInsert;
+  UpdateRecord();
+  t.Post();
+  DataChanged(inserted ? TDataChange::Reset : TDataChange::Record);
+}
+
+void TDataSource::Cancel() {
+  Table& t = Require(dataSet_);
+  const bool inserting = t.State() == dsInsert;
+  t.Cancel();
+  DataChanged(inserting ? TDataChange::Reset : TDataChange::Record);
+}
+
+void TDataSource::Refresh() {
+  Require(dataSet_).Refresh();
+  DataChanged(TDataChange::Reset);
+}
+
+bool TDataSource::BeginChange() {
+  if (!Active()) return false;
+  switch (dataSet_->State()) {
+    case dsEdit:
+    case dsInsert:
+      return true;
+    case dsBrowse:
+      if (!autoEdit_) return false;
+      if (dataSet_->IsEmpty()) {
+        dataSet_->Append();
+      } else {
+        dataSet_->Edit();
+      }
+      DataChanged(TDataChange::Record);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TDataSource::UpdateRecord() {
+  const std::vector<TFieldDataLink*> links = links_;
+  for (TFieldDataLink* link : links) link->WriteIfModified();
+}
+
+void TDataSource::AddLink(TFieldDataLink* link) { links_.push_back(link); }
+
+void TDataSource::RemoveLink(TFieldDataLink* link) { std::erase(links_, link); }
+
+void TDataSource::DataChanged(TDataChange change) { emit dataChanged(change); }

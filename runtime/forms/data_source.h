@@ -1,0 +1,149 @@
+#pragma once
+// The link between a data module's cursor (`Table`) and the data-aware
+// controls of a form: the controls move, edit and post through the data
+// source, which tells every control bound to it when the record changes.
+// Code that moves the table itself calls DataChanged().
+//
+// Fields are shown and set from text through field bindings: objects the
+// data module owns (children of the data source) for fields with a rule of
+// their own, a generic one otherwise:
+//   TDateField              a date field; takes the date masks of the
+//                           regional settings (SetDateFieldMasks)
+//   THollenbyCurrencyField  a money or number field set from typed text,
+//                           a trailing minus moved to the front
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+#include "runtime/db/table.h"
+#include "runtime/settings/regional.h"
+
+// What changed, for the controls and the grid.
+enum class TDataChange {
+  Scroll,  // the cursor moved to another record
+  Record,  // the same record: edit started, posted or cancelled
+  Reset,   // opened, refreshed, a record inserted or deleted, or an unknown move
+};
+
+class TDataSource;
+class TFieldDataLink;
+
+// How one field of the data source is shown and set from text.
+class TFieldBinding : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString FieldName READ FieldName)
+
+ public:
+  TFieldBinding(TDataSource* source, const QString& fieldName);
+  ~TFieldBinding() override;
+
+  const QString& FieldName() const { return fieldName_; }
+  // The field of the open table, or null when the table is closed or has
+  // no such field.
+  TField* Field() const;
+
+  // The text shown when the control does not have the focus, and while
+  // editing. Money shows its amount with two decimals.
+  virtual QString DisplayText() const;
+  virtual QString EditText() const;
+  // Sets the field (in the edit buffer) from typed text; a text the field
+  // cannot take raises an Exception with a clear message and changes nothing.
+  virtual void SetText(const QString& text);
+
+ protected:
+  TDataSource* source_;
+  QString fieldName_;
+};
+
+// A date field: its edit mask and display format come from the regional
+// settings through SetDateFieldMasks (the date picture, e.g. "DD/MM/YYYY").
+class TDateField : public TFieldBinding, public TDateMaskTarget {
+  Q_OBJECT
+ public:
+  TDateField(TDataSource* source, const QString& fieldName);
+  ~TDateField() override;
+
+  void SetDateMasks(const QString& editMask, const QString& displayFormat) override;
+  const QString& EditMask() const { return editMask_; }
+  const QString& DisplayFormat() const { return displayFormat_; }
+
+  QString DisplayText() const override;
+  QString EditText() const override { return DisplayText(); }
+  // Text in the display format; a blank date (only separators and spaces)
+  // clears the field.
+  void SetText(const QString& text) override;
+
+ private:
+  QString editMask_ = QStringLiteral("!99/99/9999;1; ");
+  QString displayFormat_ = QStringLiteral("DD/MM/YYYY");
+};
+
+// A Qt date format for a date picture: "DD/MM/YYYY" gives "dd/MM/yyyy".
+QString QtDateFormat(const QString& datePicture);
+
+// A money (or number) field set from typed text by the currency field's
+// rule (ParseCurrencyFieldText): "12.50-" is -12.50, empty text clears it.
+class THollenbyCurrencyField : public TFieldBinding {
+  Q_OBJECT
+ public:
+  using TFieldBinding::TFieldBinding;
+  ~THollenbyCurrencyField() override;
+  void SetText(const QString& text) override;
+};
+
+class TDataSource : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDataSource(QObject* owner = nullptr, Table* dataSet = nullptr);
+  ~TDataSource() override;
+
+  void SetDataSet(Table* dataSet);
+  Table* DataSet() const { return dataSet_; }
+  // Active: the table is set and open.
+  bool Active() const { return dataSet_ && dataSet_->Active(); }
+  TDataSetState State() const { return dataSet_ ? dataSet_->State() : dsInactive; }
+  // Whether typing into a control puts the table into edit (default true).
+  bool AutoEdit() const { return autoEdit_; }
+  void SetAutoEdit(bool autoEdit) { autoEdit_ = autoEdit; }
+
+  // The binding of a field: the one the data module made, else a generic
+  // one (created once, owned by the source).
+  TFieldBinding* Binding(const QString& fieldName);
+
+  // Cursor operations of the controls and the navigator. Post first has the
+  // controls write what they hold; a failure (a record lock, a key
+  // violation) goes to the caller with the table as the data layer left it.
+  void First();
+  void Prior();
+  void Next();
+  void Last();
+  void Insert();
+  void Delete();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Refresh();
+  // Puts a browsing table into edit before a control changes a field;
+  // false when it cannot be changed (closed, or AutoEdit off and browsing).
+  bool BeginChange();
+  // The controls write what they changed into the edit buffer; a text a
+  // field cannot take raises its Exception here.
+  void UpdateRecord();
+  // The controls' links register themselves.
+  void AddLink(TFieldDataLink* link);
+  void RemoveLink(TFieldDataLink* link);
+
+  // Tells the bound controls that the table has changed (code that moves
+  // or changes the table itself calls it).
+  void DataChanged(TDataChange change = TDataChange::Reset);
+
+ signals:
+  void dataChanged(TDataChange change);
+
+ private:
+  Table* dataSet_ = nullptr;
+  bool autoEdit_ = true;
+  std::vector<TFieldDataLink*> links_;
+};

@@ -1,0 +1,273 @@
+#include "runtime/forms/main_form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "runtime/db/db_settings.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/error_form.h"
+#include "runtime/forms/status_bar.h"
+#include "runtime/lang/intl_strings.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/link/plugin_loader.h"
+#include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
+
+TEntryHandler EntryHandlerOf(TModuleHandler handler) {
+  switch (handler) {
+    case TModuleHandler::Standard:
+    case TModuleHandler::ThroughExit:
+      return TEntryHandler::MainForm;
+    case TModuleHandler::Empty:
+      return TEntryHandler::Empty;
+    case TModuleHandler::None:
+    case TModuleHandler::QuickLinkOnly:
+      break;
+  }
+  return TEntryHandler::None;
+}
+
+bool ApplyCompanyFallback(TLinkSection& link) {
+  if (!link.CompanyCode.isEmpty()) return false;
+  const TSettingsStore& s = TSettingsStore::Machine();
+  link.CompanyCode = s.ReadString(kRegionalSection, QStringLiteral("FallbackCompany"), QStringLiteral("1"));
+  link.DataDir = s.ReadString(kRegionalSection, QStringLiteral("FallbackDataDir"), QStringLiteral("e:\\Dunmarl\\data"));
+  link.ProgDir = s.ReadString(kRegionalSection, QStringLiteral("FallbackProgDir"), QStringLiteral("e:\\Dunmarl\\bin"));
+  return true;
+}
+
+QString ModuleDatabaseFolder(const TLinkSection& link, bool companyFolder) {
+  const QString data = NativeFolder(link.DataDir);
+  return companyFolder ? data + link.CompanyCode : data;
+}
+
+TQuickLinkCall DefaultQuickLinkCall() {
+  return [](const TLinkSection& link) { return CallOutsideInt(QStringLiteral("navpad"), "QuickLink", link); };
+}
+
+namespace {
+
+QString HelpText(bool noBrowser, int context) {
+  const bool french = LinkSection.Language == 2;
+  if (noBrowser)
+    return french ? QStringLiteral("Aucun navigateur Web n'est installé pour afficher l'aide.")
+                  : QStringLiteral("No web browser is installed to show the help.");
+  return french ? QStringLiteral("La page d'aide %1 est introuvable.").arg(context)
+                : QStringLiteral("The help page %1 cannot be found.").arg(context);
+}
+
+}  // namespace
+
+TModuleMainForm::TModuleMainForm(TMainFormConfig config, QWidget* parent)
+    : QDialog(parent), config_(std::move(config)), quickLinkCall_(DefaultQuickLinkCall()) {
+  qApp->installEventFilter(this);
+}
+
+TModuleMainForm::~TModuleMainForm() { qApp->removeEventFilter(this); }
+
+void TModuleMainForm::OnAppException(const std::exception_ptr& e) {
+  const int code = DBErrorCode(e);
+  if (code != 0) {
+    if (code != kDbRecordLocked) {
+      const TDBErrorDisplay d = DescribeDBError(e);
+      if (ErrorForm) {
+        ErrorForm->ShowError(d.category, d.code, d.message);
+      } else {
+        TErrorForm form;
+        form.ShowError(d.category, d.code, d.message);
+      }
+    }
+    keyPreview_ = false;
+    if (config_.handler == TModuleHandler::ThroughExit)
+      Exit_btnClick();
+    else
+      close();
+  }
+  SkipNextNavigation = true;
+}
+
+bool TModuleMainForm::FormKeyDown(int key) {
+  bool consumed = false;
+  const bool navigationKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down || key == Qt::Key_Up;
+  if (!SkipNextNavigation && navigationKey && config_.navigation && (!config_.navigateWhen || config_.navigateWhen())) {
+    MoveToNextEditControl(this, key != Qt::Key_Up, config_.editType);
+    consumed = true;
+  }
+  SkipNextNavigation = false;
+  return consumed;
+}
+
+void TModuleMainForm::EnableButtons(bool enabled) { ::EnableButtons(this, enabled, config_.speedButtons); }
+
+void TModuleMainForm::Exit_btnClick() {
+  for (TModuleData* dm : DataModules()) {
+    if (!dm || !dm->Connected()) continue;
+    if (dm->Db()->InTransaction()) {
+      for (Table* t : dm->Tables())
+        if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
+      dm->Db()->Rollback();
+    }
+    dm->Disconnect();
+  }
+  FreeModuleObjects();
+  close();
+}
+
+void TModuleMainForm::Help_btnClick() {
+  const THelpResult r = OpenHelpPage(helpFolder_, config_.helpContext);
+  if (r != THelpResult::Opened)
+    MessageDlg(HelpText(r == THelpResult::NoBrowser, config_.helpContext), TMsgKind::Information, mbOK, this);
+}
+
+void TModuleMainForm::FormActivate() {
+  if (activated_) return;
+  for (TModuleData* dm : DataModules())
+    if (dm && dm->Connected()) return;
+  activated_ = true;
+  ConnectButtons();
+
+  // 1. Captions and message lines from the module's language table.
+  {
+    Database languages(DbConfigFromSettings(), LanguagesFolder());
+    const QString table = LanguageTableName(config_.moduleCode, LinkSection.LangCode);
+    TranslateForm(this, table, languages);
+    for (QWidget* f : OtherFormsToTranslate())
+      if (f) TranslateForm(f, table, languages);
+  }
+  // 2. A module run without the desktop.
+  if (config_.companyFallback) ApplyCompanyFallback(LinkSection);
+  // 3, 4. Status bar and help folder.
+  if (auto* bar = findChild<TStatusBar*>()) FillStatusBar(bar, LinkSection);
+  helpFolder_ = ::HelpFolder(LinkSection);
+  // 5, 6. The module's database and tables.
+  const QString folder = ModuleDatabaseFolder(LinkSection, config_.companyFolder);
+  for (TModuleData* dm : DataModules()) {
+    if (!dm) continue;
+    dm->Connect(DbConfigFromSettings(), folder);
+    for (Table* t : dm->Tables()) {
+      if (!config_.openThroughOpenTable)
+        t->Open();
+      else if (!OpenTable(*t, LinkSection.Language, this, config_.openBuild))
+        return;  // the form is closing
+    }
+    dm->TablesChanged();
+  }
+  // 7. One quick-link window at a time.
+  if (!config_.quickLinkButton.isEmpty())
+    if (auto* b = findChild<QAbstractButton*>(config_.quickLinkButton)) b->setEnabled(!IsQuickLinkOpen());
+  // 8.
+  ModuleSetup();
+}
+
+void TModuleMainForm::QuickLinkClick() {
+  if (quickLinkCall_) quickLinkCall_(LinkSection);
+  if (config_.reinstallHandlerAfterQuickLink) InstallHandler();
+}
+
+void TModuleMainForm::InstallHandler() {
+  QPointer<TModuleMainForm> guard(this);
+  SetApplicationExceptionHandler([guard](const std::exception_ptr& e) {
+    if (guard) guard->OnAppException(e);
+  });
+}
+
+QString TModuleMainForm::MessageLine(int n) const {
+  QObject* holder = findChild<QObject*>(QStringLiteral("IntlStrings1"));
+  QStringList lines;
+  if (auto* s = qobject_cast<TIntlStrings*>(holder))
+    lines = s->Strings();
+  else if (auto* m = qobject_cast<QPlainTextEdit*>(holder))
+    lines = m->toPlainText().split(QLatin1Char('\n'));
+  else if (auto* t = qobject_cast<QTextEdit*>(holder))
+    lines = t->toPlainText().split(QLatin1Char('\n'));
+  return lines.value(n);
+}
+
+void TModuleMainForm::ConnectButtons() {
+  if (buttonsConnected_) return;
+  buttonsConnected_ = true;
+  // A button's slot is where the module's expected errors end; anything
+  // else goes to the application's handler from here, never through Qt.
+  auto guarded = [this](void (TModuleMainForm::*handler)()) {
+    return [this, handler] {
+      try {
+        (this->*handler)();
+      } catch (...) {
+        HandleApplicationException(std::current_exception());
+      }
+    };
+  };
+  const std::pair<QString, void (TModuleMainForm::*)()> buttons[] = {
+      {config_.exitButton, &TModuleMainForm::Exit_btnClick},
+      {config_.helpButton, &TModuleMainForm::Help_btnClick},
+      {config_.quickLinkButton, &TModuleMainForm::QuickLinkClick}};
+  for (const auto& [name, handler] : buttons) {
+    if (name.isEmpty()) continue;
+    if (auto* b = findChild<QAbstractButton*>(name)) connect(b, &QAbstractButton::clicked, this, guarded(handler));
+  }
+  // Enter belongs to the navigation, not to a default button.
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+}
+
+void TModuleMainForm::RunActivation() {
+  if (activated_) return;
+  try {
+    FormActivate();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+}
+
+bool TModuleMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && !activated_) {
+    const bool r = QDialog::event(e);
+    RunActivation();
+    return r;
+  }
+  return QDialog::event(e);
+}
+
+void TModuleMainForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (activated_) return;
+  // Where the window system does not activate the form, the first turn of
+  // its event loop does.
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    timer->deleteLater();
+    RunActivation();
+  });
+  timer->start(0);
+}
+
+bool TModuleMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && keyPreview_) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    // Once per key: the focused control's event, not its propagation to
+    // the parents.
+    const QWidget* focus = focusWidget();
+    if (w && w->window() == this && (w == focus || (!focus && w == this))) {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) return FormKeyDown(k->key());
+      SkipNextNavigation = false;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TModuleMainForm::keyPressEvent(QKeyEvent* e) {
+  // A main form is not closed by Escape.
+  if (e->key() == Qt::Key_Escape) {
+    e->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,42 @@
+#include "runtime/forms/module_data.h"
+
+TModuleData::TModuleData(QObject* owner) : QObject(owner) {}
+
+TModuleData::~TModuleData() { Disconnect(); }
+
+void TModuleData::Connect(const TDbConfig& config, const QString& folder) {
+  Disconnect();
+  db_ = std::make_unique<Database>(config, folder);
+  try {
+    CreateTables();
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+}
+
+void TModuleData::Disconnect() {
+  for (auto& [table, source] : sources_)
+    if (source && source->DataSet() == table) source->SetDataSet(nullptr);
+  sources_.clear();
+  for (auto& t : tables_) t->Close();
+  tables_.clear();
+  tableList_.clear();
+  db_.reset();
+}
+
+Table* TModuleData::AddTable(const QString& name, TDataSource* source) {
+  tables_.push_back(std::make_unique<Table>(*db_, name));
+  Table* t = tables_.back().get();
+  tableList_.push_back(t);
+  if (source) {
+    source->SetDataSet(t);
+    sources_.emplace_back(t, source);
+  }
+  return t;
+}
+
+void TModuleData::TablesChanged() {
+  for (auto& [table, source] : sources_)
+    if (source) source->DataChanged(TDataChange::Reset);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// A module's data module: its database (a folder, connected on the main
+// form's first activation) and the tables on it, each with the data source
+// that the forms' controls bind to. No widgets.
+//
+//   class Tsample_dm : public TModuleData {
+//    public:
+//     using TModuleData::TModuleData;
+//     TDataSource* Items = new TDataSource(this);
+//    protected:
+//     void CreateTables() override { AddTable(QStringLiteral("items"), Items); }
+//   };
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "runtime/db/database.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/data_source.h"
+
+class TModuleData : public QObject {
+  Q_OBJECT
+ public:
+  explicit TModuleData(QObject* owner = nullptr);
+  ~TModuleData() override;
+
+  // Opens a session on `folder` and creates the module's tables (closed).
+  void Connect(const TDbConfig& config, const QString& folder);
+  bool Connected() const { return db_ != nullptr; }
+  // Closes and frees the tables (their data sources are emptied), then the
+  // session.
+  void Disconnect();
+
+  // Tells the controls of every data source that its table has changed
+  // (after the tables are opened).
+  void TablesChanged();
+
+  Database* Db() const { return db_.get(); }
+  const std::vector<Table*>& Tables() const { return tableList_; }
+
+ protected:
+  // Called by Connect: the module adds its tables here.
+  virtual void CreateTables() {}
+  // A table of the module's database, bound to `source` when given.
+  Table* AddTable(const QString& name, TDataSource* source = nullptr);
+
+ private:
+  std::unique_ptr<Database> db_;
+  std::vector<std::unique_ptr<Table>> tables_;
+  std::vector<Table*> tableList_;
+  std::vector<std::pair<Table*, QPointer<TDataSource>>> sources_;
+};

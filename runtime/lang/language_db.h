@@ -1,0 +1,67 @@
+#pragma once
+// The language tables as the modules read them: one table per form family
+// and language in the languages database, loaded from the source text of
+// languages/ at set-up, and the list of languages (Languages.db) at the
+// data root.
+//
+// A language table (module code + "en" or "fr", for example "poentryen"):
+//   FormName   Text 64   the form's object name           } primary key
+//   CompName   Text 64   the component's object name      } (the form's own
+//                        (the form's name for its own row)  } row: name twice)
+//   Caption    Text 255
+//   Hint       Text 255
+//   Lines      Memo      one entry per line, each ended by a line feed
+//   IsMemo, IsDBGrid, IsRadioGroup, IsCombobox, IsCheckList   Logical
+//
+// Languages.db: LangKey Long (primary key), LangCode Text 3, LangName Text 20;
+// rows (1, "en", "English") and (2, "fr", "Français").
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "runtime/db/database.h"
+#include "runtime/db/table_def.h"
+#include "runtime/lang/language_table.h"
+
+// The folder of the languages database: "../languages" resolved against the
+// program folder (never the current folder), unless a test has set another.
+QString LanguagesFolder();
+// An empty folder restores the default.
+void SetLanguagesFolder(const QString& folder);
+
+// The language code a table name is built with: the code when it is two
+// ASCII letters (in lower case), else "en".
+QString SafeLangCode(const QString& langCode);
+// Module code + SafeLangCode(langCode): "poentry", "fr" gives "poentryfr".
+QString LanguageTableName(const QString& moduleCode, const QString& langCode);
+// The table a caller names: its first "." removed ("poentry.en" gives
+// "poentryen").
+QString LanguageTableKey(const QString& tableName);
+
+TTableDef LanguageTableDef(const QString& tableName);
+TTableDef LanguagesListDef();
+
+// Reads every *.lang file of sourceFolder (the module code is the file's
+// base name) and writes its two tables, module code + "en" and + "fr", into
+// `languages`, replacing tables of those names. Every file is read and
+// checked before anything is written, so a bad file (its name, a line, a
+// caption or hint longer than its field) raises an Exception naming it and
+// changes nothing. Returns the names of the tables written.
+QStringList LoadLanguageTables(const QString& sourceFolder, Database& languages);
+
+// Creates Languages.db at the data root when missing and gives it the rows
+// for English (1, "en") and French (2, "fr"); other rows are kept.
+void WriteLanguagesList(Database& dataRoot);
+
+// The rows of one language table (one read of the table). A missing table
+// raises the engine error (kDbNotFound).
+TLanguageRows ReadLanguageTable(Database& languages, const QString& tableName);
+
+// Translates the form from a language table of the languages database
+// (TranslateFormFrom): the name with its first "." removed. A missing table
+// raises the engine error, which goes to the caller.
+void TranslateForm(QWidget* form, const QString& tableName, Database& languages);
+// The same on a session of its own on LanguagesFolder(), with the backend
+// of the machine's settings.
+void TranslateForm(QWidget* form, const QString& tableName);

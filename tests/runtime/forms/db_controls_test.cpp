@@ -1,0 +1,241 @@
+// The data-aware controls and the data grid over a table of the data layer,
+// on both backends.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "runtime/forms/db_controls.h"
+#include "runtime/forms/db_grid.h"
+#include "runtime/lang/translate.h"
+#include "runtime/link/application.h"
+#include "runtime/settings/regional.h"
+#include "tests/runtime/db/db_fixture.h"
+
+namespace {
+
+class DbControlsTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (!db_) return;
+    db_->CreateTable({QStringLiteral("items"),
+                      {{QStringLiteral("Code"), TFieldType::Text, 10},
+                       {QStringLiteral("Name"), TFieldType::Text, 30},
+                       {QStringLiteral("Price"), TFieldType::Money},
+                       {QStringLiteral("Since"), TFieldType::Date},
+                       {QStringLiteral("Curr"), TFieldType::Long}},
+                      {QStringLiteral("Code")},
+                      {}});
+    db_->CreateTable({QStringLiteral("currencies"),
+                      {{QStringLiteral("CurrKey"), TFieldType::Long}, {QStringLiteral("CurrName"), TFieldType::Text, 20}},
+                      {QStringLiteral("CurrKey")},
+                      {}});
+    Table items(*db_, QStringLiteral("items"));
+    items.Open();
+    for (int i = 0; i < kRows; ++i) {
+      items.Append();
+      items.FieldByName("Code").SetAsString(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')));
+      items.FieldByName("Name").SetAsString(QStringLiteral("Item %1").arg(i));
+      items.FieldByName("Curr").SetAsInteger(1);
+      items.Post();
+    }
+    Table curr(*db_, QStringLiteral("currencies"));
+    curr.Open();
+    for (const auto& [key, name] : {std::pair{1, "Dollar"}, std::pair{2, "Euro"}}) {
+      curr.Append();
+      curr.FieldByName("CurrKey").SetAsInteger(key);
+      curr.FieldByName("CurrName").SetAsString(QString::fromLatin1(name));
+      curr.Post();
+    }
+    table_ = std::make_unique<Table>(*db_, QStringLiteral("items"));
+    table_->Open();
+    source_.SetDataSet(table_.get());
+  }
+  void TearDown() override {
+    source_.SetDataSet(nullptr);
+    table_.reset();
+    DbTest::TearDown();
+  }
+
+  QString StoredName(const QString& code) {
+    Table t(*db_, QStringLiteral("items"));
+    t.Open();
+    return t.FindKey({code}) ? t.FieldByName("Name").AsString() : QStringLiteral("<missing>");
+  }
+
+  static constexpr int kRows = 150;
+  std::unique_ptr<Table> table_;
+  TDataSource source_;
+};
+
+TEST_P(DbControlsTest, GridReadsInWindowsAndItsCurrentRowFollowsTheCursorBothWays) {
+  THollenbyDBGrid grid;
+  grid.SetColumns({QStringLiteral("Code"), QStringLiteral("Name")});
+  grid.SetDataSource(&source_);
+  TDBGridModel* model = grid.GridModel();
+  EXPECT_EQ(model->RowsRead(), TDBGridModel::kWindow);  // not the whole table
+  EXPECT_EQ(model->CurrentRow(), 0);
+  EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("Item 1"));
+
+  // The selection moves the cursor (reading on as far as needed)...
+  model->MoveTo(100);
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C100"));
+  EXPECT_LT(model->RowsRead(), kRows);
+  EXPECT_EQ(grid.selectionModel()->currentIndex().row(), 100);
+  // ... and the cursor moves the selection.
+  source_.Next();
+  EXPECT_EQ(model->CurrentRow(), 101);
+  EXPECT_EQ(grid.selectionModel()->currentIndex().row(), 101);
+  source_.Last();
+  EXPECT_EQ(model->CurrentRow(), kRows - 1);
+  EXPECT_EQ(model->RowsRead(), kRows);
+  grid.selectionModel()->setCurrentIndex(model->index(3, 0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C003"));
+
+  // A posted change shows in its row; the titles change through the model.
+  source_.Edit();
+  table_->FieldByName("Name").SetAsString(QStringLiteral("Renamed"));
+  source_.Post();
+  EXPECT_EQ(model->index(3, 1).data().toString(), QStringLiteral("Renamed"));
+  TLanguageRows rows;
+  TLangRow titles;
+  titles.IsDBGrid = true;
+  titles.Lines = {QStringLiteral("Numéro"), QStringLiteral("Nom"), QStringLiteral("extra")};
+  QDialog form;
+  form.setObjectName(QStringLiteral("f"));
+  grid.setParent(&form);
+  grid.setObjectName(QStringLiteral("DBGrid1"));
+  rows.Add(QStringLiteral("f"), QStringLiteral("DBGrid1"), titles);
+  TranslateFormFrom(&form, rows);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Numéro"));
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nom"));
+  grid.setParent(nullptr);
+
+  // A press is the view's (the row under it becomes current), then the
+  // grid's mouse-down with the same button and point.
+  grid.resize(400, 300);
+  grid.show();
+  QSignalSpy downs(&grid, &THollenbyDBGrid::MouseDown);
+  const QPoint point = grid.visualRect(model->index(2, 0)).center();
+  QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+  ASSERT_EQ(downs.size(), 1);
+  EXPECT_EQ(downs.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+  EXPECT_EQ(downs.at(0).at(2).toPoint(), point);
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C002"));
+  QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
+  model->MoveTo(3);
+
+  // A deleted record leaves the grid.
+  source_.Delete();
+  EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("C004"));
+}
+
+TEST_P(DbControlsTest, EditsThroughTheControlsArePostedOrCancelled) {
+  QDialog form;
+  auto* name = new THollenbyDBEdit(&form);
+  name->SetDataField(QStringLiteral("Name"));
+  name->SetDataSource(&source_);
+  auto* text = new TDBText(&form);
+  text->SetDataField(QStringLiteral("Name"));
+  text->SetDataSource(&source_);
+  auto* curr = new TDBLookupComboBox(&form);
+  curr->SetDataField(QStringLiteral("Curr"));
+  curr->SetKeyField(QStringLiteral("CurrKey"));
+  curr->SetListField(QStringLiteral("CurrName"));
+  curr->SetDataSource(&source_);
+  Table currencies(*db_, QStringLiteral("currencies"));
+  currencies.Open();
+  TDataSource currencySource(nullptr, &currencies);
+  curr->SetListSource(&currencySource);
+  EXPECT_EQ(name->text(), QStringLiteral("Item 0"));
+  EXPECT_EQ(curr->currentText(), QStringLiteral("Dollar"));
+
+  // Typing puts the record into edit; Post writes it.
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("Bolt"));
+  EXPECT_EQ(table_->State(), dsEdit);
+  curr->setCurrentIndex(1);
+  emit curr->activated(1);
+  source_.Post();
+  EXPECT_EQ(StoredName(QStringLiteral("C000")), QStringLiteral("Bolt"));
+  EXPECT_EQ(text->text(), QStringLiteral("Bolt"));
+  EXPECT_EQ(table_->FieldByName("Curr").AsInteger(), 2);
+
+  // Cancel leaves the table as it was and the control shows it again.
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("Nut"));
+  source_.Cancel();
+  EXPECT_EQ(StoredName(QStringLiteral("C000")), QStringLiteral("Bolt"));
+  EXPECT_EQ(name->text(), QStringLiteral("Bolt"));
+}
+
+TEST_P(DbControlsTest, CurrencyAndDateFieldsTakeTheirTextRules) {
+  auto* price = new THollenbyCurrencyField(&source_, QStringLiteral("Price"));
+  auto* since = new TDateField(&source_, QStringLiteral("Since"));
+  SetDateFieldMasks(&source_, QStringLiteral("MM/DD/YYYY"));
+  EXPECT_EQ(since->EditMask(), DateMask(QStringLiteral("MM/DD/YYYY")));
+  source_.Edit();
+  price->SetText(QStringLiteral("12.50-"));
+  since->SetText(QStringLiteral("03/31/2024"));
+  source_.Post();
+  EXPECT_EQ(table_->FieldByName("Price").AsCurrency(), Currency::Parse(QStringLiteral("-12.5")));
+  EXPECT_EQ(table_->FieldByName("Since").AsDate(), QDate(2024, 3, 31));
+  EXPECT_EQ(since->DisplayText(), QStringLiteral("03/31/2024"));
+
+  // Text a field cannot take changes nothing.
+  source_.Edit();
+  EXPECT_THROW(price->SetText(QStringLiteral("12,5x")), Exception);
+  EXPECT_THROW(since->SetText(QStringLiteral("31/31/2024")), Exception);
+  since->SetText(QStringLiteral("  /  /    "));
+  EXPECT_TRUE(table_->FieldByName("Since").IsNull());
+  source_.Cancel();
+  EXPECT_EQ(table_->FieldByName("Price").AsCurrency(), Currency::Parse(QStringLiteral("-12.5")));
+}
+
+TEST_P(DbControlsTest, NavigatorButtonsMoveTheCursorAndNameThemselves) {
+  TDBNavigator nav;
+  nav.SetDataSource(&source_);
+  QSignalSpy clicks(&nav, &TDBNavigator::Click);
+  nav.BtnClick(nbNext);
+  nav.BtnClick(nbNext);
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C002"));
+  nav.BtnClick(nbLast);
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C149"));
+  nav.Button(nbFirst)->click();
+  EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C000"));
+  ASSERT_EQ(clicks.size(), 4);
+  EXPECT_EQ(clicks.at(2).at(0).value<TNavigateBtn>(), nbLast);
+  EXPECT_FALSE(nav.Button(nbPost)->isEnabled());
+  nav.BtnClick(nbEdit);
+  EXPECT_TRUE(nav.Button(nbPost)->isEnabled());
+  nav.BtnClick(nbCancel);
+  nav.SetHints({QStringLiteral("Première"), QStringLiteral("Précédente")});
+  EXPECT_EQ(nav.Button(nbPrior)->toolTip(), QStringLiteral("Précédente"));
+  EXPECT_EQ(nav.Button(nbNext)->toolTip(), QStringLiteral("Next"));
+}
+
+TEST_P(DbControlsTest, ARecordHeldByAnotherSessionReachesTheApplicationHandler) {
+  auto other = OpenSession();
+  Table held(*other, QStringLiteral("items"));
+  held.Open();
+  held.Edit();
+  int code = 0;
+  SetApplicationExceptionHandler([&](const std::exception_ptr& e) { code = DBErrorCode(e); });
+  THollenbyDBEdit name;
+  name.SetDataField(QStringLiteral("Name"));
+  name.SetDataSource(&source_);
+  QTest::keyClicks(&name, QStringLiteral("x"));
+  ClearApplicationExceptionHandler();
+  EXPECT_EQ(code, kDbRecordLocked);
+  EXPECT_EQ(table_->State(), dsBrowse);
+  EXPECT_EQ(name.text(), QStringLiteral("Item 0"));
+  held.Cancel();
+}
+
+HB_DB_TEST_SUITE(DbControlsTest);
+
+}  // namespace
