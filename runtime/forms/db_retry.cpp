@@ -1,6 +1,7 @@
 #include "runtime/forms/db_retry.h"
 
-#include <QMessageBox>
+#include "runtime/forms/dialogs.h"
+
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/db_texts.h"
@@ -30,9 +31,7 @@ bool OpenTable(Table& table, int language, QWidget* form, TOpenTableBuild build)
     return true;
   } catch (...) {
   }
-  QMessageBox box(QMessageBox::Critical, DbTexts::ErrorCaption(), OpenTableErrorText(table.TableName(), language, build),
-                  QMessageBox::Ok, form);
-  box.exec();
+  MessageDlg(OpenTableErrorText(table.TableName(), language, build), TMsgKind::Error, mbOK, form);
   if (form) form->close();
   return false;
 }
@@ -54,7 +53,7 @@ void CreateCarIndex(const QString& indexName, const QString& fields, Database& d
     }
     if (!told) {
       told = true;
-      QMessageBox::information(nullptr, DbTexts::InformationCaption(), DbTexts::TableInUseWait(LinkSection.Language));
+      MessageDlg(DbTexts::TableInUseWait(LinkSection.Language), TMsgKind::Information);
     }
     if (!pause.Pause()) return;
   }

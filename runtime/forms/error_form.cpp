@@ -1,6 +1,7 @@
 #include "runtime/forms/error_form.h"
 
-#include <QMessageBox>
+#include "runtime/forms/dialogs.h"
+
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -99,7 +100,7 @@ void RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* w
 
 void TErrorForm::PrintImage() {
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-    QMessageBox::warning(this, DbTexts::ErrorCaption(), DbTexts::NoPrinter());
+    MessageDlg(DbTexts::NoPrinter(), TMsgKind::Warning, mbOK, this);
     return;
   }
   QPrinter printer;

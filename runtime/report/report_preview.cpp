@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "runtime/forms/dialogs.h"
 #include "runtime/report/report_render.h"
 
 // ---- TReportPageView
@@ -108,7 +108,7 @@ void TReportPreview::UpdateControls() {
 bool TReportPreview::PrintPages() {
   QString error;
   if (PrintReportPages(report_, pages_, printerIndex_, &error)) return true;
-  QMessageBox::warning(this, windowTitle(), error);
+  MessageDlg(error, TMsgKind::Warning, mbOK, this);
   return false;
 }
 
