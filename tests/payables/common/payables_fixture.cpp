@@ -13,6 +13,14 @@ void CreatePayablesCompany(Database& db) {
   for (int c = 2; c <= 5; ++c) ctrl.FieldByName(QStringLiteral("Ctrl_ap_curr%1").arg(c)).SetAsInteger(2100 + c);
   for (int k = 1; k <= 8; ++k) ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k)).SetAsInteger(5000 + k);
   ctrl.Post();
+  Table periods(db, QStringLiteral("Periods"));
+  periods.Open();
+  for (int p = 0; p <= 13; ++p) {
+    periods.Append();
+    periods.FieldByName(QStringLiteral("Period_no")).SetAsInteger(p);
+    periods.FieldByName(QStringLiteral("Period_mth")).SetAsString(QStringLiteral("Period %1").arg(p));
+    periods.Post();
+  }
   Table glm(db, QStringLiteral("glm"));
   glm.Open();
   QList<int> accounts{1000, 2100, 2102, 2103, 2104, 2105, 5100};

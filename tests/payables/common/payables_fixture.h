@@ -2,7 +2,7 @@
 // A company folder with every company table, a control record whose
 // payables accounts are 2100 (home) and 2102 to 2105 (currencies 1 to 4),
 // purchase accounts 5001 to 5008, a chart `glm` holding those and 1000,
-// and the suppliers "ACME" (home currency, due days 30) and "EURO"
+// period names "Period <n>", and the suppliers "ACME" (home currency, due days 30) and "EURO"
 // (currency 2, default account 5100).
 
 #include <QString>
