@@ -115,6 +115,10 @@ bool TEntryPosting::OrderExists(const QString& order) {
 int TEntryPosting::JournalOf(int currency) const { return JournalNumber(profile_.Journal, currency); }
 
 TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirmed) {
+  return CheckDocument(doc, commentsConfirmed, true);
+}
+
+TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks) {
   using R = TEntryRefusal;
   if (doc.Invoice.trimmed().isEmpty()) return {R::InvoiceRequired};
   if (doc.Type != TEntryType::Purchase && doc.Reference.trimmed().isEmpty()) return {R::ReferenceRequired};
@@ -131,7 +135,7 @@ TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirm
     if (doc.Direct && IsControl(control, line.Account) && line.HasAmount()) return {R::ControlAccountOnDirect, k + 1};
     if (line.HasAmount() && !AccountInChart(line.Account)) return {R::AccountNotInChart, k + 1};
   }
-  if (!doc.Direct) {
+  if (!doc.Direct && partyChecks) {
     if (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode})) return {R::UnknownParty};
     const R invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
     if (invoice != R::None) return {invoice};
@@ -140,7 +144,10 @@ TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirm
 }
 
 void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait* wait) {
-  const TEntryCheck check = Check(doc, true);
+  // The party and the invoice are checked inside the atomic write, under
+  // the party's lock.
+  if (!doc.Direct && doc.PartyCode.isEmpty()) throw EEntryRefused({TEntryRefusal::UnknownParty});
+  const TEntryCheck check = CheckDocument(doc, true, false);
   if (!check.Ok()) throw EEntryRefused(check);
   const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
   const QString typeCode = EntryTypeCode(doc.Type);

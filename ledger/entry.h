@@ -151,6 +151,7 @@ class TEntryPosting {
   void SetMidPostingHook(std::function<void()> hook) { midHook_ = std::move(hook); }
 
  private:
+  TEntryCheck CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks);
   bool AccountInChart(int account);
   bool OrderExists(const QString& order);
   int JournalOf(int currency) const;

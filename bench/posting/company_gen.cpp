@@ -5,6 +5,7 @@
 #include "runtime/books/company_tables.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "tests/payables/common/payables_fixture.h"
 
 QString GeneratedSupplierCode(int n) { return QStringLiteral("S%1").arg(n, 6, 10, QLatin1Char('0')); }
 
@@ -13,30 +14,10 @@ QVariant MoneyParam(const Database& db, Currency amount) {
 }
 
 void GenerateCompany(Database& db, const TGeneratedCompany& size) {
-  for (const TTableDef& def : CompanyTableDefs()) {
+  for (const TTableDef& def : CompanyTableDefs())
     if (db.TableExists(def.Name)) db.DropTable(def.Name);
-    db.CreateTable(def);
-  }
-  {
-    Table ctrl(db, QStringLiteral("ctrl"));
-    ctrl.Open();
-    ctrl.Append();
-    ctrl.FieldByName(QStringLiteral("Ctrl_ap_period")).SetAsInteger(4);
-    ctrl.FieldByName(QStringLiteral("Ctrl_ap_accnt")).SetAsInteger(2100);
-    for (int c = 2; c <= 5; ++c) ctrl.FieldByName(QStringLiteral("Ctrl_ap_curr%1").arg(c)).SetAsInteger(2100 + c);
-    for (int k = 1; k <= 8; ++k) ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k)).SetAsInteger(5000 + k);
-    ctrl.Post();
-    Table glm(db, QStringLiteral("glm"));
-    glm.Open();
-    QList<int> accounts{2100, 2102, 2103, 2104, 2105};
-    for (int k = 1; k <= 8; ++k) accounts << 5000 + k;
-    for (int a : accounts) {
-      glm.Append();
-      glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(a);
-      glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QStringLiteral("Account %1").arg(a));
-      glm.Post();
-    }
-  }
+  if (db.TableExists(QStringLiteral("virmem"))) db.DropTable(QStringLiteral("virmem"));
+  CreatePayablesBooks(db);
   constexpr int kBatch = 10000;
   const qlonglong perSupplier = size.Suppliers > 0 ? size.CapRows / size.Suppliers : 0;
   Query sup(db, QStringLiteral("INSERT INTO sup (sup_code, sup_name, sup_city, sup_du_days, sup_currency, sup_current_bal, "

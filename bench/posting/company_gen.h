@@ -1,7 +1,6 @@
 #pragma once
-// A generated company for the benchmarks: every company table, a control
-// record with the payables accounts of the test fixtures (2100, 2102 to
-// 2105; purchase accounts 5001 to 5008), a chart holding them, `suppliers`
+// A generated company for the benchmarks: the books of the payables test
+// fixture (CreatePayablesBooks: control record, periods, chart), `suppliers`
 // suppliers "S000001" .. (home currency, due days 30) and `capRows`
 // payables transactions spread evenly over them, all written with prepared
 // SQL in batches.

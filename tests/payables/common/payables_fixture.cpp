@@ -2,25 +2,20 @@
 
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
+#include "tests/runtime/books/books_fixture.h"
 
-void CreatePayablesCompany(Database& db) {
-  for (const TTableDef& def : CompanyTableDefs()) db.CreateTable(def);
+void CreatePayablesBooks(Database& db) {
+  CreateBooks(db);
+  for (const TTableDef& def : CompanyTableDefs())
+    if (!db.TableExists(def.Name)) db.CreateTable(def);
   Table ctrl(db, QStringLiteral("ctrl"));
   ctrl.Open();
-  ctrl.Append();
-  ctrl.FieldByName(QStringLiteral("Ctrl_ap_period")).SetAsInteger(4);
+  ctrl.First();
+  ctrl.Edit();
   ctrl.FieldByName(QStringLiteral("Ctrl_ap_accnt")).SetAsInteger(2100);
   for (int c = 2; c <= 5; ++c) ctrl.FieldByName(QStringLiteral("Ctrl_ap_curr%1").arg(c)).SetAsInteger(2100 + c);
   for (int k = 1; k <= 8; ++k) ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k)).SetAsInteger(5000 + k);
   ctrl.Post();
-  Table periods(db, QStringLiteral("Periods"));
-  periods.Open();
-  for (int p = 0; p <= 13; ++p) {
-    periods.Append();
-    periods.FieldByName(QStringLiteral("Period_no")).SetAsInteger(p);
-    periods.FieldByName(QStringLiteral("Period_mth")).SetAsString(QStringLiteral("Period %1").arg(p));
-    periods.Post();
-  }
   Table glm(db, QStringLiteral("glm"));
   glm.Open();
   QList<int> accounts{1000, 2100, 2102, 2103, 2104, 2105, 5100};
@@ -31,6 +26,10 @@ void CreatePayablesCompany(Database& db) {
     glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QStringLiteral("Account %1").arg(account));
     glm.Post();
   }
+}
+
+void CreatePayablesCompany(Database& db) {
+  CreatePayablesBooks(db);
   Table sup(db, QStringLiteral("sup"));
   sup.Open();
   struct S {
