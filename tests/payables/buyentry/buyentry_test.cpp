@@ -119,9 +119,13 @@ class BuyEntryTest : public ::testing::Test {
 };
 
 TEST_F(BuyEntryTest, PurchaseTypedIntoTheFormIsPosted) {
-  QString totalDebit, caption, description;
+  QString totalDebit, caption, description, focusedBeforeSupplier;
   Launch([&](TModuleMainForm* f) {
     caption = f->windowTitle();
+    // Without a supplier (and not a direct purchase) the focus goes back to the supplier code.
+    f->findChild<QWidget*>(QStringLiteral("InvoiceNum"))->setFocus();
+    QApplication::processEvents();
+    focusedBeforeSupplier = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     Type(f, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
     Type(f, "InvoiceNum", QStringLiteral("a100"), "Credit1");
     Type(f, "Credit1", QStringLiteral("100"), "Debit2");
@@ -131,6 +135,7 @@ TEST_F(BuyEntryTest, PurchaseTypedIntoTheFormIsPosted) {
     Click(f, "PostBtn");
   });
   EXPECT_EQ(caption, QStringLiteral("Purchases - current period is 4 : Period 4"));
+  EXPECT_EQ(focusedBeforeSupplier, QStringLiteral("Hollenbydbedit1"));
   EXPECT_EQ(totalDebit, QStringLiteral("100.00"));
   EXPECT_EQ(description, QStringLiteral("Account 5001"));
   EXPECT_EQ(shown_, QStringList());
