@@ -53,26 +53,21 @@ int TEntryScreen::FirstEmptyLine() const {
   return 1;
 }
 
-TCellRefusal TEntryScreen::SetDebit(int line, Currency value) {
+TCellRefusal TEntryScreen::SetAmount(int line, Currency value, bool debit) {
   TEntryLine& l = Line(line);
-  const TEntryType refused = profile_.Sign < 0 ? TEntryType::Debit : TEntryType::Credit;
-  if (IsControlAccount(l.Account) && Doc.Type == refused && value > Currency()) {
-    l.Debit = Currency();
-    return TCellRefusal::DebitOnControlLine;
+  Currency& cell = debit ? l.Debit : l.Credit;
+  Currency& other = debit ? l.Credit : l.Debit;
+  // Payables: a debit note's control line takes no debit, a credit note's no
+  // credit; receivables the other way round.
+  const bool refusedType = (profile_.Sign < 0) == debit ? Doc.Type == TEntryType::Debit : Doc.Type == TEntryType::Credit;
+  if (IsControlAccount(l.Account) && refusedType && value > Currency()) {
+    cell = Currency();
+    return debit ? TCellRefusal::DebitOnControlLine : TCellRefusal::CreditOnControlLine;
   }
-  if (value != Currency()) l.Credit = Currency();
-  l.Debit = value;
+  if (value != Currency()) other = Currency();
+  cell = value;
   return TCellRefusal::None;
 }
 
-TCellRefusal TEntryScreen::SetCredit(int line, Currency value) {
-  TEntryLine& l = Line(line);
-  const TEntryType refused = profile_.Sign < 0 ? TEntryType::Credit : TEntryType::Debit;
-  if (IsControlAccount(l.Account) && Doc.Type == refused && value > Currency()) {
-    l.Credit = Currency();
-    return TCellRefusal::CreditOnControlLine;
-  }
-  if (value != Currency()) l.Debit = Currency();
-  l.Credit = value;
-  return TCellRefusal::None;
-}
+TCellRefusal TEntryScreen::SetDebit(int line, Currency value) { return SetAmount(line, value, true); }
+TCellRefusal TEntryScreen::SetCredit(int line, Currency value) { return SetAmount(line, value, false); }

@@ -47,5 +47,6 @@ class TEntryScreen {
 
  private:
   TEntryLine& Line(int line);
+  TCellRefusal SetAmount(int line, Currency value, bool debit);
   TLedgerProfile profile_;
 };

@@ -331,38 +331,26 @@ void Tbuyentry_frm::AccountEditExit(int line) {
   ShowLine(line);
 }
 
-void Tbuyentry_frm::OnDbExit(int line) {
-  Currency value;
-  try {
-    value = CellValue(Cell("Debit", line)->text());
-  } catch (const Exception&) {
-    screen_.Doc.Lines[static_cast<size_t>(line - 1)].Debit = cellValue_;
-    ShowLine(line);
-    Refuse(kInvalidAmount, TMsgKind::Error, Cell("Debit", line));
-    return;
-  }
-  screen_.Doc.Type = static_cast<TEntryType>(ui->TransType->currentIndex());
-  const TCellRefusal r = screen_.SetDebit(line, value);
-  ShowLine(line);
-  ShowTotals();
-  if (r != TCellRefusal::None) MessageDlg(MessageLine(kDebitOnPayables), TMsgKind::Information);
-}
+void Tbuyentry_frm::OnDbExit(int line) { AmountCellExit(line, true); }
+void Tbuyentry_frm::OnCDExit(int line) { AmountCellExit(line, false); }
 
-void Tbuyentry_frm::OnCDExit(int line) {
+void Tbuyentry_frm::AmountCellExit(int line, bool debit) {
+  const char* stem = debit ? "Debit" : "Credit";
+  TEntryLine& l = screen_.Doc.Lines[static_cast<size_t>(line - 1)];
   Currency value;
   try {
-    value = CellValue(Cell("Credit", line)->text());
+    value = CellValue(Cell(stem, line)->text());
   } catch (const Exception&) {
-    screen_.Doc.Lines[static_cast<size_t>(line - 1)].Credit = cellValue_;
+    (debit ? l.Debit : l.Credit) = cellValue_;
     ShowLine(line);
-    Refuse(kInvalidAmount, TMsgKind::Error, Cell("Credit", line));
+    Refuse(kInvalidAmount, TMsgKind::Error, Cell(stem, line));
     return;
   }
   screen_.Doc.Type = static_cast<TEntryType>(ui->TransType->currentIndex());
-  const TCellRefusal r = screen_.SetCredit(line, value);
+  const TCellRefusal r = debit ? screen_.SetDebit(line, value) : screen_.SetCredit(line, value);
   ShowLine(line);
   ShowTotals();
-  if (r != TCellRefusal::None) MessageDlg(MessageLine(kCreditOnPayables), TMsgKind::Information);
+  if (r != TCellRefusal::None) MessageDlg(MessageLine(debit ? kDebitOnPayables : kCreditOnPayables), TMsgKind::Information);
 }
 
 void Tbuyentry_frm::CheckBox1Click(bool checked) {

@@ -38,6 +38,7 @@ class Tbuyentry_frm : public TModuleMainForm {
   void AccountEditExit(int line);
   void OnDbExit(int line);
   void OnCDExit(int line);
+  void AmountCellExit(int line, bool debit);
   void CheckBox1Click(bool checked);
   void CancelBtnClick();
   void SpeedButton4Click();
