@@ -6,6 +6,7 @@
 
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
+#include "payables/common/payables_tables.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/link/exception.h"
@@ -288,6 +289,24 @@ TEST_P(PostingTest, KeyClashFallsBackToAdjOnceThenAbandonsTheDocument) {
   EXPECT_EQ(Count("cap"), 3);
   EXPECT_EQ(Count("apori"), 3);
   EXPECT_EQ(Count("tjld"), 6);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
+}
+
+// Only a duplicate key falls back to "adj": a payables row refused for
+// another reason (here its blank reference, which "adj" would have filled)
+// abandons the document.
+TEST_P(PostingTest, AnyOtherPayablesRowErrorAbandonsTheDocument) {
+  TTableDef strict = CapTableDef();
+  strict.Name = QStringLiteral("capstrict");
+  strict.Fields[strict.FieldIndex(QStringLiteral("Cap_ref"))].Required = true;
+  db_->CreateTable(strict);
+  TLedgerProfile profile = PayablesProfile();
+  profile.TrxTable = strict.Name;
+  TEntryPosting posting(*db_, profile);
+  EXPECT_EQ(HB_DB_ERROR_CODE(posting.Post(SamplePurchase(QStringLiteral("A100"), C("100")))), kDbFieldRequired);
+  EXPECT_EQ(Count("capstrict"), 0);
+  EXPECT_EQ(Count("tjld"), 0);
+  EXPECT_EQ(Count("apori"), 0);
   EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
 }
 
