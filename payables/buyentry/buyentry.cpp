@@ -424,6 +424,14 @@ void Tbuyentry_frm::PostBtnClick() {
     posting.Post(doc);
   } catch (const EEntryRefused& e) {
     return refuse(e.Check);
+  } catch (const EDBEngineError&) {
+    throw;  // the module's handler shows it and ends the module
+  } catch (const EAbandon&) {
+    throw;
+  } catch (const Exception& e) {
+    // Nothing was posted: say so rather than let the handler drop it.
+    MessageDlg(e.Message(), TMsgKind::Error);
+    return;
   }
   remembered_ = doc.Date;
   LinkSection.Parameter = QStringLiteral("N");
