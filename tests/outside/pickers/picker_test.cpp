@@ -17,14 +17,19 @@
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/plugin_loader.h"
+#include "payables/common/payables_tables.h"
+#include "runtime/books/company_tables.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// A table shaped as the picker lists it: its columns (and the kind field),
+// The real definition of the tables this system defines; for the others a
+// table shaped as the picker lists it: its columns (and the kind field),
 // keyed as the real tables are.
 TTableDef FixtureDef(const TPickerDef& def) {
+  if (def.Table == QLatin1String("sup")) return SupTableDef();
+  if (def.Table == QLatin1String("glm")) return GlmTableDef();
   TTableDef t{def.Table, {}, {}, {}};
   if (!def.ParameterField.isEmpty()) {
     t.Fields << TFieldDef{def.ParameterField, TFieldType::Text, 1};

@@ -1,0 +1,24 @@
+#pragma once
+// A generated company for the benchmarks: the books of the payables test
+// fixture (CreatePayablesBooks: control record, periods, chart), `suppliers`
+// suppliers "S000001" .. (home currency, due days 30) and `capRows`
+// payables transactions spread evenly over them, all written with prepared
+// SQL in batches.
+
+#include <QString>
+
+#include "runtime/db/database.h"
+#include "runtime/settings/currency.h"
+
+struct TGeneratedCompany {
+  int Suppliers = 10000;
+  int CapRows = 1000000;
+};
+
+QString GeneratedSupplierCode(int n);
+
+// Creates the tables (dropping any of the same names first) and fills them.
+void GenerateCompany(Database& db, const TGeneratedCompany& size);
+
+// A money value bound as the backend stores it.
+QVariant MoneyParam(const Database& db, Currency amount);

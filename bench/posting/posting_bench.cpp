@@ -1,0 +1,188 @@
+// Purchase postings on a generated company (10,000 suppliers, 1,000,000
+// payables rows): documents posted through the posting code (TEntryPosting
+// under the payables profile), then the same rows written by prepared SQL,
+// one transaction per document; prints both times and their ratio.
+//
+//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--folder DIR]
+//
+// PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
+// example the cluster of scripts/pg-test-cluster.sh).
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "bench/posting/company_gen.h"
+#include "ledger/entry.h"
+#include "payables/common/payables_profile.h"
+#include "payables/common/payables_tables.h"
+#include "runtime/db/query.h"
+#include "runtime/link/linku.h"
+#include "tests/runtime/db/db_test_config.h"
+
+namespace {
+
+struct TOptions {
+  QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
+  TGeneratedCompany size;
+  int docs = 1000;
+  QString folder = QDir::tempPath();
+};
+
+const QDate kDate(2024, 3, 15);
+
+TEntryDocument Purchase(int doc, int suppliers) {
+  TEntryDocument d;
+  d.PartyCode = GeneratedSupplierCode((doc * 7) % suppliers);
+  d.Invoice = QStringLiteral("P%1").arg(doc, 7, 10, QLatin1Char('0'));
+  d.Date = kDate;
+  d.DueDate = kDate.addDays(30);
+  d.Period = 4;
+  const Currency amount = Currency::FromCount(1000000 + doc);
+  d.Lines[0] = {2100, QStringLiteral("Payables"), Currency(), amount};
+  d.Lines[1] = {5001, QStringLiteral("Purchases"), amount, Currency()};
+  return d;
+}
+
+// The rows the posting writes for a document, by prepared statements.
+class TRawWriter {
+ public:
+  explicit TRawWriter(Database& db) : db_(db) {
+    header_.SetSql(QStringLiteral("INSERT INTO tjlh (tjlh_period, tjlh_journal, tjlh_reference, tjlh_date, tjlh_type, "
+                                  "tjlh_tot_debit, tjlh_tot_credit, tjlh_memo, tjlh_user, tjlh_stamp) VALUES "
+                                  "(4, 3, :r, :d, '', :a, :a, :m, 'BENCH', :t)"));
+    line_.SetSql(QStringLiteral("INSERT INTO tjld (tjld_period, tjld_journal, tjld_reference, tjld_date, tjld_account, "
+                                "tjld_debit, tjld_credit, tjld_description) VALUES (4, 3, :r, :d, :acc, :dr, :cr, :desc)"));
+    supplier_.SetSql(QStringLiteral("UPDATE sup SET sup_date_last_purch = :d, sup_last_purch = sup_last_purch + :a, "
+                                    "sup_purch_mth = sup_purch_mth + :a, sup_purch_ytd = sup_purch_ytd + :a, "
+                                    "sup_current_bal = sup_current_bal + :a WHERE sup_code = :s"));
+    cap_.SetSql(QStringLiteral("INSERT INTO cap (cap_supplier, cap_invoice, cap_ref, cap_date, cap_type, cap_du_date, "
+                               "cap_amount, cap_memo, cap_user, cap_stamp) VALUES (:s, :i, '', :d, '1', :due, :a, '', "
+                               "'BENCH', :t)"));
+    QString columns = QStringLiteral("reference, supplier, date, due_date, direct_cash_purchase, trx_type, "
+                                     "dr_cr_reference, comments, po, stamp, \"user\", debitcredit");
+    QString values = QStringLiteral(":i, :s, :d, :due, :f, '1', '', '', '', :t, 'BENCH', :f");
+    for (int k = 1; k <= kAporiSlots; ++k) {
+      columns += QStringLiteral(", account%1, debit%1, credit%1").arg(k);
+      values += QStringLiteral(", :acc%1, :dr%1, :cr%1").arg(k);
+    }
+    apori_.SetSql(QStringLiteral("INSERT INTO apori (%1) VALUES (%2)").arg(columns, values));
+  }
+
+  void Write(const TEntryDocument& d) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const Currency amount = d.Lines[0].Credit;
+    TAtomicWrite scope(db_);
+    header_.SetParam(QStringLiteral("r"), d.Invoice);
+    header_.SetParam(QStringLiteral("d"), d.Date);
+    header_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
+    header_.SetParam(QStringLiteral("m"), QStringLiteral("Supplier"));
+    header_.SetParam(QStringLiteral("t"), now);
+    header_.ExecSql();
+    for (int k = 0; k < 2; ++k) {
+      line_.SetParam(QStringLiteral("r"), d.Invoice);
+      line_.SetParam(QStringLiteral("d"), d.Date);
+      line_.SetParam(QStringLiteral("acc"), d.Lines[k].Account);
+      line_.SetParam(QStringLiteral("dr"), MoneyParam(db_, d.Lines[k].Debit));
+      line_.SetParam(QStringLiteral("cr"), MoneyParam(db_, d.Lines[k].Credit));
+      line_.SetParam(QStringLiteral("desc"), d.Lines[k].Description);
+      line_.ExecSql();
+    }
+    supplier_.SetParam(QStringLiteral("d"), d.Date);
+    supplier_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
+    supplier_.SetParam(QStringLiteral("s"), d.PartyCode);
+    supplier_.ExecSql();
+    cap_.SetParam(QStringLiteral("s"), d.PartyCode);
+    cap_.SetParam(QStringLiteral("i"), d.Invoice);
+    cap_.SetParam(QStringLiteral("d"), d.Date);
+    cap_.SetParam(QStringLiteral("due"), d.DueDate);
+    cap_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
+    cap_.SetParam(QStringLiteral("t"), now);
+    cap_.ExecSql();
+    apori_.SetParam(QStringLiteral("i"), d.Invoice);
+    apori_.SetParam(QStringLiteral("s"), d.PartyCode);
+    apori_.SetParam(QStringLiteral("d"), d.Date);
+    apori_.SetParam(QStringLiteral("due"), d.DueDate);
+    apori_.SetParam(QStringLiteral("f"), false);
+    apori_.SetParam(QStringLiteral("t"), now);
+    for (int k = 1; k <= kAporiSlots; ++k) {
+      const TEntryLine blank;
+      const TEntryLine& l = k <= kEntryLines ? d.Lines[k - 1] : blank;
+      apori_.SetParam(QStringLiteral("acc%1").arg(k), l.Account);
+      apori_.SetParam(QStringLiteral("dr%1").arg(k), MoneyParam(db_, l.Debit));
+      apori_.SetParam(QStringLiteral("cr%1").arg(k), MoneyParam(db_, l.Credit));
+    }
+    apori_.ExecSql();
+    scope.Commit();
+  }
+
+ private:
+  Database& db_;
+  Query header_{db_}, line_{db_}, supplier_{db_}, cap_{db_}, apori_{db_};
+};
+
+double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+void RunBackend(const TDbConfig& config, const TOptions& o) {
+  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
+  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("posting-bench-XXXXXX")));
+  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  Database db(config, dir.path());
+  LinkSection.UserName = QStringLiteral("BENCH");
+  QElapsedTimer gen;
+  gen.start();
+  GenerateCompany(db, o.size);
+  std::printf("%-7s generated %d suppliers, %d cap rows in %.1f s\n", name, o.size.Suppliers, o.size.CapRows, Seconds(gen));
+  std::fflush(stdout);
+
+  TEntryPosting posting(db, PayablesProfile());
+  QElapsedTimer t;
+  t.start();
+  for (int d = 0; d < o.docs; ++d) posting.Post(Purchase(d, o.size.Suppliers));
+  const double posted = Seconds(t);
+
+  TRawWriter raw(db);
+  t.start();
+  for (int d = o.docs; d < 2 * o.docs; ++d) raw.Write(Purchase(d, o.size.Suppliers));
+  const double written = Seconds(t);
+  std::printf("%-7s %d purchases: posting %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f\n", name,
+              o.docs, posted, posted * 1000 / o.docs, written, written * 1000 / o.docs, posted / written);
+  std::fflush(stdout);
+  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The lock wait of a posting may show its notice: a widget application.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TOptions o;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    const QString& k = args[i];
+    const QString& v = args[i + 1];
+    if (k == QLatin1String("--backend")) o.backends = v == QLatin1String("both") ? o.backends : QStringList{v};
+    else if (k == QLatin1String("--suppliers")) o.size.Suppliers = std::max(1, v.toInt());
+    else if (k == QLatin1String("--rows")) o.size.CapRows = std::max(0, v.toInt());
+    else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
+    else if (k == QLatin1String("--folder")) o.folder = v;
+    else {
+      std::fprintf(stderr,
+                   "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--folder DIR]\n");
+      return 2;
+    }
+  }
+  int status = 0;
+  for (const QString& b : o.backends) {
+    try {
+      RunBackend(TestConfig(b), o);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", qPrintable(b), e.what());
+      status = 1;
+    }
+  }
+  return status;
+}

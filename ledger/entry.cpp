@@ -1,0 +1,251 @@
+#include "ledger/entry.h"
+
+#include <QDateTime>
+
+#include "runtime/db/db_error.h"
+#include "runtime/db/query.h"
+#include "runtime/forms/db_retry.h"
+#include "runtime/link/linku.h"
+
+namespace {
+
+TField& F(Table& t, const QString& name) { return t.FieldByName(name); }
+
+void AddTo(TField& field, Currency amount) { field.SetAsCurrency(field.AsCurrency() + amount); }
+
+bool IsControl(const std::array<int, 5>& accounts, int account) {
+  return account != 0 && std::find(accounts.begin(), accounts.end(), account) != accounts.end();
+}
+
+void CancelIfEditing(Table& t) {
+  if (t.Active() && (t.State() == dsEdit || t.State() == dsInsert)) t.Cancel();
+}
+
+}  // namespace
+
+QString EntryTypeCode(TEntryType type) {
+  switch (type) {
+    case TEntryType::Purchase: return QStringLiteral("1");
+    case TEntryType::Debit: return QStringLiteral("4");
+    case TEntryType::Credit: return QStringLiteral("5");
+    case TEntryType::Adjustment: return QStringLiteral("3");
+  }
+  return QString();
+}
+
+Currency TEntryDocument::TotalDebit() const {
+  Currency sum;
+  for (const TEntryLine& line : Lines) sum = sum + line.Debit;
+  return sum;
+}
+
+Currency TEntryDocument::TotalCredit() const {
+  Currency sum;
+  for (const TEntryLine& line : Lines) sum = sum + line.Credit;
+  return sum;
+}
+
+EEntryRefused::EEntryRefused(TEntryCheck check)
+    : Exception(QStringLiteral("The document was refused (check %1, line %2); nothing was posted.")
+                    .arg(static_cast<int>(check.Refusal))
+                    .arg(check.Line)),
+      Check(check) {}
+
+EEntryRefused::~EEntryRefused() = default;
+
+std::optional<QDate> DueDateFromDays(int days, const QDate& from) {
+  if (!from.isValid()) return std::nullopt;
+  if (days < 900) return from.addDays(days);
+  const QDate next = QDate(from.year(), from.month(), 1).addMonths(1);
+  const QDate due(next.year(), next.month(), days - 900);
+  if (!due.isValid()) return std::nullopt;
+  return due;
+}
+
+std::array<int, 5> ControlAccounts(Table& ctrl, const TLedgerProfile& profile) {
+  std::array<int, 5> accounts{};
+  accounts[0] = F(ctrl, profile.ControlAccount).AsInteger();
+  for (int c = 1; c <= 4; ++c) accounts[c] = F(ctrl, profile.ControlCurrencyStem + QString::number(c + 1)).AsInteger();
+  return accounts;
+}
+
+TEntryRefusal CheckInvoiceNumber(Database& db, const TLedgerProfile& profile, const QString& party,
+                                 const QString& invoice, TEntryType type) {
+  if (type == TEntryType::Adjustment) return TEntryRefusal::None;
+  Query q(db, QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type")
+                  .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType));
+  q.SetParam(QStringLiteral("party"), party);
+  q.SetParam(QStringLiteral("invoice"), invoice);
+  q.SetParam(QStringLiteral("type"), EntryTypeCode(TEntryType::Purchase));
+  q.Open();
+  const bool exists = q.AsInteger(QStringLiteral("n")) > 0;
+  q.Close();
+  if (type == TEntryType::Purchase) return exists ? TEntryRefusal::InvoiceExists : TEntryRefusal::None;
+  return exists ? TEntryRefusal::None : TEntryRefusal::NoSuchInvoice;
+}
+
+TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
+    : db_(db),
+      profile_(profile),
+      ctrl_(db, QStringLiteral("ctrl")),
+      glm_(db, QStringLiteral("glm")),
+      party_(db, profile.PartyTable),
+      trx_(db, profile.TrxTable),
+      ori_(db, profile.OriTable),
+      tjlh_(db, QStringLiteral("tjlh")),
+      tjld_(db, QStringLiteral("tjld")) {
+  for (Table* t : {&ctrl_, &glm_, &party_, &trx_, &ori_, &tjlh_, &tjld_}) t->Open();
+}
+
+TEntryPosting::~TEntryPosting() = default;
+
+bool TEntryPosting::AccountInChart(int account) { return account != 0 && glm_.FindKey({account}); }
+
+bool TEntryPosting::OrderExists(const QString& order) {
+  if (!db_.TableExists(QStringLiteral("cfhdr"))) return false;
+  Query q(db_, QStringLiteral("SELECT COUNT(*) AS n FROM cfhdr WHERE cfhdr_doc = :doc AND cfhdr_order_number = :order"));
+  q.SetParam(QStringLiteral("doc"), QStringLiteral("2"));
+  q.SetParam(QStringLiteral("order"), order);
+  q.Open();
+  const bool exists = q.AsInteger(QStringLiteral("n")) > 0;
+  q.Close();
+  return exists;
+}
+
+int TEntryPosting::JournalOf(int currency) const { return JournalNumber(profile_.Journal, currency); }
+
+TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirmed) {
+  return CheckDocument(doc, commentsConfirmed, true);
+}
+
+TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks) {
+  using R = TEntryRefusal;
+  if (doc.Invoice.trimmed().isEmpty()) return {R::InvoiceRequired};
+  if (doc.Type != TEntryType::Purchase && doc.Reference.trimmed().isEmpty()) return {R::ReferenceRequired};
+  if (doc.Direct && doc.Comments.trimmed().isEmpty() && !commentsConfirmed) return {R::DirectWithoutComments};
+  if (!doc.Date.isValid() || !doc.DueDate.isValid()) return {R::InvalidDates};
+  for (int k = 0; k < kEntryLines; ++k)
+    if (doc.Lines[k].Debit != Currency() && doc.Lines[k].Credit != Currency()) return {R::BothAmounts, k + 1};
+  if (doc.TotalDebit() != doc.TotalCredit()) return {R::TotalsDiffer};
+  if (!doc.Order.isEmpty() && !OrderExists(doc.Order)) return {R::UnknownOrder};
+  ctrl_.First();
+  const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
+  for (int k = 0; k < kEntryLines; ++k) {
+    const TEntryLine& line = doc.Lines[k];
+    if (doc.Direct && IsControl(control, line.Account) && line.HasAmount()) return {R::ControlAccountOnDirect, k + 1};
+    if (line.HasAmount() && !AccountInChart(line.Account)) return {R::AccountNotInChart, k + 1};
+  }
+  if (!doc.Direct && partyChecks) {
+    if (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode})) return {R::UnknownParty};
+    const R invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
+    if (invoice != R::None) return {invoice};
+  }
+  return {};
+}
+
+void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait* wait) {
+  // The party and the invoice are checked inside the atomic write, under
+  // the party's lock.
+  if (!doc.Direct && doc.PartyCode.isEmpty()) throw EEntryRefused({TEntryRefusal::UnknownParty});
+  const TEntryCheck check = CheckDocument(doc, true, false);
+  if (!check.Ok()) throw EEntryRefused(check);
+  const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
+  const QString typeCode = EntryTypeCode(doc.Type);
+  const QDateTime now = QDateTime::currentDateTime();
+  TAtomicWrite scope(db_);
+  try {
+    int currency = 0;
+    QString memo = doc.Comments;
+    if (!doc.Direct) {
+      // The party's lock keeps two stations from posting documents of one
+      // party at the same time, so the invoice check below sees every
+      // document posted before.
+      if (!party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
+      EditWithRetry(party_, wait);
+      const TEntryRefusal invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
+      if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
+      currency = F(party_, profile_.PartyCurrency).AsInteger();
+      memo = F(party_, profile_.PartyName).AsString();
+      if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
+    }
+    const int journal = JournalOf(currency);
+    std::optional<Currency> partyAmount;
+    for (const TEntryLine& line : doc.Lines) {
+      if (line.Account == 0 || !line.HasAmount()) continue;
+      TJournalLine jl;
+      jl.Period = doc.Period;
+      jl.Journal = journal;
+      jl.Reference = doc.Invoice;
+      jl.Date = doc.Date;
+      jl.Memo = memo;
+      jl.Account = line.Account;
+      jl.Description = line.Description;
+      jl.Debit = line.Debit;
+      jl.Credit = line.Credit;
+      PostJournalLine(scope, tjlh_, tjld_, jl, wait);
+      if (!partyAmount && IsControl(control, line.Account)) {
+        const Currency net = line.Debit - line.Credit;
+        partyAmount = profile_.Sign > 0 ? net : Currency() - net;
+      }
+    }
+    if (midHook_) midHook_();
+    if (!doc.Direct && partyAmount) {
+      const Currency amount = *partyAmount;
+      if (doc.Type == TEntryType::Purchase) {
+        F(party_, profile_.PartyLastDate).SetAsDate(doc.Date);
+        if (profile_.LastReplaced) F(party_, profile_.PartyLast).SetAsCurrency(amount);
+        else AddTo(F(party_, profile_.PartyLast), amount);
+        AddTo(F(party_, profile_.PartyMonth), amount);
+        AddTo(F(party_, profile_.PartyYear), amount);
+      }
+      AddTo(F(party_, profile_.PartyBalance), amount);
+      party_.Post();
+      trx_.Append();
+      F(trx_, profile_.TrxParty).SetAsString(doc.PartyCode);
+      F(trx_, profile_.TrxInvoice).SetAsString(doc.Invoice);
+      F(trx_, profile_.TrxRef).SetAsString(doc.Type == TEntryType::Purchase ? QString() : doc.Reference);
+      F(trx_, profile_.TrxDate).SetAsDate(doc.Date);
+      F(trx_, profile_.TrxType).SetAsString(typeCode);
+      F(trx_, profile_.TrxDueDate).SetAsDate(doc.DueDate);
+      F(trx_, profile_.TrxAmount).SetAsCurrency(amount);
+      F(trx_, profile_.TrxMemo).SetAsString(doc.Comments);
+      F(trx_, profile_.TrxUser).SetAsString(LinkSection.UserName);
+      F(trx_, profile_.TrxStamp).SetAsDateTime(now);
+      try {
+        scope.Savepoint([&] { trx_.Post(); });
+      } catch (const EDBEngineError& e) {
+        // Only a row whose key exists falls back to the reference "adj".
+        if (e.LastCode() != kDbKeyViolation) throw;
+        F(trx_, profile_.TrxRef).SetAsString(QStringLiteral("adj"));
+        scope.Savepoint([&] { trx_.Post(); });
+      }
+    } else if (!doc.Direct) {
+      party_.Cancel();
+    }
+    ori_.Append();
+    F(ori_, QStringLiteral("Reference")).SetAsString(doc.Invoice);
+    F(ori_, profile_.OriParty).SetAsString(doc.Direct ? QString() : doc.PartyCode);
+    F(ori_, QStringLiteral("Date")).SetAsDate(doc.Date);
+    F(ori_, QStringLiteral("Due_date")).SetAsDate(doc.DueDate);
+    F(ori_, profile_.OriDirect).SetAsBoolean(doc.Direct);
+    F(ori_, QStringLiteral("Trx_type")).SetAsString(typeCode);
+    F(ori_, QStringLiteral("Dr_cr_reference")).SetAsString(doc.Reference);
+    F(ori_, QStringLiteral("Comments")).SetAsString(doc.Comments);
+    if (!profile_.OriOrder.isEmpty()) F(ori_, profile_.OriOrder).SetAsString(doc.Order);
+    F(ori_, QStringLiteral("Stamp")).SetAsDateTime(now);
+    F(ori_, QStringLiteral("User")).SetAsString(LinkSection.UserName);
+    F(ori_, QStringLiteral("DebitCredit")).SetAsBoolean(doc.Type != TEntryType::Purchase);
+    for (int k = 1; k <= 15; ++k) {
+      const TEntryLine blank;
+      const TEntryLine& line = k <= kEntryLines ? doc.Lines[k - 1] : blank;
+      F(ori_, QStringLiteral("Account%1").arg(k)).SetAsInteger(line.Account);
+      F(ori_, QStringLiteral("Debit%1").arg(k)).SetAsCurrency(line.Debit);
+      F(ori_, QStringLiteral("Credit%1").arg(k)).SetAsCurrency(line.Credit);
+    }
+    ori_.Post();
+    scope.Commit();
+  } catch (...) {
+    for (Table* t : {&party_, &trx_, &ori_, &tjlh_, &tjld_}) CancelIfEditing(*t);
+    throw;
+  }
+}

@@ -1,0 +1,41 @@
+#include "payables/common/payables_profile.h"
+
+const TLedgerProfile& PayablesProfile() {
+  static const TLedgerProfile profile = [] {
+    TLedgerProfile p;
+    p.Ledger = TLedger::Payables;
+    p.Journal = TJournal::Purchases;
+    p.Sign = -1;
+    p.PartyTable = QStringLiteral("sup");
+    p.PartyCode = QStringLiteral("Sup_code");
+    p.PartyName = QStringLiteral("Sup_name");
+    p.PartyCurrency = QStringLiteral("Sup_currency");
+    p.PartyBalance = QStringLiteral("Sup_current_bal");
+    p.PartyLastDate = QStringLiteral("Sup_date_last_purch");
+    p.PartyLast = QStringLiteral("Sup_last_purch");
+    p.PartyMonth = QStringLiteral("Sup_purch_mth");
+    p.PartyYear = QStringLiteral("Sup_purch_ytd");
+    p.LastReplaced = false;
+    p.TrxTable = QStringLiteral("cap");
+    p.TrxParty = QStringLiteral("Cap_supplier");
+    p.TrxInvoice = QStringLiteral("Cap_invoice");
+    p.TrxRef = QStringLiteral("Cap_ref");
+    p.TrxDate = QStringLiteral("Cap_date");
+    p.TrxType = QStringLiteral("Cap_type");
+    p.TrxDueDate = QStringLiteral("Cap_du_date");
+    p.TrxAmount = QStringLiteral("Cap_amount");
+    p.TrxMemo = QStringLiteral("Cap_memo");
+    p.TrxUser = QStringLiteral("Cap_user");
+    p.TrxStamp = QStringLiteral("Cap_stamp");
+    p.OriTable = QStringLiteral("apori");
+    p.OriParty = QStringLiteral("Supplier");
+    p.OriDirect = QStringLiteral("Direct_cash_purchase");
+    p.OriOrder = QStringLiteral("PO");
+    p.ControlAccount = QStringLiteral("Ctrl_ap_accnt");
+    p.ControlCurrencyStem = QStringLiteral("Ctrl_ap_curr");
+    p.PartyAccountStem = QStringLiteral("Sup_accnt");
+    p.DefaultAccountStem = QStringLiteral("Ctrl_ap_purch_accnt");
+    return p;
+  }();
+  return profile;
+}

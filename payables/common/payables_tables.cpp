@@ -1,0 +1,88 @@
+#include "payables/common/payables_tables.h"
+
+namespace {
+
+TFieldDef F(const char* name, TFieldType type, int size = 0) { return TFieldDef{QString::fromLatin1(name), type, size}; }
+
+TTableDef PayablesTransactions(const QString& name) {
+  using T = TFieldType;
+  return TTableDef{name,
+                   {F("Cap_supplier", T::Text, 10), F("Cap_invoice", T::Text, 10), F("Cap_ref", T::Text, 10),
+                    F("Cap_date", T::Date), F("Cap_type", T::Text, 1), F("Cap_du_date", T::Date),
+                    F("Cap_amount", T::Money), F("Cap_memo", T::Memo), F("Cap_seq", T::Autoinc),
+                    F("Cap_user", T::Text, 10), F("Cap_stamp", T::Timestamp)},
+                   {QStringLiteral("Cap_supplier"), QStringLiteral("Cap_invoice"), QStringLiteral("Cap_ref"),
+                    QStringLiteral("Cap_date"), QStringLiteral("Cap_type")},
+                   {{QStringLiteral("BySupplier"), {QStringLiteral("Cap_supplier")}, 0}}};
+}
+
+}  // namespace
+
+TTableDef SupTableDef() {
+  using T = TFieldType;
+  TTableDef def{QStringLiteral("sup"),
+                {F("Sup_code", T::Text, 10),
+                 F("Sup_name", T::Text, 60),
+                 F("Sup_adr1", T::Text, 40),
+                 F("Sup_adr2", T::Text, 40),
+                 F("Sup_city", T::Text, 40),
+                 F("Sup_prov", T::Text, 40),
+                 F("Sup_country", T::Text, 40),
+                 F("Sup_postal_code", T::Text, 30),
+                 F("Sup_tel", T::Text, 30),
+                 F("Sup_fax", T::Text, 30),
+                 F("Sup_contact", T::Text, 40),
+                 F("Sup_contact_tel", T::Text, 30),
+                 F("Sup_email", T::Text, 60),
+                 F("Sup_terr", T::Text, 12),
+                 F("Sup_language", T::Text, 1),
+                 F("Sup_date_created", T::Date),
+                 F("Sup_date_last_purch", T::Date),
+                 F("Sup_date_last_pmt", T::Date),
+                 F("Sup_po_req", T::Logical),
+                 F("Sup_du_days", T::Long),
+                 F("Sup_credit_limit", T::Long),
+                 F("Sup_pmt_discount", T::Number),
+                 F("Sup_purch_discount", T::Number),
+                 F("Sup_current_bal", T::Money),
+                 F("Sup_last_purch", T::Money),
+                 F("Sup_purch_mth", T::Money),
+                 F("Sup_purch_ytd", T::Money),
+                 F("Sup_comments", T::Memo),
+                 F("Sup_user", T::Text, 10),
+                 F("Sup_stamp", T::Timestamp),
+                 F("Sup_currency", T::Long),
+                 F("Sup_bank_account", T::Long),
+                 F("Sup_email_po", T::Logical),
+                 F("Sup_accnt1", T::Long),
+                 F("Sup_accnt2", T::Long),
+                 F("Sup_accnt3", T::Long),
+                 F("Sup_copies", T::Long)},
+                {QStringLiteral("Sup_code")},
+                {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
+TTableDef CapTableDef() { return PayablesTransactions(QStringLiteral("cap")); }
+TTableDef CaphTableDef() { return PayablesTransactions(QStringLiteral("caph")); }
+
+TTableDef AporiTableDef() {
+  using T = TFieldType;
+  TTableDef def{QStringLiteral("apori"),
+                {F("Reference", T::Text, 10), F("Supplier", T::Text, 10), F("Date", T::Date), F("Seq", T::Autoinc),
+                 F("Due_date", T::Date), F("Direct_cash_purchase", T::Logical), F("Trx_type", T::Text, 1),
+                 F("Dr_cr_reference", T::Text, 10), F("Comments", T::Memo), F("PO", T::Text, 10)},
+                {QStringLiteral("Seq")},
+                {{QStringLiteral("ByDocument"),
+                  {QStringLiteral("Reference"), QStringLiteral("Supplier"), QStringLiteral("Date")},
+                  0}}};
+  for (const char* stem : {"Account", "Debit", "Credit"})
+    for (int k = 1; k <= kAporiSlots; ++k)
+      def.Fields.append(TFieldDef{QString::fromLatin1(stem) + QString::number(k),
+                                  stem[0] == 'A' ? T::Long : T::Money, 0});
+  def.Fields.append(F("Stamp", T::Timestamp));
+  def.Fields.append(F("User", T::Text, 20));
+  def.Fields.append(F("DebitCredit", T::Logical));
+  return def;
+}

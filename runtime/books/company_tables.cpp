@@ -1,0 +1,18 @@
+#include "runtime/books/company_tables.h"
+
+#include "payables/common/payables_tables.h"
+#include "runtime/books/ctrl.h"
+#include "runtime/books/journal.h"
+
+TTableDef GlmTableDef() {
+  return TTableDef{QStringLiteral("glm"),
+                   {{QStringLiteral("Glm_account"), TFieldType::Long},
+                    {QStringLiteral("Glm_description"), TFieldType::Text, 60}},
+                   {QStringLiteral("Glm_account")},
+                   {}};
+}
+
+QList<TTableDef> CompanyTableDefs() {
+  return {CtrlTableDef(), PeriodsTableDef(), TjlhTableDef(), TjldTableDef(), GlmTableDef(),
+          SupTableDef(),  CapTableDef(),     CaphTableDef(), AporiTableDef()};
+}

@@ -1,0 +1,65 @@
+#include "tests/payables/common/payables_fixture.h"
+
+#include "runtime/books/company_tables.h"
+#include "runtime/db/table.h"
+#include "tests/runtime/books/books_fixture.h"
+
+void CreatePayablesBooks(Database& db) {
+  CreateBooks(db);
+  for (const TTableDef& def : CompanyTableDefs())
+    if (!db.TableExists(def.Name)) db.CreateTable(def);
+  Table ctrl(db, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.First();
+  ctrl.Edit();
+  ctrl.FieldByName(QStringLiteral("Ctrl_ap_accnt")).SetAsInteger(2100);
+  for (int c = 2; c <= 5; ++c) ctrl.FieldByName(QStringLiteral("Ctrl_ap_curr%1").arg(c)).SetAsInteger(2100 + c);
+  for (int k = 1; k <= 8; ++k) ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k)).SetAsInteger(5000 + k);
+  ctrl.Post();
+  Table glm(db, QStringLiteral("glm"));
+  glm.Open();
+  QList<int> accounts{1000, 2100, 2102, 2103, 2104, 2105, 5100};
+  for (int k = 1; k <= 8; ++k) accounts.append(5000 + k);
+  for (int account : accounts) {
+    glm.Append();
+    glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(account);
+    glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QStringLiteral("Account %1").arg(account));
+    glm.Post();
+  }
+}
+
+void CreatePayablesCompany(Database& db) {
+  CreatePayablesBooks(db);
+  Table sup(db, QStringLiteral("sup"));
+  sup.Open();
+  struct S {
+    const char* code;
+    const char* name;
+    int currency;
+    int account1;
+  };
+  for (const S& s : {S{"ACME", "Acme Supplies", 0, 0}, S{"EURO", "Euro Parts", 2, 5100}}) {
+    sup.Append();
+    sup.FieldByName(QStringLiteral("Sup_code")).SetAsString(QString::fromLatin1(s.code));
+    sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(QString::fromLatin1(s.name));
+    sup.FieldByName(QStringLiteral("Sup_currency")).SetAsInteger(s.currency);
+    sup.FieldByName(QStringLiteral("Sup_du_days")).SetAsInteger(30);
+    sup.FieldByName(QStringLiteral("Sup_accnt1")).SetAsInteger(s.account1);
+    for (const char* money : {"Sup_current_bal", "Sup_last_purch", "Sup_purch_mth", "Sup_purch_ytd"})
+      sup.FieldByName(QString::fromLatin1(money)).SetAsCurrency(Currency());
+    sup.Post();
+  }
+}
+
+TEntryDocument SamplePurchase(const QString& invoice, Currency amount) {
+  TEntryDocument doc;
+  doc.PartyCode = QStringLiteral("ACME");
+  doc.Type = TEntryType::Purchase;
+  doc.Invoice = invoice;
+  doc.Date = QDate(2024, 3, 15);
+  doc.DueDate = QDate(2024, 4, 14);
+  doc.Period = 4;
+  doc.Lines[0] = {2100, QStringLiteral("Payables"), Currency(), amount};
+  doc.Lines[1] = {5001, QStringLiteral("Purchases"), amount, Currency()};
+  return doc;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A company folder with every company table (the shared books of
+// CreateBooks: payables period 4, and the other company tables), a control record whose
+// payables accounts are 2100 (home) and 2102 to 2105 (currencies 1 to 4),
+// purchase accounts 5001 to 5008, a chart `glm` holding those and 1000,
+// period names "Period <n>", and the suppliers "ACME" (home currency, due days 30) and "EURO"
+// (currency 2, default account 5100).
+
+#include <QString>
+
+#include "ledger/entry.h"
+#include "runtime/db/database.h"
+
+void CreatePayablesCompany(Database& db);
+// The same without suppliers.
+void CreatePayablesBooks(Database& db);
+
+// A purchase of ACME, invoice `invoice`, on 2024-03-15, period 4: line 1
+// credits the payables account, line 2 debits 5001.
+TEntryDocument SamplePurchase(const QString& invoice, Currency amount);

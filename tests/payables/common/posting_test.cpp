@@ -1,0 +1,345 @@
+// Posting of entry documents under the payables profile, without a window,
+// on both backends.
+
+#include <QProcess>
+#include <QThread>
+
+#include "ledger/entry.h"
+#include "payables/common/payables_profile.h"
+#include "payables/common/payables_tables.h"
+#include "runtime/db/query.h"
+#include "runtime/db/table.h"
+#include "runtime/link/exception.h"
+#include "runtime/link/linku.h"
+#include "tests/payables/common/payables_fixture.h"
+#include "tests/runtime/db/db_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+
+class PostingTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (!db_) return;
+    CreatePayablesCompany(*db_);
+    LinkSection.UserName = QStringLiteral("ALICE");
+    posting_ = std::make_unique<TEntryPosting>(*db_, PayablesProfile());
+  }
+
+  void TearDown() override {
+    posting_.reset();
+    LinkSection = TLinkSection{};
+    for (auto& p : peers_) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+    peers_.clear();
+    DbTest::TearDown();
+  }
+
+  int Count(const char* table) {
+    Query q(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)));
+    q.Open();
+    return static_cast<int>(q.AsInteger(QStringLiteral("n")));
+  }
+
+  Currency Sup(const char* code, const char* field) {
+    Table t(*db_, QStringLiteral("sup"));
+    t.Open();
+    EXPECT_TRUE(t.FindKey({QString::fromLatin1(code)}));
+    return t.FieldByName(QString::fromLatin1(field)).AsCurrency();
+  }
+
+  struct TCap {
+    QString invoice, ref, type;
+    Currency amount;
+    bool operator==(const TCap&) const = default;
+  };
+  friend std::ostream& operator<<(std::ostream& os, const TCap& c) {
+    return os << c.invoice.toStdString() << "/" << c.ref.toStdString() << "/" << c.type.toStdString() << "/"
+              << c.amount.ToString().toStdString();
+  }
+  std::vector<TCap> CapRows() {
+    Table t(*db_, QStringLiteral("cap"));
+    t.Open();
+    std::vector<TCap> rows;
+    for (t.First(); !t.Eof(); t.Next())
+      rows.push_back({t.FieldByName(QStringLiteral("Cap_invoice")).AsString(),
+                      t.FieldByName(QStringLiteral("Cap_ref")).AsString(),
+                      t.FieldByName(QStringLiteral("Cap_type")).AsString(),
+                      t.FieldByName(QStringLiteral("Cap_amount")).AsCurrency()});
+    return rows;
+  }
+
+  QProcess* StartPeer(const QString& invoice, const char* amount) {
+    auto* p = new QProcess();
+    peers_.emplace_back(p);
+    p->setProgram(ProgramDir() + QStringLiteral("/payables_test_peer"));
+    p->setArguments({GetParam() == TDbBackend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                     dir_.path(), invoice, QLatin1String(amount)});
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start();
+    return p;
+  }
+
+  // Starts two stations, lets both post at once and returns their answers.
+  std::vector<QByteArray> PostAtOnce(const QString& invoiceA, const QString& invoiceB, const char* amountA,
+                                     const char* amountB) {
+    std::vector<QProcess*> peers{StartPeer(invoiceA, amountA), StartPeer(invoiceB, amountB)};
+    for (QProcess* p : peers) {
+      while (!p->canReadLine()) {
+        if (!p->waitForReadyRead(30000)) {
+          ADD_FAILURE() << p->readAllStandardError().toStdString();
+          return {};
+        }
+      }
+      EXPECT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+    }
+    for (QProcess* p : peers) p->write("go\n");
+    for (QProcess* p : peers) p->waitForBytesWritten(30000);
+    std::vector<QByteArray> answers;
+    for (QProcess* p : peers) {
+      EXPECT_TRUE(p->waitForFinished(60000));
+      EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+      answers.push_back(p->readAllStandardOutput().trimmed());
+    }
+    return answers;
+  }
+
+  std::unique_ptr<TEntryPosting> posting_;
+  std::vector<std::unique_ptr<QProcess>> peers_;
+};
+HB_DB_TEST_SUITE(PostingTest);
+
+TEST(DueDays, FollowTheRule) {
+  EXPECT_EQ(DueDateFromDays(30, QDate(2024, 1, 15)), QDate(2024, 2, 14));
+  EXPECT_EQ(DueDateFromDays(910, QDate(2024, 12, 20)), QDate(2025, 1, 10));
+  EXPECT_EQ(DueDateFromDays(915, QDate(2024, 3, 31)), QDate(2024, 4, 15));
+  EXPECT_EQ(DueDateFromDays(900, QDate(2024, 3, 1)), std::nullopt);
+  EXPECT_EQ(DueDateFromDays(930, QDate(2024, 1, 10)), std::nullopt);  // no 30 February
+  EXPECT_EQ(DueDateFromDays(0, QDate()), std::nullopt);
+}
+
+TEST_P(PostingTest, PurchaseWritesJournalSupplierPayablesRowAndDocument) {
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  Table tjlh(*db_, QStringLiteral("tjlh"));
+  tjlh.Open();
+  ASSERT_TRUE(tjlh.FindKey({4, 3, QStringLiteral("A100"), QDate(2024, 3, 15)}));
+  EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_tot_debit")).AsCurrency(), C("100"));
+  EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_tot_credit")).AsCurrency(), C("100"));
+  EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_memo")).AsString(), QStringLiteral("Acme Supplies"));
+  EXPECT_EQ(Count("tjld"), 2);
+  for (const char* field : {"Sup_current_bal", "Sup_last_purch", "Sup_purch_mth", "Sup_purch_ytd"})
+    EXPECT_EQ(Sup("ACME", field), C("100")) << field;
+  EXPECT_EQ(CapRows(), (std::vector<TCap>{{QStringLiteral("A100"), QString(), QStringLiteral("1"), C("100")}}));
+  Table apori(*db_, QStringLiteral("apori"));
+  apori.Open();
+  ASSERT_EQ(apori.RecordCount(), 1);
+  apori.First();
+  EXPECT_EQ(apori.FieldByName(QStringLiteral("Supplier")).AsString(), QStringLiteral("ACME"));
+  EXPECT_FALSE(apori.FieldByName(QStringLiteral("DebitCredit")).AsBoolean());
+  EXPECT_EQ(apori.FieldByName(QStringLiteral("Account1")).AsInteger(), 2100);
+  EXPECT_EQ(apori.FieldByName(QStringLiteral("Credit1")).AsCurrency(), C("100"));
+  EXPECT_EQ(apori.FieldByName(QStringLiteral("Debit2")).AsCurrency(), C("100"));
+  EXPECT_EQ(apori.FieldByName(QStringLiteral("Account15")).AsInteger(), 0);
+}
+
+// Every note type against an existing purchase of 200: the sign of the
+// payables row follows the payables line; purchase totals do not move.
+TEST_P(PostingTest, NotesAndAdjustmentsMoveTheBalanceBySignedAmount) {
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("200")));
+  struct Case {
+    TEntryType type;
+    const char* ref;
+    bool payablesDebited;
+    const char* amount;
+    const char* code;
+    const char* signedAmount;
+  };
+  const Case cases[] = {{TEntryType::Debit, "DN1", false, "30", "4", "30"},
+                        {TEntryType::Credit, "CN7", true, "50", "5", "-50"},
+                        {TEntryType::Adjustment, "AJ1", true, "5", "3", "-5"},
+                        {TEntryType::Adjustment, "AJ2", false, "1.25", "3", "1.25"}};
+  Currency balance = C("200");
+  for (const Case& c : cases) {
+    TEntryDocument doc = SamplePurchase(QStringLiteral("A100"), C(c.amount));
+    doc.Type = c.type;
+    doc.Reference = QString::fromLatin1(c.ref);
+    if (c.payablesDebited) {
+      std::swap(doc.Lines[0].Debit, doc.Lines[0].Credit);
+      std::swap(doc.Lines[1].Debit, doc.Lines[1].Credit);
+    }
+    posting_->Post(doc);
+    balance = balance + C(c.signedAmount);
+    EXPECT_EQ(Sup("ACME", "Sup_current_bal"), balance) << c.ref;
+    const TCap expected{QStringLiteral("A100"), QString::fromLatin1(c.ref), QString::fromLatin1(c.code), C(c.signedAmount)};
+    const std::vector<TCap> rows = CapRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << c.ref;
+  }
+  EXPECT_EQ(Sup("ACME", "Sup_purch_ytd"), C("200"));
+  EXPECT_EQ(Sup("ACME", "Sup_last_purch"), C("200"));
+}
+
+TEST_P(PostingTest, ForeignSupplierPostsToItsJournalAndDirectPurchaseToTheHomeJournal) {
+  TEntryDocument euro = SamplePurchase(QStringLiteral("E1"), C("80"));
+  euro.PartyCode = QStringLiteral("EURO");
+  euro.Lines[0].Account = 2103;  // payables account of currency 2
+  posting_->Post(euro);
+  TEntryDocument direct = SamplePurchase(QStringLiteral("D1"), C("12.34"));
+  direct.PartyCode.clear();
+  direct.Direct = true;
+  direct.Comments = QStringLiteral("Cash at the counter");
+  direct.Lines[0].Account = 1000;
+  posting_->Post(direct);
+  Query q(*db_, QStringLiteral("SELECT tjld_reference AS r, tjld_journal AS j FROM tjld ORDER BY tjld_autoinc"));
+  q.Open();
+  std::vector<std::pair<QString, qint64>> journals;
+  for (; !q.Eof(); q.Next()) journals.emplace_back(q.AsString(QStringLiteral("r")), q.AsInteger(QStringLiteral("j")));
+  EXPECT_EQ(journals, (std::vector<std::pair<QString, qint64>>{
+                          {QStringLiteral("E1"), 33}, {QStringLiteral("E1"), 33}, {QStringLiteral("D1"), 3}, {QStringLiteral("D1"), 3}}));
+  EXPECT_EQ(Sup("EURO", "Sup_current_bal"), C("80"));
+  EXPECT_EQ(CapRows().size(), 1u);  // none for the direct purchase
+  Query ori(*db_, QStringLiteral("SELECT supplier AS s, direct_cash_purchase AS d FROM apori WHERE reference = 'D1'"));
+  ori.Open();
+  EXPECT_EQ(ori.AsString(QStringLiteral("s")), QString());
+  EXPECT_TRUE(ori.AsBoolean(QStringLiteral("d")));
+}
+
+TEST_P(PostingTest, RefusedDocumentsWriteNothing) {
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  using R = TEntryRefusal;
+  struct Case {
+    const char* what;
+    std::function<void(TEntryDocument&)> change;
+    TEntryCheck expected;
+  };
+  const std::vector<Case> cases = {
+      {"no invoice", [](TEntryDocument& d) { d.Invoice = QStringLiteral("  "); }, {R::InvoiceRequired}},
+      {"note without reference", [](TEntryDocument& d) { d.Type = TEntryType::Credit; }, {R::ReferenceRequired}},
+      {"bad due date", [](TEntryDocument& d) { d.DueDate = QDate(); }, {R::InvalidDates}},
+      {"totals differ by 0.0001", [](TEntryDocument& d) { d.Lines[1].Debit = C("99.9999"); }, {R::TotalsDiffer}},
+      {"unknown order", [](TEntryDocument& d) { d.Order = QStringLiteral("77"); }, {R::UnknownOrder}},
+      {"payables account on a direct purchase",
+       [](TEntryDocument& d) {
+         d.Direct = true;
+         d.PartyCode.clear();
+         d.Comments = QStringLiteral("x");
+       },
+       {R::ControlAccountOnDirect, 1}},
+      {"account not in the chart", [](TEntryDocument& d) { d.Lines[1].Account = 4999; }, {R::AccountNotInChart, 2}},
+      {"amount without account", [](TEntryDocument& d) { d.Lines[1].Account = 0; }, {R::AccountNotInChart, 2}},
+      {"unknown supplier", [](TEntryDocument& d) { d.PartyCode = QStringLiteral("NOBODY"); }, {R::UnknownParty}},
+      {"purchase number used", [](TEntryDocument&) {}, {R::InvoiceExists}},
+      {"note for an unknown invoice",
+       [](TEntryDocument& d) {
+         d.Type = TEntryType::Debit;
+         d.Reference = QStringLiteral("DN1");
+         d.Invoice = QStringLiteral("B1");
+       },
+       {R::NoSuchInvoice}},
+      {"both amounts on a line", [](TEntryDocument& d) { d.Lines[2] = {5002, QString(), C("1"), C("1")}; }, {R::BothAmounts, 3}},
+  };
+  for (const Case& c : cases) {
+    TEntryDocument doc = SamplePurchase(QStringLiteral("A100"), C("100"));
+    c.change(doc);
+    const TEntryCheck check = posting_->Check(doc, true);
+    EXPECT_EQ(check.Refusal, c.expected.Refusal) << c.what;
+    EXPECT_EQ(check.Line, c.expected.Line) << c.what;
+    try {
+      posting_->Post(doc);
+      ADD_FAILURE() << c.what << ": posted";
+    } catch (const EEntryRefused& e) {
+      EXPECT_EQ(e.Check.Refusal, c.expected.Refusal) << c.what;
+    }
+  }
+  EXPECT_EQ(Count("tjld"), 2);
+  EXPECT_EQ(Count("tjlh"), 1);
+  EXPECT_EQ(Count("cap"), 1);
+  EXPECT_EQ(Count("apori"), 1);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("100"));
+}
+
+TEST_P(PostingTest, DirectPurchaseWithoutCommentsAsksFirst) {
+  TEntryDocument doc = SamplePurchase(QStringLiteral("D1"), C("10"));
+  doc.PartyCode.clear();
+  doc.Direct = true;
+  doc.Lines[0].Account = 1000;
+  EXPECT_EQ(posting_->Check(doc, false).Refusal, TEntryRefusal::DirectWithoutComments);
+  EXPECT_TRUE(posting_->Check(doc, true).Ok());
+}
+
+// A second note of the same reference and date is stored under "adj"; a
+// third clashes again and the whole document is abandoned.
+TEST_P(PostingTest, KeyClashFallsBackToAdjOnceThenAbandonsTheDocument) {
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  TEntryDocument note = SamplePurchase(QStringLiteral("A100"), C("50"));
+  note.Type = TEntryType::Credit;
+  note.Reference = QStringLiteral("CN7");
+  std::swap(note.Lines[0].Debit, note.Lines[0].Credit);
+  std::swap(note.Lines[1].Debit, note.Lines[1].Credit);
+  posting_->Post(note);
+  posting_->Post(note);
+  EXPECT_EQ(CapRows(), (std::vector<TCap>{{QStringLiteral("A100"), QString(), QStringLiteral("1"), C("100")},
+                                          {QStringLiteral("A100"), QStringLiteral("CN7"), QStringLiteral("5"), C("-50")},
+                                          {QStringLiteral("A100"), QStringLiteral("adj"), QStringLiteral("5"), C("-50")}}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(posting_->Post(note)), kDbKeyViolation);
+  EXPECT_EQ(Count("cap"), 3);
+  EXPECT_EQ(Count("apori"), 3);
+  EXPECT_EQ(Count("tjld"), 6);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
+}
+
+// Only a duplicate key falls back to "adj": a payables row refused for
+// another reason (here its blank reference, which "adj" would have filled)
+// abandons the document.
+TEST_P(PostingTest, AnyOtherPayablesRowErrorAbandonsTheDocument) {
+  TTableDef strict = CapTableDef();
+  strict.Name = QStringLiteral("capstrict");
+  strict.Fields[strict.FieldIndex(QStringLiteral("Cap_ref"))].Required = true;
+  db_->CreateTable(strict);
+  TLedgerProfile profile = PayablesProfile();
+  profile.TrxTable = strict.Name;
+  TEntryPosting posting(*db_, profile);
+  EXPECT_EQ(HB_DB_ERROR_CODE(posting.Post(SamplePurchase(QStringLiteral("A100"), C("100")))), kDbFieldRequired);
+  EXPECT_EQ(Count("capstrict"), 0);
+  EXPECT_EQ(Count("tjld"), 0);
+  EXPECT_EQ(Count("apori"), 0);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
+}
+
+TEST_P(PostingTest, FailureInTheMiddleWritesNothing) {
+  posting_->SetMidPostingHook([] { throw Exception(QStringLiteral("injected")); });
+  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100"))), Exception);
+  EXPECT_EQ(Count("tjlh"), 0);
+  EXPECT_EQ(Count("tjld"), 0);
+  EXPECT_EQ(Count("cap"), 0);
+  EXPECT_EQ(Count("apori"), 0);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
+  // The posting goes on working afterwards.
+  posting_->SetMidPostingHook(nullptr);
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("100"));
+}
+
+TEST_P(PostingTest, TwoStationsPostingForOneSupplierAtOnceAddBothAmounts) {
+  const std::vector<QByteArray> answers =
+      PostAtOnce(QStringLiteral("S1"), QStringLiteral("S2"), "120.10", "45.05");
+  EXPECT_EQ(answers, (std::vector<QByteArray>{"posted", "posted"}));
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("165.15"));
+  EXPECT_EQ(Count("cap"), 2);
+}
+
+TEST_P(PostingTest, TheSameInvoicePostedAtOnceByTwoStationsIsPostedOnce) {
+  std::vector<QByteArray> answers = PostAtOnce(QStringLiteral("S1"), QStringLiteral("S1"), "10", "10");
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<QByteArray>{"posted", "refused"}));
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("10"));
+  EXPECT_EQ(Count("cap"), 1);
+  EXPECT_EQ(Count("apori"), 1);
+  EXPECT_EQ(Count("tjld"), 2);
+}
+
+}  // namespace
