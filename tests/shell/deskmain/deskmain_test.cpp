@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "runtime/db/db_settings.h"
@@ -246,6 +248,63 @@ TEST_F(DeskmainTest, WizardRefusesABadRateAndWritesNothing) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
   EXPECT_DOUBLE_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_fed_rate")).AsFloat(), 5.0);
+}
+
+TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
+  {
+    QDir().mkpath(LanguagesFolder());
+    Database languages(DbConfigFromSettings(), LanguagesFolder());
+    LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
+  }
+  QString error;
+  TUserSpec spec{QStringLiteral("MARIE"), QStringLiteral("Marie"), QStringLiteral("m"), 2, 1,
+                 RightsForOptions(true, {}, error)};
+  ASSERT_TRUE(SaveUser(*root_, spec, error));
+  AddCompany();
+  TLogoAppForm form;
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Suppliers"));
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(form.Link().LangCode, QStringLiteral("fr"));
+  EXPECT_EQ(form.Link().UserName, QStringLiteral("Marie"));
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Fournisseurs"));
+  EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("MenuItemfr"))->isChecked());
+  EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Hollenby - ")));
+  EXPECT_EQ(form.OptionLists().OptionNames.value(form.OptionLists().DllList.indexOf(QStringLiteral("acctmaint"))),
+            QStringLiteral("Plan &comptable (Grand livre)"));
+  // Every message line the desktop shows has a text in both languages.
+  for (int line : {0, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
+}
+
+// The set-up program: a data folder, a user with listed rights, and a
+// password that another user already has refused.
+TEST_F(DeskmainTest, SetUpProgramAddsUsers) {
+  const QString setup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup"));
+  const QString data = dir_.filePath(QStringLiteral("other"));
+  QProcess p;
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("ANN"),
+                  QStringLiteral("--password"), QStringLiteral("pw1"), QStringLiteral("--rights"),
+                  QStringLiteral("acctmaint,vendmaint")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("BOB"),
+                  QStringLiteral("--password"), QStringLiteral("PW1")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_NE(p.exitCode(), 0);
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("BOB"),
+                  QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("--rights"),
+                  QStringLiteral("acctmain")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_NE(p.exitCode(), 0);  // no such option: nothing written
+  Database root(DbConfigFromSettings(), data);
+  Table users(root, QStringLiteral("user.db"));
+  users.Open();
+  ASSERT_EQ(users.RecordCount(), 1);
+  TUserRights rights;
+  rights.LoadRights(users.FieldByName(QStringLiteral("User_security")).Value());
+  EXPECT_TRUE(rights.IsAllowed(0, 0, 0));   // acctmaint
+  EXPECT_FALSE(rights.IsAllowed(0, 0, 1));  // budgetmaint
+  EXPECT_TRUE(root.TableExists(QStringLiteral("apps.db")));
+  EXPECT_TRUE(root.TableExists(QStringLiteral("session")));
 }
 
 }  // namespace
