@@ -64,6 +64,13 @@ QString ErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
+// The code reported for a library that was not called: see LoadErrorCode;
+// one without the entry, or built against another layout, is a bad library.
+int FailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library) {
+  if (result.status != TPluginCallStatus::LoadFailed) return kLoadErrorBadLibrary;
+  return LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, library)), result.error);
+}
+
 }  // namespace
 
 TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
@@ -341,11 +348,35 @@ void TLogoAppForm::BuildToolsMenu() {
       for (const TRightsSubMenu& s : m.Rights)
         for (const TMenuOption& o : s.Items)
           if (o.Name == security) a->setEnabled(o.Enabled);
-    if (apps.FieldByName(QStringLiteral("Application_type")).AsBoolean())
+    if (pgm == QLatin1String("utilmaint"))
+      connect(a, &QAction::triggered, this, [this] { ExecuteTools(); });
+    else if (apps.FieldByName(QStringLiteral("Application_type")).AsBoolean())
       connect(a, &QAction::triggered, this, [this, pgm] { LaunchOption(pgm); });
     else
       connect(a, &QAction::triggered, this, [this, pgm] { ExecuteExe(pgm); });
   }
+}
+
+void TLogoAppForm::ExecuteTools() {
+  // The tools maintenance is a library outside this system: the option lists
+  // it is given are the desktop's, with every option, during the call.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QString name = QStringLiteral("utilmaint");
+  const TOptionLists enabledOnly = optionLists_;
+  optionLists_ = BuildOptionLists(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag},
+                                  lines_->Strings(), false, true);
+  const TPluginCallResult result = CallPlugin(programDir, name, link_);
+  optionLists_ = enabledOnly;
+  link_.Parameter.clear();
+  if (result.status == TPluginCallStatus::Refused) {
+    MessageDlg(QStringLiteral("Access denied..."), TMsgKind::Warning, mbOK, this);
+  } else if (result.status == TPluginCallStatus::Failed) {
+    ShowError(result.error);
+  } else if (result.status != TPluginCallStatus::Done) {
+    const int code = FailureCode(result, programDir, name);
+    ShowError(QStringLiteral("error loading utilmaint") + QString::number(code));
+  }
+  SetCaption();
 }
 
 void TLogoAppForm::ExecuteExe(const QString& program) {
@@ -447,9 +478,7 @@ void TLogoAppForm::LaunchOption(const QString& option) {
     case TPluginCallStatus::LoadFailed:
     case TPluginCallStatus::NoEntry:
     case TPluginCallStatus::WrongLayout: {
-      const int code = result.status == TPluginCallStatus::LoadFailed
-                           ? LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, plan.Library)), result.error)
-                           : kLoadErrorBadLibrary;
+      const int code = FailureCode(result, programDir, plan.Library);
       if (IsPayrollOption(plan.Option) && code == kLoadErrorDependencyMissing)
         ShowError(MessageLine(kMsgPayrollLibraryMissing));
       else

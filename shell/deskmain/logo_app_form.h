@@ -66,6 +66,7 @@ class TLogoAppForm : public QMainWindow {
   void BuildPrinterMenu();
   void ApplyRights(const TSignOnUser& user);
   void BuildToolsMenu();
+  void ExecuteTools();
   void ExecuteExe(const QString& program);
   void SetCaption();
   void ShowError(const QString& text);

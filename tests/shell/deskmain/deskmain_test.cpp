@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
@@ -19,6 +21,7 @@
 #include "runtime/settings/settings_store.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/passwords.h"
+#include "shell/core/root_tables.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/logo_app_form.h"
@@ -116,6 +119,51 @@ TEST_F(DeskmainTest, SignsOnSilentlyAndLaunchesOptionsByName) {
   ASSERT_EQ(tools->actions().size(), 1);
   EXPECT_EQ(tools->actions().at(0)->objectName(), QStringLiteral("utilmaint"));
   EXPECT_TRUE(tools->actions().at(0)->isEnabled());  // like settingsmaint
+  messages_.clear();
+  tools->actions().at(0)->trigger();  // the tools maintenance is not built here
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading utilmaint126")});
+}
+
+TEST_F(DeskmainTest, ToolsProgramStartsInItsFolderWithoutMovingTheDesktop) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  // A program found on PATH that writes its working folder into a file.
+  const QString bin = dir_.filePath(QStringLiteral("bin"));
+  const QString work = dir_.filePath(QStringLiteral("work folder"));
+  QDir().mkpath(bin);
+  QDir().mkpath(work);
+  QFile script(bin + QStringLiteral("/hbtooltest"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\npwd > \"$HB_TOOL_MARKER.tmp\" && mv \"$HB_TOOL_MARKER.tmp\" \"$HB_TOOL_MARKER\"\n");
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeUser);
+  const QString marker = dir_.filePath(QStringLiteral("marker"));
+  qputenv("HB_TOOL_MARKER", marker.toUtf8());
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+  EnsureAppsTable(*root_);
+  {
+    Table apps(*root_, QStringLiteral("apps.db"));
+    apps.Open();
+    apps.Append();
+    apps.FieldByName(QStringLiteral("Application_name")).SetAsString(QStringLiteral("Tool"));
+    apps.FieldByName(QStringLiteral("Application_pgm")).SetAsString(QStringLiteral("hbtooltest"));
+    apps.FieldByName(QStringLiteral("Application_type")).SetAsBoolean(false);
+    apps.FieldByName(QStringLiteral("Application_directory")).SetAsString(work);
+    apps.Post();
+  }
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  const QString before = QDir::currentPath();
+  Trigger(form, QStringLiteral("hbtooltest"));
+  EXPECT_EQ(QDir::currentPath(), before);
+  QDeadlineTimer deadline(10000);
+  while (!QFile::exists(marker) && !deadline.hasExpired()) QThread::msleep(20);
+  qputenv("PATH", oldPath);
+  QFile f(marker);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), work);
+  EXPECT_TRUE(messages_.isEmpty());
 }
 
 TEST_F(DeskmainTest, RightsEnableItemsByExactName) {
