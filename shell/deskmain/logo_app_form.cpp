@@ -98,7 +98,7 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   ApplyModuleFlags(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag});
   BuildMenus();
   Translate(QStringLiteral("MainMenu") + link_.LangCode);
-  Internationalize(menus_, settings_.IntlFlag, link_.Language);
+  AdjustCaptions();
   BuildPrinterMenu();
 
   const TFormBounds bounds = ParseFormBounds(settings_.FormBounds);
@@ -129,6 +129,7 @@ void TLogoAppForm::BuildMenus() {
       for (const TMenuOption& o : m.Rights[s].Items) {
         QAction* a = sub->addAction(o.Caption);
         a->setObjectName(o.Name);
+        a->setVisible(o.Visible);
         connect(a, &QAction::triggered, this, [this, name = o.Name] { LaunchOption(name); });
       }
     }
@@ -163,6 +164,14 @@ void TLogoAppForm::Translate(const QString& table) {
     // Without the languages database the design-time captions stay.
   }
   ReadCaptionsIntoModel();
+}
+
+void TLogoAppForm::AdjustCaptions() {
+  Internationalize(menus_, settings_.IntlFlag, link_.Language);
+  for (const TModuleMenu& m : menus_)
+    for (const TRightsSubMenu& s : m.Rights)
+      for (const TMenuOption& o : s.Items)
+        if (auto* a = findChild<QAction*>(o.Name)) a->setText(o.Caption);
 }
 
 void TLogoAppForm::ReadCaptionsIntoModel() {
@@ -297,11 +306,7 @@ bool TLogoAppForm::SignOn() {
   ApplyRights(*user);
   BuildToolsMenu();
   SetUpSessionAndCompany(*user);
-  Internationalize(menus_, settings_.IntlFlag, link_.Language);
-  for (const TModuleMenu& m : menus_)
-    for (const TRightsSubMenu& s : m.Rights)
-      for (const TMenuOption& o : s.Items)
-        if (auto* a = findChild<QAction*>(o.Name)) a->setText(o.Caption);
+  AdjustCaptions();
   const QStringList printers = QPrinterInfo::availablePrinterNames();
   if (const int index = static_cast<int>(printers.indexOf(user->Printer)); !user->Printer.isEmpty() && index >= 0) {
     link_.PrinterIndex = QString::number(index);

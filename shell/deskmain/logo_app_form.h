@@ -59,6 +59,8 @@ class TLogoAppForm : public QMainWindow {
   void BuildMenus();
   void Translate(const QString& table);
   void ReadCaptionsIntoModel();
+  // North-American captions when the settings ask for them.
+  void AdjustCaptions();
   bool SignOn();
   void SetUpSessionAndCompany(const TSignOnUser& user);
   void BuildCompanyMenu();

@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
   progress.Unload();
 
   form.show();
-  if (!form.FirstActivation()) return 0;
+  if (!form.FirstActivation()) {
+    form.close();  // the window bounds are saved as at any exit
+    return 0;
+  }
   return app.exec();
 }

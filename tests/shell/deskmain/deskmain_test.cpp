@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "runtime/db/db_settings.h"
@@ -25,6 +26,7 @@
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/logo_app_form.h"
+#include "shell/deskmain/password_dlg.h"
 
 namespace {
 
@@ -242,6 +244,18 @@ TEST_F(DeskmainTest, EmptyUserTableEndsWithAMessage) {
   EXPECT_FALSE(messages_[0].isEmpty());
 }
 
+TEST_F(DeskmainTest, FailureAtSignOnEndsWithAMessage) {
+  QString error;
+  TUserSpec spec{QStringLiteral("ANN"), QStringLiteral("Ann"), QStringLiteral("a"), 1, 5,  // no company 5
+                 RightsForOptions(true, {}, error)};
+  ASSERT_TRUE(SaveUser(*root_, spec, error));
+  AddCompany();
+  TLogoAppForm form;
+  EXPECT_FALSE(form.FirstActivation());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_FALSE(form.SignedOn());
+}
+
 TEST_F(DeskmainTest, FirstRunCreatesTheCompanyThenRunsTheWizard) {
   AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
   TLogoAppForm form;
@@ -321,6 +335,31 @@ TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
             QStringLiteral("Plan &comptable (Grand livre)"));
   // Every message line the desktop shows has a text in both languages.
   for (int line : {0, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
+}
+
+TEST_F(DeskmainTest, NorthAmericanWordingAndJobCostSwitch) {
+  TSettingsStore::Machine().WriteString(QStringLiteral("Settings"), QStringLiteral("intl"), QStringLiteral("Y"));
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("chqprint"))->text(), QStringLiteral("Print and update checks"));
+  EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("holdbacklist"))->isVisible());
+  EXPECT_FALSE(form.OptionLists().DllList.contains(QStringLiteral("holdbacklist")));
+  EXPECT_FALSE(form.findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->isVisible());
+}
+
+TEST_F(DeskmainTest, PasswordDialogTypesUpperCaseAndStartsEmpty) {
+  TPasswordDlg dlg;
+  dlg.show();
+  auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("Password"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+  QTest::keyClicks(edit, QStringLiteral("abc1"));
+  EXPECT_EQ(dlg.Password(), QStringLiteral("ABC1"));
+  dlg.hide();
+  dlg.show();
+  EXPECT_TRUE(dlg.Password().isEmpty());
 }
 
 // The set-up program: a data folder, a user with listed rights, and a
