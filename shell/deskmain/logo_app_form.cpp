@@ -149,6 +149,14 @@ void TLogoAppForm::BuildMenus() {
   toolsMenu_->setObjectName(QStringLiteral("Accessories1"));
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help1"));
+  QAction* topics = help->addAction(QStringLiteral("&Topics"));
+  topics->setObjectName(QStringLiteral("Topics1"));
+  connect(topics, &QAction::triggered, this, [this] {
+    // Page 0 of the help folder is its contents.
+    const THelpResult r = OpenHelpPage(HelpFolder(link_), 0);
+    if (r != THelpResult::Opened)
+      MessageDlg(HelpFailureText(r, 0, link_.Language), TMsgKind::Information, mbOK, this);
+  });
   QAction* quit = bar->addAction(QStringLiteral("&Quit"));
   quit->setObjectName(QStringLiteral("Quit1"));
   connect(quit, &QAction::triggered, this, [this] {

@@ -115,6 +115,11 @@ TEST_F(DeskmainTest, SignsOnSilentlyAndLaunchesOptionsByName) {
   Trigger(form, QStringLiteral("budgetreport"));  // no such library in the program folder
   EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading option budgetreport  126")});
 
+  // Help > Topics: no help folder here.
+  messages_.clear();
+  Trigger(form, QStringLiteral("Topics1"));
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("The help page 0 cannot be found.")});
+
   // The Tools menu comes from apps.db, created with its standard item.
   QMenu* tools = form.findChild<QMenu*>(QStringLiteral("Accessories1"));
   ASSERT_NE(tools, nullptr);
