@@ -209,7 +209,9 @@ void TLogoAppForm::BuildPrinterMenu() {
 }
 
 bool TLogoAppForm::FirstActivation() {
-  if (session_) return true;
+  // Only the first activation does this; a later one changes nothing.
+  if (activated_) return signedOn_;
+  activated_ = true;
   try {
     QDir().mkpath(link_.DataDir);
     const TDbConfig config = DbConfigFromSettings();
@@ -231,7 +233,6 @@ bool TLogoAppForm::FirstActivation() {
         wizardRunner_(folder);
       } else {
         TfrmDefaultInfo wizard(folder, link_.Language, this);
-        Translate(QStringLiteral("MainMenu") + link_.LangCode);
         try {
           TranslateForm(&wizard, QStringLiteral("MainMenu") + link_.LangCode);
         } catch (const std::exception&) {

@@ -75,6 +75,7 @@ class TLogoAppForm : public QMainWindow {
 
   TDeskSettings settings_;
   TLinkSection link_;
+  bool activated_ = false;
   bool signedOn_ = true;
   QString trackerAccount_;
   std::vector<TModuleMenu> menus_;
