@@ -3,6 +3,7 @@
 #include "payables/common/payables_tables.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/books/journal.h"
+#include "runtime/db/table.h"
 
 TTableDef GlmTableDef() {
   return TTableDef{QStringLiteral("glm"),
@@ -15,4 +16,15 @@ TTableDef GlmTableDef() {
 QList<TTableDef> CompanyTableDefs() {
   return {CtrlTableDef(), PeriodsTableDef(), TjlhTableDef(), TjldTableDef(), GlmTableDef(),
           SupTableDef(),  CapTableDef(),     CaphTableDef(), AporiTableDef()};
+}
+
+void CreateCompanyTables(Database& company) {
+  for (const TTableDef& def : CompanyTableDefs())
+    if (!company.TableExists(def.Name)) company.CreateTable(def);
+  Table ctrl(company, CtrlTableDef().Name);
+  ctrl.Open();
+  if (ctrl.IsEmpty()) {
+    ctrl.Append();
+    ctrl.Post();
+  }
 }

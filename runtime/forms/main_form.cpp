@@ -49,19 +49,6 @@ TQuickLinkCall DefaultQuickLinkCall() {
   return [](const TLinkSection& link) { return CallOutsideInt(QStringLiteral("navpad"), "QuickLink", link); };
 }
 
-namespace {
-
-QString HelpText(bool noBrowser, int context) {
-  const bool french = LinkSection.Language == 2;
-  if (noBrowser)
-    return french ? QStringLiteral("Aucun navigateur Web n'est installé pour afficher l'aide.")
-                  : QStringLiteral("No web browser is installed to show the help.");
-  return french ? QStringLiteral("La page d'aide %1 est introuvable.").arg(context)
-                : QStringLiteral("The help page %1 cannot be found.").arg(context);
-}
-
-}  // namespace
-
 TModuleMainForm::TModuleMainForm(TMainFormConfig config, QWidget* parent)
     : QDialog(parent), config_(std::move(config)), quickLinkCall_(DefaultQuickLinkCall()) {
   qApp->installEventFilter(this);
@@ -120,7 +107,7 @@ void TModuleMainForm::Exit_btnClick() {
 void TModuleMainForm::Help_btnClick() {
   const THelpResult r = OpenHelpPage(helpFolder_, config_.helpContext);
   if (r != THelpResult::Opened)
-    MessageDlg(HelpText(r == THelpResult::NoBrowser, config_.helpContext), TMsgKind::Information, mbOK, this);
+    MessageDlg(HelpFailureText(r, config_.helpContext, LinkSection.Language), TMsgKind::Information, mbOK, this);
 }
 
 void TModuleMainForm::FormActivate() {

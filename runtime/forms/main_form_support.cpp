@@ -87,6 +87,15 @@ THelpResult OpenHelpPage(const QString& helpFolder, int context) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(page)) ? THelpResult::Opened : THelpResult::NoBrowser;
 }
 
+QString HelpFailureText(THelpResult result, int context, int language) {
+  const bool french = language == 2;
+  if (result == THelpResult::NoBrowser)
+    return french ? QStringLiteral("Aucun navigateur Web n'est installé pour afficher l'aide.")
+                  : QStringLiteral("No web browser is installed to show the help.");
+  return french ? QStringLiteral("La page d'aide %1 est introuvable.").arg(context)
+                : QStringLiteral("The help page %1 cannot be found.").arg(context);
+}
+
 TWindowList::TWindowList() { Refresh(); }
 
 void TWindowList::Refresh() {

@@ -45,6 +45,9 @@ enum class THelpResult { Opened, NoPage, NoBrowser };
 // Opens the page of `context` with the system's browser.
 THelpResult OpenHelpPage(const QString& helpFolder, int context);
 
+// What a help page that did not open says, in the language (2 French).
+QString HelpFailureText(THelpResult result, int context, int language);
+
 // One top-level window of the program.
 struct TWindowObject {
   quintptr Handle = 0;

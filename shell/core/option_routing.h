@@ -22,8 +22,10 @@ struct TLaunchPlan {
   std::optional<QString> Parameter;  // Load: the value for Parameter, when set
 };
 
-// Message lines of the shell's language table used here.
-inline constexpr int kMsgOptionNotAllowed = 3;
+// Message lines of the shell's language table used here. Lines 3 to 12 are
+// the family suffixes appended to option captions, so the refusal of an
+// option the user may not run has a line of its own.
+inline constexpr int kMsgOptionNotAllowed = 17;
 inline constexpr int kMsgNoTrackerDatabase = 13;
 inline constexpr int kMsgPayrollLibraryMissing = 14;
 inline constexpr int kMsgPayrollFilesMissing = 15;

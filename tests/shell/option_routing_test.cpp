@@ -22,8 +22,8 @@ TEST(OptionRoutingTest, PlansByTable) {
     const char* parameter;  // nullptr: left unchanged
   } cases[] = {
       {"custmaintS", "", true, -1, "custmaint", nullptr},         // list panel, allowed
-      {"custinquiryS", "", false, 3, "", nullptr},                 // not a right of the user
-      {"custmainS", "", false, 3, "", nullptr},                    // a substring is not a right
+      {"custinquiryS", "", false, kMsgOptionNotAllowed, "", nullptr},                 // not a right of the user
+      {"custmainS", "", false, kMsgOptionNotAllowed, "", nullptr},                    // a substring is not a right
       {"custinquiryf", "", true, -1, "custinquiry", nullptr},      // favourite: no check
       {"firmkeep", "", true, -1, "firmkeep", nullptr},             // keeps its last letter
       {"buyentryp", "", true, -1, "buyentry", nullptr},            // any other loses it

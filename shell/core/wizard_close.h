@@ -1,0 +1,14 @@
+#pragma once
+// What closing the first-run wizard writes: the control values of the first
+// company and the shared settings of section "Settings".
+
+#include "runtime/db/database.h"
+#include "shell/core/setup_wizard_model.h"
+
+class TSettingsStore;
+
+// Writes the rates and currency names into the control record of `company`
+// (its one row, created when the table is empty), then DateFmt, CurrSmbl,
+// Intl and CurrAlign. The control record is written first, so a failure
+// there leaves the settings as they were.
+void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWizardModel::TResult& result);

@@ -1,0 +1,58 @@
+#pragma once
+// The first-run wizard's window over TSetupWizardModel: five pages without
+// tabs; Close writes the first company's control values and the shared
+// settings.
+
+#include <QDialog>
+#include <memory>
+
+#include "shell/core/setup_wizard_model.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QStackedWidget;
+class TIntlStrings;
+
+class TfrmDefaultInfo : public QDialog {
+  Q_OBJECT
+ public:
+  // `companyFolder`: DataDir + "1"; `language`: the session's language.
+  TfrmDefaultInfo(QString companyFolder, int language, QWidget* parent = nullptr);
+  ~TfrmDefaultInfo() override;
+
+  TSetupWizardModel* Model() const { return model_.get(); }
+  // Next, Back and Close of the current page, as the buttons do.
+  void NextPage();
+  void BackPage();
+  // Writes the values and closes; false (with a message) when a rate is not
+  // a number or the values could not be written: nothing is written then.
+  bool CloseWizard();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void EnsureModel();
+  void ToModel();
+  void FromModel();
+
+  QString folder_;
+  int language_;
+  std::unique_ptr<TSetupWizardModel> model_;
+  QStackedWidget* pcMain_;
+  QRadioButton* inCanada_;
+  QRadioButton* outside_;
+  QComboBox* provinces_;
+  QGroupBox* grpTax_;
+  QLabel *lblGst_, *lblPst_, *lblHst_;
+  QLineEdit *edtGst_, *edtPst_, *edtHst_;
+  QComboBox* dateFormat_;
+  QLineEdit* symbol_;
+  QComboBox* alignment_;
+  QLineEdit *currDescription_, *fractDescription_;
+  TIntlStrings* captions_;
+};

@@ -1,0 +1,519 @@
+#include "shell/deskmain/logo_app_form.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "runtime/db/db_settings.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/main_form_support.h"
+#include "runtime/forms/status_bar.h"
+#include "runtime/lang/intl_strings.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/lang/version.h"
+#include "runtime/link/exception.h"
+#include "runtime/link/plugin_loader.h"
+#include "runtime/settings/settings_store.h"
+#include "shell/core/option_routing.h"
+#include "shell/core/root_tables.h"
+#include "shell/core/session_row.h"
+#include "shell/core/user_setup.h"
+#include "shell/deskmain/default_info.h"
+#include "shell/deskmain/password_dlg.h"
+
+namespace {
+
+const char* const kSubMenuCaptions[] = {"&Edit", "&Transactions", "&Reports", "&Procedures"};
+
+// The design-time message lines of the shell; the language table replaces them.
+QStringList DesignLines() {
+  return {QStringLiteral("The wallpaper picture could not be loaded."),
+          QString(),
+          QString(),
+          QStringLiteral(" (General ledger)"),
+          QStringLiteral(" (Receivables)"),
+          QStringLiteral(" (Payables)"),
+          QStringLiteral(" (Invoicing)"),
+          QStringLiteral(" (System)"),
+          QStringLiteral(" (Inventory)"),
+          QStringLiteral(" (Purchasing)"),
+          QStringLiteral(" (Payroll)"),
+          QStringLiteral(" (Tracker)"),
+          QStringLiteral(" (Job cost)"),
+          QStringLiteral("Choose a tracker database first."),
+          QStringLiteral("A library that the payroll module needs is missing."),
+          QStringLiteral("The payroll files of this company do not exist."),
+          QStringLiteral("Hollenby -"),
+          QStringLiteral("You are not allowed to run this option."),
+          QStringLiteral("No user is set up: run the set-up program to add one.")};
+}
+
+constexpr int kMsgNoUsers = 18;
+
+QString ErrorText(const std::exception& e) {
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromUtf8(e.what());
+}
+
+// The code reported for a library that was not called: see LoadErrorCode;
+// one without the entry, or built against another layout, is a bad library.
+int FailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library) {
+  if (result.status != TPluginCallStatus::LoadFailed) return kLoadErrorBadLibrary;
+  return LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, library)), result.error);
+}
+
+}  // namespace
+
+TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("LogoAppForm"));
+  setWindowTitle(QStringLiteral("Hollenby"));
+  lines_ = new TIntlStrings(this);
+  lines_->setObjectName(QStringLiteral("IntlStrings1"));
+  lines_->SetStrings(DesignLines());
+  status_ = new TStatusBar(this);
+  status_->setObjectName(QStringLiteral("StatusBar1"));
+  status_->SetPanelTexts({QString(), QString(), QString(), QString()});
+  setStatusBar(status_);
+  status_->hide();
+
+  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() == 640)
+    setWindowState(Qt::WindowMaximized);
+  link_.Parameter.clear();
+  settings_ = ReadDeskSettings(TSettingsStore::Machine());
+  link_.Customer = settings_.Customer;
+  link_.Language = settings_.Language;
+  link_.LangCode = settings_.LangCode;
+  link_.ProgDir = settings_.ProgDir;
+  link_.DataDir = settings_.DataDir;
+  menus_ = StandardModuleMenus();
+  ApplyModuleFlags(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag});
+  BuildMenus();
+  Translate(QStringLiteral("MainMenu") + link_.LangCode);
+  AdjustCaptions();
+  BuildPrinterMenu();
+
+  const TFormBounds bounds = ParseFormBounds(settings_.FormBounds);
+  resize(bounds.Rect.size());
+  if (bounds.UseStoredPosition) move(bounds.Rect.topLeft());
+}
+
+TLogoAppForm::~TLogoAppForm() = default;
+
+QString TLogoAppForm::MessageLine(int line) const { return lines_->Strings().value(line); }
+
+void TLogoAppForm::ShowError(const QString& text) { MessageDlg(text, TMsgKind::Error, mbOK, this); }
+
+void TLogoAppForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  for (const TModuleMenu& m : menus_) {
+    QMenu* top = bar->addMenu(m.Name);
+    top->setObjectName(m.Name);
+    for (const TMenuOption& f : m.Favourites) {
+      QAction* a = top->addAction(f.Caption);
+      a->setObjectName(f.Name);
+      connect(a, &QAction::triggered, this, [this, name = f.Name] { LaunchOption(name); });
+    }
+    if (!m.Favourites.empty()) top->addSeparator();
+    for (size_t s = 0; s < m.Rights.size(); ++s) {
+      QMenu* sub = top->addMenu(QString::fromLatin1(kSubMenuCaptions[s % 4]));
+      sub->setObjectName(m.Name + QLatin1Char('_') + m.Rights[s].Name);
+      for (const TMenuOption& o : m.Rights[s].Items) {
+        QAction* a = sub->addAction(o.Caption);
+        a->setObjectName(o.Name);
+        a->setVisible(o.Visible);
+        connect(a, &QAction::triggered, this, [this, name = o.Name] { LaunchOption(name); });
+      }
+    }
+  }
+  if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Tracker1"))->menuAction()->setVisible(false);
+  if (settings_.JobCostFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->setVisible(false);
+
+  QMenu* settingsMenu = bar->addMenu(QStringLiteral("&Settings"));
+  settingsMenu->setObjectName(QStringLiteral("Settings1"));
+  companyMenu_ = settingsMenu->addMenu(QStringLiteral("&Company"));
+  companyMenu_->setObjectName(QStringLiteral("Company1"));
+  printerMenu_ = settingsMenu->addMenu(QStringLiteral("&Printer"));
+  printerMenu_->setObjectName(QStringLiteral("Printer1"));
+  languageMenu_ = settingsMenu->addMenu(QStringLiteral("&Language"));
+  languageMenu_->setObjectName(QStringLiteral("Language1"));
+  toolsMenu_ = bar->addMenu(QStringLiteral("&Tools"));
+  toolsMenu_->setObjectName(QStringLiteral("Accessories1"));
+  QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  QAction* topics = help->addAction(QStringLiteral("&Topics"));
+  topics->setObjectName(QStringLiteral("Topics1"));
+  connect(topics, &QAction::triggered, this, [this] {
+    // Page 0 of the help folder is its contents.
+    const THelpResult r = OpenHelpPage(HelpFolder(link_), 0);
+    if (r != THelpResult::Opened)
+      MessageDlg(HelpFailureText(r, 0, link_.Language), TMsgKind::Information, mbOK, this);
+  });
+  QAction* quit = bar->addAction(QStringLiteral("&Quit"));
+  quit->setObjectName(QStringLiteral("Quit1"));
+  connect(quit, &QAction::triggered, this, [this] {
+    signedOn_ = true;
+    close();
+  });
+}
+
+void TLogoAppForm::Translate(const QString& table) {
+  try {
+    TranslateForm(this, table);
+  } catch (const std::exception&) {
+    // Without the languages database the design-time captions stay.
+  }
+  ReadCaptionsIntoModel();
+}
+
+void TLogoAppForm::AdjustCaptions() {
+  Internationalize(menus_, settings_.IntlFlag, link_.Language);
+  for (const TModuleMenu& m : menus_)
+    for (const TRightsSubMenu& s : m.Rights)
+      for (const TMenuOption& o : s.Items)
+        if (auto* a = findChild<QAction*>(o.Name)) a->setText(o.Caption);
+}
+
+void TLogoAppForm::ReadCaptionsIntoModel() {
+  for (TModuleMenu& m : menus_) {
+    for (TMenuOption& f : m.Favourites)
+      if (auto* a = findChild<QAction*>(f.Name)) f.Caption = a->text();
+    for (TRightsSubMenu& s : m.Rights)
+      for (TMenuOption& o : s.Items)
+        if (auto* a = findChild<QAction*>(o.Name)) o.Caption = a->text();
+  }
+}
+
+void TLogoAppForm::BuildPrinterMenu() {
+  printerMenu_->clear();
+  auto* group = new QActionGroup(printerMenu_);
+  const QStringList names = QPrinterInfo::availablePrinterNames();
+  const QString current = QPrinterInfo::defaultPrinterName();
+  for (int i = 0; i < names.size(); ++i) {
+    QAction* a = printerMenu_->addAction(names[i]);
+    a->setCheckable(true);
+    group->addAction(a);
+    if (names[i] == current) {
+      a->setChecked(true);
+      link_.PrinterIndex = QString::number(i);
+    }
+  }
+}
+
+bool TLogoAppForm::FirstActivation() {
+  // Only the first activation does this; a later one changes nothing.
+  if (activated_) return signedOn_;
+  activated_ = true;
+  try {
+    QDir().mkpath(link_.DataDir);
+    const TDbConfig config = DbConfigFromSettings();
+    root_ = std::make_unique<Database>(config, link_.DataDir);
+    session_ = std::make_unique<TSessionRow>(*root_);
+    link_.SessionNo = session_->SessionNo();
+    CreateRootTables(*root_);
+    link_.Reserved5 = false;
+    bool noCompany = false;
+    {
+      Table comp(*root_, QStringLiteral("comp.db"));
+      comp.Open();
+      noCompany = comp.IsEmpty();
+    }
+    if (noCompany) {
+      LaunchOption(QStringLiteral("firmstart"));
+      const QString folder = link_.DataDir + QStringLiteral("1");
+      if (wizardRunner_) {
+        wizardRunner_(folder);
+      } else {
+        TfrmDefaultInfo wizard(folder, link_.Language, this);
+        try {
+          TranslateForm(&wizard, QStringLiteral("MainMenu") + link_.LangCode);
+        } catch (const std::exception&) {
+        }
+        wizard.exec();
+      }
+    }
+    BuildLanguageMenu();
+    return SignOn();
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+    signedOn_ = false;
+    return false;
+  }
+}
+
+void TLogoAppForm::BuildLanguageMenu() {
+  languageMenu_->clear();
+  auto* group = new QActionGroup(languageMenu_);
+  Table langs(*root_, QStringLiteral("Languages.db"));
+  langs.Open();
+  for (langs.First(); !langs.Eof(); langs.Next()) {
+    const QString code = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
+    QAction* a = languageMenu_->addAction(langs.FieldByName(QStringLiteral("LangName")).AsString());
+    a->setObjectName(QStringLiteral("MenuItem") + code);
+    a->setCheckable(true);
+    a->setChecked(code == link_.LangCode);
+    group->addAction(a);
+  }
+}
+
+bool TLogoAppForm::SignOn() {
+  const std::vector<TSignOnUser> users = ReadSignOnUsers(*root_);
+  if (users.empty()) {
+    ShowError(MessageLine(kMsgNoUsers));
+    signedOn_ = false;
+    return false;
+  }
+  std::optional<TSignOnUser> user;
+  bool standardDesktop = false;
+  if (SignOnAsksPassword(settings_.DisplayPassword, static_cast<int>(users.size()))) {
+    while (!user) {
+      std::optional<TPasswordAnswer> answer;
+      if (passwordPrompt_) {
+        answer = passwordPrompt_();
+      } else {
+        TPasswordDlg dlg(this);
+        try {
+          TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
+        } catch (const std::exception&) {
+        }
+        if (dlg.exec() == QDialog::Accepted) answer = TPasswordAnswer{dlg.Password(), dlg.StandardDesktop()};
+      }
+      if (!answer) {
+        signedOn_ = false;
+        return false;
+      }
+      standardDesktop = answer->StandardDesktop;
+      user = SignOnByPassword(*root_, answer->Password);
+    }
+  } else {
+    user = users.front();
+  }
+  (void)standardDesktop;  // the saved desktop comes with the desktop layout
+
+  if (user->Language != 0) {
+    link_.UserName = user->Name;
+    link_.Language = user->Language;
+    link_.LangCode = QStringLiteral("en");
+    Table langs(*root_, QStringLiteral("Languages.db"));
+    langs.Open();
+    if (langs.FindKey({user->Language}))
+      link_.LangCode = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
+    for (QAction* a : languageMenu_->actions())
+      a->setChecked(a->objectName() == QStringLiteral("MenuItem") + link_.LangCode);
+    Translate(QStringLiteral("MainMenu") + link_.LangCode);
+  }
+  setWindowState(Qt::WindowNoState);
+  status_->show();
+  ApplyRights(*user);
+  BuildToolsMenu();
+  SetUpSessionAndCompany(*user);
+  AdjustCaptions();
+  const QStringList printers = QPrinterInfo::availablePrinterNames();
+  if (const int index = static_cast<int>(printers.indexOf(user->Printer)); !user->Printer.isEmpty() && index >= 0) {
+    link_.PrinterIndex = QString::number(index);
+    printerMenu_->actions().at(index)->setChecked(true);
+  }
+  status_->SetPanelText(0, link_.CompanyName);
+  for (QAction* a : printerMenu_->actions())
+    if (a->isChecked()) status_->SetPanelText(1, a->text());
+  SetCaption();
+  return true;
+}
+
+void TLogoAppForm::ApplyRights(const TSignOnUser& user) {
+  rights_.LoadRights(user.Security);
+  ApplyMenuSecurity(menus_, rights_);
+  for (const TModuleMenu& m : menus_) {
+    for (const TMenuOption& f : m.Favourites)
+      if (auto* a = findChild<QAction*>(f.Name)) a->setEnabled(f.Enabled);
+    for (const TRightsSubMenu& s : m.Rights)
+      for (const TMenuOption& o : s.Items)
+        if (auto* a = findChild<QAction*>(o.Name)) {
+          a->setEnabled(o.Enabled);
+          a->setVisible(o.Visible);
+        }
+  }
+  optionLists_ = BuildOptionLists(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag},
+                                  lines_->Strings(), true, false);
+}
+
+void TLogoAppForm::BuildToolsMenu() {
+  toolsMenu_->clear();
+  EnsureAppsTable(*root_);
+  Table apps(*root_, QStringLiteral("apps.db"));
+  apps.Open();
+  const bool french = link_.Language == 2;
+  for (apps.First(); !apps.Eof(); apps.Next()) {
+    auto field = [&](const char* name) { return apps.FieldByName(QString::fromLatin1(name)).AsString(); };
+    QAction* a = toolsMenu_->addAction(french ? field("Application_name_fr") : field("Application_name"));
+    const QString pgm = field("Application_pgm");
+    a->setObjectName(pgm);
+    a->setToolTip(french ? field("Application_about_fr") : field("Application_about"));
+    const QString security = field("Application_security");
+    for (const TModuleMenu& m : menus_)
+      for (const TRightsSubMenu& s : m.Rights)
+        for (const TMenuOption& o : s.Items)
+          if (o.Name == security) a->setEnabled(o.Enabled);
+    if (pgm == QLatin1String("utilmaint"))
+      connect(a, &QAction::triggered, this, [this] { ExecuteTools(); });
+    else if (apps.FieldByName(QStringLiteral("Application_type")).AsBoolean())
+      connect(a, &QAction::triggered, this, [this, pgm] { LaunchOption(pgm); });
+    else
+      connect(a, &QAction::triggered, this, [this, pgm] { ExecuteExe(pgm); });
+  }
+}
+
+void TLogoAppForm::ExecuteTools() {
+  // The tools maintenance is a library outside this system: the option lists
+  // it is given are the desktop's, with every option, during the call.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QString name = QStringLiteral("utilmaint");
+  const TOptionLists enabledOnly = optionLists_;
+  optionLists_ = BuildOptionLists(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag},
+                                  lines_->Strings(), false, true);
+  const TPluginCallResult result = CallPlugin(programDir, name, link_);
+  optionLists_ = enabledOnly;
+  link_.Parameter.clear();
+  if (result.status == TPluginCallStatus::Refused) {
+    MessageDlg(QStringLiteral("Access denied..."), TMsgKind::Warning, mbOK, this);
+  } else if (result.status == TPluginCallStatus::Failed) {
+    ShowError(result.error);
+  } else if (result.status != TPluginCallStatus::Done) {
+    const int code = FailureCode(result, programDir, name);
+    ShowError(QStringLiteral("error loading utilmaint") + QString::number(code));
+  }
+  SetCaption();
+}
+
+void TLogoAppForm::ExecuteExe(const QString& program) {
+  QString folder;
+  {
+    Table apps(*root_, QStringLiteral("apps.db"));
+    apps.Open();
+    apps.SetFilter(QStringLiteral("Application_pgm = ?"), {program});
+    if (!apps.Eof()) folder = NativeFolder(apps.FieldByName(QStringLiteral("Application_directory")).AsString());
+  }
+  if (!IsPlainLibraryName(program)) {
+    ShowError(QStringLiteral("Cannot start %1: a Tools program is named without a folder.").arg(program));
+    return;
+  }
+  if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+    ShowError(QStringLiteral("Cannot start %1: the folder %2 does not exist.").arg(program, folder));
+    return;
+  }
+  QString path = QDir(QCoreApplication::applicationDirPath()).filePath(program);
+  if (!QFileInfo(path).isExecutable()) path = QStandardPaths::findExecutable(program);
+  // The result of the start is ignored, as for any program started by name.
+  if (!path.isEmpty()) QProcess::startDetached(path, {}, folder);
+}
+
+void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
+  BuildCompanyMenu();
+  link_.UserDisplayName = user.Name;
+  link_.UserDetail = user.Detail;
+  status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
+  link_.CompanyCode = QString::number(user.Company);
+  link_.Language = user.Language != 0 ? user.Language : link_.Language;
+  {
+    Table comp(*root_, QStringLiteral("comp.db"));
+    comp.Open();
+    if (comp.FindKey({user.Company})) link_.CompanyName = comp.FieldByName(QStringLiteral("Comp_Name")).AsString();
+  }
+  {
+    Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+    Table ctrl(company, QStringLiteral("ctrl"));
+    ctrl.Open();
+    ctrl.Close();
+  }
+  for (QAction* a : companyMenu_->actions()) a->setChecked(a->data().toInt() == user.Company);
+}
+
+void TLogoAppForm::BuildCompanyMenu() {
+  companyMenu_->clear();
+  auto* group = new QActionGroup(companyMenu_);
+  Table comp(*root_, QStringLiteral("comp.db"));
+  comp.Open();
+  for (comp.First(); !comp.Eof(); comp.Next()) {
+    QAction* a = companyMenu_->addAction(comp.FieldByName(QStringLiteral("Comp_Name")).AsString());
+    a->setData(comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger());
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+}
+
+void TLogoAppForm::SetCaption() {
+  setWindowTitle(DesktopCaption(MessageLine(16), QDateTime::currentDateTime(), link_.Language));
+}
+
+void TLogoAppForm::LaunchOption(const QString& option) {
+  TLaunchContext context;
+  context.TrackerAccount = trackerAccount_;
+  for (const QString& name : optionLists_.DllList)
+    if (!name.isEmpty()) context.AllowedOptions << name;
+  context.PayrollFlag = settings_.PayrollFlag;
+  context.PayrollFilesExist = [this] {
+    if (root_) {
+      Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+      if (company.TableExists(QStringLiteral("Pndept"))) return true;
+    }
+    MessageDlg(MessageLine(kMsgPayrollFilesMissing), TMsgKind::Information, mbOK, this);
+    return false;
+  };
+  const TLaunchPlan plan = PlanLaunch(option, context);
+  if (plan.Do == TLaunchPlan::Action::Stop) {
+    if (plan.MessageLine >= 0 && plan.MessageLine != kMsgPayrollFilesMissing)
+      ShowError(MessageLine(plan.MessageLine));
+    return;
+  }
+  if (plan.Parameter) link_.Parameter = *plan.Parameter;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const TPluginCallResult result = CallPlugin(programDir, plan.Library, link_);
+  QApplication::restoreOverrideCursor();
+  link_.Parameter.clear();
+  switch (result.status) {
+    case TPluginCallStatus::Done:
+      break;
+    case TPluginCallStatus::Refused:
+      MessageDlg(QStringLiteral("Access denied..."), TMsgKind::Warning, mbOK, this);
+      break;
+    case TPluginCallStatus::Failed:
+      ShowError(result.error);
+      break;
+    case TPluginCallStatus::BadName:
+    case TPluginCallStatus::LoadFailed:
+    case TPluginCallStatus::NoEntry:
+    case TPluginCallStatus::WrongLayout: {
+      const int code = FailureCode(result, programDir, plan.Library);
+      if (IsPayrollOption(plan.Option) && code == kLoadErrorDependencyMissing)
+        ShowError(MessageLine(kMsgPayrollLibraryMissing));
+      else
+        ShowError(LoadFailureMessage(plan.Option, code));
+      break;
+    }
+  }
+  if (root_ && session_ && plan.Option != QLatin1String("firmstart") &&
+      plan.Option.toUpper() == QLatin1String("FIRMKEEP")) {
+    BuildCompanyMenu();
+    for (QAction* a : companyMenu_->actions()) a->setChecked(a->text() == link_.CompanyName);
+  }
+  update();
+  SetCaption();
+}
+
+void TLogoAppForm::closeEvent(QCloseEvent* event) {
+  try {
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+  }
+  event->accept();
+}

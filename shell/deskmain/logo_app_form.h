@@ -1,0 +1,94 @@
+#pragma once
+// The desktop's main window: first activation (session row, root tables,
+// first run), sign-on, the menus from the user's rights, the Tools menu,
+// launching options, the caption and status panels, and the exit save of
+// the window bounds.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "runtime/db/database.h"
+#include "runtime/link/linku.h"
+#include "shell/core/desk_startup.h"
+#include "shell/core/menu_model.h"
+
+class QAction;
+class QMenu;
+class TIntlStrings;
+class TSessionRow;
+class TStatusBar;
+
+class TLogoAppForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TLogoAppForm(QWidget* parent = nullptr);
+  ~TLogoAppForm() override;
+
+  // What the password dialog returns: the typed text and whether "Use
+  // Standard Desktop" was ticked; nothing when it was cancelled.
+  struct TPasswordAnswer {
+    QString Password;
+    bool StandardDesktop = false;
+  };
+  using TPasswordPrompt = std::function<std::optional<TPasswordAnswer>()>;
+  // Replaces the password dialog (tests).
+  void SetPasswordPrompt(TPasswordPrompt prompt) { passwordPrompt_ = std::move(prompt); }
+  // Replaces the first-run wizard (tests): called with the first company's folder.
+  void SetWizardRunner(std::function<void(const QString&)> runner) { wizardRunner_ = std::move(runner); }
+
+  // The first activation: session row, root tables, first run, sign-on.
+  // False when the program must end: sign-on cancelled, no user, or a
+  // failure (shown in a message).
+  bool FirstActivation();
+
+  // Launches an option by name (menus, favourites, Tools items).
+  void LaunchOption(const QString& option);
+
+  const TLinkSection& Link() const { return link_; }
+  bool SignedOn() const { return signedOn_; }
+  QString MessageLine(int line) const;
+  TStatusBar* StatusPanels() const { return status_; }
+  const TOptionLists& OptionLists() const { return optionLists_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void Translate(const QString& table);
+  void ReadCaptionsIntoModel();
+  // North-American captions when the settings ask for them.
+  void AdjustCaptions();
+  bool SignOn();
+  void SetUpSessionAndCompany(const TSignOnUser& user);
+  void BuildCompanyMenu();
+  void BuildLanguageMenu();
+  void BuildPrinterMenu();
+  void ApplyRights(const TSignOnUser& user);
+  void BuildToolsMenu();
+  void ExecuteTools();
+  void ExecuteExe(const QString& program);
+  void SetCaption();
+  void ShowError(const QString& text);
+
+  TDeskSettings settings_;
+  TLinkSection link_;
+  bool activated_ = false;
+  bool signedOn_ = true;
+  QString trackerAccount_;
+  std::vector<TModuleMenu> menus_;
+  TUserRights rights_;
+  TOptionLists optionLists_;
+  std::unique_ptr<Database> root_;
+  std::unique_ptr<TSessionRow> session_;
+  TStatusBar* status_ = nullptr;
+  TIntlStrings* lines_ = nullptr;
+  QMenu* companyMenu_ = nullptr;
+  QMenu* printerMenu_ = nullptr;
+  QMenu* languageMenu_ = nullptr;
+  QMenu* toolsMenu_ = nullptr;
+  TPasswordPrompt passwordPrompt_;
+  std::function<void(const QString&)> wizardRunner_;
+};

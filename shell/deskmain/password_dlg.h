@@ -1,0 +1,24 @@
+#pragma once
+// The sign-on dialog: the password (shown as '*', typed in upper case,
+// emptied each time the dialog is shown) and "Use Standard Desktop".
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+
+class TPasswordDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TPasswordDlg(QWidget* parent = nullptr);
+  ~TPasswordDlg() override;
+  QString Password() const;
+  bool StandardDesktop() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLineEdit* password_;
+  QCheckBox* standard_;
+};

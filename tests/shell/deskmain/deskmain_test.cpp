@@ -1,0 +1,402 @@
+// The desktop's main window offscreen on a fixture data folder: sign-on,
+// menus from the rights, launching options, first run and exit.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "runtime/db/db_settings.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/status_bar.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/settings/settings_store.h"
+#include "shell/core/option_routing.h"
+#include "shell/core/passwords.h"
+#include "shell/core/root_tables.h"
+#include "shell/core/user_setup.h"
+#include "shell/deskmain/default_info.h"
+#include "shell/deskmain/logo_app_form.h"
+#include "shell/deskmain/password_dlg.h"
+
+namespace {
+
+class DeskmainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("HOLLENBY_SETTINGS", dir_.filePath(QStringLiteral("settings.ini")).toUtf8());
+    qputenv("HB_DESK_TEST_REPORT", ReportPath().toUtf8());
+    qunsetenv("HB_DESK_TEST_RESULT");
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("datadrive"), dir_.path());
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("pgmdrive"), dir_.path());
+    SetLanguagesFolder(dir_.filePath(QStringLiteral("languages")));
+    dataDir_ = dir_.filePath(QStringLiteral("Tyrg/data"));
+    QDir().mkpath(dataDir_);
+    root_ = std::make_unique<Database>(DbConfigFromSettings(), dataDir_);
+    CreateRootTables(*root_);
+    SetDialogHook([this](const TDialogRequest& r) {
+      messages_ << r.Text;
+      return TDialogAnswer{};
+    });
+  }
+  void TearDown() override {
+    SetDialogHook({});
+    SetLanguagesFolder(QString());
+    qunsetenv("HOLLENBY_SETTINGS");
+  }
+  QString ReportPath() const { return dir_.filePath(QStringLiteral("report.txt")); }
+  QString TakeReport() {
+    QFile f(ReportPath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(f.readAll()).trimmed();
+    f.close();
+    f.remove();
+    return text;
+  }
+  void AddUser(const QString& code, const QString& password, bool all, const QStringList& options = {}) {
+    QString error;
+    TUserSpec spec{code, code + QStringLiteral(" name"), password, 1, 1, RightsForOptions(all, options, error)};
+    ASSERT_TRUE(SaveUser(*root_, spec, error)) << error.toStdString();
+  }
+  void AddCompany() { ::AddCompany(*root_, DbConfigFromSettings(), dataDir_, QStringLiteral("Northwind")); }
+  static void Trigger(TLogoAppForm& form, const QString& option) {
+    QAction* a = form.findChild<QAction*>(option);
+    ASSERT_NE(a, nullptr) << option.toStdString();
+    a->trigger();
+  }
+
+  QTemporaryDir dir_;
+  QString dataDir_;
+  std::unique_ptr<Database> root_;
+  QStringList messages_;
+};
+
+TEST_F(DeskmainTest, SignsOnSilentlyAndLaunchesOptionsByName) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(messages_.isEmpty());
+  const TLinkSection& link = form.Link();
+  EXPECT_EQ(link.CompanyCode, QStringLiteral("1"));
+  EXPECT_EQ(link.CompanyName, QStringLiteral("Northwind"));
+  EXPECT_EQ(link.UserDisplayName, QStringLiteral("ADMIN name"));
+  EXPECT_EQ(link.DataDir, dataDir_);
+  EXPECT_GT(link.SessionNo, 0);
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
+  EXPECT_TRUE(form.StatusPanels()->PanelText(3).startsWith(QStringLiteral("Version ")));
+  EXPECT_TRUE(form.windowTitle().startsWith(form.MessageLine(16) + QLatin1Char(' ')));
+  const QString session = QString::number(link.SessionNo);
+
+  Trigger(form, QStringLiteral("journalreport"));
+  EXPECT_EQ(TakeReport(), QStringLiteral("module=journalreport company=1 user=ADMIN name session=") + session +
+                              QStringLiteral(" parameter="));
+  // A routed option gets its Parameter for that launch only.
+  Trigger(form, QStringLiteral("vendrepprint"));
+  EXPECT_EQ(TakeReport(), QStringLiteral("module=reportrun company=1 user=ADMIN name session=") + session +
+                              QStringLiteral(" parameter=ap"));
+  EXPECT_TRUE(form.Link().Parameter.isEmpty());
+  EXPECT_TRUE(messages_.isEmpty());
+
+  qputenv("HB_DESK_TEST_RESULT", "0");
+  Trigger(form, QStringLiteral("journalreport"));
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("Access denied...")});
+  messages_.clear();
+  Trigger(form, QStringLiteral("budgetreport"));  // no such library in the program folder
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading option budgetreport  126")});
+
+  // Help > Topics: no help folder here.
+  messages_.clear();
+  Trigger(form, QStringLiteral("Topics1"));
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("The help page 0 cannot be found.")});
+
+  // The Tools menu comes from apps.db, created with its standard item.
+  QMenu* tools = form.findChild<QMenu*>(QStringLiteral("Accessories1"));
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->actions().size(), 1);
+  EXPECT_EQ(tools->actions().at(0)->objectName(), QStringLiteral("utilmaint"));
+  EXPECT_TRUE(tools->actions().at(0)->isEnabled());  // like settingsmaint
+  messages_.clear();
+  tools->actions().at(0)->trigger();  // the tools maintenance is not built here
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading utilmaint126")});
+}
+
+TEST_F(DeskmainTest, ToolsProgramStartsInItsFolderWithoutMovingTheDesktop) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  // A program found on PATH that writes its working folder into a file.
+  const QString bin = dir_.filePath(QStringLiteral("bin"));
+  const QString work = dir_.filePath(QStringLiteral("work folder"));
+  QDir().mkpath(bin);
+  QDir().mkpath(work);
+  QFile script(bin + QStringLiteral("/hbtooltest"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\npwd > \"$HB_TOOL_MARKER.tmp\" && mv \"$HB_TOOL_MARKER.tmp\" \"$HB_TOOL_MARKER\"\n");
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeUser);
+  const QString marker = dir_.filePath(QStringLiteral("marker"));
+  qputenv("HB_TOOL_MARKER", marker.toUtf8());
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+  EnsureAppsTable(*root_);
+  {
+    Table apps(*root_, QStringLiteral("apps.db"));
+    apps.Open();
+    apps.Append();
+    apps.FieldByName(QStringLiteral("Application_name")).SetAsString(QStringLiteral("Tool"));
+    apps.FieldByName(QStringLiteral("Application_pgm")).SetAsString(QStringLiteral("hbtooltest"));
+    apps.FieldByName(QStringLiteral("Application_type")).SetAsBoolean(false);
+    apps.FieldByName(QStringLiteral("Application_directory")).SetAsString(work);
+    apps.Post();
+  }
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  const QString before = QDir::currentPath();
+  Trigger(form, QStringLiteral("hbtooltest"));
+  EXPECT_EQ(QDir::currentPath(), before);
+  QDeadlineTimer deadline(10000);
+  while (!QFile::exists(marker) && !deadline.hasExpired()) QThread::msleep(20);
+  qputenv("PATH", oldPath);
+  QFile f(marker);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), work);
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(DeskmainTest, RightsEnableItemsByExactName) {
+  AddUser(QStringLiteral("CLERK"), QStringLiteral("x"), false, {QStringLiteral("journalreport")});
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("journalreport"))->isEnabled());
+  EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("journalentry"))->isEnabled());
+  EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("acctmaint"))->isEnabled());
+  EXPECT_FALSE(form.findChild<QMenu*>(QStringLiteral("Accessories1"))->actions().at(0)->isEnabled());
+  EXPECT_TRUE(form.OptionLists().DllList.contains(QStringLiteral("journalreport")));
+
+  form.LaunchOption(QStringLiteral("journalentryS"));  // a shortcut to an option the user may not run
+  EXPECT_EQ(messages_, QStringList{form.MessageLine(kMsgOptionNotAllowed)});
+  EXPECT_FALSE(form.MessageLine(kMsgOptionNotAllowed).isEmpty());
+  EXPECT_TRUE(TakeReport().isEmpty());
+  messages_.clear();
+  form.LaunchOption(QStringLiteral("journalreportS"));
+  EXPECT_TRUE(TakeReport().startsWith(QStringLiteral("module=journalreport")));
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(DeskmainTest, PasswordIdentifiesTheUserAmongSeveral) {
+  AddUser(QStringLiteral("ANN"), QStringLiteral("first"), true);
+  AddUser(QStringLiteral("BOB"), QStringLiteral("second"), true);
+  AddCompany();
+  {
+    TLogoAppForm form;
+    QStringList typed{QStringLiteral("SECON"), QStringLiteral("SECOND")};
+    int asked = 0;
+    form.SetPasswordPrompt([&]() -> std::optional<TLogoAppForm::TPasswordAnswer> {
+      return TLogoAppForm::TPasswordAnswer{typed.value(asked++), false};
+    });
+    ASSERT_TRUE(form.FirstActivation());
+    EXPECT_EQ(asked, 2);  // a wrong password asks again, without a message
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_EQ(form.Link().UserDisplayName, QStringLiteral("BOB name"));
+  }
+  TLogoAppForm form;
+  form.SetPasswordPrompt([] { return std::optional<TLogoAppForm::TPasswordAnswer>(); });
+  EXPECT_FALSE(form.FirstActivation());  // cancelled: the program ends
+  EXPECT_FALSE(form.SignedOn());
+}
+
+TEST_F(DeskmainTest, ClearPasswordOfOneUserWithDisplayPasswordIsRewritten) {
+  TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("DisplayPW"), QStringLiteral("Y"));
+  {
+    Table users(*root_, QStringLiteral("user.db"));
+    users.Open();
+    users.Append();
+    users.FieldByName(QStringLiteral("User_password")).SetAsString(QStringLiteral("OLD"));
+    users.FieldByName(QStringLiteral("User_name")).SetAsString(QStringLiteral("Legacy"));
+    users.FieldByName(QStringLiteral("User_company")).SetAsInteger(1);
+    users.Post();
+  }
+  AddCompany();
+  TLogoAppForm form;
+  int asked = 0;
+  form.SetPasswordPrompt([&] {
+    ++asked;
+    return std::optional<TLogoAppForm::TPasswordAnswer>({QStringLiteral("OLD"), false});
+  });
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(asked, 1);
+  Table users(*root_, QStringLiteral("user.db"));
+  users.Open();
+  EXPECT_TRUE(IsProtectedPassword(users.FieldByName(QStringLiteral("User_password")).AsString()));
+}
+
+TEST_F(DeskmainTest, EmptyUserTableEndsWithAMessage) {
+  AddCompany();
+  TLogoAppForm form;
+  EXPECT_FALSE(form.FirstActivation());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_FALSE(messages_[0].isEmpty());
+}
+
+TEST_F(DeskmainTest, FailureAtSignOnEndsWithAMessage) {
+  QString error;
+  TUserSpec spec{QStringLiteral("ANN"), QStringLiteral("Ann"), QStringLiteral("a"), 1, 5,  // no company 5
+                 RightsForOptions(true, {}, error)};
+  ASSERT_TRUE(SaveUser(*root_, spec, error));
+  AddCompany();
+  TLogoAppForm form;
+  EXPECT_FALSE(form.FirstActivation());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_FALSE(form.SignedOn());
+}
+
+TEST_F(DeskmainTest, FirstRunCreatesTheCompanyThenRunsTheWizard) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  TLogoAppForm form;
+  QString wizardFolder;
+  form.SetWizardRunner([&](const QString& folder) {
+    Table comp(*root_, QStringLiteral("comp.db"));
+    comp.Open();
+    EXPECT_EQ(comp.RecordCount(), 1);  // the company exists before the wizard
+    wizardFolder = folder;
+  });
+  ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(wizardFolder, dataDir_ + QStringLiteral("1"));
+  EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
+  EXPECT_FALSE(form.Link().CompanyName.isEmpty());
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(DeskmainTest, ExitSavesTheWindowBounds) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(form.size(), QSize(750, 520));
+  form.close();
+  EXPECT_TRUE(TSettingsStore::Machine()
+                  .ReadString(QStringLiteral("Tyrg"), QStringLiteral("Form"))
+                  .endsWith(QStringLiteral(",750,Y")));
+}
+
+TEST_F(DeskmainTest, WizardRefusesABadRateAndWritesNothing) {
+  AddCompany();
+  const QString folder = dataDir_ + QStringLiteral("1");
+  TfrmDefaultInfo wizard(folder, 1);
+  wizard.NextPage();  // in Canada, Alberta
+  wizard.NextPage();  // the tax page
+  ASSERT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::TaxInfo);
+  wizard.findChild<QLineEdit*>(QStringLiteral("edtGST"))->setText(QStringLiteral("5%"));
+  wizard.NextPage();
+  EXPECT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::TaxInfo);
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_FALSE(wizard.CloseWizard());
+  EXPECT_FALSE(TSettingsStore::Machine().SectionExists(QStringLiteral("Settings")));
+
+  wizard.findChild<QLineEdit*>(QStringLiteral("edtGST"))->setText(QStringLiteral("5"));
+  wizard.NextPage();
+  wizard.NextPage();
+  ASSERT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::End);
+  EXPECT_TRUE(wizard.CloseWizard());
+  EXPECT_EQ(TSettingsStore::Machine().ReadString(QStringLiteral("Settings"), QStringLiteral("DateFmt")),
+            QStringLiteral("mm/dd/yyyy"));
+  Database company(DbConfigFromSettings(), folder);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  EXPECT_DOUBLE_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_fed_rate")).AsFloat(), 5.0);
+}
+
+TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
+  {
+    QDir().mkpath(LanguagesFolder());
+    Database languages(DbConfigFromSettings(), LanguagesFolder());
+    LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
+  }
+  QString error;
+  TUserSpec spec{QStringLiteral("MARIE"), QStringLiteral("Marie"), QStringLiteral("m"), 2, 1,
+                 RightsForOptions(true, {}, error)};
+  ASSERT_TRUE(SaveUser(*root_, spec, error));
+  AddCompany();
+  TLogoAppForm form;
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Suppliers"));
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(form.Link().LangCode, QStringLiteral("fr"));
+  EXPECT_EQ(form.Link().UserName, QStringLiteral("Marie"));
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Fournisseurs"));
+  EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("MenuItemfr"))->isChecked());
+  EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Hollenby - ")));
+  EXPECT_EQ(form.OptionLists().OptionNames.value(form.OptionLists().DllList.indexOf(QStringLiteral("acctmaint"))),
+            QStringLiteral("Plan &comptable (Grand livre)"));
+  // Every message line the desktop shows has a text in both languages.
+  for (int line : {0, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
+}
+
+TEST_F(DeskmainTest, NorthAmericanWordingAndJobCostSwitch) {
+  TSettingsStore::Machine().WriteString(QStringLiteral("Settings"), QStringLiteral("intl"), QStringLiteral("Y"));
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("chqprint"))->text(), QStringLiteral("Print and update checks"));
+  EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("holdbacklist"))->isVisible());
+  EXPECT_FALSE(form.OptionLists().DllList.contains(QStringLiteral("holdbacklist")));
+  EXPECT_FALSE(form.findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->isVisible());
+}
+
+TEST_F(DeskmainTest, PasswordDialogTypesUpperCaseAndStartsEmpty) {
+  TPasswordDlg dlg;
+  dlg.show();
+  auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("Password"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+  QTest::keyClicks(edit, QStringLiteral("abc1"));
+  EXPECT_EQ(dlg.Password(), QStringLiteral("ABC1"));
+  dlg.hide();
+  dlg.show();
+  EXPECT_TRUE(dlg.Password().isEmpty());
+}
+
+// The set-up program: a data folder, a user with listed rights, and a
+// password that another user already has refused.
+TEST_F(DeskmainTest, SetUpProgramAddsUsers) {
+  const QString setup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup"));
+  const QString data = dir_.filePath(QStringLiteral("other"));
+  QProcess p;
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("ANN"),
+                  QStringLiteral("--password"), QStringLiteral("pw1"), QStringLiteral("--rights"),
+                  QStringLiteral("acctmaint,vendmaint")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("BOB"),
+                  QStringLiteral("--password"), QStringLiteral("PW1")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_NE(p.exitCode(), 0);
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("BOB"),
+                  QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("--rights"),
+                  QStringLiteral("acctmain")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_NE(p.exitCode(), 0);  // no such option: nothing written
+  Database root(DbConfigFromSettings(), data);
+  Table users(root, QStringLiteral("user.db"));
+  users.Open();
+  ASSERT_EQ(users.RecordCount(), 1);
+  TUserRights rights;
+  rights.LoadRights(users.FieldByName(QStringLiteral("User_security")).Value());
+  EXPECT_TRUE(rights.IsAllowed(0, 0, 0));   // acctmaint
+  EXPECT_FALSE(rights.IsAllowed(0, 0, 1));  // budgetmaint
+  EXPECT_TRUE(root.TableExists(QStringLiteral("apps.db")));
+  EXPECT_TRUE(root.TableExists(QStringLiteral("session")));
+}
+
+}  // namespace
