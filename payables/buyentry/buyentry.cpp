@@ -41,6 +41,7 @@ enum : int {
   kPeriodCaption = 12,
   kUnknownOrder = 14,
   kInvalidAmount = 15,
+  kUnknownCurrency = 16,
 };
 
 const char* const kTypeCodes[] = {"1", "4", "5", "3"};
@@ -203,7 +204,15 @@ bool Tbuyentry_frm::FindSupplier(const QString& code) {
 void Tbuyentry_frm::Hollenbydbedit1Exit() {
   const QString code = ui->Hollenbydbedit1->text().trimmed();
   if (FindSupplier(code)) {
-    SelectCurrency(buyentry_dm->Sup->FieldByName(QStringLiteral("Sup_currency")).AsInteger());
+    const int currency = buyentry_dm->Sup->FieldByName(QStringLiteral("Sup_currency")).AsInteger();
+    if (currency < 0 || currency > 4) {
+      // A supplier in a currency the company does not keep cannot be used.
+      MessageDlg(MessageLine(kUnknownCurrency), TMsgKind::Information);
+      reset_screen();
+      FocusBack(ui->Hollenbydbedit1);
+      return;
+    }
+    SelectCurrency(currency);
     reset_screen();
     ui->Hollenbydbedit1->setText(code);
     FindSupplier(code);

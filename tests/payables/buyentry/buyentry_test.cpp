@@ -170,4 +170,23 @@ TEST_F(BuyEntryTest, RefusalsShowTheirLineInTheSessionsLanguageAndWriteNothing) 
   EXPECT_EQ(Balance(), C("100"));
 }
 
+TEST_F(BuyEntryTest, SupplierInACurrencyTheCompanyDoesNotKeepIsRefused) {
+  {
+    Table t(*db_, QStringLiteral("sup"));
+    t.Open();
+    ASSERT_TRUE(t.FindKey({QStringLiteral("ACME")}));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Sup_currency")).SetAsInteger(7);
+    t.Post();
+  }
+  QString supplierAfter;
+  Launch([&](TModuleMainForm* f) {
+    Type(f, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
+    supplierAfter = f->findChild<QLineEdit*>(QStringLiteral("Hollenbydbedit1"))->text();
+  });
+  EXPECT_EQ(shown_, QStringList{QStringLiteral("This supplier's currency is not one of the company's currencies.")});
+  EXPECT_TRUE(supplierAfter.isEmpty());
+  EXPECT_EQ(Count("cap"), 0);
+}
+
 }  // namespace
