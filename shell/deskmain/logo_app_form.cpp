@@ -28,6 +28,7 @@
 #include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
+#include "shell/deskmain/desk_dialogs.h"
 #include "shell/deskmain/password_dlg.h"
 
 namespace {
@@ -134,7 +135,11 @@ void TLogoAppForm::BuildMenus() {
       }
     }
   }
-  if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Tracker1"))->menuAction()->setVisible(false);
+  QMenu* tracker = findChild<QMenu*>(QStringLiteral("Tracker1"));
+  tracker->addSeparator();
+  trackerMenu_ = tracker->addMenu(QStringLiteral("&Open database"));
+  trackerMenu_->setObjectName(QStringLiteral("trkopen"));
+  if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) tracker->menuAction()->setVisible(false);
   if (settings_.JobCostFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->setVisible(false);
 
   QMenu* settingsMenu = bar->addMenu(QStringLiteral("&Settings"));
@@ -157,6 +162,12 @@ void TLogoAppForm::BuildMenus() {
     if (r != THelpResult::Opened)
       MessageDlg(HelpFailureText(r, 0, link_.Language), TMsgKind::Information, mbOK, this);
   });
+  QAction* about = help->addAction(QStringLiteral("&About"));
+  about->setObjectName(QStringLiteral("About1"));
+  connect(about, &QAction::triggered, this, &TLogoAppForm::ShowAbout);
+  QAction* contact = help->addAction(QStringLiteral("&Contact us"));
+  contact->setObjectName(QStringLiteral("Contactus1"));
+  connect(contact, &QAction::triggered, this, &TLogoAppForm::ShowContact);
   QAction* quit = bar->addAction(QStringLiteral("&Quit"));
   quit->setObjectName(QStringLiteral("Quit1"));
   connect(quit, &QAction::triggered, this, [this] {
@@ -205,6 +216,7 @@ void TLogoAppForm::BuildPrinterMenu() {
       a->setChecked(true);
       link_.PrinterIndex = QString::number(i);
     }
+    connect(a, &QAction::triggered, this, [this, i] { ChoosePrinter(i); });
   }
 }
 
@@ -258,7 +270,9 @@ void TLogoAppForm::BuildLanguageMenu() {
     const QString code = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
     QAction* a = languageMenu_->addAction(langs.FieldByName(QStringLiteral("LangName")).AsString());
     a->setObjectName(QStringLiteral("MenuItem") + code);
+    a->setData(langs.FieldByName(QStringLiteral("LangKey")).AsInteger());
     a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, a] { ChooseLanguage(a->data().toInt()); });
     a->setChecked(code == link_.LangCode);
     group->addAction(a);
   }
@@ -325,6 +339,7 @@ bool TLogoAppForm::SignOn() {
   for (QAction* a : printerMenu_->actions())
     if (a->isChecked()) status_->SetPanelText(1, a->text());
   SetCaption();
+  if (settings_.TrackerFlag.toUpper() == QLatin1String("Y")) BuildTrackerMenu();
   return true;
 }
 
@@ -341,6 +356,10 @@ void TLogoAppForm::ApplyRights(const TSignOnUser& user) {
           a->setVisible(o.Visible);
         }
   }
+  RebuildOptionLists();
+}
+
+void TLogoAppForm::RebuildOptionLists() {
   optionLists_ = BuildOptionLists(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag},
                                   lines_->Strings(), true, false);
 }
@@ -419,6 +438,7 @@ void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
   BuildCompanyMenu();
   link_.UserDisplayName = user.Name;
   link_.UserDetail = user.Detail;
+  userCompany_ = user.Company;
   status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
   link_.CompanyCode = QString::number(user.Company);
   link_.Language = user.Language != 0 ? user.Language : link_.Language;
@@ -427,13 +447,134 @@ void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
     comp.Open();
     if (comp.FindKey({user.Company})) link_.CompanyName = comp.FieldByName(QStringLiteral("Comp_Name")).AsString();
   }
-  {
-    Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
-    Table ctrl(company, QStringLiteral("ctrl"));
-    ctrl.Open();
-    ctrl.Close();
+  CheckCompanyFolder(link_.CompanyCode);
+  CheckCurrentCompany();
+}
+
+void TLogoAppForm::CheckCompanyFolder(const QString& code) const {
+  Database company(DbConfigFromSettings(), link_.DataDir + code);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.Close();
+}
+
+void TLogoAppForm::CheckCurrentCompany() {
+  for (QAction* a : companyMenu_->actions()) a->setChecked(QString::number(a->data().toInt()) == link_.CompanyCode);
+}
+
+bool TLogoAppForm::ChooseCompany(int code) {
+  bool switched = false;
+  try {
+    const std::optional<TCompanyRow> row = FindCompany(ReadCompanies(*root_), code);
+    TCompanyPasswordPrompt prompt = companyPrompt_;
+    if (!prompt)
+      prompt = [this]() -> std::optional<QString> {
+        TCompPasswd_Frm dlg(this);
+        try {
+          TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
+        } catch (const std::exception&) {
+        }
+        if (dlg.exec() == QDialog::Accepted) return dlg.Password();
+        return std::nullopt;
+      };
+    if (row && ConfirmCompanyPassword(*row, userCompany_, prompt)) {
+      CheckCompanyFolder(QString::number(code));
+      link_.CompanyCode = QString::number(code);
+      link_.CompanyName = row->Name;
+      switched = true;
+    }
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
   }
-  for (QAction* a : companyMenu_->actions()) a->setChecked(a->data().toInt() == user.Company);
+  CheckCurrentCompany();
+  if (!switched) return false;
+  status_->SetPanelText(0, link_.CompanyName);
+  if (settings_.TrackerFlag.toUpper() == QLatin1String("Y")) BuildTrackerMenu();
+  return true;
+}
+
+void TLogoAppForm::ChooseLanguage(int langKey) {
+  try {
+    Table langs(*root_, QStringLiteral("Languages.db"));
+    langs.Open();
+    if (!langs.FindKey({langKey})) langs.First();
+    if (langs.Eof()) return;
+    link_.LangCode = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
+    link_.Language = langs.FieldByName(QStringLiteral("LangKey")).AsInteger();
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+    return;
+  }
+  for (QAction* a : languageMenu_->actions())
+    a->setChecked(a->objectName() == QStringLiteral("MenuItem") + link_.LangCode);
+  Translate(QStringLiteral("MainMenu") + link_.LangCode);
+  status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
+  RebuildOptionLists();
+  SetCaption();
+  status_->SetPanelText(0, link_.CompanyName);
+  for (QAction* a : printerMenu_->actions())
+    if (a->isChecked()) status_->SetPanelText(1, a->text());
+  try {
+    BuildToolsMenu();
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+  }
+  AdjustCaptions();
+}
+
+void TLogoAppForm::ChoosePrinter(int index) {
+  const QList<QAction*> items = printerMenu_->actions();
+  if (index < 0 || index >= items.size()) return;
+  link_.PrinterIndex = QString::number(index);
+  for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
+  status_->SetPanelText(1, items[index]->text());
+}
+
+void TLogoAppForm::BuildTrackerMenu() {
+  trackerMenu_->clear();
+  trackerAccounts_.clear();
+  trackerAccount_.clear();
+  auto* group = new QActionGroup(trackerMenu_);
+  try {
+    Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+    for (const TTrackerDatabase& t : ReadTrackerDatabases(company)) {
+      const int index = static_cast<int>(trackerAccounts_.size());
+      trackerAccounts_ << QString::number(t.Account);
+      QAction* a = trackerMenu_->addAction(t.Name);
+      a->setCheckable(true);
+      group->addAction(a);
+      connect(a, &QAction::triggered, this, [this, index] { ChooseTrackerDatabase(index); });
+    }
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+  }
+}
+
+void TLogoAppForm::ChooseTrackerDatabase(int index) {
+  const QList<QAction*> items = trackerMenu_->actions();
+  if (index < 0 || index >= trackerAccounts_.size() || index >= items.size()) return;
+  trackerAccount_ = trackerAccounts_[index];
+  for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
+}
+
+void TLogoAppForm::ShowAbout() {
+  TAboutBox box(this);
+  try {
+    TranslateForm(&box, QStringLiteral("MainMenu") + link_.LangCode);
+  } catch (const std::exception&) {
+  }
+  box.SetValues(settings_.DataDrive, settings_.PayrollFlag, settings_.PayrollCcqFlag);
+  box.exec();
+}
+
+void TLogoAppForm::ShowContact() {
+  TContactUs dlg(this);
+  try {
+    TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
+  } catch (const std::exception&) {
+  }
+  dlg.SetLanguage(link_.Language);
+  dlg.exec();
 }
 
 void TLogoAppForm::BuildCompanyMenu() {
@@ -446,6 +587,7 @@ void TLogoAppForm::BuildCompanyMenu() {
     a->setData(comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger());
     a->setCheckable(true);
     group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] { ChooseCompany(a->data().toInt()); });
   }
 }
 
@@ -500,11 +642,13 @@ void TLogoAppForm::LaunchOption(const QString& option) {
       break;
     }
   }
-  if (root_ && session_ && plan.Option != QLatin1String("firmstart") &&
-      plan.Option.toUpper() == QLatin1String("FIRMKEEP")) {
+  if (root_ && session_ && plan.Option.toUpper() == QLatin1String("FIRMKEEP")) {
     BuildCompanyMenu();
-    for (QAction* a : companyMenu_->actions()) a->setChecked(a->text() == link_.CompanyName);
+    CheckCurrentCompany();
   }
+  if (root_ && session_ && plan.Option == QLatin1String("casecreate") &&
+      settings_.TrackerFlag.toUpper() == QLatin1String("Y"))
+    BuildTrackerMenu();
   update();
   SetCaption();
 }
