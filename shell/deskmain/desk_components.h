@@ -38,6 +38,8 @@ enum class TFrameStyle { Regular, Indent, Explorer, None, Light, Dark, Mono };
 
 class TTransparentButton : public QWidget {
   Q_OBJECT
+  // The language tables set the caption through this property.
+  Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
  public:
   explicit TTransparentButton(QWidget* parent = nullptr);
   ~TTransparentButton() override;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -87,6 +88,31 @@ void TCompPasswd_Frm::showEvent(QShowEvent* event) {
   password_->setFocus();
   QDialog::showEvent(event);
 }
+
+TShortcutDlg::TShortcutDlg(const QStringList& optionNames, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("ShortcutDlg"));
+  setWindowTitle(QStringLiteral("Create Shortcut"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(AddLabel(this, "Label1", QStringLiteral("Choose the option for the Shortcut")));
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("OptionNames"));
+  list_->addItems(optionNames);
+  if (list_->count() > 0) list_->setCurrentRow(0);
+  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  layout->addWidget(list_);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("OKBtn"));
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("CancelBtn"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+TShortcutDlg::~TShortcutDlg() = default;
+
+int TShortcutDlg::ChosenLine() const { return list_->currentRow(); }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));

@@ -34,6 +34,18 @@ class TCompPasswd_Frm : public QDialog {
   QLineEdit* password_;
 };
 
+// "Create Shortcut": the option lists' captions; the chosen line.
+class TShortcutDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TShortcutDlg(const QStringList& optionNames, QWidget* parent = nullptr);
+  ~TShortcutDlg() override;
+  int ChosenLine() const;
+
+ private:
+  class QListWidget* list_;
+};
+
 // "About": product, version, year, the data location and the payroll type.
 class TAboutBox : public QDialog {
   Q_OBJECT

@@ -25,10 +25,12 @@
 #include "runtime/settings/settings_store.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/root_tables.h"
+#include "shell/core/desktop_store.h"
 #include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/desk_dialogs.h"
+#include "shell/deskmain/desk_surface.h"
 #include "shell/deskmain/password_dlg.h"
 
 namespace {
@@ -38,7 +40,7 @@ const char* const kSubMenuCaptions[] = {"&Edit", "&Transactions", "&Reports", "&
 // The design-time message lines of the shell; the language table replaces them.
 QStringList DesignLines() {
   return {QStringLiteral("The wallpaper picture could not be loaded."),
-          QString(),
+          QStringLiteral("A shortcut to this option is already on the desktop."),
           QString(),
           QStringLiteral(" (General ledger)"),
           QStringLiteral(" (Receivables)"),
@@ -85,6 +87,10 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   status_->SetPanelTexts({QString(), QString(), QString(), QString()});
   setStatusBar(status_);
   status_->hide();
+  desk_ = new TDesktopSurface(this);
+  setCentralWidget(desk_);
+  desk_->SetErrorReporter([this](const QString& text) { ShowError(text); });
+  desk_->SetLauncher([this](const QString& option) { LaunchOption(option); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() == 640)
     setWindowState(Qt::WindowMaximized);
@@ -98,6 +104,11 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   menus_ = StandardModuleMenus();
   ApplyModuleFlags(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag});
   BuildMenus();
+  BuildDesktopMenus();
+  // The design-time wallpaper picture, when the program folder has one.
+  if (const QString picture = QDir(link_.ProgDir).filePath(QStringLiteral("Qmark32.jpg"));
+      QFileInfo::exists(picture) && !desk_->LoadWallpaper(picture))
+    ShowError(MessageLine(0));
   Translate(QStringLiteral("MainMenu") + link_.LangCode);
   AdjustCaptions();
   BuildPrinterMenu();
@@ -174,6 +185,60 @@ void TLogoAppForm::BuildMenus() {
     signedOn_ = true;
     close();
   });
+}
+
+void TLogoAppForm::BuildDesktopMenus() {
+  QMenu* desktop = menuBar()->addMenu(QStringLiteral("&Desktop"));
+  desktop->setObjectName(QStringLiteral("Desktop1"));
+  // Before Settings, as on the menu bar of the suite.
+  menuBar()->insertMenu(findChild<QMenu*>(QStringLiteral("Settings1"))->menuAction(), desktop);
+  QAction* add = desktop->addAction(QStringLiteral("Add &shortcut"));
+  add->setObjectName(QStringLiteral("Shortcut1"));
+  auto addShortcut = [this] {
+    TShortcutDlg dlg(optionLists_.OptionNames, this);
+    try {
+      TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
+    } catch (const std::exception&) {
+    }
+    if (dlg.exec() == QDialog::Accepted) AddShortcut(dlg.ChosenLine());
+  };
+  connect(add, &QAction::triggered, this, addShortcut);
+  auto* popup = new QMenu(this);
+  popup->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* raccourci = popup->addAction(QStringLiteral("Add shortcut"));
+  raccourci->setObjectName(QStringLiteral("Raccourci"));
+  connect(raccourci, &QAction::triggered, this, addShortcut);
+  QAction* remove = popup->addAction(QStringLiteral("Delete shortcut"));
+  remove->setObjectName(QStringLiteral("DeleteShortCut"));
+  connect(remove, &QAction::triggered, this, [this, popup] {
+    desk_->DeleteShortcut(qobject_cast<TTransparentButton*>(popup->property("PopupComponent").value<QObject*>()));
+  });
+  desk_->SetPopupMenu(popup);
+}
+
+bool TLogoAppForm::AddShortcut(int optionLine) {
+  if (optionLine < 0 || optionLine >= optionLists_.OptionNames.size()) return false;
+  QImage glyph;
+  glyph.load(QDir(link_.ProgDir).filePath(QStringLiteral("sysedit.bmp")));
+  int errorLine = 0;
+  if (desk_->AddShortcut(optionLists_.DllList.value(optionLine), optionLists_.OptionNames.value(optionLine), glyph,
+                         errorLine))
+    return true;
+  ShowError(MessageLine(errorLine));
+  return false;
+}
+
+QStringList TLogoAppForm::AllowedOptions() const {
+  QStringList allowed;
+  for (const QString& name : optionLists_.DllList)
+    if (!name.isEmpty()) allowed << name;
+  return allowed;
+}
+
+void TLogoAppForm::OpenCompanyForDesktop() {
+  auto company = std::make_unique<Database>(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+  desk_->SetCompany(company.get());
+  company_ = std::move(company);
 }
 
 void TLogoAppForm::Translate(const QString& table) {
@@ -310,7 +375,6 @@ bool TLogoAppForm::SignOn() {
   } else {
     user = users.front();
   }
-  (void)standardDesktop;  // the saved desktop comes with the desktop layout
 
   if (user->Language != 0) {
     link_.UserName = user->Name;
@@ -335,6 +399,13 @@ bool TLogoAppForm::SignOn() {
     link_.PrinterIndex = QString::number(index);
     printerMenu_->actions().at(index)->setChecked(true);
   }
+  userCode_ = user->Code;
+  desk_->SetAllowedOptions(AllowedOptions());
+  OpenCompanyForDesktop();
+  if (standardDesktop)
+    desk_->SetDirty(true);  // the standard desktop replaces the saved one at exit
+  else
+    desk_->Restore(LoadDesktop(*root_, userCode_));
   status_->SetPanelText(0, link_.CompanyName);
   for (QAction* a : printerMenu_->actions())
     if (a->isChecked()) status_->SetPanelText(1, a->text());
@@ -482,6 +553,7 @@ bool TLogoAppForm::ChooseCompany(int code) {
       link_.CompanyCode = QString::number(code);
       link_.CompanyName = row->Name;
       switched = true;
+      OpenCompanyForDesktop();
     }
   } catch (const std::exception& e) {
     ShowError(ErrorText(e));
@@ -654,6 +726,14 @@ void TLogoAppForm::LaunchOption(const QString& option) {
 }
 
 void TLogoAppForm::closeEvent(QCloseEvent* event) {
+  if (signedOn_ && root_ && !userCode_.isEmpty() && desk_->Dirty()) {
+    try {
+      SaveDesktop(*root_, userCode_, desk_->Components());
+      desk_->SetDirty(false);
+    } catch (const std::exception& e) {
+      ShowError(ErrorText(e));  // the saved desktop stays as it was
+    }
+  }
   try {
     TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
   } catch (const std::exception& e) {

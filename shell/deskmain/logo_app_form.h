@@ -20,6 +20,7 @@ class QMenu;
 class TIntlStrings;
 class TSessionRow;
 class TStatusBar;
+class TDesktopSurface;
 
 class TLogoAppForm : public QMainWindow {
   Q_OBJECT
@@ -54,6 +55,10 @@ class TLogoAppForm : public QMainWindow {
   // Tracker > database: the tracker database at that position of the menu.
   void ChooseTrackerDatabase(int index);
   QString TrackerAccount() const { return trackerAccount_; }
+  // Desktop > Add shortcut with the line of the option lists chosen; false,
+  // with the message shown, when no icon is made.
+  bool AddShortcut(int optionLine);
+  TDesktopSurface* Desktop() const { return desk_; }
 
   // The first activation: session row, root tables, first run, sign-on.
   // False when the program must end: sign-on cancelled, no user, or a
@@ -93,6 +98,11 @@ class TLogoAppForm : public QMainWindow {
   void CheckCurrentCompany();
   // The option lists of the shortcut dialog: enabled options only.
   void RebuildOptionLists();
+  // The options the user may run: the enabled lines of DllList.
+  QStringList AllowedOptions() const;
+  // Opens the session company's database for the list panels.
+  void OpenCompanyForDesktop();
+  void BuildDesktopMenus();
   void ApplyRights(const TSignOnUser& user);
   void BuildToolsMenu();
   void ExecuteTools();
@@ -120,6 +130,9 @@ class TLogoAppForm : public QMainWindow {
   QMenu* toolsMenu_ = nullptr;
   QMenu* trackerMenu_ = nullptr;
   TCompanyPasswordPrompt companyPrompt_;
+  TDesktopSurface* desk_ = nullptr;
+  std::unique_ptr<Database> company_;  // read by the list panels
+  QString userCode_;
   TPasswordPrompt passwordPrompt_;
   std::function<void(const QString&)> wizardRunner_;
 };

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QTextEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QFile>
@@ -29,6 +31,8 @@
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/desk_dialogs.h"
+#include "runtime/forms/db_grid.h"
+#include "shell/deskmain/desk_surface.h"
 #include "shell/deskmain/logo_app_form.h"
 #include "shell/deskmain/password_dlg.h"
 
@@ -376,7 +380,10 @@ TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
   EXPECT_TRUE(contact.findChild<QPlainTextEdit*>(QStringLiteral("memSupport"))->toPlainText().startsWith(QStringLiteral("Si vous")));
   EXPECT_EQ(contact.findChild<QLabel*>(QStringLiteral("lblSupportMail"))->text(), QStringLiteral("support@hollenby.ca"));
   // Every message line the desktop shows has a text in both languages.
-  for (int line : {0, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
+  EXPECT_EQ(form.findChild<QGroupBox*>(QStringLiteral("SupplierList"))->title(), QStringLiteral("Fournisseurs"));
+  EXPECT_EQ(form.findChild<TTransparentButton*>(QStringLiteral("ToDoListBtn"))->Caption(),
+            QStringLiteral("Choses à faire"));
+  for (int line : {0, 1, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
 }
 
 TEST_F(DeskmainTest, NorthAmericanWordingAndJobCostSwitch) {
@@ -570,6 +577,139 @@ TEST_F(DeskmainTest, AboutAndContactOpenLinksAsUrls) {
             QStringLiteral("If you require assistance the support team can be reached at:"));
   contact.hide();
   SetUrlOpener({});
+}
+
+void AddSupplier(const QString& folder, const QString& code) {
+  Database company(DbConfigFromSettings(), folder);
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  sup.Append();
+  sup.FieldByName(QStringLiteral("Sup_code")).SetAsString(code);
+  sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(code + QStringLiteral(" Ltd"));
+  sup.Post();
+}
+
+// What the user arranged is saved in Desktop.db at exit and comes back at the
+// next sign-on; a panel or icon of an option the user may no longer run
+// stays hidden.
+TEST_F(DeskmainTest, DesktopComesBackAfterARestart) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  AddSupplier(dataDir_ + QStringLiteral("1"), QStringLiteral("ACME"));
+  QRect panelGeometry, iconGeometry;
+  QString iconCaption;
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation());
+    TDesktopSurface* desk = form.Desktop();
+    EXPECT_FALSE(desk->Dirty());
+    desk->TogglePanel(1);  // suppliers
+    desk->EnlargePanel(1);
+    desk->Panel(1)->move(200, 40);
+    const int line = static_cast<int>(form.OptionLists().DllList.indexOf(QStringLiteral("journalreport")));
+    ASSERT_TRUE(form.AddShortcut(line));
+    EXPECT_FALSE(form.AddShortcut(line));  // already there: said, nothing added
+    EXPECT_EQ(messages_, QStringList{form.MessageLine(1)});
+    messages_.clear();
+    TTransparentButton* icon = desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"));
+    ASSERT_NE(icon, nullptr);
+    icon->move(300, 150);
+    desk->ThingsToDo()->setPlainText(QStringLiteral("Call the bank"));
+    panelGeometry = desk->Panel(1)->geometry();
+    iconGeometry = icon->geometry();
+    iconCaption = icon->Caption();
+    // Deleting a panel icon hides its panel too.
+    desk->TogglePanel(2);
+    desk->DeleteShortcut(desk->findChild<TTransparentButton*>(QStringLiteral("AccountsBtn")));
+    EXPECT_TRUE(desk->Panel(2)->isHidden());
+    form.close();
+  }
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation());
+    TDesktopSurface* desk = form.Desktop();
+    EXPECT_FALSE(desk->Panel(1)->isHidden());
+    EXPECT_EQ(desk->Panel(1)->geometry(), panelGeometry);
+    ASSERT_NE(desk->PanelTable(1), nullptr);
+    EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 1);
+    EXPECT_TRUE(desk->Panel(0)->isHidden());
+    TTransparentButton* icon = desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->geometry(), iconGeometry);
+    EXPECT_EQ(icon->Caption(), iconCaption);
+    EXPECT_FALSE(icon->isHidden());
+    EXPECT_EQ(desk->findChild<TTransparentButton*>(QStringLiteral("AccountsBtn")), nullptr);
+    EXPECT_EQ(desk->ThingsToDo()->toPlainText(), QStringLiteral("Call the bank"));
+    // The icon's double-click launches its option.
+    emit icon->DblClick();
+    EXPECT_TRUE(TakeReport().startsWith(QStringLiteral("module=journalreport")));
+    form.close();
+  }
+  // Without the rights to the suppliers panel and to the report: both hidden.
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), false, {QStringLiteral("acctmaint")});
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  TDesktopSurface* desk = form.Desktop();
+  EXPECT_TRUE(desk->Panel(1)->isHidden());
+  EXPECT_EQ(desk->PanelTable(1), nullptr);
+  EXPECT_TRUE(desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"))->isHidden());
+  desk->TogglePanel(1);  // its close button does nothing either
+  EXPECT_TRUE(desk->Panel(1)->isHidden());
+  EXPECT_FALSE(desk->Dirty());
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+}
+
+// "Use Standard Desktop" leaves the saved desktop unread and replaces it at exit.
+TEST_F(DeskmainTest, StandardDesktopReplacesTheSavedOne) {
+  TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("DisplayPW"), QStringLiteral("Y"));
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("ADMIN"), true);
+  AddCompany();
+  auto signOn = [](TLogoAppForm& form, bool standard) {
+    form.SetPasswordPrompt([standard] {
+      return std::optional<TLogoAppForm::TPasswordAnswer>({QStringLiteral("ADMIN"), standard});
+    });
+    return form.FirstActivation();
+  };
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(signOn(form, false));
+    form.Desktop()->TogglePanel(4);  // things to do
+    form.close();
+  }
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(signOn(form, true));
+    EXPECT_TRUE(form.Desktop()->Panel(4)->isHidden());
+    form.close();
+  }
+  TLogoAppForm form;
+  ASSERT_TRUE(signOn(form, false));
+  EXPECT_TRUE(form.Desktop()->Panel(4)->isHidden());
+  EXPECT_FALSE(form.Desktop()->findChild<TTransparentButton*>(QStringLiteral("ClientBtn"))->isHidden());
+}
+
+// A company switch changes the session record, the status bar and what the
+// open list panels show.
+TEST_F(DeskmainTest, CompanySwitchReopensTheListPanels) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  const int second = AddCompany(QStringLiteral("Second"), QString());
+  AddSupplier(dataDir_ + QString::number(second), QStringLiteral("A1"));
+  AddSupplier(dataDir_ + QString::number(second), QStringLiteral("B2"));
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  TDesktopSurface* desk = form.Desktop();
+  desk->TogglePanel(1);
+  ASSERT_NE(desk->PanelTable(1), nullptr);
+  EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 0);
+  ASSERT_TRUE(form.ChooseCompany(second));
+  EXPECT_EQ(form.Link().CompanyCode, QString::number(second));
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Second"));
+  ASSERT_NE(desk->PanelTable(1), nullptr);
+  EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 2);
+  EXPECT_EQ(desk->Grid(1)->model()->rowCount(), 2);
+  EXPECT_EQ(desk->PanelTable(2), nullptr);  // a hidden panel opens nothing
+  EXPECT_TRUE(messages_.isEmpty());
 }
 
 // The set-up program: a data folder, a user with listed rights, and a
