@@ -52,6 +52,18 @@ const char* const kAddressLabels[] = {"lblSupportWeb", "lblSupportMail", "lblSer
 
 }  // namespace
 
+QDialogButtonBox* AddOkCancelButtons(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("OKBtn"));
+  ok->setDefault(true);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("CancelBtn"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
 void SetUrlOpener(std::function<bool(const QUrl&)> opener) { UrlOpener() = std::move(opener); }
 
 bool OpenDesktopUrl(const QUrl& url) {
@@ -68,15 +80,7 @@ TCompPasswd_Frm::TCompPasswd_Frm(QWidget* parent) : QDialog(parent) {
   password_->setObjectName(QStringLiteral("Password"));
   password_->setEchoMode(QLineEdit::Password);
   layout->addRow(AddLabel(this, "Label1", QStringLiteral("Enter password:")), password_);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OKBtn"));
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("CancelBtn"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addRow(buttons);
+  layout->addRow(AddOkCancelButtons(this));
 }
 
 TCompPasswd_Frm::~TCompPasswd_Frm() = default;
@@ -100,14 +104,7 @@ TShortcutDlg::TShortcutDlg(const QStringList& optionNames, QWidget* parent) : QD
   if (list_->count() > 0) list_->setCurrentRow(0);
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   layout->addWidget(list_);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OKBtn"));
-  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("CancelBtn"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
+  layout->addWidget(AddOkCancelButtons(this));
 }
 
 TShortcutDlg::~TShortcutDlg() = default;

@@ -13,6 +13,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+class QDialogButtonBox;
+
+// The "OK" (OKBtn, accepts) and "Cancel" (CancelBtn, rejects) buttons of
+// the desktop's dialogs, in a button box of the dialog.
+QDialogButtonBox* AddOkCancelButtons(QDialog* dialog);
+
 // Replaces the system's URL opener (tests); an empty function restores it.
 void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 // Opens the URL with the installed opener; false when it is invalid or the

@@ -228,19 +228,14 @@ void TDesktopSurface::TogglePanel(int number) {
   }
 }
 
-void TDesktopSurface::EnlargePanel(int number) {
-  for (auto& p : panels_)
-    if (p->Def->Number == number) {
-      p->Box->resize(EnlargedPanel(p->Box->size()));
-      PlacePanel(*p);
-      dirty_ = true;
-    }
-}
+void TDesktopSurface::EnlargePanel(int number) { ResizePanel(number, EnlargedPanel); }
 
-void TDesktopSurface::ReducePanel(int number) {
+void TDesktopSurface::ReducePanel(int number) { ResizePanel(number, ReducedPanel); }
+
+void TDesktopSurface::ResizePanel(int number, QSize (*rule)(QSize)) {
   for (auto& p : panels_)
     if (p->Def->Number == number) {
-      p->Box->resize(ReducedPanel(p->Box->size()));
+      p->Box->resize(rule(p->Box->size()));
       PlacePanel(*p);
       dirty_ = true;
     }

@@ -79,6 +79,7 @@ class TDesktopSurface : public TWallpaper {
   TTransparentButton* MakeIcon(const QString& name, const QString& caption);
   void ConnectIcon(TTransparentButton* icon);
   void PlacePanel(TPanelWidgets& p);
+  void ResizePanel(int number, QSize (*rule)(QSize));
   bool OpenPanelTable(TPanelWidgets& p);
   void ClosePanelTable(TPanelWidgets& p);
   void ShowPanel(TPanelWidgets& p);

@@ -196,10 +196,7 @@ void TLogoAppForm::BuildDesktopMenus() {
   add->setObjectName(QStringLiteral("Shortcut1"));
   auto addShortcut = [this] {
     TShortcutDlg dlg(optionLists_.OptionNames, this);
-    try {
-      TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
-    } catch (const std::exception&) {
-    }
+    TranslateDialog(&dlg);
     if (dlg.exec() == QDialog::Accepted) AddShortcut(dlg.ChosenLine());
   };
   connect(add, &QAction::triggered, this, addShortcut);
@@ -239,6 +236,14 @@ void TLogoAppForm::OpenCompanyForDesktop() {
   auto company = std::make_unique<Database>(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
   desk_->SetCompany(company.get());
   company_ = std::move(company);
+}
+
+void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
+  try {
+    TranslateForm(dialog, QStringLiteral("MainMenu") + link_.LangCode);
+  } catch (const std::exception&) {
+    // Without the languages database the design-time captions stay.
+  }
 }
 
 void TLogoAppForm::Translate(const QString& table) {
@@ -310,10 +315,7 @@ bool TLogoAppForm::FirstActivation() {
         wizardRunner_(folder);
       } else {
         TfrmDefaultInfo wizard(folder, link_.Language, this);
-        try {
-          TranslateForm(&wizard, QStringLiteral("MainMenu") + link_.LangCode);
-        } catch (const std::exception&) {
-        }
+        TranslateDialog(&wizard);
         wizard.exec();
       }
     }
@@ -359,10 +361,7 @@ bool TLogoAppForm::SignOn() {
         answer = passwordPrompt_();
       } else {
         TPasswordDlg dlg(this);
-        try {
-          TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
-        } catch (const std::exception&) {
-        }
+        TranslateDialog(&dlg);
         if (dlg.exec() == QDialog::Accepted) answer = TPasswordAnswer{dlg.Password(), dlg.StandardDesktop()};
       }
       if (!answer) {
@@ -541,10 +540,7 @@ bool TLogoAppForm::ChooseCompany(int code) {
     if (!prompt)
       prompt = [this]() -> std::optional<QString> {
         TCompPasswd_Frm dlg(this);
-        try {
-          TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
-        } catch (const std::exception&) {
-        }
+        TranslateDialog(&dlg);
         if (dlg.exec() == QDialog::Accepted) return dlg.Password();
         return std::nullopt;
       };
@@ -631,20 +627,14 @@ void TLogoAppForm::ChooseTrackerDatabase(int index) {
 
 void TLogoAppForm::ShowAbout() {
   TAboutBox box(this);
-  try {
-    TranslateForm(&box, QStringLiteral("MainMenu") + link_.LangCode);
-  } catch (const std::exception&) {
-  }
+  TranslateDialog(&box);
   box.SetValues(settings_.DataDrive, settings_.PayrollFlag, settings_.PayrollCcqFlag);
   box.exec();
 }
 
 void TLogoAppForm::ShowContact() {
   TContactUs dlg(this);
-  try {
-    TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
-  } catch (const std::exception&) {
-  }
+  TranslateDialog(&dlg);
   dlg.SetLanguage(link_.Language);
   dlg.exec();
 }

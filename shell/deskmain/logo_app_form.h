@@ -80,6 +80,9 @@ class TLogoAppForm : public QMainWindow {
  private:
   void BuildMenus();
   void Translate(const QString& table);
+  // A dialog in the session's language (design-time captions without the
+  // languages database).
+  void TranslateDialog(QWidget* dialog) const;
   void ReadCaptionsIntoModel();
   // North-American captions when the settings ask for them.
   void AdjustCaptions();
