@@ -389,6 +389,11 @@ bool TLogoAppForm::SignOn() {
   }
   setWindowState(Qt::WindowNoState);
   status_->show();
+  // The payroll menus by the feature switches, before the rights copy the
+  // items' visibility to the menus.
+  findChild<QMenu*>(QStringLiteral("Payroll1"))
+      ->menuAction()
+      ->setVisible(ApplyPayrollMenus(menus_, settings_.PayrollFlag, settings_.PayrollCcqFlag));
   ApplyRights(*user);
   BuildToolsMenu();
   SetUpSessionAndCompany(*user);
