@@ -125,6 +125,14 @@ QSize ReducedPanel(QSize s) {
   return {static_cast<int>(s.width() / 1.15), static_cast<int>(s.height() / 1.25)};
 }
 
+QSize EnlargedToDo(QSize s) {
+  return {static_cast<int>(s.width() * 1.15), static_cast<int>(s.height() * 1.15)};
+}
+
+QSize ReducedToDo(QSize s) {
+  return {static_cast<int>(s.width() / 1.15), static_cast<int>(s.height() / 1.15)};
+}
+
 QByteArray EncodePanel(const TPanelState& s) {
   return Encode({{QStringLiteral("geometry"), RectJson(s.Geometry)}, {QStringLiteral("tag"), s.Tag}});
 }

@@ -51,6 +51,9 @@ bool ShortcutAllowed(const QString& iconName, const QStringList& allowedOptions)
 // Enlarge: width × 1.15, height × 1.25; reduce: ÷ the same; each truncated.
 QSize EnlargedPanel(QSize size);
 QSize ReducedPanel(QSize size);
+// The things-to-do pop-up's enlarge and reduce: both sides × or ÷ 1.15.
+QSize EnlargedToDo(QSize size);
+QSize ReducedToDo(QSize size);
 // The panel's close, enlarge and reduce buttons at the width minus 23, 46
 // and 65 pixels; its grid or text fills the height minus 34.
 inline constexpr int kPanelButtonOffsets[3] = {23, 46, 65};

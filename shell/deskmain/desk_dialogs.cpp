@@ -111,6 +111,35 @@ TShortcutDlg::~TShortcutDlg() = default;
 
 int TShortcutDlg::ChosenLine() const { return list_->currentRow(); }
 
+TPropertiesDlg::TPropertiesDlg(const QImage& glyph, const QString& caption, const QString& option,
+                               std::function<QString()> pickPicture, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("PropertiesDlg"));
+  setWindowTitle(QStringLiteral("Properties"));
+  auto* layout = new QFormLayout(this);
+  image_ = AddLabel(this, "Image1", QString());
+  image_->setPixmap(QPixmap::fromImage(glyph));
+  layout->addRow(image_);
+  caption_ = new QLineEdit(caption, this);
+  caption_->setObjectName(QStringLiteral("NewCaption"));
+  layout->addRow(caption_);
+  layout->addRow(AddLabel(this, "DllLabel", option));
+  auto* change = new QPushButton(QStringLiteral("Change icon"), this);
+  change->setObjectName(QStringLiteral("ChangeIcon"));
+  connect(change, &QPushButton::clicked, this, [this, pickPicture] {
+    const QString file = pickPicture ? pickPicture() : QString();
+    if (file.isEmpty()) return;
+    picture_ = file;
+    image_->setPixmap(QPixmap(file));
+  });
+  layout->addRow(change);
+  layout->addRow(AddOkCancelButtons(this));
+}
+
+TPropertiesDlg::~TPropertiesDlg() = default;
+
+QString TPropertiesDlg::NewCaption() const { return caption_->text(); }
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("About"));

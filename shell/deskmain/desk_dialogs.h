@@ -52,6 +52,23 @@ class TShortcutDlg : public QDialog {
   class QListWidget* list_;
 };
 
+// "Properties" of a shortcut icon: its picture, its caption, its option;
+// "Change icon" chooses another picture with the picker it is given.
+class TPropertiesDlg : public QDialog {
+  Q_OBJECT
+ public:
+  TPropertiesDlg(const QImage& glyph, const QString& caption, const QString& option,
+                 std::function<QString()> pickPicture, QWidget* parent = nullptr);
+  ~TPropertiesDlg() override;
+  QString NewCaption() const;
+  QString Picture() const { return picture_; }  // empty: none chosen
+
+ private:
+  QLineEdit* caption_;
+  QLabel* image_;
+  QString picture_;
+};
+
 // "About": product, version, year, the data location and the payroll type.
 class TAboutBox : public QDialog {
   Q_OBJECT

@@ -68,6 +68,19 @@ TDesktopSurface::TDesktopSurface(QWidget* parent) : TWallpaper(parent) {
     if (def.GridName.isEmpty()) {
       toDo_ = new QTextEdit(p->Box);
       toDo_->setObjectName(QStringLiteral("RichEdit1"));
+      auto* menu = new QMenu(p->Box);
+      menu->setObjectName(QStringLiteral("PopupMenu2"));
+      QAction* enlarge = menu->addAction(QStringLiteral("Enlarge"));
+      enlarge->setObjectName(QStringLiteral("Enlarge2"));
+      connect(enlarge, &QAction::triggered, this, &TDesktopSurface::EnlargeThingsToDo);
+      QAction* reduce = menu->addAction(QStringLiteral("Reduce"));
+      reduce->setObjectName(QStringLiteral("Reduce2"));
+      connect(reduce, &QAction::triggered, this, &TDesktopSurface::ReduceThingsToDo);
+      for (QWidget* w : {static_cast<QWidget*>(toDo_), static_cast<QWidget*>(p->Box)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [menu, w](const QPoint& at) { menu->popup(w->mapToGlobal(at)); });
+      }
       connect(toDo_, &QTextEdit::textChanged, this, [this] { dirty_ = true; });
       p->Body = toDo_;
     } else {
@@ -239,6 +252,22 @@ void TDesktopSurface::ResizePanel(int number, QSize (*rule)(QSize)) {
       PlacePanel(*p);
       dirty_ = true;
     }
+}
+
+void TDesktopSurface::EnlargeThingsToDo() { ResizePanel(4, EnlargedToDo); }
+
+void TDesktopSurface::ReduceThingsToDo() { ResizePanel(4, ReducedToDo); }
+
+bool TDesktopSurface::ChangeIcon(TTransparentButton* icon, const QString& caption, const QString& pictureFile) {
+  if (!icon) return true;
+  icon->SetCaption(caption);
+  dirty_ = true;
+  return pictureFile.isEmpty() || icon->LoadGlyph(pictureFile);
+}
+
+bool TDesktopSurface::ChangeWallpaper(const QString& pictureFile) {
+  dirty_ = true;
+  return LoadWallpaper(pictureFile);
 }
 
 bool TDesktopSurface::AddShortcut(const QString& option, const QString& caption, const QImage& glyph, int& errorLine) {

@@ -61,6 +61,16 @@ class TDesktopSurface : public TWallpaper {
 
   // A shortcut icon to the option; false, with `error` the message line to
   // show (17: not allowed, 1: already there), when none is made.
+  // The things-to-do pop-up's enlarge and reduce.
+  void EnlargeThingsToDo();
+  void ReduceThingsToDo();
+  // The properties of an icon: its caption, and the picture file as its
+  // glyph when one is given. False when the picture cannot be loaded (the
+  // old glyph stays; the caption is taken).
+  bool ChangeIcon(TTransparentButton* icon, const QString& caption, const QString& pictureFile);
+  // Another wallpaper picture; false (the old one stays) when it cannot be loaded.
+  bool ChangeWallpaper(const QString& pictureFile);
+
   bool AddShortcut(const QString& option, const QString& caption, const QImage& glyph, int& errorLine);
   void DeleteShortcut(TTransparentButton* icon);
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPrinterInfo>
@@ -200,6 +201,9 @@ void TLogoAppForm::BuildDesktopMenus() {
     if (dlg.exec() == QDialog::Accepted) AddShortcut(dlg.ChosenLine());
   };
   connect(add, &QAction::triggered, this, addShortcut);
+  QAction* change = desktop->addAction(QStringLiteral("Change &properties"));
+  change->setObjectName(QStringLiteral("Changeproperties1"));
+  connect(change, &QAction::triggered, this, [this] { ChangeProperties(desk_); });
   auto* popup = new QMenu(this);
   popup->setObjectName(QStringLiteral("PopupMenu1"));
   QAction* raccourci = popup->addAction(QStringLiteral("Add shortcut"));
@@ -210,7 +214,31 @@ void TLogoAppForm::BuildDesktopMenus() {
   connect(remove, &QAction::triggered, this, [this, popup] {
     desk_->DeleteShortcut(qobject_cast<TTransparentButton*>(popup->property("PopupComponent").value<QObject*>()));
   });
+  QAction* properties = popup->addAction(QStringLiteral("Properties"));
+  properties->setObjectName(QStringLiteral("Properties1"));
+  connect(properties, &QAction::triggered, this,
+          [this, popup] { ChangeProperties(popup->property("PopupComponent").value<QObject*>()); });
   desk_->SetPopupMenu(popup);
+}
+
+QString TLogoAppForm::PickPicture() {
+  if (picturePicker_) return picturePicker_();
+  return QFileDialog::getOpenFileName(this, QString(), link_.ProgDir,
+                                      QStringLiteral("Bitmap image (*.bmp);;Jpeg image (*.jpg)"));
+}
+
+void TLogoAppForm::ChangeProperties(QObject* component) {
+  if (auto* icon = qobject_cast<TTransparentButton*>(component)) {
+    QString option = icon->objectName();
+    if (option.endsWith(QLatin1Char('S'))) option.chop(1);
+    TPropertiesDlg dlg(icon->Glyph(), icon->Caption(), option, [this] { return PickPicture(); }, this);
+    TranslateDialog(&dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (!desk_->ChangeIcon(icon, dlg.NewCaption(), dlg.Picture())) ShowError(MessageLine(0));
+  } else if (component == desk_) {
+    const QString picture = PickPicture();
+    if (!picture.isEmpty() && !desk_->ChangeWallpaper(picture)) ShowError(MessageLine(0));
+  }
 }
 
 bool TLogoAppForm::AddShortcut(int optionLine) {

@@ -59,6 +59,12 @@ class TLogoAppForm : public QMainWindow {
   // with the message shown, when no icon is made.
   bool AddShortcut(int optionLine);
   TDesktopSurface* Desktop() const { return desk_; }
+  // Replaces the picture dialog (tests): returns the chosen file, or "".
+  void SetPicturePicker(std::function<QString()> picker) { picturePicker_ = std::move(picker); }
+  // Properties of a shortcut icon (the properties dialog), or of the
+  // wallpaper (another picture); a picture that cannot be loaded says
+  // message line 0 and the old one stays.
+  void ChangeProperties(QObject* component);
 
   // The first activation: session row, root tables, first run, sign-on.
   // False when the program must end: sign-on cancelled, no user, or a
@@ -106,6 +112,7 @@ class TLogoAppForm : public QMainWindow {
   // Opens the session company's database for the list panels.
   void OpenCompanyForDesktop();
   void BuildDesktopMenus();
+  QString PickPicture();
   void ApplyRights(const TSignOnUser& user);
   void BuildToolsMenu();
   void ExecuteTools();
@@ -136,6 +143,7 @@ class TLogoAppForm : public QMainWindow {
   TDesktopSurface* desk_ = nullptr;
   std::unique_ptr<Database> company_;  // read by the list panels
   QString userCode_;
+  std::function<QString()> picturePicker_;
   TPasswordPrompt passwordPrompt_;
   std::function<void(const QString&)> wizardRunner_;
 };

@@ -55,11 +55,13 @@ TEST(DesktopStore, PanelRulesAndRights) {
 
   // Enlarging then reducing returns within one pixel of truncation.
   for (QSize s : {QSize(300, 200), QSize(217, 143), QSize(1, 1)}) {
-    const QSize back = ReducedPanel(EnlargedPanel(s));
-    EXPECT_LE(std::abs(back.width() - s.width()), 1) << s.width();
-    EXPECT_LE(std::abs(back.height() - s.height()), 1) << s.height();
+    for (const QSize back : {ReducedPanel(EnlargedPanel(s)), ReducedToDo(EnlargedToDo(s))}) {
+      EXPECT_LE(std::abs(back.width() - s.width()), 1) << s.width();
+      EXPECT_LE(std::abs(back.height() - s.height()), 1) << s.height();
+    }
   }
   EXPECT_EQ(EnlargedPanel({100, 100}), QSize(114, 125));  // 114.99999 truncates
+  EXPECT_EQ(EnlargedToDo({100, 200}), QSize(114, 229));
 }
 
 class DesktopStoreTest : public DbTest {

@@ -597,7 +597,6 @@ TEST_F(DeskmainTest, DesktopComesBackAfterARestart) {
   AddCompany();
   AddSupplier(dataDir_ + QStringLiteral("1"), QStringLiteral("ACME"));
   QRect panelGeometry, iconGeometry;
-  QString iconCaption;
   {
     TLogoAppForm form;
     ASSERT_TRUE(form.FirstActivation());
@@ -615,9 +614,27 @@ TEST_F(DeskmainTest, DesktopComesBackAfterARestart) {
     ASSERT_NE(icon, nullptr);
     icon->move(300, 150);
     desk->ThingsToDo()->setPlainText(QStringLiteral("Call the bank"));
+    // Another wallpaper picture; one that cannot be read says line 0 and
+    // keeps the picture.
+    const QString picture = dir_.filePath(QStringLiteral("wall.png"));
+    QImage tile(8, 6, QImage::Format_RGB32);
+    tile.fill(Qt::darkCyan);
+    ASSERT_TRUE(tile.save(picture));
+    QString chosen = picture;
+    form.SetPicturePicker([&] { return chosen; });
+    form.ChangeProperties(desk);
+    chosen = dir_.filePath(QStringLiteral("report.txt"));
+    form.ChangeProperties(desk);
+    EXPECT_EQ(messages_, QStringList{form.MessageLine(0)});
+    messages_.clear();
+    EXPECT_EQ(desk->Wallpaper().size(), QSize(8, 6));
+    // An icon's properties: a caption, and a picture that cannot be read.
+    EXPECT_FALSE(desk->ChangeIcon(icon, QStringLiteral("Journal"), chosen));
+    EXPECT_TRUE(icon->Glyph().isNull());
+    EXPECT_TRUE(desk->ChangeIcon(icon, QStringLiteral("Journal"), picture));
+    EXPECT_EQ(icon->Glyph().size(), QSize(8, 6));
     panelGeometry = desk->Panel(1)->geometry();
     iconGeometry = icon->geometry();
-    iconCaption = icon->Caption();
     // Deleting a panel icon hides its panel too.
     desk->TogglePanel(2);
     desk->DeleteShortcut(desk->findChild<TTransparentButton*>(QStringLiteral("AccountsBtn")));
@@ -636,10 +653,12 @@ TEST_F(DeskmainTest, DesktopComesBackAfterARestart) {
     TTransparentButton* icon = desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->geometry(), iconGeometry);
-    EXPECT_EQ(icon->Caption(), iconCaption);
     EXPECT_FALSE(icon->isHidden());
     EXPECT_EQ(desk->findChild<TTransparentButton*>(QStringLiteral("AccountsBtn")), nullptr);
     EXPECT_EQ(desk->ThingsToDo()->toPlainText(), QStringLiteral("Call the bank"));
+    EXPECT_EQ(desk->Wallpaper().size(), QSize(8, 6));
+    EXPECT_EQ(icon->Caption(), QStringLiteral("Journal"));
+    EXPECT_EQ(icon->Glyph().size(), QSize(8, 6));
     // The icon's double-click launches its option.
     emit icon->DblClick();
     EXPECT_TRUE(TakeReport().startsWith(QStringLiteral("module=journalreport")));
