@@ -119,7 +119,10 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   if (bounds.UseStoredPosition) move(bounds.Rect.topLeft());
 }
 
-TLogoAppForm::~TLogoAppForm() = default;
+TLogoAppForm::~TLogoAppForm() {
+  // The panels' tables close before the company database they read goes.
+  desk_->SetCompany(nullptr);
+}
 
 QString TLogoAppForm::MessageLine(int line) const { return lines_->Strings().value(line); }
 

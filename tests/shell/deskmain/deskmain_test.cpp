@@ -729,6 +729,10 @@ TEST_F(DeskmainTest, CompanySwitchReopensTheListPanels) {
   EXPECT_EQ(desk->Grid(1)->model()->rowCount(), 2);
   EXPECT_EQ(desk->PanelTable(2), nullptr);  // a hidden panel opens nothing
   EXPECT_TRUE(messages_.isEmpty());
+  // Insert in the grid runs the suppliers' maintenance (not built here).
+  QTest::keyClick(desk->Grid(1), Qt::Key_Insert);
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading option vendmaint  126")});
+  EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 2);
 }
 
 // The set-up program: a data folder, a user with listed rights, and a
