@@ -101,7 +101,9 @@ TEST_F(DeskComponentsTest, GlyphStripGivesItsImagesAndTheTwoDerivedOnes) {
   EXPECT_EQ(button_->Images()[0].size(), QSize(16, 16));
   const QRgb gray = button_->Images()[4].pixel(3, 3);
   EXPECT_EQ(qRed(gray), GrayLevel(qRgb(255, 0, 0)));
-  button_->SetGlyph(QImage(100, 16, QImage::Format_RGB32));
+  QImage odd(100, 16, QImage::Format_RGB32);
+  odd.fill(Qt::white);
+  button_->SetGlyph(odd);
   EXPECT_EQ(button_->NumGlyphs(), 4);  // not a multiple of the height: unchanged
   // Painting every state draws without failing.
   for (TFrameStyle style : {TFrameStyle::Regular, TFrameStyle::Indent, TFrameStyle::Explorer, TFrameStyle::None,
