@@ -71,6 +71,8 @@ QTabWidget* TabOf(QWidget* page) {
   return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
 }
 
+bool HasCaptionProperty(const QObject* o) { return o->metaObject()->indexOfProperty("caption") >= 0; }
+
 void SetCaptionAndHint(QObject* o, const TLangRow& row) {
   if (auto* label = qobject_cast<QLabel*>(o)) {
     label->setText(row.Caption);
@@ -78,6 +80,8 @@ void SetCaptionAndHint(QObject* o, const TLangRow& row) {
     button->setText(row.Caption);
   } else if (auto* group = qobject_cast<QGroupBox*>(o)) {
     group->setTitle(row.Caption);
+  } else if (HasCaptionProperty(o)) {
+    o->setProperty("caption", row.Caption);  // a control of our own that draws its caption
   } else if (auto* w = qobject_cast<QWidget*>(o)) {
     if (QTabWidget* tabs = TabOf(w)) {
       tabs->setTabText(tabs->indexOf(w), row.Caption);
@@ -92,8 +96,6 @@ void SetCaptionAndHint(QObject* o, const TLangRow& row) {
       a->setToolTip(row.Hint);
   }
 }
-
-bool HasCaptionProperty(const QObject* o) { return o->metaObject()->indexOfProperty("caption") >= 0; }
 
 void Apply(QObject* o, const TLangRow& row) {
   if (row.IsMemo) {

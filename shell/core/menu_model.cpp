@@ -206,6 +206,20 @@ void ApplyModuleFlags(std::vector<TModuleMenu>& menus, const TModuleFlags& flags
         if (item.Name == QLatin1String("holdbacklist")) item.Visible = jobCost;
 }
 
+bool ApplyPayrollMenus(std::vector<TModuleMenu>& menus, const QString& payrollFlag, const QString& payrollCcqFlag) {
+  const bool payroll = payrollFlag.toUpper() == QLatin1String("Y");
+  const bool ccq = payrollCcqFlag.toUpper() == QLatin1String("Y");
+  static const QStringList ccqOptions{QStringLiteral("wagecontrols"), QStringLiteral("wagepaytypes"),
+                                      QStringLiteral("wageunions"), QStringLiteral("wagetrades"),
+                                      QStringLiteral("wageccqreport")};
+  if (payroll && !ccq)
+    for (TModuleMenu& m : menus)
+      for (TRightsSubMenu& sub : m.Rights)
+        for (TMenuOption& item : sub.Items)
+          if (ccqOptions.contains(item.Name)) item.Visible = false;
+  return payroll;
+}
+
 std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
                                              const QStringList& familySuffixes) {
   std::vector<TModuleMenu> menus = StandardModuleMenus();

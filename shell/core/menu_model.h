@@ -88,6 +88,12 @@ void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, 
 // is "Y" (in either case).
 void ApplyModuleFlags(std::vector<TModuleMenu>& menus, const TModuleFlags& flags);
 
+// The payroll menus: with payroll ("Y", either case) but not the
+// construction-sector payroll, its options (wagecontrols, wagepaytypes,
+// wageunions, wagetrades, wageccqreport) are hidden. Returns whether the
+// payroll menu itself shows (payroll is "Y").
+bool ApplyPayrollMenus(std::vector<TModuleMenu>& menus, const QString& payrollFlag, const QString& payrollCcqFlag);
+
 // One option that a user may run, with its caption and family suffix.
 struct TRunnableOption {
   QString Name;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPrinterInfo>
@@ -25,9 +26,12 @@
 #include "runtime/settings/settings_store.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/root_tables.h"
+#include "shell/core/desktop_store.h"
 #include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
+#include "shell/deskmain/desk_dialogs.h"
+#include "shell/deskmain/desk_surface.h"
 #include "shell/deskmain/password_dlg.h"
 
 namespace {
@@ -37,7 +41,7 @@ const char* const kSubMenuCaptions[] = {"&Edit", "&Transactions", "&Reports", "&
 // The design-time message lines of the shell; the language table replaces them.
 QStringList DesignLines() {
   return {QStringLiteral("The wallpaper picture could not be loaded."),
-          QString(),
+          QStringLiteral("A shortcut to this option is already on the desktop."),
           QString(),
           QStringLiteral(" (General ledger)"),
           QStringLiteral(" (Receivables)"),
@@ -84,6 +88,10 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   status_->SetPanelTexts({QString(), QString(), QString(), QString()});
   setStatusBar(status_);
   status_->hide();
+  desk_ = new TDesktopSurface(this);
+  setCentralWidget(desk_);
+  desk_->SetErrorReporter([this](const QString& text) { ShowError(text); });
+  desk_->SetLauncher([this](const QString& option) { LaunchOption(option); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() == 640)
     setWindowState(Qt::WindowMaximized);
@@ -97,6 +105,11 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   menus_ = StandardModuleMenus();
   ApplyModuleFlags(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag});
   BuildMenus();
+  BuildDesktopMenus();
+  // The design-time wallpaper picture, when the program folder has one.
+  if (const QString picture = QDir(link_.ProgDir).filePath(QStringLiteral("Qmark32.jpg"));
+      QFileInfo::exists(picture) && !desk_->LoadWallpaper(picture))
+    ShowError(MessageLine(0));
   Translate(QStringLiteral("MainMenu") + link_.LangCode);
   AdjustCaptions();
   BuildPrinterMenu();
@@ -106,7 +119,10 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   if (bounds.UseStoredPosition) move(bounds.Rect.topLeft());
 }
 
-TLogoAppForm::~TLogoAppForm() = default;
+TLogoAppForm::~TLogoAppForm() {
+  // The panels' tables close before the company database they read goes.
+  desk_->SetCompany(nullptr);
+}
 
 QString TLogoAppForm::MessageLine(int line) const { return lines_->Strings().value(line); }
 
@@ -134,7 +150,11 @@ void TLogoAppForm::BuildMenus() {
       }
     }
   }
-  if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Tracker1"))->menuAction()->setVisible(false);
+  QMenu* tracker = findChild<QMenu*>(QStringLiteral("Tracker1"));
+  tracker->addSeparator();
+  trackerMenu_ = tracker->addMenu(QStringLiteral("&Open database"));
+  trackerMenu_->setObjectName(QStringLiteral("trkopen"));
+  if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) tracker->menuAction()->setVisible(false);
   if (settings_.JobCostFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->setVisible(false);
 
   QMenu* settingsMenu = bar->addMenu(QStringLiteral("&Settings"));
@@ -157,12 +177,104 @@ void TLogoAppForm::BuildMenus() {
     if (r != THelpResult::Opened)
       MessageDlg(HelpFailureText(r, 0, link_.Language), TMsgKind::Information, mbOK, this);
   });
+  QAction* about = help->addAction(QStringLiteral("&About"));
+  about->setObjectName(QStringLiteral("About1"));
+  connect(about, &QAction::triggered, this, &TLogoAppForm::ShowAbout);
+  QAction* contact = help->addAction(QStringLiteral("&Contact us"));
+  contact->setObjectName(QStringLiteral("Contactus1"));
+  connect(contact, &QAction::triggered, this, &TLogoAppForm::ShowContact);
   QAction* quit = bar->addAction(QStringLiteral("&Quit"));
   quit->setObjectName(QStringLiteral("Quit1"));
   connect(quit, &QAction::triggered, this, [this] {
     signedOn_ = true;
     close();
   });
+}
+
+void TLogoAppForm::BuildDesktopMenus() {
+  QMenu* desktop = menuBar()->addMenu(QStringLiteral("&Desktop"));
+  desktop->setObjectName(QStringLiteral("Desktop1"));
+  // Before Settings, as on the menu bar of the suite.
+  menuBar()->insertMenu(findChild<QMenu*>(QStringLiteral("Settings1"))->menuAction(), desktop);
+  QAction* add = desktop->addAction(QStringLiteral("Add &shortcut"));
+  add->setObjectName(QStringLiteral("Shortcut1"));
+  auto addShortcut = [this] {
+    TShortcutDlg dlg(optionLists_.OptionNames, this);
+    TranslateDialog(&dlg);
+    if (dlg.exec() == QDialog::Accepted) AddShortcut(dlg.ChosenLine());
+  };
+  connect(add, &QAction::triggered, this, addShortcut);
+  QAction* change = desktop->addAction(QStringLiteral("Change &properties"));
+  change->setObjectName(QStringLiteral("Changeproperties1"));
+  connect(change, &QAction::triggered, this, [this] { ChangeProperties(desk_); });
+  auto* popup = new QMenu(this);
+  popup->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* raccourci = popup->addAction(QStringLiteral("Add shortcut"));
+  raccourci->setObjectName(QStringLiteral("Raccourci"));
+  connect(raccourci, &QAction::triggered, this, addShortcut);
+  QAction* remove = popup->addAction(QStringLiteral("Delete shortcut"));
+  remove->setObjectName(QStringLiteral("DeleteShortCut"));
+  connect(remove, &QAction::triggered, this, [this, popup] {
+    desk_->DeleteShortcut(qobject_cast<TTransparentButton*>(popup->property("PopupComponent").value<QObject*>()));
+  });
+  QAction* properties = popup->addAction(QStringLiteral("Properties"));
+  properties->setObjectName(QStringLiteral("Properties1"));
+  connect(properties, &QAction::triggered, this,
+          [this, popup] { ChangeProperties(popup->property("PopupComponent").value<QObject*>()); });
+  desk_->SetPopupMenu(popup);
+}
+
+QString TLogoAppForm::PickPicture() {
+  if (picturePicker_) return picturePicker_();
+  return QFileDialog::getOpenFileName(this, QString(), link_.ProgDir,
+                                      QStringLiteral("Bitmap image (*.bmp);;Jpeg image (*.jpg)"));
+}
+
+void TLogoAppForm::ChangeProperties(QObject* component) {
+  if (auto* icon = qobject_cast<TTransparentButton*>(component)) {
+    QString option = icon->objectName();
+    if (option.endsWith(QLatin1Char('S'))) option.chop(1);
+    TPropertiesDlg dlg(icon->Glyph(), icon->Caption(), option, [this] { return PickPicture(); }, this);
+    TranslateDialog(&dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (!desk_->ChangeIcon(icon, dlg.NewCaption(), dlg.Picture())) ShowError(MessageLine(0));
+  } else if (component == desk_) {
+    const QString picture = PickPicture();
+    if (!picture.isEmpty() && !desk_->ChangeWallpaper(picture)) ShowError(MessageLine(0));
+  }
+}
+
+bool TLogoAppForm::AddShortcut(int optionLine) {
+  if (optionLine < 0 || optionLine >= optionLists_.OptionNames.size()) return false;
+  QImage glyph;
+  glyph.load(QDir(link_.ProgDir).filePath(QStringLiteral("sysedit.bmp")));
+  int errorLine = 0;
+  if (desk_->AddShortcut(optionLists_.DllList.value(optionLine), optionLists_.OptionNames.value(optionLine), glyph,
+                         errorLine))
+    return true;
+  ShowError(MessageLine(errorLine));
+  return false;
+}
+
+QStringList TLogoAppForm::AllowedOptions() const {
+  QStringList allowed;
+  for (const QString& name : optionLists_.DllList)
+    if (!name.isEmpty()) allowed << name;
+  return allowed;
+}
+
+void TLogoAppForm::OpenCompanyForDesktop() {
+  auto company = std::make_unique<Database>(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+  desk_->SetCompany(company.get());
+  company_ = std::move(company);
+}
+
+void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
+  try {
+    TranslateForm(dialog, QStringLiteral("MainMenu") + link_.LangCode);
+  } catch (const std::exception&) {
+    // Without the languages database the design-time captions stay.
+  }
 }
 
 void TLogoAppForm::Translate(const QString& table) {
@@ -205,6 +317,7 @@ void TLogoAppForm::BuildPrinterMenu() {
       a->setChecked(true);
       link_.PrinterIndex = QString::number(i);
     }
+    connect(a, &QAction::triggered, this, [this, i] { ChoosePrinter(i); });
   }
 }
 
@@ -233,10 +346,7 @@ bool TLogoAppForm::FirstActivation() {
         wizardRunner_(folder);
       } else {
         TfrmDefaultInfo wizard(folder, link_.Language, this);
-        try {
-          TranslateForm(&wizard, QStringLiteral("MainMenu") + link_.LangCode);
-        } catch (const std::exception&) {
-        }
+        TranslateDialog(&wizard);
         wizard.exec();
       }
     }
@@ -258,7 +368,9 @@ void TLogoAppForm::BuildLanguageMenu() {
     const QString code = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
     QAction* a = languageMenu_->addAction(langs.FieldByName(QStringLiteral("LangName")).AsString());
     a->setObjectName(QStringLiteral("MenuItem") + code);
+    a->setData(langs.FieldByName(QStringLiteral("LangKey")).AsInteger());
     a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, a] { ChooseLanguage(a->data().toInt()); });
     a->setChecked(code == link_.LangCode);
     group->addAction(a);
   }
@@ -280,10 +392,7 @@ bool TLogoAppForm::SignOn() {
         answer = passwordPrompt_();
       } else {
         TPasswordDlg dlg(this);
-        try {
-          TranslateForm(&dlg, QStringLiteral("MainMenu") + link_.LangCode);
-        } catch (const std::exception&) {
-        }
+        TranslateDialog(&dlg);
         if (dlg.exec() == QDialog::Accepted) answer = TPasswordAnswer{dlg.Password(), dlg.StandardDesktop()};
       }
       if (!answer) {
@@ -296,7 +405,6 @@ bool TLogoAppForm::SignOn() {
   } else {
     user = users.front();
   }
-  (void)standardDesktop;  // the saved desktop comes with the desktop layout
 
   if (user->Language != 0) {
     link_.UserName = user->Name;
@@ -312,6 +420,11 @@ bool TLogoAppForm::SignOn() {
   }
   setWindowState(Qt::WindowNoState);
   status_->show();
+  // The payroll menus by the feature switches, before the rights copy the
+  // items' visibility to the menus.
+  findChild<QMenu*>(QStringLiteral("Payroll1"))
+      ->menuAction()
+      ->setVisible(ApplyPayrollMenus(menus_, settings_.PayrollFlag, settings_.PayrollCcqFlag));
   ApplyRights(*user);
   BuildToolsMenu();
   SetUpSessionAndCompany(*user);
@@ -321,10 +434,18 @@ bool TLogoAppForm::SignOn() {
     link_.PrinterIndex = QString::number(index);
     printerMenu_->actions().at(index)->setChecked(true);
   }
+  userCode_ = user->Code;
+  desk_->SetAllowedOptions(AllowedOptions());
+  OpenCompanyForDesktop();
+  if (standardDesktop)
+    desk_->SetDirty(true);  // the standard desktop replaces the saved one at exit
+  else
+    desk_->Restore(LoadDesktop(*root_, userCode_));
   status_->SetPanelText(0, link_.CompanyName);
   for (QAction* a : printerMenu_->actions())
     if (a->isChecked()) status_->SetPanelText(1, a->text());
   SetCaption();
+  if (settings_.TrackerFlag.toUpper() == QLatin1String("Y")) BuildTrackerMenu();
   return true;
 }
 
@@ -341,6 +462,10 @@ void TLogoAppForm::ApplyRights(const TSignOnUser& user) {
           a->setVisible(o.Visible);
         }
   }
+  RebuildOptionLists();
+}
+
+void TLogoAppForm::RebuildOptionLists() {
   optionLists_ = BuildOptionLists(menus_, {settings_.PayrollFlag, settings_.TrackerFlag, settings_.JobCostFlag},
                                   lines_->Strings(), true, false);
 }
@@ -419,6 +544,7 @@ void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
   BuildCompanyMenu();
   link_.UserDisplayName = user.Name;
   link_.UserDetail = user.Detail;
+  userCompany_ = user.Company;
   status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
   link_.CompanyCode = QString::number(user.Company);
   link_.Language = user.Language != 0 ? user.Language : link_.Language;
@@ -427,13 +553,126 @@ void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
     comp.Open();
     if (comp.FindKey({user.Company})) link_.CompanyName = comp.FieldByName(QStringLiteral("Comp_Name")).AsString();
   }
-  {
-    Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
-    Table ctrl(company, QStringLiteral("ctrl"));
-    ctrl.Open();
-    ctrl.Close();
+  CheckCompanyFolder(link_.CompanyCode);
+  CheckCurrentCompany();
+}
+
+void TLogoAppForm::CheckCompanyFolder(const QString& code) const {
+  Database company(DbConfigFromSettings(), link_.DataDir + code);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.Close();
+}
+
+void TLogoAppForm::CheckCurrentCompany() {
+  for (QAction* a : companyMenu_->actions()) a->setChecked(QString::number(a->data().toInt()) == link_.CompanyCode);
+}
+
+bool TLogoAppForm::ChooseCompany(int code) {
+  bool switched = false;
+  try {
+    const std::optional<TCompanyRow> row = FindCompany(ReadCompanies(*root_), code);
+    TCompanyPasswordPrompt prompt = companyPrompt_;
+    if (!prompt)
+      prompt = [this]() -> std::optional<QString> {
+        TCompPasswd_Frm dlg(this);
+        TranslateDialog(&dlg);
+        if (dlg.exec() == QDialog::Accepted) return dlg.Password();
+        return std::nullopt;
+      };
+    if (row && ConfirmCompanyPassword(*row, userCompany_, prompt)) {
+      CheckCompanyFolder(QString::number(code));
+      link_.CompanyCode = QString::number(code);
+      link_.CompanyName = row->Name;
+      switched = true;
+      OpenCompanyForDesktop();
+    }
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
   }
-  for (QAction* a : companyMenu_->actions()) a->setChecked(a->data().toInt() == user.Company);
+  CheckCurrentCompany();
+  if (!switched) return false;
+  status_->SetPanelText(0, link_.CompanyName);
+  if (settings_.TrackerFlag.toUpper() == QLatin1String("Y")) BuildTrackerMenu();
+  return true;
+}
+
+void TLogoAppForm::ChooseLanguage(int langKey) {
+  try {
+    Table langs(*root_, QStringLiteral("Languages.db"));
+    langs.Open();
+    if (!langs.FindKey({langKey})) langs.First();
+    if (langs.Eof()) return;
+    link_.LangCode = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
+    link_.Language = langs.FieldByName(QStringLiteral("LangKey")).AsInteger();
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+    return;
+  }
+  for (QAction* a : languageMenu_->actions())
+    a->setChecked(a->objectName() == QStringLiteral("MenuItem") + link_.LangCode);
+  Translate(QStringLiteral("MainMenu") + link_.LangCode);
+  status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
+  RebuildOptionLists();
+  SetCaption();
+  status_->SetPanelText(0, link_.CompanyName);
+  for (QAction* a : printerMenu_->actions())
+    if (a->isChecked()) status_->SetPanelText(1, a->text());
+  try {
+    BuildToolsMenu();
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+  }
+  AdjustCaptions();
+}
+
+void TLogoAppForm::ChoosePrinter(int index) {
+  const QList<QAction*> items = printerMenu_->actions();
+  if (index < 0 || index >= items.size()) return;
+  link_.PrinterIndex = QString::number(index);
+  for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
+  status_->SetPanelText(1, items[index]->text());
+}
+
+void TLogoAppForm::BuildTrackerMenu() {
+  trackerMenu_->clear();
+  trackerAccounts_.clear();
+  trackerAccount_.clear();
+  auto* group = new QActionGroup(trackerMenu_);
+  try {
+    Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+    for (const TTrackerDatabase& t : ReadTrackerDatabases(company)) {
+      const int index = static_cast<int>(trackerAccounts_.size());
+      trackerAccounts_ << QString::number(t.Account);
+      QAction* a = trackerMenu_->addAction(t.Name);
+      a->setCheckable(true);
+      group->addAction(a);
+      connect(a, &QAction::triggered, this, [this, index] { ChooseTrackerDatabase(index); });
+    }
+  } catch (const std::exception& e) {
+    ShowError(ErrorText(e));
+  }
+}
+
+void TLogoAppForm::ChooseTrackerDatabase(int index) {
+  const QList<QAction*> items = trackerMenu_->actions();
+  if (index < 0 || index >= trackerAccounts_.size() || index >= items.size()) return;
+  trackerAccount_ = trackerAccounts_[index];
+  for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i == index);
+}
+
+void TLogoAppForm::ShowAbout() {
+  TAboutBox box(this);
+  TranslateDialog(&box);
+  box.SetValues(settings_.DataDrive, settings_.PayrollFlag, settings_.PayrollCcqFlag);
+  box.exec();
+}
+
+void TLogoAppForm::ShowContact() {
+  TContactUs dlg(this);
+  TranslateDialog(&dlg);
+  dlg.SetLanguage(link_.Language);
+  dlg.exec();
 }
 
 void TLogoAppForm::BuildCompanyMenu() {
@@ -446,6 +685,7 @@ void TLogoAppForm::BuildCompanyMenu() {
     a->setData(comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger());
     a->setCheckable(true);
     group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] { ChooseCompany(a->data().toInt()); });
   }
 }
 
@@ -500,16 +740,26 @@ void TLogoAppForm::LaunchOption(const QString& option) {
       break;
     }
   }
-  if (root_ && session_ && plan.Option != QLatin1String("firmstart") &&
-      plan.Option.toUpper() == QLatin1String("FIRMKEEP")) {
+  if (root_ && session_ && plan.Option.toUpper() == QLatin1String("FIRMKEEP")) {
     BuildCompanyMenu();
-    for (QAction* a : companyMenu_->actions()) a->setChecked(a->text() == link_.CompanyName);
+    CheckCurrentCompany();
   }
+  if (root_ && session_ && plan.Option == QLatin1String("casecreate") &&
+      settings_.TrackerFlag.toUpper() == QLatin1String("Y"))
+    BuildTrackerMenu();
   update();
   SetCaption();
 }
 
 void TLogoAppForm::closeEvent(QCloseEvent* event) {
+  if (signedOn_ && root_ && !userCode_.isEmpty() && desk_->Dirty()) {
+    try {
+      SaveDesktop(*root_, userCode_, desk_->Components());
+      desk_->SetDirty(false);
+    } catch (const std::exception& e) {
+      ShowError(ErrorText(e));  // the saved desktop stays as it was
+    }
+  }
   try {
     TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
+#include "shell/core/desk_choices.h"
 #include "shell/core/desk_startup.h"
 #include "shell/core/menu_model.h"
 
@@ -19,6 +20,7 @@ class QMenu;
 class TIntlStrings;
 class TSessionRow;
 class TStatusBar;
+class TDesktopSurface;
 
 class TLogoAppForm : public QMainWindow {
   Q_OBJECT
@@ -37,6 +39,32 @@ class TLogoAppForm : public QMainWindow {
   void SetPasswordPrompt(TPasswordPrompt prompt) { passwordPrompt_ = std::move(prompt); }
   // Replaces the first-run wizard (tests): called with the first company's folder.
   void SetWizardRunner(std::function<void(const QString&)> runner) { wizardRunner_ = std::move(runner); }
+
+  // Replaces the company password dialog (tests).
+  void SetCompanyPasswordPrompt(TCompanyPasswordPrompt prompt) { companyPrompt_ = std::move(prompt); }
+
+  // Settings > Company: switches to the company of that code. Its password
+  // is asked unless it is the user's own company; Cancel, or a company whose
+  // folder cannot be opened, keeps the current company. True when switched.
+  bool ChooseCompany(int code);
+  // Settings > Language: the language of that LangKey (a key that is not
+  // there: the first row of Languages.db).
+  void ChooseLanguage(int langKey);
+  // Settings > Printer: the printer at that position of the menu.
+  void ChoosePrinter(int index);
+  // Tracker > database: the tracker database at that position of the menu.
+  void ChooseTrackerDatabase(int index);
+  QString TrackerAccount() const { return trackerAccount_; }
+  // Desktop > Add shortcut with the line of the option lists chosen; false,
+  // with the message shown, when no icon is made.
+  bool AddShortcut(int optionLine);
+  TDesktopSurface* Desktop() const { return desk_; }
+  // Replaces the picture dialog (tests): returns the chosen file, or "".
+  void SetPicturePicker(std::function<QString()> picker) { picturePicker_ = std::move(picker); }
+  // Properties of a shortcut icon (the properties dialog), or of the
+  // wallpaper (another picture); a picture that cannot be loaded says
+  // message line 0 and the old one stays.
+  void ChangeProperties(QObject* component);
 
   // The first activation: session row, root tables, first run, sign-on.
   // False when the program must end: sign-on cancelled, no user, or a
@@ -58,6 +86,9 @@ class TLogoAppForm : public QMainWindow {
  private:
   void BuildMenus();
   void Translate(const QString& table);
+  // A dialog in the session's language (design-time captions without the
+  // languages database).
+  void TranslateDialog(QWidget* dialog) const;
   void ReadCaptionsIntoModel();
   // North-American captions when the settings ask for them.
   void AdjustCaptions();
@@ -66,6 +97,22 @@ class TLogoAppForm : public QMainWindow {
   void BuildCompanyMenu();
   void BuildLanguageMenu();
   void BuildPrinterMenu();
+  void BuildTrackerMenu();
+  void ShowAbout();
+  void ShowContact();
+  // Opens the company folder's database and its control record: raises the
+  // engine error when the company cannot be opened.
+  void CheckCompanyFolder(const QString& code) const;
+  // Checks the company item of the session's company, and only it.
+  void CheckCurrentCompany();
+  // The option lists of the shortcut dialog: enabled options only.
+  void RebuildOptionLists();
+  // The options the user may run: the enabled lines of DllList.
+  QStringList AllowedOptions() const;
+  // Opens the session company's database for the list panels.
+  void OpenCompanyForDesktop();
+  void BuildDesktopMenus();
+  QString PickPicture();
   void ApplyRights(const TSignOnUser& user);
   void BuildToolsMenu();
   void ExecuteTools();
@@ -78,6 +125,8 @@ class TLogoAppForm : public QMainWindow {
   bool activated_ = false;
   bool signedOn_ = true;
   QString trackerAccount_;
+  QStringList trackerAccounts_;  // line for line with the items of trkopen
+  int userCompany_ = 0;
   std::vector<TModuleMenu> menus_;
   TUserRights rights_;
   TOptionLists optionLists_;
@@ -89,6 +138,12 @@ class TLogoAppForm : public QMainWindow {
   QMenu* printerMenu_ = nullptr;
   QMenu* languageMenu_ = nullptr;
   QMenu* toolsMenu_ = nullptr;
+  QMenu* trackerMenu_ = nullptr;
+  TCompanyPasswordPrompt companyPrompt_;
+  TDesktopSurface* desk_ = nullptr;
+  std::unique_ptr<Database> company_;  // read by the list panels
+  QString userCode_;
+  std::function<QString()> picturePicker_;
   TPasswordPrompt passwordPrompt_;
   std::function<void(const QString&)> wizardRunner_;
 };

@@ -1,5 +1,7 @@
 #include "shell/deskmain/password_dlg.h"
 
+#include "shell/deskmain/desk_dialogs.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -25,15 +27,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
   standard_ = new QCheckBox(QStringLiteral("Use Standard Desktop"), this);
   standard_->setObjectName(QStringLiteral("StandardDesktop"));
   layout->addRow(standard_);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OKBtn"));
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("CancelBtn"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addRow(buttons);
+  layout->addRow(AddOkCancelButtons(this));
 }
 
 TPasswordDlg::~TPasswordDlg() = default;

@@ -130,4 +130,21 @@ TEST(InternationalizeTest, CheckWordingByLanguage) {
   }
 }
 
+TEST(PayrollMenusTest, ConstructionOptionsOnlyWithTheirSwitch) {
+  auto visible = [](const std::vector<TModuleMenu>& menus, const char* name) {
+    return Find(menus, QString::fromLatin1(name))->Visible;
+  };
+  const struct {
+    const char *payroll, *ccq;
+    bool menu, ccqItems;
+  } cases[] = {{"y", "n", true, false}, {"Y", "y", true, true}, {"n", "y", false, true}, {"N", "N", false, true}};
+  for (const auto& c : cases) {
+    std::vector<TModuleMenu> menus = StandardModuleMenus();
+    EXPECT_EQ(ApplyPayrollMenus(menus, QString::fromLatin1(c.payroll), QString::fromLatin1(c.ccq)), c.menu);
+    EXPECT_EQ(visible(menus, "wageunions"), c.ccqItems) << c.payroll << c.ccq;
+    EXPECT_EQ(visible(menus, "wageccqreport"), c.ccqItems);
+    EXPECT_TRUE(visible(menus, "wageemployees"));
+  }
+}
+
 }  // namespace

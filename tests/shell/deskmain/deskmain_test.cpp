@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QTextEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -25,6 +30,9 @@
 #include "shell/core/root_tables.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
+#include "shell/deskmain/desk_dialogs.h"
+#include "runtime/forms/db_grid.h"
+#include "shell/deskmain/desk_surface.h"
 #include "shell/deskmain/logo_app_form.h"
 #include "shell/deskmain/password_dlg.h"
 
@@ -69,6 +77,35 @@ class DeskmainTest : public ::testing::Test {
     ASSERT_TRUE(SaveUser(*root_, spec, error)) << error.toStdString();
   }
   void AddCompany() { ::AddCompany(*root_, DbConfigFromSettings(), dataDir_, QStringLiteral("Northwind")); }
+  // A company of that name and password (stored as given); `withFolder`
+  // false leaves it without its folder, so that it cannot be opened.
+  int AddCompany(const QString& name, const QString& password, bool withFolder = true) {
+    int code = 0;
+    if (withFolder) {
+      code = ::AddCompany(*root_, DbConfigFromSettings(), dataDir_, name);
+    } else {
+      Table comp(*root_, QStringLiteral("comp.db"));
+      comp.Open();
+      comp.Last();
+      code = comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger() + 1;
+      comp.Append();
+      comp.FieldByName(QStringLiteral("Comp_Code")).SetAsInteger(code);
+      comp.FieldByName(QStringLiteral("Comp_Name")).SetAsString(name);
+      comp.Post();
+    }
+    Table comp(*root_, QStringLiteral("comp.db"));
+    comp.Open();
+    EXPECT_TRUE(comp.FindKey({code}));
+    comp.Edit();
+    comp.FieldByName(QStringLiteral("Comp_Passwd")).SetAsString(password);
+    comp.Post();
+    return code;
+  }
+  void LoadShippedLanguages() {
+    QDir().mkpath(LanguagesFolder());
+    Database languages(DbConfigFromSettings(), LanguagesFolder());
+    LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
+  }
   static void Trigger(TLogoAppForm& form, const QString& option) {
     QAction* a = form.findChild<QAction*>(option);
     ASSERT_NE(a, nullptr) << option.toStdString();
@@ -318,11 +355,7 @@ TEST_F(DeskmainTest, WizardRefusesABadRateAndWritesNothing) {
 }
 
 TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
-  {
-    QDir().mkpath(LanguagesFolder());
-    Database languages(DbConfigFromSettings(), LanguagesFolder());
-    LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
-  }
+  LoadShippedLanguages();
   QString error;
   TUserSpec spec{QStringLiteral("MARIE"), QStringLiteral("Marie"), QStringLiteral("m"), 2, 1,
                  RightsForOptions(true, {}, error)};
@@ -338,8 +371,19 @@ TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
   EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Hollenby - ")));
   EXPECT_EQ(form.OptionLists().OptionNames.value(form.OptionLists().DllList.indexOf(QStringLiteral("acctmaint"))),
             QStringLiteral("Plan &comptable (Grand livre)"));
+  // The dialogs of the Settings and Help menus are in the table too.
+  TAboutBox about;
+  TranslateForm(&about, QStringLiteral("MainMenufr"));
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("À propos"));
+  TContactUs contact;
+  TranslateForm(&contact, QStringLiteral("MainMenufr"));
+  EXPECT_TRUE(contact.findChild<QPlainTextEdit*>(QStringLiteral("memSupport"))->toPlainText().startsWith(QStringLiteral("Si vous")));
+  EXPECT_EQ(contact.findChild<QLabel*>(QStringLiteral("lblSupportMail"))->text(), QStringLiteral("support@hollenby.ca"));
   // Every message line the desktop shows has a text in both languages.
-  for (int line : {0, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
+  EXPECT_EQ(form.findChild<QGroupBox*>(QStringLiteral("SupplierList"))->title(), QStringLiteral("Fournisseurs"));
+  EXPECT_EQ(form.findChild<TTransparentButton*>(QStringLiteral("ToDoListBtn"))->Caption(),
+            QStringLiteral("Choses à faire"));
+  for (int line : {0, 1, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
 }
 
 TEST_F(DeskmainTest, NorthAmericanWordingAndJobCostSwitch) {
@@ -365,6 +409,330 @@ TEST_F(DeskmainTest, PasswordDialogTypesUpperCaseAndStartsEmpty) {
   dlg.hide();
   dlg.show();
   EXPECT_TRUE(dlg.Password().isEmpty());
+}
+
+// Two companies share a name: the choice goes by code. Its password is asked
+// (protected, or in the clear), and Cancel or a company that cannot be
+// opened keeps the session's company, its menu check and the status bar.
+TEST_F(DeskmainTest, CompanySwitchGoesByCodeAndKeepsTheCompanyOnCancel) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);  // company 1 is the user's own
+  AddCompany(QStringLiteral("Northwind"), ProtectPassword(QStringLiteral("one")));
+  const int twin = AddCompany(QStringLiteral("Northwind"), ProtectPassword(QStringLiteral("two")));
+  const int legacy = AddCompany(QStringLiteral("Legacy"), QStringLiteral("OLD"));
+  const int broken = AddCompany(QStringLiteral("Gone"), QString(), false);
+  TLogoAppForm form;
+  QStringList typed;
+  int asked = 0;
+  form.SetCompanyPasswordPrompt([&]() -> std::optional<QString> {
+    if (asked >= typed.size()) return std::nullopt;
+    return typed.value(asked++);
+  });
+  ASSERT_TRUE(form.FirstActivation());
+  QMenu* companies = form.findChild<QMenu*>(QStringLiteral("Company1"));
+  ASSERT_EQ(companies->actions().size(), 4);
+  auto checkedCode = [&] {
+    for (QAction* a : companies->actions())
+      if (a->isChecked()) return a->data().toInt();
+    return 0;
+  };
+  EXPECT_EQ(checkedCode(), 1);
+
+  // The second "Northwind": its own password, not the first one's.
+  typed = {QStringLiteral("one"), QStringLiteral("two")};
+  companies->actions().at(1)->trigger();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(form.Link().CompanyCode, QString::number(twin));
+  EXPECT_EQ(checkedCode(), twin);
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
+
+  // Cancelled: nothing changes.
+  typed.clear();
+  asked = 0;
+  companies->actions().at(2)->trigger();
+  EXPECT_EQ(form.Link().CompanyCode, QString::number(twin));
+  EXPECT_EQ(form.Link().CompanyName, QStringLiteral("Northwind"));
+  EXPECT_EQ(checkedCode(), twin);
+
+  // A password kept in the clear by an older company maintenance.
+  typed = {QStringLiteral("OLD")};
+  asked = 0;
+  EXPECT_TRUE(form.ChooseCompany(legacy));
+  EXPECT_EQ(form.Link().CompanyName, QStringLiteral("Legacy"));
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Legacy"));
+
+  // The user's own company never asks.
+  typed.clear();
+  asked = 0;
+  EXPECT_TRUE(form.ChooseCompany(1));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
+
+  // A company without its folder: said, and the current company stays.
+  EXPECT_TRUE(messages_.isEmpty());
+  EXPECT_FALSE(form.ChooseCompany(broken));
+  EXPECT_EQ(messages_.size(), 1);
+  EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
+  EXPECT_EQ(checkedCode(), 1);
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
+}
+
+// The language menu re-captions the menus, the option lists of the shortcut
+// dialog and the Tools items; the rights stay as they were.
+TEST_F(DeskmainTest, LanguageChoiceRecaptionsMenusListsAndTools) {
+  LoadShippedLanguages();
+  AddUser(QStringLiteral("CLERK"), QStringLiteral("x"), false, {QStringLiteral("acctmaint")});
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  QAction* french = form.findChild<QAction*>(QStringLiteral("MenuItemfr"));
+  ASSERT_NE(french, nullptr);
+  french->trigger();
+  EXPECT_EQ(form.Link().LangCode, QStringLiteral("fr"));
+  EXPECT_EQ(form.Link().Language, 2);
+  EXPECT_TRUE(french->isChecked());
+  EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("MenuItemen"))->isChecked());
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Fournisseurs"));
+  EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("vendmaint"))->isEnabled());
+  EXPECT_EQ(form.OptionLists().OptionNames.value(form.OptionLists().DllList.indexOf(QStringLiteral("acctmaint"))),
+            QStringLiteral("Plan &comptable (Grand livre)"));
+  QMenu* tools = form.findChild<QMenu*>(QStringLiteral("Accessories1"));
+  EXPECT_EQ(tools->actions().at(0)->text(), QStringLiteral("Maintenance du menu Outils"));
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
+  EXPECT_TRUE(form.StatusPanels()->PanelText(3).startsWith(QStringLiteral("Version ")));
+
+  form.findChild<QAction*>(QStringLiteral("MenuItemen"))->trigger();
+  EXPECT_EQ(form.Link().LangCode, QStringLiteral("en"));
+  EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Suppliers"));
+  EXPECT_EQ(tools->actions().at(0)->text(), QStringLiteral("Maintenance of Tools menu"));
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+// The tracker menu lists trkdb.db of the company (created when missing);
+// choosing an item sets the account, a company switch clears it.
+TEST_F(DeskmainTest, TrackerMenuFollowsTheCompany) {
+  TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("tracker"), QStringLiteral("y"));
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  const int second = AddCompany(QStringLiteral("Second"), QString());
+  {
+    Database company(DbConfigFromSettings(), dataDir_ + QString::number(second));
+    company.CreateTable(TrackerTableDef());
+    Table trk(company, QStringLiteral("trkdb.db"));
+    trk.Open();
+    trk.Append();
+    trk.FieldByName(QStringLiteral("Trkdb_account")).SetAsInteger(42);
+    trk.FieldByName(QStringLiteral("Trkdb_name")).SetAsString(QStringLiteral("Wells"));
+    trk.FieldByName(QStringLiteral("Trkdb_type")).SetAsInteger(1);
+    trk.Post();
+  }
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  QMenu* trkopen = form.findChild<QMenu*>(QStringLiteral("trkopen"));
+  ASSERT_NE(trkopen, nullptr);
+  EXPECT_TRUE(trkopen->actions().isEmpty());
+  {
+    Database company(DbConfigFromSettings(), dataDir_ + QStringLiteral("1"));
+    EXPECT_TRUE(company.TableExists(QStringLiteral("trkdb.db")));
+  }
+  ASSERT_TRUE(form.ChooseCompany(second));
+  ASSERT_EQ(trkopen->actions().size(), 1);
+  EXPECT_EQ(trkopen->actions().at(0)->text(), QStringLiteral("Wells"));
+  EXPECT_TRUE(form.TrackerAccount().isEmpty());
+  trkopen->actions().at(0)->trigger();
+  EXPECT_EQ(form.TrackerAccount(), QStringLiteral("42"));
+  EXPECT_TRUE(trkopen->actions().at(0)->isChecked());
+  ASSERT_TRUE(form.ChooseCompany(1));
+  EXPECT_TRUE(form.TrackerAccount().isEmpty());
+  EXPECT_TRUE(trkopen->actions().isEmpty());
+}
+
+// The about box and the contact dialog: links go to the system as URLs.
+TEST_F(DeskmainTest, AboutAndContactOpenLinksAsUrls) {
+  QList<QUrl> opened;
+  SetUrlOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  TAboutBox about;
+  about.SetValues(dir_.path(), QStringLiteral("n"), QStringLiteral("y"));
+  EXPECT_EQ(about.findChild<QComboBox*>(QStringLiteral("cbxPayroll"))->currentText(), QStringLiteral("CCQ"));
+  about.DatabaseClick();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir_.path()));
+
+  TContactUs contact;
+  opened.clear();
+  contact.AddressClick(QStringLiteral("lblSupportWeb"));
+  contact.AddressClick(QStringLiteral("lblSupportMail"));
+  contact.findChild<QLabel*>(QStringLiteral("lblProductsMail"))->setText(QStringLiteral("x@y.ca\nBcc: z@w.ca"));
+  contact.AddressClick(QStringLiteral("lblProductsMail"));  // not an address: nothing opens
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0].scheme(), QStringLiteral("http"));
+  EXPECT_EQ(opened[1].toString(), QStringLiteral("mailto:support@hollenby.ca"));
+
+  contact.findChild<QPlainTextEdit*>(QStringLiteral("memSupport"))->setPlainText(QStringLiteral("translated"));
+  contact.SetLanguage(10);
+  contact.show();
+  EXPECT_EQ(contact.findChild<QPlainTextEdit*>(QStringLiteral("memSupport"))->toPlainText(),
+            QStringLiteral("If you require assistance the support team can be reached at:"));
+  contact.hide();
+  SetUrlOpener({});
+}
+
+void AddSupplier(const QString& folder, const QString& code) {
+  Database company(DbConfigFromSettings(), folder);
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  sup.Append();
+  sup.FieldByName(QStringLiteral("Sup_code")).SetAsString(code);
+  sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(code + QStringLiteral(" Ltd"));
+  sup.Post();
+}
+
+// What the user arranged is saved in Desktop.db at exit and comes back at the
+// next sign-on; a panel or icon of an option the user may no longer run
+// stays hidden.
+TEST_F(DeskmainTest, DesktopComesBackAfterARestart) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  AddSupplier(dataDir_ + QStringLiteral("1"), QStringLiteral("ACME"));
+  QRect panelGeometry, iconGeometry;
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation());
+    TDesktopSurface* desk = form.Desktop();
+    EXPECT_FALSE(desk->Dirty());
+    desk->TogglePanel(1);  // suppliers
+    desk->EnlargePanel(1);
+    desk->Panel(1)->move(200, 40);
+    const int line = static_cast<int>(form.OptionLists().DllList.indexOf(QStringLiteral("journalreport")));
+    ASSERT_TRUE(form.AddShortcut(line));
+    EXPECT_FALSE(form.AddShortcut(line));  // already there: said, nothing added
+    EXPECT_EQ(messages_, QStringList{form.MessageLine(1)});
+    messages_.clear();
+    TTransparentButton* icon = desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"));
+    ASSERT_NE(icon, nullptr);
+    icon->move(300, 150);
+    desk->ThingsToDo()->setPlainText(QStringLiteral("Call the bank"));
+    // Another wallpaper picture; one that cannot be read says line 0 and
+    // keeps the picture.
+    const QString picture = dir_.filePath(QStringLiteral("wall.png"));
+    QImage tile(8, 6, QImage::Format_RGB32);
+    tile.fill(Qt::darkCyan);
+    ASSERT_TRUE(tile.save(picture));
+    QString chosen = picture;
+    form.SetPicturePicker([&] { return chosen; });
+    form.ChangeProperties(desk);
+    chosen = dir_.filePath(QStringLiteral("report.txt"));
+    form.ChangeProperties(desk);
+    EXPECT_EQ(messages_, QStringList{form.MessageLine(0)});
+    messages_.clear();
+    EXPECT_EQ(desk->Wallpaper().size(), QSize(8, 6));
+    // An icon's properties: a caption, and a picture that cannot be read.
+    EXPECT_FALSE(desk->ChangeIcon(icon, QStringLiteral("Journal"), chosen));
+    EXPECT_TRUE(icon->Glyph().isNull());
+    EXPECT_TRUE(desk->ChangeIcon(icon, QStringLiteral("Journal"), picture));
+    EXPECT_EQ(icon->Glyph().size(), QSize(8, 6));
+    panelGeometry = desk->Panel(1)->geometry();
+    iconGeometry = icon->geometry();
+    // Deleting a panel icon hides its panel too.
+    desk->TogglePanel(2);
+    desk->DeleteShortcut(desk->findChild<TTransparentButton*>(QStringLiteral("AccountsBtn")));
+    EXPECT_TRUE(desk->Panel(2)->isHidden());
+    form.close();
+  }
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation());
+    TDesktopSurface* desk = form.Desktop();
+    EXPECT_FALSE(desk->Panel(1)->isHidden());
+    EXPECT_EQ(desk->Panel(1)->geometry(), panelGeometry);
+    ASSERT_NE(desk->PanelTable(1), nullptr);
+    EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 1);
+    EXPECT_TRUE(desk->Panel(0)->isHidden());
+    TTransparentButton* icon = desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->geometry(), iconGeometry);
+    EXPECT_FALSE(icon->isHidden());
+    EXPECT_EQ(desk->findChild<TTransparentButton*>(QStringLiteral("AccountsBtn")), nullptr);
+    EXPECT_EQ(desk->ThingsToDo()->toPlainText(), QStringLiteral("Call the bank"));
+    EXPECT_EQ(desk->Wallpaper().size(), QSize(8, 6));
+    EXPECT_EQ(icon->Caption(), QStringLiteral("Journal"));
+    EXPECT_EQ(icon->Glyph().size(), QSize(8, 6));
+    // The icon's double-click launches its option.
+    emit icon->DblClick();
+    EXPECT_TRUE(TakeReport().startsWith(QStringLiteral("module=journalreport")));
+    form.close();
+  }
+  // Without the rights to the suppliers panel and to the report: both hidden.
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), false, {QStringLiteral("acctmaint")});
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  TDesktopSurface* desk = form.Desktop();
+  EXPECT_TRUE(desk->Panel(1)->isHidden());
+  EXPECT_EQ(desk->PanelTable(1), nullptr);
+  EXPECT_TRUE(desk->findChild<TTransparentButton*>(QStringLiteral("journalreportS"))->isHidden());
+  desk->TogglePanel(1);  // its close button does nothing either
+  EXPECT_TRUE(desk->Panel(1)->isHidden());
+  EXPECT_FALSE(desk->Dirty());
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+}
+
+// "Use Standard Desktop" leaves the saved desktop unread and replaces it at exit.
+TEST_F(DeskmainTest, StandardDesktopReplacesTheSavedOne) {
+  TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("DisplayPW"), QStringLiteral("Y"));
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("ADMIN"), true);
+  AddCompany();
+  auto signOn = [](TLogoAppForm& form, bool standard) {
+    form.SetPasswordPrompt([standard] {
+      return std::optional<TLogoAppForm::TPasswordAnswer>({QStringLiteral("ADMIN"), standard});
+    });
+    return form.FirstActivation();
+  };
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(signOn(form, false));
+    form.Desktop()->TogglePanel(4);  // things to do
+    form.close();
+  }
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(signOn(form, true));
+    EXPECT_TRUE(form.Desktop()->Panel(4)->isHidden());
+    form.close();
+  }
+  TLogoAppForm form;
+  ASSERT_TRUE(signOn(form, false));
+  EXPECT_TRUE(form.Desktop()->Panel(4)->isHidden());
+  EXPECT_FALSE(form.Desktop()->findChild<TTransparentButton*>(QStringLiteral("ClientBtn"))->isHidden());
+}
+
+// A company switch changes the session record, the status bar and what the
+// open list panels show.
+TEST_F(DeskmainTest, CompanySwitchReopensTheListPanels) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  const int second = AddCompany(QStringLiteral("Second"), QString());
+  AddSupplier(dataDir_ + QString::number(second), QStringLiteral("A1"));
+  AddSupplier(dataDir_ + QString::number(second), QStringLiteral("B2"));
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  TDesktopSurface* desk = form.Desktop();
+  desk->TogglePanel(1);
+  ASSERT_NE(desk->PanelTable(1), nullptr);
+  EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 0);
+  ASSERT_TRUE(form.ChooseCompany(second));
+  EXPECT_EQ(form.Link().CompanyCode, QString::number(second));
+  EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Second"));
+  ASSERT_NE(desk->PanelTable(1), nullptr);
+  EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 2);
+  EXPECT_EQ(desk->Grid(1)->model()->rowCount(), 2);
+  EXPECT_EQ(desk->PanelTable(2), nullptr);  // a hidden panel opens nothing
+  EXPECT_TRUE(messages_.isEmpty());
+  // Insert in the grid runs the suppliers' maintenance (not built here).
+  QTest::keyClick(desk->Grid(1), Qt::Key_Insert);
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading option vendmaint  126")});
+  EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 2);
 }
 
 // The set-up program: a data folder, a user with listed rights, and a
