@@ -157,14 +157,5 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%-7s %10s %-22s %8s\n", "backend", "tjld rows", "posting under", "ms/line");
-  int status = 0;
-  for (const QString& b : o.backends) {
-    try {
-      RunBackend(TestConfig(b), o);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", qPrintable(b), e.what());
-      status = 1;
-    }
-  }
-  return status;
+  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

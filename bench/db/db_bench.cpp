@@ -261,14 +261,5 @@ int main(int argc, char** argv) {
   o.edits = std::min(o.edits, o.rows);
   o.ranges = std::min(o.ranges, o.rows);
   std::printf("%-10s %-12s %8s %10s %10s %7s\n", "backend", "operation", "count", "table ms", "raw ms", "ratio");
-  int status = 0;
-  for (const QString& b : o.backends) {
-    try {
-      RunBackend(TestConfig(b), o);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", qPrintable(b), e.what());
-      status = 1;
-    }
-  }
-  return status;
+  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -1,5 +1,8 @@
 #include "tests/runtime/db/db_test_config.h"
 
+#include <cstdio>
+#include <exception>
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -57,4 +60,17 @@ void DropTestSchema(const TDbConfig& config, const QString& folder) {
     c.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("hb_test_cleanup"));
+}
+
+int RunOnBackends(const QStringList& backendNames, const std::function<void(const TDbConfig&)>& run) {
+  int status = 0;
+  for (const QString& b : backendNames) {
+    try {
+      run(TestConfig(b));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", qPrintable(b), e.what());
+      status = 1;
+    }
+  }
+  return status;
 }
