@@ -973,6 +973,10 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   if (c.IsPg()) {
     if (!c.db.transaction()) ThrowSqlError(c.config.Backend, c.db.lastError(), QString());
   } else {
+    // No statement of the connection may keep an older read snapshot into
+    // the write: SQLite would refuse the write on a stale snapshot.
+    for (const auto& q : std::as_const(c.stmts))
+      if (q->isActive()) q->finish();
     c.Run(QStringLiteral("BEGIN IMMEDIATE"));
   }
   c.inScope = true;
