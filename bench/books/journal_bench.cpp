@@ -143,19 +143,16 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   TOptions o;
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    const QString& k = args[i];
-    const QString& v = args[i + 1];
-    if (k == QLatin1String("--backend")) o.backends = v == QLatin1String("both") ? o.backends : QStringList{v};
-    else if (k == QLatin1String("--rows")) o.rows = std::max(0, v.toInt());
-    else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
-    else if (k == QLatin1String("--folder")) o.folder = v;
-    else {
-      std::fprintf(stderr, "usage: journal_bench [--backend sqlite|pg|both] [--rows N] [--docs N] [--folder DIR]\n");
-      return 2;
-    }
-  }
+  const bool known = ReadBenchArguments(
+      app.arguments(), o.backends, o.folder,
+      [&](const QString& k, const QString& v) {
+        if (k == QLatin1String("--rows")) o.rows = std::max(0, v.toInt());
+        else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
+        else return false;
+        return true;
+      },
+      "usage: journal_bench [--backend sqlite|pg|both] [--rows N] [--docs N] [--folder DIR]");
+  if (!known) return 2;
   std::printf("%-7s %10s %-22s %8s\n", "backend", "tjld rows", "posting under", "ms/line");
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -244,20 +244,17 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   TOptions o;
-  const QStringList args = app.arguments();
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    const QString& k = args[i];
-    const QString& v = args[i + 1];
-    if (k == QLatin1String("--backend")) o.backends = v == QLatin1String("both") ? o.backends : QStringList{v};
-    else if (k == QLatin1String("--rows")) o.rows = std::max(200, v.toInt());
-    else if (k == QLatin1String("--edits")) o.edits = v.toInt();
-    else if (k == QLatin1String("--ranges")) o.ranges = v.toInt();
-    else if (k == QLatin1String("--folder")) o.folder = v;
-    else {
-      std::fprintf(stderr, "usage: db_bench [--backend sqlite|pg|both] [--rows N] [--edits N] [--ranges N] [--folder DIR]\n");
-      return 2;
-    }
-  }
+  const bool known = ReadBenchArguments(
+      app.arguments(), o.backends, o.folder,
+      [&](const QString& k, const QString& v) {
+        if (k == QLatin1String("--rows")) o.rows = std::max(200, v.toInt());
+        else if (k == QLatin1String("--edits")) o.edits = v.toInt();
+        else if (k == QLatin1String("--ranges")) o.ranges = v.toInt();
+        else return false;
+        return true;
+      },
+      "usage: db_bench [--backend sqlite|pg|both] [--rows N] [--edits N] [--ranges N] [--folder DIR]");
+  if (!known) return 2;
   o.edits = std::min(o.edits, o.rows);
   o.ranges = std::min(o.ranges, o.rows);
   std::printf("%-10s %-12s %8s %10s %10s %7s\n", "backend", "operation", "count", "table ms", "raw ms", "ratio");

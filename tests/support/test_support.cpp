@@ -1,7 +1,11 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+
+#include "runtime/db/database.h"
+#include "runtime/lang/language_db.h"
 
 QString ProgramDir() { return QCoreApplication::applicationDirPath(); }
 
@@ -27,4 +31,21 @@ QString RunTool(const QString& program, const QStringList& args) {
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TModuleTestSurroundings::TModuleTestSurroundings(const QString& folder, const QString& languageSources)
+    : savedSettings_(qgetenv("HOLLENBY_SETTINGS")), hadSettings_(qEnvironmentVariableIsSet("HOLLENBY_SETTINGS")) {
+  qputenv("HOLLENBY_SETTINGS", QDir(folder).filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+  SetLanguagesFolder(QDir(folder).filePath(QStringLiteral("languages")));
+  QDir().mkpath(LanguagesFolder());
+  Database languages(TDbConfig{}, LanguagesFolder());
+  LoadLanguageTables(languageSources, languages);
+}
+
+TModuleTestSurroundings::~TModuleTestSurroundings() {
+  SetLanguagesFolder({});
+  if (hadSettings_)
+    qputenv("HOLLENBY_SETTINGS", savedSettings_);
+  else
+    qunsetenv("HOLLENBY_SETTINGS");
 }

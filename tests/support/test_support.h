@@ -16,3 +16,18 @@ TLinkSection SampleLinkSection();
 // The standard output of a program run to its end, or "<program failed: ...>"
 // when it could not run or failed.
 QString RunTool(const QString& program, const QStringList& args);
+
+// A module's surroundings for a test: the settings file and the languages
+// folder inside `folder`, the language tables loaded from the source
+// folder `languageSources`; both put back as they were when it goes.
+class TModuleTestSurroundings {
+ public:
+  TModuleTestSurroundings(const QString& folder, const QString& languageSources);
+  ~TModuleTestSurroundings();
+  TModuleTestSurroundings(const TModuleTestSurroundings&) = delete;
+  TModuleTestSurroundings& operator=(const TModuleTestSurroundings&) = delete;
+
+ private:
+  QByteArray savedSettings_;
+  bool hadSettings_;
+};

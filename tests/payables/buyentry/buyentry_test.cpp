@@ -31,14 +31,7 @@ class BuyEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    savedSettings_ = qgetenv("HOLLENBY_SETTINGS");
-    qputenv("HOLLENBY_SETTINGS", (dir_.path() + QStringLiteral("/settings.ini")).toLocal8Bit());
-    SetLanguagesFolder(dir_.path() + QStringLiteral("/languages"));
-    ASSERT_TRUE(QDir().mkpath(LanguagesFolder()));
-    {
-      Database languages(TDbConfig{}, LanguagesFolder());
-      LoadLanguageTables(QStringLiteral(HB_LANGUAGES), languages);
-    }
+    surroundings_ = std::make_unique<TModuleTestSurroundings>(dir_.path(), QStringLiteral(HB_LANGUAGES));
     ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/data/1")));
     db_ = std::make_unique<Database>(TDbConfig{}, dir_.path() + QStringLiteral("/data/1"));
     CreatePayablesCompany(*db_);
@@ -55,8 +48,7 @@ class BuyEntryTest : public ::testing::Test {
 
   void TearDown() override {
     SetDialogHook({});
-    SetLanguagesFolder({});
-    qputenv("HOLLENBY_SETTINGS", savedSettings_);
+    surroundings_.reset();
   }
 
   // Launches the module and runs `act` once its main form is set up.
@@ -112,7 +104,7 @@ class BuyEntryTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  QByteArray savedSettings_;
+  std::unique_ptr<TModuleTestSurroundings> surroundings_;
   std::unique_ptr<Database> db_;
   TLinkSection link_;
   QStringList shown_;

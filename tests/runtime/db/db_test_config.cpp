@@ -74,3 +74,20 @@ int RunOnBackends(const QStringList& backendNames, const std::function<void(cons
   }
   return status;
 }
+
+bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,
+                        const std::function<bool(const QString& key, const QString& value)>& option, const char* usage) {
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    const QString& k = args[i];
+    const QString& v = args[i + 1];
+    if (k == QLatin1String("--backend")) {
+      if (v != QLatin1String("both")) backends = QStringList{v};
+    } else if (k == QLatin1String("--folder")) {
+      folder = v;
+    } else if (!option(k, v)) {
+      std::fprintf(stderr, "%s\n", usage);
+      return false;
+    }
+  }
+  return true;
+}

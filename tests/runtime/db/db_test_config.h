@@ -21,5 +21,12 @@ TDbConfig TestConfig(const QString& backendName);
 // still run. Returns the program's exit status: 0 when every one ran.
 int RunOnBackends(const QStringList& backendNames, const std::function<void(const TDbConfig&)>& run);
 
+// Reads a benchmark's "--key value" pairs: --backend (sqlite, pg or both)
+// into `backends` and --folder into `folder`; `option` takes every other key
+// and returns false for one it does not know. Prints `usage` and returns
+// false for an unknown key.
+bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,
+                        const std::function<bool(const QString& key, const QString& value)>& option, const char* usage);
+
 // Removes what a test left on the server for a folder (PostgreSQL schema).
 void DropTestSchema(const TDbConfig& config, const QString& folder);

@@ -41,14 +41,7 @@ class SampleModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    savedSettings_ = qgetenv("HOLLENBY_SETTINGS");
-    qputenv("HOLLENBY_SETTINGS", (dir_.path() + QStringLiteral("/settings.ini")).toLocal8Bit());
-    SetLanguagesFolder(dir_.path() + QStringLiteral("/languages"));
-    ASSERT_TRUE(QDir().mkpath(LanguagesFolder()));
-    {
-      Database languages(TDbConfig{}, LanguagesFolder());
-      LoadLanguageTables(QStringLiteral(HB_SAMPLE_LANGUAGES), languages);
-    }
+    surroundings_ = std::make_unique<TModuleTestSurroundings>(dir_.path(), QStringLiteral(HB_SAMPLE_LANGUAGES));
     ASSERT_TRUE(QDir().mkpath(CompanyFolder()));
     db_ = std::make_unique<Database>(TDbConfig{}, CompanyFolder());
     db_->CreateTable({QStringLiteral("items"),
@@ -82,8 +75,7 @@ class SampleModuleTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    SetLanguagesFolder({});
-    qputenv("HOLLENBY_SETTINGS", savedSettings_);
+    surroundings_.reset();
     SetDialogHook({});
   }
 
@@ -141,7 +133,7 @@ class SampleModuleTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  QByteArray savedSettings_;
+  std::unique_ptr<TModuleTestSurroundings> surroundings_;
   std::unique_ptr<Database> db_;
   TLinkSection link_;
   std::vector<TShownError> shown_;
