@@ -13,6 +13,6 @@ trap 'bash scripts/pg-test-cluster.sh stop "$pgdir"' EXIT
 eval "$(bash scripts/pg-test-cluster.sh start "$pgdir")"
 
 export QT_QPA_PLATFORM=offscreen
-# A case that fails is run once more before the run counts it as failed
-# (multi-process timing cases); both runs are in the output.
-ctest --preset ci -j "$(nproc)" --timeout 600 --repeat until-pass:2
+# Every case runs once: a case that fails now and then is a fault to find,
+# never a reason to run it again.
+ctest --preset ci -j "$(nproc)" --timeout 600
