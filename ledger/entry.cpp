@@ -4,7 +4,7 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
-#include "runtime/forms/db_retry.h"
+#include "runtime/db/locked_write.h"
 #include "runtime/link/linku.h"
 
 namespace {
@@ -143,7 +143,26 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   return {};
 }
 
-void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait* wait) {
+QList<TJournalLine> TEntryPosting::JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const {
+  QList<TJournalLine> lines;
+  for (const TEntryLine& line : doc.Lines) {
+    if (line.Account == 0 || !line.HasAmount()) continue;
+    TJournalLine jl;
+    jl.Period = doc.Period;
+    jl.Journal = journal;
+    jl.Reference = doc.Invoice;
+    jl.Date = doc.Date;
+    jl.Memo = memo;
+    jl.Account = line.Account;
+    jl.Description = line.Description;
+    jl.Debit = line.Debit;
+    jl.Credit = line.Credit;
+    lines.append(jl);
+  }
+  return lines;
+}
+
+void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
   // The party and the invoice are checked inside the atomic write, under
   // the party's lock.
   if (!doc.Direct && doc.PartyCode.isEmpty()) throw EEntryRefused({TEntryRefusal::UnknownParty});
@@ -152,43 +171,44 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait* wait) {
   const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
   const QString typeCode = EntryTypeCode(doc.Type);
   const QDateTime now = QDateTime::currentDateTime();
-  TAtomicWrite scope(db_);
-  try {
+  TLockedWrite write(db_, wait);
+  // Before the write: the party record, and the journal header when it
+  // exists (its journal from the party's currency as read now; a currency
+  // changed meanwhile only makes the write lock its header inside).
+  const auto prepare = [&] {
+    int currency = 0;
+    if (!doc.Direct) {
+      if (!party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
+      write.Lock(party_);
+      currency = F(party_, profile_.PartyCurrency).AsInteger();
+    }
+    LockJournalHeaders(write, tjlh_, JournalLines(doc, JournalOf(currency), QString()));
+  };
+  const auto post = [&] {
     int currency = 0;
     QString memo = doc.Comments;
     if (!doc.Direct) {
       // The party's lock keeps two stations from posting documents of one
       // party at the same time, so the invoice check below sees every
-      // document posted before.
-      if (!party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
-      EditWithRetry(party_, wait);
+      // document posted before. The edit only re-reads the locked record.
+      party_.Edit();
       const TEntryRefusal invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
       if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
       currency = F(party_, profile_.PartyCurrency).AsInteger();
       memo = F(party_, profile_.PartyName).AsString();
       if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
     }
-    const int journal = JournalOf(currency);
     std::optional<Currency> partyAmount;
-    for (const TEntryLine& line : doc.Lines) {
-      if (line.Account == 0 || !line.HasAmount()) continue;
-      TJournalLine jl;
-      jl.Period = doc.Period;
-      jl.Journal = journal;
-      jl.Reference = doc.Invoice;
-      jl.Date = doc.Date;
-      jl.Memo = memo;
-      jl.Account = line.Account;
-      jl.Description = line.Description;
-      jl.Debit = line.Debit;
-      jl.Credit = line.Credit;
-      PostJournalLine(scope, tjlh_, tjld_, jl, wait);
-      if (!partyAmount && IsControl(control, line.Account)) {
-        const Currency net = line.Debit - line.Credit;
+    const QList<TJournalLine> lines = JournalLines(doc, JournalOf(currency), memo);
+    PostJournalLines(write, tjlh_, tjld_, lines);
+    for (const TJournalLine& jl : lines) {
+      if (!partyAmount && IsControl(control, jl.Account)) {
+        const Currency net = jl.Debit - jl.Credit;
         partyAmount = profile_.Sign > 0 ? net : Currency() - net;
       }
     }
     if (midHook_) midHook_();
+    TAtomicWrite& scope = write.Scope();
     if (!doc.Direct && partyAmount) {
       const Currency amount = *partyAmount;
       if (doc.Type == TEntryType::Purchase) {
@@ -243,7 +263,9 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait* wait) {
       F(ori_, QStringLiteral("Credit%1").arg(k)).SetAsCurrency(line.Credit);
     }
     ori_.Post();
-    scope.Commit();
+  };
+  try {
+    write.Run(prepare, post);
   } catch (...) {
     for (Table* t : {&party_, &trx_, &ori_, &tjlh_, &tjld_}) CancelIfEditing(*t);
     throw;

@@ -15,8 +15,8 @@
 #include "runtime/books/ctrl.h"
 #include "runtime/books/journal.h"
 #include "runtime/db/database.h"
+#include "runtime/db/retry_wait.h"
 #include "runtime/db/table.h"
-#include "runtime/forms/retry_notice.h"
 #include "runtime/settings/currency.h"
 
 // The document types in the order of the entry screens' lists.
@@ -137,15 +137,18 @@ class TEntryPosting {
   // document may go without comments.
   TEntryCheck Check(const TEntryDocument& doc, bool commentsConfirmed);
 
-  // Posts the document in one atomic write: the party record is locked
-  // first (waiting through `wait` while another station holds it), the
-  // invoice is checked again, then the journal lines (one per line with an
-  // account and an amount, journal of the party's currency), the party's
-  // balance and totals with one transaction row from the document's first
-  // control-account line, and the document. A transaction row whose key
-  // exists is stored with the reference "adj"; any other failure, or a
-  // refusal (EEntryRefused), leaves nothing written.
-  void Post(const TEntryDocument& doc, TRetryWait* wait = nullptr);
+  // Posts the document in one atomic write (a TLockedWrite): the party
+  // record and the journal header that exists already are locked before
+  // the write opens; while another station holds one, the posting waits
+  // through `wait` outside the write (its Cancel abandons with EAbandon)
+  // and starts again. Inside: the invoice is checked again, then the
+  // journal lines (one per line with an account and an amount, journal of
+  // the party's currency), the party's balance and totals with one
+  // transaction row from the document's first control-account line, and
+  // the document. A transaction row whose key exists is stored with the
+  // reference "adj"; any other failure, or a refusal (EEntryRefused),
+  // leaves nothing written. Once committed the posting returns normally.
+  void Post(const TEntryDocument& doc, TRetryWait& wait);
 
   // Test hook: runs after the journal lines, inside the atomic write.
   void SetMidPostingHook(std::function<void()> hook) { midHook_ = std::move(hook); }
@@ -155,6 +158,7 @@ class TEntryPosting {
   bool AccountInChart(int account);
   bool OrderExists(const QString& order);
   int JournalOf(int currency) const;
+  QList<TJournalLine> JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const;
 
   Database& db_;
   TLedgerProfile profile_;

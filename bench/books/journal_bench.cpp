@@ -40,8 +40,9 @@ QDate DocDate(int doc) { return QDate(2024, 1, 1).addDays(doc % 365); }
 double PostDocuments(Database& db, Table& tjlh, Table& tjld, int first, int count) {
   QElapsedTimer timer;
   timer.start();
+  TTestWait wait(2);
   for (int d = first; d < first + count; ++d) {
-    TAtomicWrite scope(db);
+    QList<TJournalLine> lines;
     for (int l = 0; l < kLinesPerDoc; ++l) {
       TJournalLine line;
       line.Period = 4;
@@ -53,9 +54,13 @@ double PostDocuments(Database& db, Table& tjlh, Table& tjld, int first, int coun
       line.Description = QStringLiteral("Line %1").arg(l);
       if (l % 2 == 0) line.Debit = Currency::FromCount(1250000 + d);
       else line.Credit = Currency::FromCount(1250000 + d);
-      PostJournalLine(scope, tjlh, tjld, line);
+      lines.append(line);
     }
-    scope.Commit();
+    TLockedWrite write(db, wait);
+    write.Run([&] { LockJournalHeaders(write, tjlh, lines); },
+              [&] {
+                for (const TJournalLine& line : lines) PostJournalLine(write, tjlh, tjld, line);
+              });
   }
   return static_cast<double>(timer.nsecsElapsed()) / 1e6 / (count * kLinesPerDoc);
 }

@@ -140,7 +140,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   TEntryPosting posting(db, PayablesProfile());
   QElapsedTimer t;
   t.start();
-  for (int d = 0; d < o.docs; ++d) posting.Post(Purchase(d, o.size.Suppliers));
+  TTestWait wait(2);
+  for (int d = 0; d < o.docs; ++d) posting.Post(Purchase(d, o.size.Suppliers), wait);
   const double posted = Seconds(t);
 
   TRawWriter raw(db);

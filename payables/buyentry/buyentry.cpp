@@ -10,6 +10,7 @@
 #include "payables/common/payables_profile.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/db/db_error.h"
+#include "runtime/forms/retry_notice.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/currency.h"
@@ -430,7 +431,10 @@ void Tbuyentry_frm::PostBtnClick() {
   };
   if (!check.Ok()) return refuse(check);
   try {
-    posting.Post(doc);
+    // The window's wait: the notice with Cancel while the supplier or the
+    // journal header stays in use.
+    TLockWait wait;
+    posting.Post(doc, wait);
   } catch (const EEntryRefused& e) {
     return refuse(e.Check);
   } catch (const EDBEngineError&) {

@@ -1,9 +1,10 @@
 #include "runtime/books/journal.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <vector>
 
 #include "runtime/db/db_error.h"
-#include "runtime/forms/db_retry.h"
 #include "runtime/link/exception.h"
 #include "runtime/link/linku.h"
 
@@ -38,23 +39,34 @@ void CancelOnFailure(Table& t, const std::function<void()>& work) {
 
 TField& F(Table& t, const char* name) { return t.FieldByName(QLatin1String(name)); }
 
+QVariantList HeaderKey(const TJournalLine& line) { return {line.Period, line.Journal, line.Reference, line.Date}; }
+
 void AddTo(TField& total, Currency amount) { total.SetAsCurrency(total.AsCurrency() + amount); }
 
-// Appends the header with the line's amount; false when another station
-// has appended it meanwhile (nothing is then written).
-bool AppendHeader(TAtomicWrite& scope, Table& tjlh, const TJournalLine& line, const QString& reference) {
+// The lines of one header within a document, and their sums.
+struct THeaderPart {
+  QVariantList key;
+  const TJournalLine* first = nullptr;  // gives the memo of a new header
+  Currency debit, credit;
+};
+
+// Appends the header with the sums of its lines; false when another
+// station has appended it meanwhile (nothing is then written). The append
+// runs in a savepoint: its duplicate key may fail alone.
+bool AppendHeader(TAtomicWrite& scope, Table& tjlh, const THeaderPart& part) {
+  const TJournalLine& line = *part.first;
   tjlh.Append();
   bool appended = false;
   CancelOnFailure(tjlh, [&] {
     F(tjlh, "Tjlh_period").SetAsInteger(line.Period);
     F(tjlh, "Tjlh_journal").SetAsInteger(line.Journal);
-    F(tjlh, "Tjlh_reference").SetAsString(reference);
+    F(tjlh, "Tjlh_reference").SetAsString(line.Reference);
     F(tjlh, "Tjlh_date").SetAsDate(line.Date);
     F(tjlh, "Tjlh_memo").SetAsString(line.Memo);
     F(tjlh, "Tjlh_user").SetAsString(LinkSection.UserName);
     F(tjlh, "Tjlh_stamp").SetAsDateTime(QDateTime::currentDateTime());
-    if (line.Debit != Currency()) F(tjlh, "Tjlh_tot_debit").SetAsCurrency(line.Debit);
-    else F(tjlh, "Tjlh_tot_credit").SetAsCurrency(line.Credit);
+    if (part.debit != Currency()) F(tjlh, "Tjlh_tot_debit").SetAsCurrency(part.debit);
+    if (part.credit != Currency()) F(tjlh, "Tjlh_tot_credit").SetAsCurrency(part.credit);
     try {
       PostOnceMoreUnless(scope, [&] { tjlh.Post(); }, kDbKeyViolation);
       appended = true;
@@ -66,13 +78,26 @@ bool AppendHeader(TAtomicWrite& scope, Table& tjlh, const TJournalLine& line, co
   return appended;
 }
 
-void AddToHeader(TAtomicWrite& scope, Table& tjlh, const TJournalLine& line, TRetryWait* wait) {
-  EditWithRetry(tjlh, wait);
+// Adds the sums to the header found: its lock was taken before the write
+// (the edit only re-reads it then), or is tried now; held by another
+// station, the record-lock error restarts the whole write outside. Nothing
+// here can fail alone, so it needs no savepoint.
+void AddToHeader(Table& tjlh, const THeaderPart& part) {
+  tjlh.Edit();
   CancelOnFailure(tjlh, [&] {
-    if (line.Debit != Currency()) AddTo(F(tjlh, "Tjlh_tot_debit"), line.Debit);
-    else AddTo(F(tjlh, "Tjlh_tot_credit"), line.Credit);
-    PostOnceMore(scope, [&] { tjlh.Post(); });
+    if (part.debit != Currency()) AddTo(F(tjlh, "Tjlh_tot_debit"), part.debit);
+    if (part.credit != Currency()) AddTo(F(tjlh, "Tjlh_tot_credit"), part.credit);
+    tjlh.Post();
   });
+}
+
+void CheckLine(const TJournalLine& line) {
+  if (line.Debit != Currency() && line.Credit != Currency())
+    throw Exception(QStringLiteral("The journal line of account %1 has both a debit (%2) and a credit (%3): a line takes one of them.")
+                        .arg(line.Account)
+                        .arg(line.Debit.ToString(), line.Credit.ToString()));
+  if (!line.Date.isValid())
+    throw Exception(QStringLiteral("The journal line of reference \"%1\" has no valid date.").arg(line.Reference));
 }
 
 }  // namespace
@@ -122,42 +147,67 @@ int JournalNumber(TJournal journal, int currency) {
 
 void PostOnceMore(TAtomicWrite& scope, const std::function<void()>& post) { PostOnceMoreUnless(scope, post, 0); }
 
-void PostJournalLine(TAtomicWrite& scope, Table& tjlh, Table& tjld, const TJournalLine& line, TRetryWait* wait) {
-  if (line.Debit != Currency() && line.Credit != Currency())
-    throw Exception(QStringLiteral("The journal line of account %1 has both a debit (%2) and a credit (%3): a line takes one of them.")
-                        .arg(line.Account)
-                        .arg(line.Debit.ToString(), line.Credit.ToString()));
-  if (!line.Date.isValid())
-    throw Exception(QStringLiteral("The journal line of reference \"%1\" has no valid date.").arg(line.Reference));
+void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines) {
   if (!tjlh.IndexName().isEmpty()) tjlh.SetIndexName(QString());
-  // The key is cut to the fields' widths like the stored header's.
-  const QString& reference = line.Reference;
-  const QVariantList key{line.Period, line.Journal, reference, line.Date};
-  for (int round = 0;; ++round) {
-    if (tjlh.FindKey(key)) {
-      AddToHeader(scope, tjlh, line, wait);
-      break;
-    }
-    if (AppendHeader(scope, tjlh, line, reference)) break;
-    if (round + 1 == kHeaderRounds)
-      throw EDBEngineError(kDbKeyViolation,
-                           QStringLiteral("The journal header %1/%2/%3 could not be written.").arg(line.Period).arg(line.Journal).arg(reference));
+  QList<QVariantList> keys;
+  for (const TJournalLine& line : lines) {
+    const QVariantList key = HeaderKey(line);
+    if (keys.contains(key)) continue;
+    keys.append(key);
+    if (tjlh.FindKey(key)) write.Lock(tjlh);
   }
-  tjld.Append();
-  CancelOnFailure(tjld, [&] {
-    F(tjld, "Tjld_period").SetAsInteger(line.Period);
-    F(tjld, "Tjld_journal").SetAsInteger(F(tjlh, "Tjlh_journal").AsInteger());
-    F(tjld, "Tjld_reference").SetAsString(F(tjlh, "Tjlh_reference").AsString());
-    F(tjld, "Tjld_date").SetAsDate(F(tjlh, "Tjlh_date").AsDate());
-    F(tjld, "Tjld_account").SetAsInteger(line.Account);
-    F(tjld, "Tjld_description").SetAsString(line.Description);
-    if (line.Debit != Currency()) {
-      F(tjld, "Tjld_debit").SetAsCurrency(line.Debit);
-      F(tjld, "Tjld_credit").SetAsCurrency(Currency());
-    } else {
-      F(tjld, "Tjld_credit").SetAsCurrency(line.Credit);
-      F(tjld, "Tjld_debit").SetAsCurrency(Currency());
+}
+
+void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines) {
+  for (const TJournalLine& line : lines) CheckLine(line);
+  if (lines.isEmpty()) return;
+  TAtomicWrite& scope = write.Scope();
+  if (!tjlh.IndexName().isEmpty()) tjlh.SetIndexName(QString());
+  std::vector<THeaderPart> parts;
+  for (const TJournalLine& line : lines) {
+    const QVariantList key = HeaderKey(line);
+    auto it = std::find_if(parts.begin(), parts.end(), [&](const THeaderPart& p) { return p.key == key; });
+    if (it == parts.end()) it = parts.insert(parts.end(), THeaderPart{key, &line, {}, {}});
+    it->debit = it->debit + line.Debit;
+    it->credit = it->credit + line.Credit;
+  }
+  // Each header once, with the sums of its lines; the lines then take the
+  // key as the header stores it.
+  std::vector<QVariantList> stored;
+  for (const THeaderPart& part : parts) {
+    for (int round = 0;; ++round) {
+      if (tjlh.FindKey(part.key)) {
+        AddToHeader(tjlh, part);
+        break;
+      }
+      if (AppendHeader(scope, tjlh, part)) break;
+      if (round + 1 == kHeaderRounds)
+        throw EDBEngineError(kDbKeyViolation, QStringLiteral("The journal header %1/%2/%3 could not be written.")
+                                                  .arg(part.first->Period)
+                                                  .arg(part.first->Journal)
+                                                  .arg(part.first->Reference));
     }
-    PostOnceMore(scope, [&] { tjld.Post(); });
-  });
+    stored.push_back({F(tjlh, "Tjlh_journal").AsInteger(), F(tjlh, "Tjlh_reference").AsString(), F(tjlh, "Tjlh_date").AsDate()});
+  }
+  for (const TJournalLine& line : lines) {
+    const QVariantList key = HeaderKey(line);
+    const auto at = std::find_if(parts.begin(), parts.end(), [&](const THeaderPart& p) { return p.key == key; }) - parts.begin();
+    const QVariantList& header = stored[static_cast<size_t>(at)];
+    tjld.Append();
+    CancelOnFailure(tjld, [&] {
+      F(tjld, "Tjld_period").SetAsInteger(line.Period);
+      F(tjld, "Tjld_journal").SetAsInteger(header[0].toInt());
+      F(tjld, "Tjld_reference").SetAsString(header[1].toString());
+      F(tjld, "Tjld_date").SetAsDate(header[2].toDate());
+      F(tjld, "Tjld_account").SetAsInteger(line.Account);
+      F(tjld, "Tjld_description").SetAsString(line.Description);
+      F(tjld, "Tjld_debit").SetAsCurrency(line.Debit);
+      F(tjld, "Tjld_credit").SetAsCurrency(line.Credit);
+      tjld.Post();
+    });
+  }
+}
+
+void PostJournalLine(TLockedWrite& write, Table& tjlh, Table& tjld, const TJournalLine& line) {
+  PostJournalLines(write, tjlh, tjld, {line});
 }

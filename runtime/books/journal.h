@@ -5,13 +5,14 @@
 // its lines' debits and credits.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
 #include "runtime/db/database.h"
+#include "runtime/db/locked_write.h"
 #include "runtime/db/table.h"
 #include "runtime/db/table_def.h"
-#include "runtime/forms/retry_notice.h"
 #include "runtime/settings/currency.h"
 
 // Primary key (`Tjlh_period`, `Tjlh_journal`, `Tjlh_reference`, `Tjlh_date`).
@@ -42,20 +43,32 @@ struct TJournalLine {
   Currency Credit;
 };
 
-// Posts one line under its header, inside the posting's atomic write:
-// the header (found on its primary key, or appended with the memo,
-// `UserName` of the session record and the time) gets the line's debit
-// added to `Tjlh_tot_debit` when the debit is not 0, otherwise the credit
-// to `Tjlh_tot_credit`; then the line is appended with the header's key.
-// `tjlh` and `tjld` are open tables of the scope's database.
+// Journal postings run in a TLockedWrite (the posting's "lock these, then
+// write"): in its prepare step LockJournalHeaders locks the headers that
+// exist already, so that no header is waited for inside the write.
+void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines);
+
+// Posts one line under its header, inside the locked write: the header
+// (found on its primary key, or appended with the memo, `UserName` of the
+// session record and the time) gets the line's debit added to
+// `Tjlh_tot_debit` when the debit is not 0, otherwise the credit to
+// `Tjlh_tot_credit`; then the line is appended with the header's key.
+// `tjlh` and `tjld` are open tables of the write's database.
 //
-// A post that fails is posted once more at once; a second failure goes to
-// the caller (and the atomic write, left uncommitted, writes nothing). A
-// header that another station appends at the same moment is found and added
-// to instead; while another station holds it, its edit is tried again
-// through `wait` (the standard wait when null). A line whose debit and
-// credit are both non-zero is refused before anything is written.
-void PostJournalLine(TAtomicWrite& scope, Table& tjlh, Table& tjld, const TJournalLine& line, TRetryWait* wait = nullptr);
+// A failure goes to the caller, and the atomic write, left uncommitted,
+// writes nothing. A header that another station appends at the same moment
+// is found and added to instead (the append runs in a savepoint and is
+// posted once more when it fails otherwise); a header held by another
+// station restarts the write (it is waited for outside it). A line whose
+// debit and credit are both non-zero, or without a date, is refused before
+// anything is written.
+void PostJournalLine(TLockedWrite& write, Table& tjlh, Table& tjld, const TJournalLine& line);
+
+// A document's lines in one step: each header they touch is found or
+// appended once, with the sums of its lines' debits and credits, then the
+// lines are appended in their order (a line's header created or updated
+// before it, as PostJournalLine does line by line).
+void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines);
 
 // Runs `post` (a Post of a table) in a savepoint of the scope; when it
 // raises, runs it once more; a second exception goes to the caller.

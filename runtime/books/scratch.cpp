@@ -1,7 +1,7 @@
 #include "runtime/books/scratch.h"
 
 #include "runtime/db/db_error.h"
-#include "runtime/forms/db_retry.h"
+#include "runtime/db/locked_write.h"
 
 TTableDef VirmemTableDef() {
   TTableDef def{QStringLiteral("virmem"),
@@ -12,7 +12,7 @@ TTableDef VirmemTableDef() {
   return def;
 }
 
-void EditSessionScratch(Table& virmem, int sessionNo, TRetryWait* wait) {
+void EditSessionScratch(Table& virmem, int sessionNo, TRetryWait& wait) {
   if (sessionNo < 0) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Invalid session number: %1.").arg(sessionNo));
   if (!virmem.Active()) virmem.Open();
   if (virmem.State() != dsBrowse) virmem.Cancel();

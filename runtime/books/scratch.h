@@ -6,7 +6,7 @@
 
 #include "runtime/db/table.h"
 #include "runtime/db/table_def.h"
-#include "runtime/forms/retry_notice.h"
+#include "runtime/db/retry_wait.h"
 
 // `Session_id` (key), `Session_lock`, `Curr_1`..`Curr_24` (money).
 TTableDef VirmemTableDef();
@@ -15,6 +15,6 @@ TTableDef VirmemTableDef();
 // it into edit mode. A missing row (another module of the session may have
 // deleted it) is appended blank first, so one module never breaks another;
 // another session's row is never touched. While the row is held by another
-// cursor the edit is tried again through `wait` (the standard wait when
-// null). A negative session number raises kDbInvalidRequest.
-void EditSessionScratch(Table& virmem, int sessionNo, TRetryWait* wait = nullptr);
+// cursor the edit is tried again through `wait`. A negative session number
+// raises kDbInvalidRequest.
+void EditSessionScratch(Table& virmem, int sessionNo, TRetryWait& wait);

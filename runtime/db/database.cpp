@@ -4,18 +4,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "runtime/db/db_internal.h"
+#include "runtime/db/lock_file.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 
@@ -218,17 +212,6 @@ QSqlQuery& TDbCore::Stmt(const QString& sql) {
   return **it;
 }
 
-QSqlQuery& TDbCore::LockStmt(const QString& sql) {
-  auto it = lockStmts.find(sql);
-  if (it == lockStmts.end()) {
-    auto q = std::make_shared<QSqlQuery>(lockDb);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) ThrowSqlError(config.Backend, q->lastError(), QString());
-    it = lockStmts.insert(sql, q);
-  }
-  return **it;
-}
-
 void TDbCore::Run(const QString& sql) {
   QSqlQuery& q = Stmt(sql);
   Exec(q);
@@ -265,11 +248,13 @@ void ExecRetrying(TDbBackend backend, QSqlQuery& q, const std::function<bool()>&
 }  // namespace
 
 void TDbCore::Exec(QSqlQuery& q, const QString& context) {
+  ++statements;
   ExecRetrying(config.Backend, q, [&] { return q.exec(); }, context);
 }
 
-void TDbCore::ExecDirect(const QString& sql, const QString& context, bool onLockDb) {
-  QSqlQuery q(onLockDb ? lockDb : db);
+void TDbCore::ExecDirect(const QString& sql, const QString& context) {
+  ++statements;
+  QSqlQuery q(db);
   q.setForwardOnly(true);
   ExecRetrying(config.Backend, q, [&] { return q.exec(sql); }, context);
   q.finish();
@@ -319,33 +304,6 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
 
 // ---------------------------------------------------------------- locks
 
-namespace {
-
-// SQLite: lock rows need no durability, so their commits do not wait for
-// the disk (synchronous=NORMAL, safe in WAL mode); the next durable commit
-// writes them out anyway.
-class TQuickCommit {
- public:
-  explicit TQuickCommit(TDbCore& c) : c_(c), on_(!c.IsPg() && !c.inScope) {
-    if (on_) c_.Run(QStringLiteral("PRAGMA synchronous=NORMAL"));
-  }
-  ~TQuickCommit() {
-    if (!on_) return;
-    try {
-      c_.Run(QStringLiteral("PRAGMA synchronous=FULL"));
-    } catch (...) {
-    }
-  }
-  TQuickCommit(const TQuickCommit&) = delete;
-  TQuickCommit& operator=(const TQuickCommit&) = delete;
-
- private:
-  TDbCore& c_;
-  bool on_;
-};
-
-}  // namespace
-
 // PostgreSQL: one of the advisory lock functions on the key (class, object):
 // a record is (table, row id), a table is (table, -1).
 bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
@@ -360,20 +318,7 @@ bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
 
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
-  TQuickCommit quick(*this);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (InsertLockRow(TRowKey{lockId, rowid})) return true;
-    QSqlQuery& who = Stmt(QStringLiteral("SELECT owner FROM hb_locks WHERE table_id = ? AND row_id = ?"));
-    who.addBindValue(lockId);
-    who.addBindValue(rowid);
-    Exec(who);
-    const bool held = who.next();
-    const qint64 holder = held ? who.value(0).toLongLong() : 0;
-    who.finish();
-    if (held && (holder == owner || OwnerAlive(holder))) return false;
-    if (held) PurgeOwner(holder);
-  }
-  return false;
+  return lockFile->TryLockRecord(lockId, rowid);
 }
 
 void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
@@ -381,55 +326,16 @@ void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
     PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
     return;
   }
-  TQuickCommit quick(*this);
-  DeleteLockRow(TRowKey{lockId, rowid});
-}
-
-bool TDbCore::InsertLockRow(const TRowKey& key) {
-  QSqlQuery& ins = Stmt(QStringLiteral("INSERT INTO hb_locks(table_id,row_id,owner) VALUES(?,?,?) ON CONFLICT DO NOTHING"));
-  ins.addBindValue(key.first);
-  ins.addBindValue(key.second);
-  ins.addBindValue(owner);
-  Exec(ins);
-  if (ins.numRowsAffected() != 1) return false;
-  if (inScope) acquiredInScope.append(key);
-  return true;
-}
-
-void TDbCore::DeleteLockRow(const TRowKey& key) {
-  QSqlQuery& q = Stmt(QStringLiteral("DELETE FROM hb_locks WHERE table_id = ? AND row_id = ? AND owner = ?"));
-  q.addBindValue(key.first);
-  q.addBindValue(key.second);
-  q.addBindValue(owner);
-  Exec(q);
-}
-
-bool TDbCore::CanUnlockInPost(const TRowKey& key, const void* editor) const {
-  if (IsPg() || inScope || inTransaction) return false;
-  auto it = rowLocks.constFind(key);
-  return it != rowLocks.constEnd() && it->editor == editor && !it->heldByTxn;
-}
-
-void TDbCore::ReacquireAfterRollback(qsizetype mark) {
-  if (IsPg()) return;
-  const QList<TRowKey> keys = acquiredInScope.mid(mark);
-  acquiredInScope.resize(std::min(mark, acquiredInScope.size()));
-  TQuickCommit quick(*this);
-  for (const TRowKey& key : keys) {
-    auto it = rowLocks.find(key);
-    if (it == rowLocks.end() || InsertLockRow(key)) continue;
-    rowLocks.erase(it);
-    deferred.removeAll(key);
-  }
+  lockFile->UnlockRecord(lockId, rowid);
 }
 
 void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor) {
   const TRowKey key{meta.lockId, rowid};
   auto it = rowLocks.find(key);
   if (it != rowLocks.end()) {
-    if (it->editor && it->editor != editor)
+    if (it->editor && editor && it->editor != editor)
       Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
-    it->editor = editor;
+    if (editor) it->editor = editor;
     deferred.removeAll(key);
     return;
   }
@@ -440,7 +346,7 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
 
 void TDbCore::ReleaseLock(const TRowKey& key) {
   auto it = rowLocks.find(key);
-  if (it == rowLocks.end() || it->editor || it->heldByTxn) return;
+  if (it == rowLocks.end() || it->editor || it->heldByTxn || it->heldForWrite) return;
   if (inScope) {
     if (!deferred.contains(key)) deferred.append(key);
     return;
@@ -469,68 +375,13 @@ void TDbCore::EndScope() {
   for (const TRowKey& key : keys) ReleaseLock(key);
 }
 
-bool TDbCore::OwnerAlive(qint64 other) const {
-  const QByteArray path = QFile::encodeName(sessionsDir + QLatin1Char('/') + QString::number(other, 16));
-  const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT;
-  const bool alive = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return alive;
-}
-
-void TDbCore::PurgeOwner(qint64 other) {
-  QSqlQuery& rows = Stmt(QStringLiteral("DELETE FROM hb_locks WHERE owner = ?"));
-  rows.addBindValue(other);
-  Exec(rows);
-  QSqlQuery& tables = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
-  tables.addBindValue(other);
-  Exec(tables);
-  QFile::remove(sessionsDir + QLatin1Char('/') + QString::number(other, 16));
-}
-
 void TDbCore::LockTable(qint64 lockId, bool exclusive) {
   QPair<int, int>& counts = tableLocks[lockId];
   const bool needed = exclusive ? counts.second == 0 : counts.first == 0 && counts.second == 0;
   if (needed) {
-    bool granted = true;
-    if (IsPg()) {
-      granted = PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"),
-                           lockId, -1);
-    } else {
-      ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), QString(), true);
-      try {
-        QSqlQuery& q = LockStmt(QStringLiteral("SELECT owner, exclusive FROM hb_tablelocks WHERE table_id = ? AND owner <> ?"));
-        q.addBindValue(lockId);
-        q.addBindValue(owner);
-        Exec(q);
-        QList<QPair<qint64, bool>> others;
-        while (q.next()) others.append({q.value(0).toLongLong(), q.value(1).toInt() != 0});
-        q.finish();
-        for (const auto& [other, otherExclusive] : others) {
-          if (!exclusive && !otherExclusive) continue;
-          if (OwnerAlive(other)) {
-            granted = false;
-          } else {
-            QSqlQuery& purge = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
-            purge.addBindValue(other);
-            Exec(purge);
-          }
-        }
-        if (granted) {
-          QSqlQuery& up = LockStmt(QStringLiteral(
-              "INSERT INTO hb_tablelocks(table_id, owner, exclusive) VALUES(?,?,?) "
-              "ON CONFLICT(table_id, owner) DO UPDATE SET exclusive = max(exclusive, excluded.exclusive)"));
-          up.addBindValue(lockId);
-          up.addBindValue(owner);
-          up.addBindValue(exclusive ? 1 : 0);
-          Exec(up);
-        }
-        ExecDirect(QStringLiteral("COMMIT"), QString(), true);
-      } catch (...) {
-        QSqlQuery(lockDb).exec(QStringLiteral("ROLLBACK"));
-        throw;
-      }
-    }
+    const bool granted =
+        IsPg() ? PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"), lockId, -1)
+               : lockFile->TryLockTable(lockId, exclusive);
     if (!granted) {
       if (counts.first == 0 && counts.second == 0) tableLocks.remove(lockId);
       Refuse(kDbTableLocked, QStringLiteral("Table is busy: another user has it open."));
@@ -553,35 +404,17 @@ void TDbCore::UnlockTable(qint64 lockId, bool exclusive) {
     PgAdvisory(exclusive ? QStringLiteral("pg_advisory_unlock") : QStringLiteral("pg_advisory_unlock_shared"), lockId, -1);
     return;
   }
-  if (shared == 0 && excl == 0) {
-    QSqlQuery& q = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE table_id = ? AND owner = ?"));
-    q.addBindValue(lockId);
-    q.addBindValue(owner);
-    Exec(q);
-  } else if (exclusive && excl == 0) {
-    QSqlQuery& q = LockStmt(QStringLiteral("UPDATE hb_tablelocks SET exclusive = 0 WHERE table_id = ? AND owner = ?"));
-    q.addBindValue(lockId);
-    q.addBindValue(owner);
-    Exec(q);
-  }
+  if (shared == 0 && excl == 0) lockFile->UnlockTable(lockId, false);
+  else if (exclusive && excl == 0) lockFile->UnlockTable(lockId, true);
 }
 
 void TDbCore::ReleaseAllLocks() {
   rowLocks.clear();
   tableLocks.clear();
   deferred.clear();
-  if (IsPg()) {
-    QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
-    return;
-  }
-  QSqlQuery rows(db);
-  rows.prepare(QStringLiteral("DELETE FROM hb_locks WHERE owner = ?"));
-  rows.addBindValue(owner);
-  rows.exec();
-  QSqlQuery tables(lockDb);
-  tables.prepare(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
-  tables.addBindValue(owner);
-  tables.exec();
+  if (IsPg()) QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+  // SQLite: closing the lock file drops them all.
+  lockFile.reset();
 }
 
 void TDbCore::InvalidateTables(bool cancelEdits) {
@@ -596,51 +429,24 @@ void OpenSqlite(TDbCore& c) {
   const QDir dir(c.folder);
   if (c.folder.isEmpty() || !dir.exists())
     Refuse(kDbConnectFailed, QStringLiteral("Database folder not found: %1").arg(c.folder));
-  auto open = [&](const QString& conn, const QString& file, const char* sync) -> QSqlDatabase {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-    db.setDatabaseName(dir.filePath(file));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-      Refuse(kDbConnectFailed, QStringLiteral("Cannot open the database %1: %2").arg(dir.filePath(file), db.lastError().text()));
-    for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=") + QLatin1String(sync),
-                                  QStringLiteral("PRAGMA case_sensitive_like=ON")}) {
-      QSqlQuery q(db);
-      if (!q.exec(pragma)) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
-    }
-    return db;
-  };
-  c.db = open(c.conn, c.config.SqliteFileName, "FULL");
-  // Table locks live in a file of their own, so that opening a table never
-  // waits for another session's atomic write; they need no durability.
-  c.lockDb = open(c.lockConn, c.config.SqliteFileName + QStringLiteral("-locks"), "NORMAL");
-  c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS hb_tablelocks (table_id INTEGER NOT NULL, owner INTEGER NOT NULL, "
-                              "exclusive INTEGER NOT NULL, PRIMARY KEY (table_id, owner)) WITHOUT ROWID"),
-               QString(), true);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.conn);
+  db.setDatabaseName(dir.filePath(c.config.SqliteFileName));
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  if (!db.open())
+    Refuse(kDbConnectFailed,
+           QStringLiteral("Cannot open the database %1: %2").arg(dir.filePath(c.config.SqliteFileName), db.lastError().text()));
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA case_sensitive_like=ON"}) {
+    QSqlQuery q(db);
+    if (!q.exec(QLatin1String(pragma))) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
+  }
+  c.db = db;
+  // Record and table locks live in a file of their own, held by the
+  // operating system: they never write to the database.
+  c.lockFile = std::make_unique<TLockFile>(dir.filePath(c.config.SqliteFileName + QStringLiteral(".locks")));
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS hb_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, def TEXT NOT NULL)"));
-    // Record locks: (table, row, owning session), in the database itself so
-    // that a post writes the record and drops its lock in one commit.
-    c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS hb_locks (table_id INTEGER NOT NULL, row_id INTEGER NOT NULL, "
-                                "owner INTEGER NOT NULL, PRIMARY KEY (table_id, row_id)) WITHOUT ROWID"));
-    c.ExecDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS hb_locks_owner ON hb_locks (owner)"));
   });
-  // The session is alive while it holds the lock on its session file; the
-  // lock goes with the process.
-  c.sessionsDir = dir.filePath(QStringLiteral(".hbsessions"));
-  QDir().mkpath(c.sessionsDir);
-  for (int attempt = 0; attempt < 5 && c.sessionFd < 0; ++attempt) {
-    c.owner = static_cast<qint64>(QRandomGenerator::system()->generate64() >> 2) + 1;
-    const QByteArray path = QFile::encodeName(c.sessionsDir + QLatin1Char('/') + QString::number(c.owner, 16));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
-    c.sessionFd = fd;
-  }
-  if (c.sessionFd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot create the session file in %1.").arg(c.sessionsDir));
 }
 
 void OpenPg(TDbCore& c) {
@@ -680,18 +486,14 @@ Database::Database(const TDbConfig& config, const QString& folder) : core_(std::
   c.folder = folder;
   c.dialect = TSqlDialect(config.Backend);
   c.conn = NextConnectionName();
-  c.lockConn = c.conn + QStringLiteral("_locks");
   try {
     if (c.IsPg()) OpenPg(c);
     else OpenSqlite(c);
   } catch (...) {
     c.stmts.clear();
-    c.lockStmts.clear();
     c.db = QSqlDatabase();
-    c.lockDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(c.conn);
-    QSqlDatabase::removeDatabase(c.lockConn);
-    if (c.sessionFd >= 0) ::close(c.sessionFd);
+    c.lockFile.reset();
     throw;
   }
 }
@@ -701,25 +503,16 @@ Database::~Database() {
   for (Table* t : QSet<Table*>(c.tables)) t->Detach();
   for (Query* q : QSet<Query*>(c.queries)) q->Detach();
   c.stmts.clear();
-  c.lockStmts.clear();
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   c.inScope = false;
   c.ReleaseAllLocks();
   c.db.close();
-  c.lockDb.close();
   c.db = QSqlDatabase();
-  c.lockDb = QSqlDatabase();
   QSqlDatabase::removeDatabase(c.conn);
-  if (!c.IsPg()) {
-    QSqlDatabase::removeDatabase(c.lockConn);
-    if (c.sessionFd >= 0) {
-      QFile::remove(c.sessionsDir + QLatin1Char('/') + QString::number(c.owner, 16));
-      ::close(c.sessionFd);
-    }
-  }
 }
 
 const QString& Database::Folder() const { return core_->folder; }
+qint64 Database::StatementCount() const { return core_->statements; }
 TDbBackend Database::Backend() const { return core_->config.Backend; }
 const TSqlDialect& Database::Dialect() const { return core_->dialect; }
 QString Database::SchemaName() const { return core_->schema; }
@@ -861,11 +654,6 @@ void Database::DropTable(const QString& table) {
       QSqlQuery& q = c.Stmt(QStringLiteral("DELETE FROM hb_tables WHERE id = ?"));
       q.addBindValue(meta.tableId);
       c.Exec(q, meta.def.Name);
-      if (!c.IsPg()) {
-        QSqlQuery& locks = c.Stmt(QStringLiteral("DELETE FROM hb_locks WHERE table_id = ?"));
-        locks.addBindValue(meta.lockId);
-        c.Exec(locks);
-      }
     });
   });
   // The table's statements are gone with it.
@@ -971,6 +759,7 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   TDbCore& c = db.Core();
   if (c.inScope) Refuse(kDbInvalidRequest, QStringLiteral("An atomic write is already open on this database."));
   if (c.IsPg()) {
+    ++c.statements;
     if (!c.db.transaction()) ThrowSqlError(c.config.Backend, c.db.lastError(), QString());
   } else {
     // No statement of the connection may keep an older read snapshot into
@@ -981,7 +770,6 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   }
   c.inScope = true;
   c.scopeUndoMark = c.undo.size();
-  c.acquiredInScope.clear();
 }
 
 TAtomicWrite::~TAtomicWrite() {
@@ -991,8 +779,6 @@ TAtomicWrite::~TAtomicWrite() {
   else QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   if (c.scopeUndoMark < c.undo.size()) c.undo.resize(c.scopeUndoMark);
   try {
-    c.inScope = false;
-    c.ReacquireAfterRollback(0);
     c.EndScope();
   } catch (...) {
     // A lock that cannot be released now goes with the session.
@@ -1006,17 +792,12 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   const QString name = QStringLiteral("hb_sp%1").arg(++c.savepointSeq);
   c.ExecDirect(QStringLiteral("SAVEPOINT ") + name);
   const size_t mark = c.undo.size();
-  const qsizetype lockMark = c.acquiredInScope.size();
   try {
     step();
   } catch (...) {
     QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     QSqlQuery(c.db).exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
     if (mark < c.undo.size()) c.undo.resize(mark);
-    try {
-      c.ReacquireAfterRollback(lockMark);
-    } catch (...) {
-    }
     c.InvalidateTables(false);
     throw;
   }
@@ -1029,12 +810,18 @@ void TAtomicWrite::Commit() {
   if (c.IsPg()) {
     // PostgreSQL turns the commit of a failed transaction into a rollback;
     // QSqlDatabase::commit reports it.
+    ++c.statements;
     if (!c.db.commit())
       throw EDBEngineError(kDbBackendError, QStringLiteral("The changes were not saved: %1").arg(c.db.lastError().text().trimmed()));
   } else {
     c.Run(QStringLiteral("COMMIT"));
   }
   done_ = true;
-  c.acquiredInScope.clear();
-  c.EndScope();
+  // Committed: whatever fails from here on does not undo the posting, so
+  // it is logged, never reported as a failure of the write.
+  try {
+    c.EndScope();
+  } catch (const std::exception& e) {
+    qWarning("Locks of a committed atomic write were not released: %s", e.what());
+  }
 }

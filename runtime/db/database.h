@@ -32,6 +32,9 @@ class Database {
   const TSqlDialect& Dialect() const;
   // PostgreSQL: the schema that holds the folder's tables.
   QString SchemaName() const;
+  // Statements this session has sent to the backend (each a round trip on
+  // PostgreSQL); benchmarks compare it with the raw writes'.
+  qint64 StatementCount() const;
 
   // Tables. Changing a table's structure, emptying or dropping it needs the
   // table to itself: another session that has it open makes these raise

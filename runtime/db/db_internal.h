@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/db/database.h"
+#include "runtime/db/lock_file.h"
 
 class Table;
 class Query;
@@ -45,6 +46,7 @@ struct TUndo {
 struct TRowLockState {
   const void* editor = nullptr;  // the cursor that has the record in edit
   bool heldByTxn = false;        // written in the local transaction: held to its end
+  bool heldForWrite = false;     // taken for a locked write (TLockedWrite): held to its end
 };
 
 using TRowKey = QPair<qint64, qint64>;  // lock id of the table, row id
@@ -56,31 +58,25 @@ struct TDbCore {
   QString schema;  // PostgreSQL
   QString conn;
   QSqlDatabase db;
-  QString lockConn;  // SQLite: the lock file's connection (table locks)
-  QSqlDatabase lockDb;
-  qint64 owner = 0;  // SQLite: this session's id in the lock tables
-  QString sessionsDir;
-  int sessionFd = -1;
+  std::unique_ptr<TLockFile> lockFile;  // SQLite: record and table locks
 
   QHash<TRowKey, TRowLockState> rowLocks;
   QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
   QList<TRowKey> deferred;                    // released inside the atomic scope
-  QList<TRowKey> acquiredInScope;             // SQLite: lock rows written inside the atomic scope
   bool inTransaction = false;
   std::vector<TUndo> undo;
   bool inScope = false;
+  qint64 statements = 0;  // statements sent to the backend (benchmarks)
   size_t scopeUndoMark = 0;
   int savepointSeq = 0;
   QSet<Table*> tables;
   QSet<Query*> queries;
   QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
-  QHash<QString, std::shared_ptr<QSqlQuery>> lockStmts;
 
   bool IsPg() const { return config.Backend == TDbBackend::PostgreSQL; }
 
   // Statements prepared once per session and kept.
   QSqlQuery& Stmt(const QString& sql);
-  QSqlQuery& LockStmt(const QString& sql);
   // Runs a kept statement that returns nothing (BEGIN, COMMIT, PRAGMA).
   void Run(const QString& sql);
   // A fresh prepared statement on the main connection.
@@ -90,14 +86,15 @@ struct TDbCore {
   // busy, throws the engine error for any other failure. `context` names
   // the table for messages.
   void Exec(QSqlQuery& q, const QString& context = QString());
-  void ExecDirect(const QString& sql, const QString& context = QString(), bool onLockDb = false);
+  void ExecDirect(const QString& sql, const QString& context = QString());
 
   // DDL and catalogue changes: one transaction, serialised between sessions.
   void RunDdl(const std::function<void()>& body);
   std::shared_ptr<TTableMeta> LoadMeta(const QString& table);
 
   // Record locks. AcquireRowLock throws kDbRecordLocked when another session
-  // holds the record, or another cursor of this session has it in edit.
+  // holds the record, or another cursor of this session has it in edit; a
+  // null editor takes the lock without putting the record in edit.
   void AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor);
   void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
   void HoldForTransaction(qint64 lockId, qint64 rowid);
@@ -110,20 +107,6 @@ struct TDbCore {
   // structure; throws kDbTableLocked when another session conflicts.
   void LockTable(qint64 lockId, bool exclusive);
   void UnlockTable(qint64 lockId, bool exclusive);
-
-  // SQLite: whether the session that owns lock rows is still running, and
-  // the removal of a dead session's lock rows.
-  bool OwnerAlive(qint64 owner) const;
-  void PurgeOwner(qint64 owner);
-
-  // SQLite: a post outside any transaction writes and releases the record's
-  // lock in one commit.
-  bool CanUnlockInPost(const TRowKey& key, const void* editor) const;
-  bool InsertLockRow(const TRowKey& key);  // false when another owner has the row
-  void DeleteLockRow(const TRowKey& key);
-  // SQLite: lock rows written since `mark` were undone with a rollback; the
-  // ones still held are written again, the others forgotten.
-  void ReacquireAfterRollback(qsizetype mark);
 
   void EndScope();
   void InvalidateTables(bool cancelEdits);

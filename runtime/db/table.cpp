@@ -925,12 +925,7 @@ void Table::PostEdit() {
   QString mask;
   for (bool m : modified_) mask += m ? QLatin1Char('1') : QLatin1Char('0');
   if (mask.contains(QLatin1Char('1'))) {
-    // SQLite, outside transactions: the write and the release of the lock
-    // commit together, so nobody reads the record between them.
-    const TRowKey key{meta_->lockId, edit_.rowid};
-    const bool unlockHere = lockedForEdit_ && core.CanUnlockInPost(key, this);
-    if (unlockHere) core.Run(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    {
       QSqlQuery& q = Statement(QStringLiteral("update") + mask, [&] {
         QStringList sets;
         for (int i = 0; i < def.Fields.size(); ++i)
@@ -945,17 +940,6 @@ void Table::PostEdit() {
       const int affected = q.numRowsAffected();
       q.finish();
       if (affected == 0) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
-      if (unlockHere) {
-        core.DeleteLockRow(key);
-        core.Run(QStringLiteral("COMMIT"));
-      }
-    } catch (...) {
-      if (unlockHere) QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK"));
-      throw;
-    }
-    if (unlockHere) {
-      core.rowLocks.remove(key);
-      lockedForEdit_ = false;
     }
     if (core.inTransaction) {
       core.undo.push_back(TUndo{meta_, TUndoKind::Update, edit_.rowid, before_.values});

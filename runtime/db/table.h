@@ -161,6 +161,7 @@ class Table {
   friend class TField;
   friend struct TDbCore;
   friend class Database;
+  friend class TLockedWrite;
 
   struct TRecord {
     qint64 rowid = 0;

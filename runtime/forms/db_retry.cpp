@@ -7,20 +7,6 @@
 #include "runtime/forms/db_texts.h"
 #include "runtime/link/linku.h"
 
-void EditWithRetry(Table& table, TRetryWait* wait) {
-  TLockWait standard;
-  TRetryWait& pause = wait ? *wait : standard;
-  for (;;) {
-    try {
-      table.Edit();
-      return;
-    } catch (const EDBEngineError& e) {
-      if (e.LastCode() != kDbRecordLocked) throw;
-    }
-    if (!pause.Pause()) throw EAbandon();
-  }
-}
-
 QString OpenTableErrorText(const QString& tableName, int language, TOpenTableBuild build) {
   return DbTexts::OpenTableError(tableName, language, build == TOpenTableBuild::B);
 }

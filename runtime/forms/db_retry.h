@@ -6,14 +6,12 @@
 #include <QWidget>
 
 #include "runtime/db/database.h"
+#include "runtime/db/locked_write.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/retry_notice.h"
 
-// Puts the table's current record into edit, trying again while another
-// session holds it (engine error 10241); any other exception goes to the
-// caller unchanged. Between tries it waits through `wait` (the standard
-// wait when null); Cancel there abandons with EAbandon.
-void EditWithRetry(Table& table, TRetryWait* wait = nullptr);
+// EditWithRetry (runtime/db/locked_write.h) takes its wait from the caller:
+// a window passes a TLockWait, which shows the notice with Cancel.
 
 // Build A opens the table; build B sets it active and ends its message with
 // a full stop. The two are the same operation here.

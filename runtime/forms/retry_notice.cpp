@@ -8,8 +8,6 @@
 
 #include "ui_retry_notice.h"
 
-TRetryWait::~TRetryWait() = default;
-
 TRetryNoticeForm::TRetryNoticeForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TRetryNoticeForm>()) {
   ui_->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);

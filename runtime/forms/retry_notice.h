@@ -8,18 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/db/retry_wait.h"
+
 namespace Ui {
 class TRetryNoticeForm;
 }
-
-// The wait of a retry loop: Pause is called before each new try.
-class TRetryWait {
- public:
-  virtual ~TRetryWait();
-  // Waits; false when the user cancelled (the loop then abandons its
-  // operation as an error would).
-  virtual bool Pause() = 0;
-};
 
 // The notice shown while a record stays in use.
 class TRetryNoticeForm : public QDialog {

@@ -21,6 +21,7 @@
 #include "runtime/lang/language_db.h"
 #include "runtime/link/plugin_loader.h"
 #include "tests/payables/common/payables_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -141,7 +142,8 @@ TEST_F(BuyEntryTest, PurchaseTypedIntoTheFormIsPosted) {
 }
 
 TEST_F(BuyEntryTest, RefusalsShowTheirLineInTheSessionsLanguageAndWriteNothing) {
-  TEntryPosting(*db_, PayablesProfile()).Post(SamplePurchase(QStringLiteral("A1"), C("100")));
+  TTestWait wait;
+  TEntryPosting(*db_, PayablesProfile()).Post(SamplePurchase(QStringLiteral("A1"), C("100")), wait);
   link_.Language = 2;
   link_.LangCode = QStringLiteral("fr");
   Launch([&](TModuleMainForm* f) {

@@ -1,10 +1,20 @@
-// A second (and third) station of the concurrent posting tests, started by
+// The other stations of the concurrent posting tests, started by
 // test_payables:
 //   payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT
-// prints "ready", posts the sample purchase of ACME once a line arrives on
-// its input, and prints "posted" or "refused".
+//       prints "ready", posts the sample purchase of ACME once a line
+//       arrives on its input, and prints "posted" or "refused";
+//   payables_test_peer sqlite|pg FOLDER batch SUPPLIER PREFIX COUNT
+//       prints "ready", and once a line arrives posts COUNT purchases of
+//       SUPPLIER (invoices PREFIX-1 ..., amounts 1.01, 2.02, ...), printing
+//       "posted AMOUNT" or "refused" for each, then "longest MS": the
+//       longest time one posting took;
+//   payables_test_peer sqlite|pg FOLDER stall INVOICE
+//       posts the sample purchase of ACME, prints "inside" in the middle of
+//       its write and stays there until it is killed.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 
 #include "payables/common/payables_profile.h"
@@ -13,29 +23,69 @@
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 
+namespace {
+
+void Say(const QByteArray& text) {
+  std::printf("%s\n", text.constData());
+  std::fflush(stdout);
+}
+
+bool WaitForLine() {
+  char line[16];
+  return std::fgets(line, sizeof line, stdin) != nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 5) {
-    std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT\n");
+    std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE\n");
     return 2;
   }
   try {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
     TEntryPosting posting(db, PayablesProfile());
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char line[16];
-    if (std::fgets(line, sizeof line, stdin) == nullptr) return 1;
-    try {
-      posting.Post(SamplePurchase(args[3], Currency::Parse(args[4])));
-      std::printf("posted\n");
-    } catch (const EEntryRefused&) {
-      std::printf("refused\n");
+    TTestWait wait(2);
+    if (args[3] == QLatin1String("stall")) {
+      posting.SetMidPostingHook([] {
+        Say("inside");
+        QThread::sleep(60);  // the test kills this process long before
+      });
+      posting.Post(SamplePurchase(args[4], Currency::Parse(QStringLiteral("10"))), wait);
+      return 1;
     }
-    std::fflush(stdout);
+    Say("ready");
+    if (!WaitForLine()) return 1;
+    if (args[3] == QLatin1String("batch")) {
+      const int count = args.value(6).toInt();
+      qint64 longest = 0;
+      for (int i = 1; i <= count; ++i) {
+        const Currency amount = Currency::FromCount(i * 10100);
+        TEntryDocument doc = SamplePurchase(QStringLiteral("%1-%2").arg(args[5]).arg(i), amount);
+        doc.PartyCode = args[4];
+        QElapsedTimer timer;
+        timer.start();
+        try {
+          posting.Post(doc, wait);
+          Say("posted " + amount.ToString().toLatin1());
+        } catch (const EEntryRefused&) {
+          Say("refused");
+        }
+        longest = std::max(longest, timer.elapsed());
+      }
+      Say("longest " + QByteArray::number(longest));
+      return 0;
+    }
+    try {
+      posting.Post(SamplePurchase(args[3], Currency::Parse(args[4])), wait);
+      Say("posted");
+    } catch (const EEntryRefused&) {
+      Say("refused");
+    }
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "payables_test_peer: %s\n", e.what());

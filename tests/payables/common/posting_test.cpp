@@ -1,7 +1,9 @@
 // Posting of entry documents under the payables profile, without a window,
 // on both backends.
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <map>
 #include <QThread>
 
 #include "ledger/entry.h"
@@ -74,15 +76,44 @@ class PostingTest : public DbTest {
     return rows;
   }
 
-  QProcess* StartPeer(const QString& invoice, const char* amount) {
+  // A station: payables_test_peer with the backend, the folder and `args`.
+  QProcess* StartStation(const QStringList& args) {
     auto* p = new QProcess();
     peers_.emplace_back(p);
     p->setProgram(ProgramDir() + QStringLiteral("/payables_test_peer"));
-    p->setArguments({GetParam() == TDbBackend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
-                     dir_.path(), invoice, QLatin1String(amount)});
+    p->setArguments(QStringList{GetParam() == TDbBackend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"), dir_.path()} +
+                    args);
     p->setProcessChannelMode(QProcess::SeparateChannels);
     p->start();
     return p;
+  }
+
+  QProcess* StartPeer(const QString& invoice, const char* amount) { return StartStation({invoice, QLatin1String(amount)}); }
+
+  // Waits until the station has printed the line `word`.
+  static bool WaitForLine(QProcess* p, const QByteArray& word) {
+    for (;;) {
+      while (p->canReadLine())
+        if (p->readLine().trimmed() == word) return true;
+      if (!p->waitForReadyRead(30000)) return false;
+    }
+  }
+
+  void AddSupplier(const QString& code) {
+    Table sup(*db_, QStringLiteral("sup"));
+    sup.Open();
+    sup.Append();
+    sup.FieldByName(QStringLiteral("Sup_code")).SetAsString(code);
+    sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("Supplier ") + code);
+    sup.FieldByName(QStringLiteral("Sup_du_days")).SetAsInteger(30);
+    sup.Post();
+  }
+
+  // Counts of the query's rows that break a rule of the books (0 when kept).
+  int Broken(const QString& sql) {
+    Query q(*db_, sql);
+    q.Open();
+    return static_cast<int>(q.AsInteger(QStringLiteral("n")));
   }
 
   // Starts two stations, lets both post at once and returns their answers.
@@ -110,6 +141,7 @@ class PostingTest : public DbTest {
   }
 
   std::unique_ptr<TEntryPosting> posting_;
+  TTestWait wait_{2};
   std::vector<std::unique_ptr<QProcess>> peers_;
 };
 HB_DB_TEST_SUITE(PostingTest);
@@ -124,7 +156,7 @@ TEST(DueDays, FollowTheRule) {
 }
 
 TEST_P(PostingTest, PurchaseWritesJournalSupplierPayablesRowAndDocument) {
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
   Table tjlh(*db_, QStringLiteral("tjlh"));
   tjlh.Open();
   ASSERT_TRUE(tjlh.FindKey({4, 3, QStringLiteral("A100"), QDate(2024, 3, 15)}));
@@ -150,7 +182,7 @@ TEST_P(PostingTest, PurchaseWritesJournalSupplierPayablesRowAndDocument) {
 // Every note type against an existing purchase of 200: the sign of the
 // payables row follows the payables line; purchase totals do not move.
 TEST_P(PostingTest, NotesAndAdjustmentsMoveTheBalanceBySignedAmount) {
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("200")));
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("200")), wait_);
   struct Case {
     TEntryType type;
     const char* ref;
@@ -172,7 +204,7 @@ TEST_P(PostingTest, NotesAndAdjustmentsMoveTheBalanceBySignedAmount) {
       std::swap(doc.Lines[0].Debit, doc.Lines[0].Credit);
       std::swap(doc.Lines[1].Debit, doc.Lines[1].Credit);
     }
-    posting_->Post(doc);
+    posting_->Post(doc, wait_);
     balance = balance + C(c.signedAmount);
     EXPECT_EQ(Sup("ACME", "Sup_current_bal"), balance) << c.ref;
     const TCap expected{QStringLiteral("A100"), QString::fromLatin1(c.ref), QString::fromLatin1(c.code), C(c.signedAmount)};
@@ -187,13 +219,13 @@ TEST_P(PostingTest, ForeignSupplierPostsToItsJournalAndDirectPurchaseToTheHomeJo
   TEntryDocument euro = SamplePurchase(QStringLiteral("E1"), C("80"));
   euro.PartyCode = QStringLiteral("EURO");
   euro.Lines[0].Account = 2103;  // payables account of currency 2
-  posting_->Post(euro);
+  posting_->Post(euro, wait_);
   TEntryDocument direct = SamplePurchase(QStringLiteral("D1"), C("12.34"));
   direct.PartyCode.clear();
   direct.Direct = true;
   direct.Comments = QStringLiteral("Cash at the counter");
   direct.Lines[0].Account = 1000;
-  posting_->Post(direct);
+  posting_->Post(direct, wait_);
   Query q(*db_, QStringLiteral("SELECT tjld_reference AS r, tjld_journal AS j FROM tjld ORDER BY tjld_autoinc"));
   q.Open();
   std::vector<std::pair<QString, qint64>> journals;
@@ -209,7 +241,7 @@ TEST_P(PostingTest, ForeignSupplierPostsToItsJournalAndDirectPurchaseToTheHomeJo
 }
 
 TEST_P(PostingTest, RefusedDocumentsWriteNothing) {
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
   using R = TEntryRefusal;
   struct Case {
     const char* what;
@@ -249,7 +281,7 @@ TEST_P(PostingTest, RefusedDocumentsWriteNothing) {
     EXPECT_EQ(check.Refusal, c.expected.Refusal) << c.what;
     EXPECT_EQ(check.Line, c.expected.Line) << c.what;
     try {
-      posting_->Post(doc);
+      posting_->Post(doc, wait_);
       ADD_FAILURE() << c.what << ": posted";
     } catch (const EEntryRefused& e) {
       EXPECT_EQ(e.Check.Refusal, c.expected.Refusal) << c.what;
@@ -274,18 +306,18 @@ TEST_P(PostingTest, DirectPurchaseWithoutCommentsAsksFirst) {
 // A second note of the same reference and date is stored under "adj"; a
 // third clashes again and the whole document is abandoned.
 TEST_P(PostingTest, KeyClashFallsBackToAdjOnceThenAbandonsTheDocument) {
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
   TEntryDocument note = SamplePurchase(QStringLiteral("A100"), C("50"));
   note.Type = TEntryType::Credit;
   note.Reference = QStringLiteral("CN7");
   std::swap(note.Lines[0].Debit, note.Lines[0].Credit);
   std::swap(note.Lines[1].Debit, note.Lines[1].Credit);
-  posting_->Post(note);
-  posting_->Post(note);
+  posting_->Post(note, wait_);
+  posting_->Post(note, wait_);
   EXPECT_EQ(CapRows(), (std::vector<TCap>{{QStringLiteral("A100"), QString(), QStringLiteral("1"), C("100")},
                                           {QStringLiteral("A100"), QStringLiteral("CN7"), QStringLiteral("5"), C("-50")},
                                           {QStringLiteral("A100"), QStringLiteral("adj"), QStringLiteral("5"), C("-50")}}));
-  EXPECT_EQ(HB_DB_ERROR_CODE(posting_->Post(note)), kDbKeyViolation);
+  EXPECT_EQ(HB_DB_ERROR_CODE(posting_->Post(note, wait_)), kDbKeyViolation);
   EXPECT_EQ(Count("cap"), 3);
   EXPECT_EQ(Count("apori"), 3);
   EXPECT_EQ(Count("tjld"), 6);
@@ -303,7 +335,7 @@ TEST_P(PostingTest, AnyOtherPayablesRowErrorAbandonsTheDocument) {
   TLedgerProfile profile = PayablesProfile();
   profile.TrxTable = strict.Name;
   TEntryPosting posting(*db_, profile);
-  EXPECT_EQ(HB_DB_ERROR_CODE(posting.Post(SamplePurchase(QStringLiteral("A100"), C("100")))), kDbFieldRequired);
+  EXPECT_EQ(HB_DB_ERROR_CODE(posting.Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_)), kDbFieldRequired);
   EXPECT_EQ(Count("capstrict"), 0);
   EXPECT_EQ(Count("tjld"), 0);
   EXPECT_EQ(Count("apori"), 0);
@@ -312,7 +344,7 @@ TEST_P(PostingTest, AnyOtherPayablesRowErrorAbandonsTheDocument) {
 
 TEST_P(PostingTest, FailureInTheMiddleWritesNothing) {
   posting_->SetMidPostingHook([] { throw Exception(QStringLiteral("injected")); });
-  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100"))), Exception);
+  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_), Exception);
   EXPECT_EQ(Count("tjlh"), 0);
   EXPECT_EQ(Count("tjld"), 0);
   EXPECT_EQ(Count("cap"), 0);
@@ -320,7 +352,7 @@ TEST_P(PostingTest, FailureInTheMiddleWritesNothing) {
   EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
   // The posting goes on working afterwards.
   posting_->SetMidPostingHook(nullptr);
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")));
+  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
   EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("100"));
 }
 
@@ -340,6 +372,117 @@ TEST_P(PostingTest, TheSameInvoicePostedAtOnceByTwoStationsIsPostedOnce) {
   EXPECT_EQ(Count("cap"), 1);
   EXPECT_EQ(Count("apori"), 1);
   EXPECT_EQ(Count("tjld"), 2);
+}
+
+// Four stations post 20 purchases each at once, all for one supplier, then
+// over four suppliers: each posting is posted or refused for a reason it
+// reports, no posting waits more than a few seconds, every supplier's
+// balance is the sum of what was posted for it, and the books agree (a
+// payables row and a document per posting, the journal balanced, each
+// header's totals the sums of its lines).
+TEST_P(PostingTest, FourStationsPostingAtOnceKeepTheBooksExact) {
+  constexpr int kStations = 4;
+  constexpr int kEach = 20;
+  for (int k = 1; k <= kStations; ++k) AddSupplier(QStringLiteral("S%1").arg(k));
+  std::map<QString, Currency> expected;
+  int posted = 0;
+  for (const bool oneSupplier : {true, false}) {
+    std::vector<QProcess*> stations;
+    for (int k = 1; k <= kStations; ++k) {
+      const QString supplier = oneSupplier ? QStringLiteral("ACME") : QStringLiteral("S%1").arg(k);
+      stations.push_back(StartStation({QStringLiteral("batch"), supplier,
+                                       QStringLiteral("%1%2").arg(oneSupplier ? QLatin1Char('A') : QLatin1Char('B')).arg(k),
+                                       QString::number(kEach)}));
+    }
+    for (QProcess* p : stations) ASSERT_TRUE(WaitForLine(p, "ready")) << p->readAllStandardError().toStdString();
+    for (QProcess* p : stations) p->write("go\n");
+    for (QProcess* p : stations) ASSERT_TRUE(p->waitForBytesWritten(30000));
+    for (int k = 0; k < kStations; ++k) {
+      QProcess* p = stations[k];
+      ASSERT_TRUE(p->waitForFinished(120000));
+      ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+      const QString supplier = oneSupplier ? QStringLiteral("ACME") : QStringLiteral("S%1").arg(k + 1);
+      int answers = 0;
+      for (const QByteArray& raw : p->readAllStandardOutput().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("posted ")) {
+          ++answers;
+          ++posted;
+          expected[supplier] = expected[supplier] + Currency::Parse(QString::fromLatin1(line.mid(7)));
+        } else if (line.startsWith("longest ")) {
+          EXPECT_LT(line.mid(8).toInt(), 5000) << "a posting waited " << line.mid(8).toStdString() << " ms";
+        } else if (!line.isEmpty() && line != "ready") {
+          ADD_FAILURE() << "station " << k + 1 << ": " << line.toStdString();
+        }
+      }
+      EXPECT_EQ(answers, kEach) << "station " << k + 1;
+    }
+  }
+  for (const auto& [supplier, balance] : expected)
+    EXPECT_EQ(Sup(supplier.toLatin1().constData(), "Sup_current_bal"), balance) << supplier.toStdString();
+  EXPECT_EQ(Count("cap"), posted);
+  EXPECT_EQ(Count("apori"), posted);
+  EXPECT_EQ(Count("tjld"), 2 * posted);
+  EXPECT_EQ(Broken(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT SUM(tjld_debit) AS d, SUM(tjld_credit) AS c FROM tjld) s WHERE s.d <> s.c")), 0);
+  EXPECT_EQ(Broken(QStringLiteral(
+                "SELECT COUNT(*) AS n FROM tjlh h WHERE COALESCE(h.tjlh_tot_debit, 0) <> (SELECT COALESCE(SUM(d.tjld_debit), 0) "
+                "FROM tjld d WHERE d.tjld_period = h.tjlh_period AND d.tjld_journal = h.tjlh_journal AND "
+                "d.tjld_reference = h.tjlh_reference AND d.tjld_date = h.tjlh_date) OR COALESCE(h.tjlh_tot_credit, 0) <> "
+                "(SELECT COALESCE(SUM(d.tjld_credit), 0) FROM tjld d WHERE d.tjld_period = h.tjlh_period AND "
+                "d.tjld_journal = h.tjlh_journal AND d.tjld_reference = h.tjlh_reference AND d.tjld_date = h.tjlh_date)")),
+            0);
+}
+
+// A supplier held by another station outside any write of its own (a
+// maintenance screen): the posting asks its wait, outside its write, and
+// writes nothing while it waits; Cancel abandons it; once the holder has
+// written and let go, the posting goes through on the holder's new record.
+TEST_P(PostingTest, APostingWaitsOutsideItsWriteForASupplierHeldByAnotherStation) {
+  auto station = OpenSession();
+  Table held(*station, QStringLiteral("sup"));
+  held.Open();
+  ASSERT_TRUE(held.FindKey({QStringLiteral("ACME")}));
+  held.Edit();
+  TTestWait cancelling;
+  cancelling.cancelAt = 1;
+  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("H1"), C("5")), cancelling), EAbandon);
+  EXPECT_EQ(cancelling.pauses, 1);
+  EXPECT_EQ(Count("tjld") + Count("tjlh") + Count("cap") + Count("apori"), 0);
+  EXPECT_EQ(held.State(), dsEdit);
+
+  TTestWait wait;
+  wait.onPause = [&](int n) {
+    if (n < 3) return;
+    // The holder writes while the posting waits: no write of the posting is
+    // open to hold it up.
+    held.FieldByName(QStringLiteral("Sup_current_bal")).SetAsCurrency(C("1000"));
+    held.Post();
+  };
+  posting_->Post(SamplePurchase(QStringLiteral("H1"), C("5")), wait);
+  EXPECT_EQ(wait.pauses, 3);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("1005"));
+  EXPECT_EQ(Count("apori"), 1);
+}
+
+// A station killed inside its posting's write: nothing of its document
+// stays, and the supplier is free for the next posting at once.
+TEST_P(PostingTest, AStationKilledInTheMiddleOfAPostingLeavesNothingAndFreesTheSupplier) {
+  QProcess* p = StartStation({QStringLiteral("stall"), QStringLiteral("K1")});
+  ASSERT_TRUE(WaitForLine(p, "inside")) << p->readAllStandardError().toStdString();
+  p->kill();
+  ASSERT_TRUE(p->waitForFinished(10000));
+  QElapsedTimer timer;
+  timer.start();
+  TTestWait wait(5);
+  posting_->Post(SamplePurchase(QStringLiteral("K2"), C("7")), wait);
+  EXPECT_LT(timer.elapsed(), 2000);
+  EXPECT_EQ(Broken(QStringLiteral("SELECT COUNT(*) AS n FROM tjld WHERE tjld_reference = 'K1'")) +
+                Broken(QStringLiteral("SELECT COUNT(*) AS n FROM tjlh WHERE tjlh_reference = 'K1'")) +
+                Broken(QStringLiteral("SELECT COUNT(*) AS n FROM cap WHERE cap_invoice = 'K1'")) +
+                Broken(QStringLiteral("SELECT COUNT(*) AS n FROM apori WHERE reference = 'K1'")),
+            0);
+  EXPECT_EQ(Count("apori"), 1);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("7"));
 }
 
 }  // namespace

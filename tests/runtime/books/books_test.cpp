@@ -68,9 +68,10 @@ TEST_P(BooksTest, TheSessionsScratchRowIsCreatedWhenMissingAndOthersAreLeftAlone
     other.Post();
   }
   Table virmem(*db_, QStringLiteral("virmem"));
+  TTestWait wait;
   for (int round = 0; round < 2; ++round) {
     // Round 1: the row is missing; round 2: a module of the session deleted it.
-    EditSessionScratch(virmem, 3);
+    EditSessionScratch(virmem, 3, wait);
     EXPECT_EQ(virmem.State(), dsEdit);
     EXPECT_EQ(virmem.FieldByName(QStringLiteral("Session_id")).AsInteger(), 3);
     EXPECT_EQ(virmem.FieldByName(QStringLiteral("Curr_1")).AsCurrency(), Currency());
@@ -82,11 +83,11 @@ TEST_P(BooksTest, TheSessionsScratchRowIsCreatedWhenMissingAndOthersAreLeftAlone
     virmem.Delete();
   }
   // An existing row is used as it is; the other session's row is untouched.
-  EditSessionScratch(virmem, 4);
+  EditSessionScratch(virmem, 4, wait);
   EXPECT_EQ(virmem.FieldByName(QStringLiteral("Curr_1")).AsCurrency(), Currency::Parse(QStringLiteral("9.99")));
   virmem.Cancel();
   EXPECT_EQ(virmem.RecordCount(), 1);
-  EXPECT_EQ(HB_DB_ERROR_CODE(EditSessionScratch(virmem, -1)), kDbInvalidRequest);
+  EXPECT_EQ(HB_DB_ERROR_CODE(EditSessionScratch(virmem, -1, wait)), kDbInvalidRequest);
 }
 
 // The period dialog: its components, the numbers it takes and the message

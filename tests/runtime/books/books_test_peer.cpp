@@ -3,9 +3,14 @@
 //   books_test_peer sqlite|pg FOLDER USER DEBIT CREDIT
 // posts one line (SampleLine "INV-1") inside an atomic write in two steps,
 // each started by a line on its input: it prints "ready", posts on the first
-// line and prints "posted", commits on the second and prints "done".
+// line and prints "posted", commits on the second and prints "done";
+//   books_test_peer sqlite|pg FOLDER cross REF1 REF2 ROUNDS
+// prints "ready" and, once a line arrives, posts ROUNDS documents of two
+// lines, a debit of 1 under the header of REF1 and a credit of 1 under the
+// header of REF2, then prints "longest MS" (the longest posting).
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 
 #include "runtime/books/journal.h"
@@ -44,14 +49,42 @@ int main(int argc, char** argv) {
     Table tjld(db, QStringLiteral("tjld"));
     tjlh.Open();
     tjld.Open();
+    if (args[3] == QLatin1String("cross")) {
+      Say("ready");
+      if (!WaitForLine()) return 1;
+      TTestWait wait(1);
+      qint64 longest = 0;
+      for (int round = 0; round < args[6].toInt(); ++round) {
+        const QList<TJournalLine> lines{SampleLine(args[4], Currency::Parse(QStringLiteral("1")), Currency()),
+                                        SampleLine(args[5], Currency(), Currency::Parse(QStringLiteral("1")))};
+        QElapsedTimer timer;
+        timer.start();
+        TLockedWrite write(db, wait);
+        write.Run([&] { LockJournalHeaders(write, tjlh, lines); },
+                  [&] {
+                    for (const TJournalLine& line : lines) PostJournalLine(write, tjlh, tjld, line);
+                  });
+        longest = std::max(longest, timer.elapsed());
+      }
+      std::printf("longest %lld\n", static_cast<long long>(longest));
+      return 0;
+    }
     Say("ready");
     if (!WaitForLine()) return 1;
-    TAtomicWrite scope(db);
-    PostJournalLine(scope, tjlh, tjld,
-                    SampleLine(QStringLiteral("INV-1"), Currency::Parse(args[4]), Currency::Parse(args[5])));
-    Say("posted");
-    if (!WaitForLine()) return 1;
-    scope.Commit();
+    // The write holds its open transaction until the test says "commit";
+    // a restart (a header held by the other station) runs it again.
+    TTestWait wait(2);
+    TLockedWrite write(db, wait);
+    bool told = false;
+    const TJournalLine line = SampleLine(QStringLiteral("INV-1"), Currency::Parse(args[4]), Currency::Parse(args[5]));
+    write.Run([&] { LockJournalHeaders(write, tjlh, {line}); },
+              [&] {
+                PostJournalLine(write, tjlh, tjld, line);
+                if (told) return;
+                told = true;
+                Say("posted");
+                if (!WaitForLine()) throw Exception(QStringLiteral("no commit line"));
+              });
     Say("done");
     return 0;
   } catch (const std::exception& e) {

@@ -61,10 +61,14 @@ class JournalTest : public DbTest {
   }
 
   // Posts the lines as one document.
-  void PostDocument(const std::vector<TJournalLine>& lines) {
-    TAtomicWrite scope(*db_);
-    for (const TJournalLine& line : lines) PostJournalLine(scope, *tjlh_, *tjld_, line);
-    scope.Commit();
+  void PostDocument(const std::vector<TJournalLine>& lines, TRetryWait* wait = nullptr) {
+    TTestWait pause(2);
+    TLockedWrite write(*db_, wait ? *wait : pause);
+    const QList<TJournalLine> list(lines.begin(), lines.end());
+    write.Run([&] { LockJournalHeaders(write, *tjlh_, list); },
+              [&] {
+                for (const TJournalLine& line : lines) PostJournalLine(write, *tjlh_, *tjld_, line);
+              });
   }
 
   struct THeader {
@@ -245,29 +249,28 @@ TEST_P(JournalTest, APostThatFailsOnceIsPostedOnceMoreAndLeavesOneHeader) {
   EXPECT_EQ(tries, 2);
 }
 
-// A header held by another station is edited once it is free.
+// A header held by another station (outside any write of its own) is waited
+// for outside the posting's write, and added to once it is free; the holder
+// never needs the database to let it go.
 TEST_P(JournalTest, AHeaderHeldByAnotherStationIsAddedToOnceItIsFree) {
-  if (GetParam() == TDbBackend::SQLite)
-    GTEST_SKIP() << "On SQLite postings are written one at a time, and a lock is released by a write.";
   PostDocument({SampleLine(QStringLiteral("INV-1"), C("10"), C("0"))});
   auto station = OpenSession();
   Table held(*station, QStringLiteral("tjlh"));
   held.Open();
   held.Edit();
-  struct TReleaseOnPause : TRetryWait {
-    Table* held;
-    int pauses = 0;
-    bool Pause() override {
-      if (++pauses == 2) held->Cancel();
-      return true;
+  TTestWait wait;
+  wait.onPause = [&](int n) {
+    // Inside the wait no write of the posting is open: the holder's own
+    // write goes through.
+    if (n == 2) {
+      held.FieldByName(QStringLiteral("Tjlh_type")).SetAsString(QStringLiteral("X"));
+      held.Post();
     }
-  } wait;
-  wait.held = &held;
-  TAtomicWrite scope(*db_);
-  PostJournalLine(scope, *tjlh_, *tjld_, SampleLine(QStringLiteral("INV-1"), C("3"), C("0")), &wait);
-  scope.Commit();
+  };
+  PostDocument({SampleLine(QStringLiteral("INV-1"), C("3"), C("0"))}, &wait);
   EXPECT_EQ(wait.pauses, 2);
   EXPECT_EQ(Header(QStringLiteral("INV-1")).debit, C("13"));
+  EXPECT_EQ(LineCount(), 2);
 }
 
 // Station A appends the new header and has not committed when station B
@@ -301,6 +304,40 @@ TEST_P(JournalTest, TwoStationsPostingUnderOneNewHeaderGetOneHeaderWithBothLines
   EXPECT_EQ(h.user, QStringLiteral("ANNA"));
   EXPECT_EQ(Lines(QStringLiteral("INV-1")),
             (std::vector<TLine>{{2100, C("120.10"), C("0")}, {2100, C("0"), C("45.05")}}));
+}
+
+// Two stations post documents whose lines touch the same two headers in
+// opposite orders, many rounds at once: neither ever waits on the other for
+// long, and both headers end with every line's amount.
+TEST_P(JournalTest, DocumentsTouchingTwoHeadersInOppositeOrdersNeverWaitOnEachOther) {
+  constexpr int kRounds = 40;
+  std::vector<QProcess*> stations;
+  for (const auto& [first, second] : {std::pair{"X-1", "X-2"}, std::pair{"X-2", "X-1"}}) {
+    auto* p = new QProcess();
+    peers_.emplace_back(p);
+    p->setProgram(ProgramDir() + QStringLiteral("/books_test_peer"));
+    p->setArguments({GetParam() == TDbBackend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"), dir_.path(),
+                     QStringLiteral("cross"), QLatin1String(first), QLatin1String(second), QString::number(kRounds)});
+    p->start();
+    stations.push_back(p);
+  }
+  QByteArray out[2];
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(WaitFor(stations[i], "ready", out[i])) << stations[i]->readAllStandardError().toStdString();
+  for (QProcess* p : stations) Send(p, "go");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(stations[i]->waitForFinished(60000));
+    EXPECT_EQ(stations[i]->exitCode(), 0) << stations[i]->readAllStandardError().toStdString();
+    const QByteArray tail = out[i] + stations[i]->readAllStandardOutput();
+    const qsizetype at = tail.indexOf("longest ");
+    ASSERT_GE(at, 0) << tail.toStdString();
+    EXPECT_LT(tail.mid(at + 8).trimmed().toInt(), 3000);
+  }
+  for (const char* reference : {"X-1", "X-2"}) {
+    const THeader h = Header(QLatin1String(reference));
+    EXPECT_EQ(h.debit, Currency::FromCount(kRounds * 10000)) << reference;
+    EXPECT_EQ(h.credit, Currency::FromCount(kRounds * 10000)) << reference;
+  }
+  EXPECT_EQ(LineCount(), 4 * kRounds);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 #include "runtime/db/database.h"
 
@@ -90,4 +91,11 @@ bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString&
     }
   }
   return true;
+}
+
+bool TTestWait::Pause() {
+  ++pauses;
+  if (onPause) onPause(pauses);
+  if (sleepMs > 0) QThread::msleep(static_cast<unsigned long>(sleepMs));
+  return cancelAt == 0 || pauses < cancelAt;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "runtime/db/db_config.h"
+#include "runtime/db/retry_wait.h"
 
 // The configuration of a backend for tests; `missing` says what is missing
 // (empty when the backend is usable).
@@ -27,6 +28,19 @@ int RunOnBackends(const QStringList& backendNames, const std::function<void(cons
 // false for an unknown key.
 bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,
                         const std::function<bool(const QString& key, const QString& value)>& option, const char* usage);
+
+// The lock wait of tests, test stations and benchmarks (no window): counts
+// its pauses, runs `onPause` at each, sleeps `sleepMs`, and answers Cancel at
+// pause number `cancelAt` (0: never).
+class TTestWait : public TRetryWait {
+ public:
+  explicit TTestWait(int sleepMs = 0) : sleepMs(sleepMs) {}
+  bool Pause() override;
+  int sleepMs;
+  int pauses = 0;
+  int cancelAt = 0;
+  std::function<void(int)> onPause;
+};
 
 // Removes what a test left on the server for a folder (PostgreSQL schema).
 void DropTestSchema(const TDbConfig& config, const QString& folder);

@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
     char go[8];
     if (!std::fgets(go, sizeof go, stdin)) return 1;
     const int times = args.value(5).toInt();
+    TTestWait wait(2);
     for (int i = 0; i < times; ++i) {
       if (!t.FindKey({args[4]})) throw Exception(QStringLiteral("no record ") + args[4]);
-      EditWithRetry(t);
+      EditWithRetry(t, wait);
       QThread::usleep(200);  // a read-modify-write that takes a moment, as a user's would
       TField& balance = t.FieldByName(QStringLiteral("Balance"));
       balance.SetMoneyCount(balance.AsMoneyCount() + 100);

@@ -21,19 +21,7 @@
 
 namespace {
 
-// A wait that counts its pauses, runs `onPause` at each, and cancels at
-// pause number `cancelAt` (0: never).
-class CountingWait : public TRetryWait {
- public:
-  int pauses = 0;
-  int cancelAt = 0;
-  std::function<void(int)> onPause;
-  bool Pause() override {
-    ++pauses;
-    if (onPause) onPause(pauses);
-    return cancelAt == 0 || pauses < cancelAt;
-  }
-};
+using CountingWait = TTestWait;
 
 // Answers each modal dialog that opens while it lives: records its texts
 // and closes it.
@@ -247,7 +235,7 @@ TEST_P(RetryTest, EditWithRetryWaitsForTheHolderAndPassesOtherErrorsOn) {
   wait.onPause = [&](int n) {
     if (n == 3) theirs.Post();
   };
-  EditWithRetry(mine, &wait);
+  EditWithRetry(mine, wait);
   EXPECT_EQ(mine.State(), dsEdit);
   EXPECT_EQ(wait.pauses, 3);
   mine.Cancel();
@@ -255,12 +243,12 @@ TEST_P(RetryTest, EditWithRetryWaitsForTheHolderAndPassesOtherErrorsOn) {
   theirs.Edit();
   CountingWait cancelling;
   cancelling.cancelAt = 2;
-  EXPECT_THROW(EditWithRetry(mine, &cancelling), EAbandon);
+  EXPECT_THROW(EditWithRetry(mine, cancelling), EAbandon);
   EXPECT_EQ(mine.State(), dsBrowse);
   theirs.Cancel();
 
   mine.Edit();  // already in edit: not a lock, goes to the caller unchanged
-  EXPECT_EQ(HB_DB_ERROR_CODE(EditWithRetry(mine, &wait)), kDbInvalidRequest);
+  EXPECT_EQ(HB_DB_ERROR_CODE(EditWithRetry(mine, wait)), kDbInvalidRequest);
 }
 
 TEST_P(RetryTest, OpenTableShowsTheFailureInTheSessionLanguageAndClosesTheForm) {

@@ -1,7 +1,12 @@
 // Record and table locks between sessions, local transactions and atomic
 // writes, on both backends.
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -87,6 +92,43 @@ TEST_P(TxnTest, EditLocksTheRecordAgainstOtherSessionsAndCursorsUntilPostOrCance
   other.reset();
   mine.Edit();
   mine.Cancel();
+}
+
+// Taking and releasing a record lock writes nothing: it goes through at once
+// while another session is inside an atomic write (which on SQLite holds the
+// database's write lock), and a lock holds however the process's other
+// descriptors of the lock file are opened and closed.
+TEST_P(TxnTest, RecordLocksNeverWaitForAnotherSessionsWrite) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table mine(*db_, QStringLiteral("acct"));
+  mine.Open();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("B")}));
+  {
+    TAtomicWrite scope(*other);
+    Add(theirs, QStringLiteral("D"), 400);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i) {
+      mine.Edit();
+      mine.Cancel();
+    }
+    mine.Edit();
+    EXPECT_LT(timer.elapsed(), 1000);
+    scope.Commit();
+  }
+  if (GetParam() == TDbBackend::SQLite) {
+    const QByteArray lockFile = QFile::encodeName(dir_.path() + QStringLiteral("/hollenby.sqlite.locks"));
+    const int fd = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  mine.Post();
+  theirs.Edit();
+  theirs.Cancel();
 }
 
 TEST_P(TxnTest, ATableHeldExclusivelyIsRefusedToOthersAndCannotBeTakenWhileOpen) {

@@ -1,0 +1,82 @@
+#include "runtime/db/lock_file.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/db/db_error.h"
+
+namespace {
+
+constexpr off_t kRecordBase = off_t{1} << 62;
+
+off_t RecordOffset(qint64 tableId, qint64 rowid) {
+  // splitmix64 over both numbers: neighbouring rows spread over the range.
+  quint64 x = static_cast<quint64>(tableId) * 0x9E3779B97F4A7C15ull ^ static_cast<quint64>(rowid);
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return kRecordBase | static_cast<off_t>(x & (static_cast<quint64>(kRecordBase) - 1));
+}
+
+off_t TableOffset(qint64 tableId) { return static_cast<off_t>(tableId & (kRecordBase - 1)); }
+
+}  // namespace
+
+TLockFile::TLockFile(const QString& path) : path_(path) {
+  const QByteArray name = QFile::encodeName(path);
+  do fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0)
+    throw EDBEngineError(kDbConnectFailed,
+                         QStringLiteral("Cannot open the lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+TLockFile::~TLockFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TLockFile::Set(short type, off_t start) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw EDBEngineError(kDbBackendError,
+                         QStringLiteral("Cannot lock in %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+}
+
+bool TLockFile::TryLockRecord(qint64 tableId, qint64 rowid) {
+  const off_t at = RecordOffset(tableId, rowid);
+  int& refs = recordRefs_[at];
+  if (refs == 0 && !Set(F_WRLCK, at)) {
+    recordRefs_.remove(at);
+    return false;
+  }
+  ++refs;
+  return true;
+}
+
+void TLockFile::UnlockRecord(qint64 tableId, qint64 rowid) {
+  const off_t at = RecordOffset(tableId, rowid);
+  auto it = recordRefs_.find(at);
+  if (it == recordRefs_.end()) return;
+  if (--*it > 0) return;
+  recordRefs_.erase(it);
+  Set(F_UNLCK, at);
+}
+
+bool TLockFile::TryLockTable(qint64 tableId, bool exclusive) { return Set(exclusive ? F_WRLCK : F_RDLCK, TableOffset(tableId)); }
+
+void TLockFile::UnlockTable(qint64 tableId, bool keepShared) { Set(keepShared ? F_RDLCK : F_UNLCK, TableOffset(tableId)); }

@@ -1,0 +1,126 @@
+#include "runtime/db/locked_write.h"
+
+#include <algorithm>
+
+#include "runtime/db/db_error.h"
+#include "runtime/db/db_internal.h"
+
+TRetryWait::~TRetryWait() = default;
+
+void EditWithRetry(Table& table, TRetryWait& wait) {
+  for (;;) {
+    try {
+      table.Edit();
+      return;
+    } catch (const EDBEngineError& e) {
+      if (e.LastCode() != kDbRecordLocked) throw;
+    }
+    if (!wait.Pause()) throw EAbandon();
+  }
+}
+
+TLockedWrite::TLockedWrite(Database& db, TRetryWait& wait) : db_(db), wait_(wait) {}
+
+TLockedWrite::~TLockedWrite() {
+  try {
+    ReleaseAll();
+  } catch (...) {
+    // What cannot be released now goes with the session.
+  }
+}
+
+void TLockedWrite::Lock(Table& table) {
+  table.RequireBrowse();
+  table.RequireCurrent();
+  if (&table.Db() != &db_)
+    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 belongs to another database.").arg(table.TableName()));
+  if (!tables_.contains(&table)) tables_.append(&table);
+  if (preparing_) wanted_.push_back({table.meta_, table.Current()->rowid});
+  else Take(*table.meta_, table.Current()->rowid);
+}
+
+TAtomicWrite& TLockedWrite::Scope() {
+  if (!scope_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+  return *scope_;
+}
+
+void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
+  TDbCore& core = db_.Core();
+  const TRowKey key{meta.lockId, rowid};
+  if (held_.contains(key)) return;
+  core.AcquireRowLock(meta, rowid, nullptr);
+  core.rowLocks[key].heldForWrite = true;
+  held_.append(key);
+}
+
+void TLockedWrite::ReleaseAll() {
+  TDbCore& core = db_.Core();
+  const QList<QPair<qint64, qint64>> keys = held_;
+  held_.clear();
+  for (const TRowKey& key : keys) {
+    auto it = core.rowLocks.find(key);
+    if (it == core.rowLocks.end()) continue;
+    it->heldForWrite = false;
+    core.ReleaseLock(key);
+  }
+}
+
+void TLockedWrite::CancelEdits() {
+  for (Table* t : tables_) {
+    if (!t->Active() || (t->State() != dsEdit && t->State() != dsInsert)) continue;
+    try {
+      t->Cancel();
+    } catch (...) {
+    }
+  }
+}
+
+void TLockedWrite::Run(const std::function<void()>& prepare, const std::function<void()>& write) {
+  if (db_.Core().inScope)
+    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("A locked write cannot start inside an atomic write."));
+  for (;;) {
+    try {
+      wanted_.clear();
+      tables_.clear();
+      preparing_ = true;
+      prepare();
+      preparing_ = false;
+      // Canonical order: a write never holds one record while waiting for
+      // another, and two writes ask for shared records in the same order.
+      std::sort(wanted_.begin(), wanted_.end(), [](const TWanted& a, const TWanted& b) {
+        return std::make_pair(a.meta->lockId, a.rowid) < std::make_pair(b.meta->lockId, b.rowid);
+      });
+      for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+      wanted_.clear();
+      {
+        TAtomicWrite scope(db_);
+        scope_ = &scope;
+        write();
+        scope.Commit();
+        scope_ = nullptr;
+      }
+    } catch (const EDBEngineError& e) {
+      scope_ = nullptr;
+      preparing_ = false;
+      CancelEdits();
+      ReleaseAll();
+      if (e.LastCode() != kDbRecordLocked) throw;
+      ++restarts_;
+      if (!wait_.Pause()) throw EAbandon();
+      continue;
+    } catch (...) {
+      scope_ = nullptr;
+      preparing_ = false;
+      CancelEdits();
+      ReleaseAll();
+      throw;
+    }
+    // Committed.
+    try {
+      ReleaseAll();
+    } catch (const std::exception& e) {
+      qWarning("Locks of a committed write were not released: %s", e.what());
+    }
+    return;
+  }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// "Lock these, then write": the records a write changes are locked before
+// its atomic write opens, in one canonical order (table, row id), and
+// nothing waits for a record inside it. A record met held by another
+// session (while locking, or inside the write: a record created meanwhile)
+// rolls the write back, releases every lock it took, waits outside through
+// the caller's TRetryWait and starts again from the beginning. Two writes
+// therefore never wait on each other.
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "runtime/db/database.h"
+#include "runtime/db/retry_wait.h"
+#include "runtime/db/table.h"
+
+struct TTableMeta;
+
+// Puts the table's current record into edit, trying again through `wait`
+// while another session holds it (engine error 10241); the wait's Cancel
+// abandons with EAbandon; any other exception goes to the caller unchanged.
+// Never call it inside an atomic write: use TLockedWrite there.
+void EditWithRetry(Table& table, TRetryWait& wait);
+
+class TLockedWrite {
+ public:
+  TLockedWrite(Database& db, TRetryWait& wait);
+  ~TLockedWrite();
+  TLockedWrite(const TLockedWrite&) = delete;
+  TLockedWrite& operator=(const TLockedWrite&) = delete;
+
+  // The table's current record will be changed by the write. Called from
+  // `prepare`, the record is locked once prepare has named them all, in
+  // canonical order; called from `write`, at once. The lock is this
+  // session's until the write ends, so an Edit of the record inside the
+  // write only re-reads it.
+  void Lock(Table& table);
+
+  // The atomic write of the current attempt (only inside `write`).
+  TAtomicWrite& Scope();
+
+  // Runs `prepare` outside any atomic write (find the records and Lock
+  // them), then `write` inside one, and commits. On a held record both run
+  // again after the wait. Any other exception cancels the edits of the
+  // locked tables and goes on to the caller with nothing written. Once the
+  // commit has succeeded Run returns normally: what fails afterwards (the
+  // release of the locks) is logged, never reported as a failed write.
+  void Run(const std::function<void()>& prepare, const std::function<void()>& write);
+
+  // How many times the write was started again (tests and benchmarks).
+  int Restarts() const { return restarts_; }
+
+ private:
+  struct TWanted {
+    std::shared_ptr<const TTableMeta> meta;
+    qint64 rowid;
+  };
+  void Take(const TTableMeta& meta, qint64 rowid);
+  void ReleaseAll();
+  void CancelEdits();
+
+  Database& db_;
+  TRetryWait& wait_;
+  std::vector<TWanted> wanted_;
+  QList<QPair<qint64, qint64>> held_;
+  QList<Table*> tables_;
+  TAtomicWrite* scope_ = nullptr;
+  bool preparing_ = false;
+  int restarts_ = 0;
+};
