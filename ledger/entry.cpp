@@ -99,7 +99,20 @@ TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
 
 TEntryPosting::~TEntryPosting() = default;
 
-bool TEntryPosting::AccountInChart(int account) { return account != 0 && glm_.FindKey({account}); }
+QSet<int> TEntryPosting::AccountsInChart(const TEntryDocument& doc) {
+  QList<int> wanted;
+  for (const TEntryLine& line : doc.Lines)
+    if (line.HasAmount() && line.Account != 0 && !wanted.contains(line.Account)) wanted.append(line.Account);
+  QSet<int> found;
+  if (wanted.isEmpty()) return found;
+  QStringList marks;
+  for (int i = 0; i < wanted.size(); ++i) marks << QStringLiteral(":a%1").arg(i);
+  Query q(db_, QStringLiteral("SELECT glm_account AS a FROM glm WHERE glm_account IN (%1)").arg(marks.join(QLatin1Char(','))));
+  for (int i = 0; i < wanted.size(); ++i) q.SetParam(QStringLiteral("a%1").arg(i), wanted[i]);
+  q.Open();
+  for (; !q.Eof(); q.Next()) found.insert(static_cast<int>(q.AsInteger(QStringLiteral("a"))));
+  return found;
+}
 
 bool TEntryPosting::OrderExists(const QString& order) {
   if (!db_.TableExists(QStringLiteral("cfhdr"))) return false;
@@ -130,10 +143,11 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   if (!doc.Order.isEmpty() && !OrderExists(doc.Order)) return {R::UnknownOrder};
   ctrl_.First();
   const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
+  const QSet<int> inChart = AccountsInChart(doc);
   for (int k = 0; k < kEntryLines; ++k) {
     const TEntryLine& line = doc.Lines[k];
     if (doc.Direct && IsControl(control, line.Account) && line.HasAmount()) return {R::ControlAccountOnDirect, k + 1};
-    if (line.HasAmount() && !AccountInChart(line.Account)) return {R::AccountNotInChart, k + 1};
+    if (line.HasAmount() && !inChart.contains(line.Account)) return {R::AccountNotInChart, k + 1};
   }
   if (!doc.Direct && partyChecks) {
     if (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode})) return {R::UnknownParty};

@@ -8,6 +8,7 @@
 // are the ledger's, its journal and the sign of its amounts.
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <optional>
@@ -155,7 +156,9 @@ class TEntryPosting {
 
  private:
   TEntryCheck CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks);
-  bool AccountInChart(int account);
+  // The accounts of the document's lines with an amount that are in `glm`,
+  // read in one query.
+  QSet<int> AccountsInChart(const TEntryDocument& doc);
   bool OrderExists(const QString& order);
   int JournalOf(int currency) const;
   QList<TJournalLine> JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const;

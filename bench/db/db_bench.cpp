@@ -183,6 +183,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 
   // Edits: find, lock, re-read, change, write, unlock, each committed at
   // once; the raw side reads and writes without any lock.
+  const qint64 statementsBefore = db.StatementCount();
   const double editTable = Ms([&] {
     for (int e = 0; e < o.edits; ++e) {
       if (!t.FindKey({Key(keys[e])})) throw std::runtime_error("key not found");
@@ -208,6 +209,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
     }
   });
   Report(name, "edit", o.edits, editTable, editRaw);
+  std::printf("%-10s statements per edit: through the table %.1f, raw 2\n", name,
+              static_cast<double>(db.StatementCount() - statementsBefore) / o.edits);
 
   // Range scans of 100 records in key order, every column read.
   int scanned = 0;

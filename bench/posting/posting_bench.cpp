@@ -1,9 +1,13 @@
 // Purchase postings on a generated company (10,000 suppliers, 1,000,000
 // payables rows): documents posted through the posting code (TEntryPosting
 // under the payables profile), then the same rows written by prepared SQL,
-// one transaction per document; prints both times and their ratio.
+// one transaction per document; prints both times, their ratio and how many
+// statements each sends per document. Then `--stations N` station processes
+// (8 by default; 0: none) post 50 purchases each at once, all for one
+// supplier and then each for its own, and the postings per second and the
+// errors are printed.
 //
-//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--folder DIR]
+//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
@@ -11,8 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "bench/posting/company_gen.h"
 #include "ledger/entry.h"
@@ -28,8 +35,11 @@ struct TOptions {
   QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
   TGeneratedCompany size;
   int docs = 1000;
+  int stations = 8;
   QString folder = QDir::tempPath();
 };
+
+constexpr int kStationDocs = 50;
 
 const QDate kDate(2024, 3, 15);
 
@@ -141,17 +151,86 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   QElapsedTimer t;
   t.start();
   TTestWait wait(2);
+  qint64 statements = db.StatementCount();
   for (int d = 0; d < o.docs; ++d) posting.Post(Purchase(d, o.size.Suppliers), wait);
   const double posted = Seconds(t);
+  const double postingStatements = static_cast<double>(db.StatementCount() - statements) / o.docs;
 
   TRawWriter raw(db);
   t.start();
+  statements = db.StatementCount();
   for (int d = o.docs; d < 2 * o.docs; ++d) raw.Write(Purchase(d, o.size.Suppliers));
   const double written = Seconds(t);
+  const double rawStatements = static_cast<double>(db.StatementCount() - statements) / o.docs;
   std::printf("%-7s %d purchases: posting %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f\n", name,
               o.docs, posted, posted * 1000 / o.docs, written, written * 1000 / o.docs, posted / written);
+  std::printf("%-7s statements per purchase: posting %.1f, prepared SQL %.1f\n", name, postingStatements, rawStatements);
   std::fflush(stdout);
+  if (o.stations > 0) {
+    for (const bool oneSupplier : {true, false}) {
+      std::vector<std::unique_ptr<QProcess>> stations;
+      for (int k = 0; k < o.stations; ++k) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(QCoreApplication::applicationFilePath());
+        p->setArguments({QStringLiteral("--station"), QLatin1String(name), dir.path(),
+                         GeneratedSupplierCode(oneSupplier ? 0 : k + 1),
+                         QStringLiteral("%1%2-").arg(oneSupplier ? QLatin1Char('O') : QLatin1Char('E')).arg(k)});
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start();
+        stations.push_back(std::move(p));
+      }
+      for (auto& p : stations)
+        while (!p->canReadLine())
+          if (!p->waitForReadyRead(60000)) throw std::runtime_error("a station did not start");
+      for (auto& p : stations) {
+        p->readLine();
+        p->write("go\n");
+        p->waitForBytesWritten(10000);
+      }
+      t.start();
+      int ok = 0, errors = 0;
+      for (auto& p : stations) {
+        if (!p->waitForFinished(600000)) throw std::runtime_error("a station did not finish");
+        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
+        ok += words.value(0).toInt();
+        errors += words.value(1).toInt();
+        if (p->exitCode() != 0) ++errors;
+      }
+      const double seconds = Seconds(t);
+      std::printf("%-7s %d stations x %d purchases, %s: %.1f postings per second, %d posted, %d errors\n", name, o.stations,
+                  kStationDocs, oneSupplier ? "one supplier" : "a supplier each", ok / seconds, ok, errors);
+      std::fflush(stdout);
+    }
+  }
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
+}
+
+// One station of the station runs: --station BACKEND FOLDER SUPPLIER PREFIX.
+// Says "ready", posts once a line arrives, prints "<posted> <errors>".
+int RunStation(const QStringList& args) {
+  Database db(TestConfig(args.value(2)), args.value(3));
+  LinkSection.UserName = QStringLiteral("STATION");
+  TEntryPosting posting(db, PayablesProfile());
+  TTestWait wait(2);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  char line[8];
+  if (!std::fgets(line, sizeof line, stdin)) return 1;
+  int ok = 0, errors = 0;
+  for (int i = 0; i < kStationDocs; ++i) {
+    TEntryDocument doc = Purchase(i, 1);
+    doc.PartyCode = args.value(4);
+    doc.Invoice = args.value(5) + QString::number(i);
+    try {
+      posting.Post(doc, wait);
+      ++ok;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "station: %s\n", e.what());
+      ++errors;
+    }
+  }
+  std::printf("%d %d\n", ok, errors);
+  return 0;
 }
 
 }  // namespace
@@ -160,6 +239,14 @@ int main(int argc, char** argv) {
   // The lock wait of a posting may show its notice: a widget application.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (app.arguments().value(1) == QLatin1String("--station")) {
+    try {
+      return RunStation(app.arguments());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "station: %s\n", e.what());
+      return 1;
+    }
+  }
   TOptions o;
   const bool known = ReadBenchArguments(
       app.arguments(), o.backends, o.folder,
@@ -167,10 +254,11 @@ int main(int argc, char** argv) {
         if (k == QLatin1String("--suppliers")) o.size.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--rows")) o.size.CapRows = std::max(0, v.toInt());
         else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
+        else if (k == QLatin1String("--stations")) o.stations = std::max(0, v.toInt());
         else return false;
         return true;
       },
-      "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--folder DIR]");
+      "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--folder DIR]");
   if (!known) return 2;
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

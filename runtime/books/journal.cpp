@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "runtime/db/db_error.h"
@@ -171,8 +172,16 @@ void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList
     it->debit = it->debit + line.Debit;
     it->credit = it->credit + line.Credit;
   }
-  // Each header once, with the sums of its lines; the lines then take the
-  // key as the header stores it.
+  // Each header once, with the sums of its lines, in the order of their
+  // keys: two stations creating the same new headers insert them in the
+  // same order, so neither waits for the other's insert of a second one.
+  // The lines then take the key as the header stores it.
+  std::sort(parts.begin(), parts.end(), [](const THeaderPart& a, const THeaderPart& b) {
+    const TJournalLine& x = *a.first;
+    const TJournalLine& y = *b.first;
+    return std::make_tuple(x.Period, x.Journal, x.Reference.toUtf8(), x.Date.toJulianDay()) <
+           std::make_tuple(y.Period, y.Journal, y.Reference.toUtf8(), y.Date.toJulianDay());
+  });
   std::vector<QVariantList> stored;
   for (const THeaderPart& part : parts) {
     for (int round = 0;; ++round) {

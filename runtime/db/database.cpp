@@ -316,6 +316,32 @@ bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
   return result;
 }
 
+bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
+  if (!IsPg() || inScope) return false;
+  const TRowKey key{lockId, rowid};
+  if (rowLocks.contains(key)) return true;
+  QSqlQuery& limit = Stmt(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
+  limit.addBindValue(QString::number(std::max(1, ms)));
+  Exec(limit);
+  limit.finish();
+  bool granted = true;
+  try {
+    QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_advisory_lock(CAST(? AS integer), CAST(? AS integer))"));
+    q.addBindValue(lockId);
+    q.addBindValue(rowid & 0x7fffffff);
+    ++statements;
+    granted = q.exec();
+    q.finish();
+  } catch (...) {
+    granted = false;
+  }
+  limit.addBindValue(QStringLiteral("0"));
+  Exec(limit);
+  limit.finish();
+  if (granted) rowLocks.insert(key, TRowLockState{nullptr, false});
+  return granted;
+}
+
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
   return lockFile->TryLockRecord(lockId, rowid);

@@ -100,6 +100,10 @@ struct TDbCore {
   void HoldForTransaction(qint64 lockId, qint64 rowid);
   void ReleaseLock(const TRowKey& key);
   bool PgAdvisory(const QString& function, qint64 cls, qint64 obj);
+  // PostgreSQL, outside any atomic write: waits up to `ms` for the record's
+  // lock in the server's queue (no polling) and takes it (null editor);
+  // false when it is still held. SQLite: false at once.
+  bool WaitRowLock(qint64 lockId, qint64 rowid, int ms);
   bool TryBackendRowLock(qint64 lockId, qint64 rowid);
   void BackendRowUnlock(qint64 lockId, qint64 rowid);
 

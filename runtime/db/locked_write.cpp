@@ -48,7 +48,30 @@ void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
   TDbCore& core = db_.Core();
   const TRowKey key{meta.lockId, rowid};
   if (held_.contains(key)) return;
-  core.AcquireRowLock(meta, rowid, nullptr);
+  try {
+    core.AcquireRowLock(meta, rowid, nullptr);
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbRecordLocked) {
+      clash_ = true;
+      clashLockId_ = meta.lockId;
+      clashRow_ = rowid;
+    }
+    throw;
+  }
+  core.rowLocks[key].heldForWrite = true;
+  held_.append(key);
+}
+
+// After the pause, a record found held while locking is waited for in the
+// server's lock queue for a short while (PostgreSQL), so that stations
+// waiting for one record take it in turn as soon as it is free instead of
+// trying again and again; once granted it is kept for the next attempt.
+void TLockedWrite::WaitForClash() {
+  if (!clash_) return;
+  clash_ = false;
+  TDbCore& core = db_.Core();
+  const TRowKey key{clashLockId_, clashRow_};
+  if (!core.WaitRowLock(clashLockId_, clashRow_, 50)) return;
   core.rowLocks[key].heldForWrite = true;
   held_.append(key);
 }
@@ -106,7 +129,11 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
       ReleaseAll();
       if (e.LastCode() != kDbRecordLocked) throw;
       ++restarts_;
-      if (!wait_.Pause()) throw EAbandon();
+      if (!wait_.Pause()) {
+        clash_ = false;
+        throw EAbandon();
+      }
+      WaitForClash();
       continue;
     } catch (...) {
       scope_ = nullptr;
