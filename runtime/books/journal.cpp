@@ -4,8 +4,8 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/db_retry.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/linku.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 
