@@ -65,3 +65,40 @@ function(hollenby_add_test name)
     WORKING_DIRECTORY "${HOLLENBY_PROGRAM_DIR}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# One layer of the runtime library: an object library of one folder, packaged
+# into libhbruntime.so, that sees only its own headers and those of the layers
+# it names in LAYERS (and theirs). Its headers are reachable only through an
+# include folder of its own (build/layers/<target>, which links to the source
+# folder under its usual path), so that an include that reaches up a layer
+# fails to compile. Each layer is also linked alone into a check library
+# (build/layers/lib<target>_check.so) against the check libraries of its
+# layers, with --no-undefined, so that a call that reaches up a layer fails to
+# link.
+function(hollenby_add_layer target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LAYERS;LIBS" ${ARGN})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(root "${CMAKE_BINARY_DIR}/layers/${target}")
+  get_filename_component(parent "${root}/${folder}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC)
+
+  add_library(${target} OBJECT ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${root}>")
+  target_link_libraries(${target} PUBLIC ${ARG_LAYERS} ${ARG_LIBS})
+  hollenby_warnings(${target})
+  target_link_libraries(hbruntime PRIVATE ${target})
+
+  set(checks "")
+  foreach(layer IN LISTS ARG_LAYERS)
+    list(APPEND checks ${layer}_check)
+  endforeach()
+  add_library(${target}_check SHARED $<TARGET_OBJECTS:${target}>)
+  set_target_properties(${target}_check PROPERTIES
+    LINKER_LANGUAGE CXX
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/layers"
+    BUILD_RPATH "${CMAKE_BINARY_DIR}/layers")
+  target_link_libraries(${target}_check PUBLIC ${checks} ${ARG_LIBS})
+  target_link_options(${target}_check PRIVATE "LINKER:--no-undefined")
+endfunction()

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

@@ -63,21 +63,9 @@ class Raw {
  public:
   Raw(const TDbConfig& config, const QString& folder, const QString& schema) {
     const bool pg = config.Backend == TDbBackend::PostgreSQL;
-    db_ = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-    if (pg) {
-      db_.setHostName(config.PgHost);
-      db_.setPort(config.PgPort);
-      db_.setDatabaseName(config.PgDatabase);
-      db_.setUserName(config.PgUser);
-      db_.setPassword(config.PgPassword);
-    } else {
-      db_.setDatabaseName(QDir(folder).filePath(config.SqliteFileName));
-      db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
-    if (!db_.open()) throw std::runtime_error(db_.lastError().text().toStdString());
-    QSqlQuery q(db_);
-    if (pg) q.exec(QStringLiteral("SET search_path TO \"%1\"").arg(schema));
-    else {
+    db_ = OpenRawConnection(config, folder, schema, QStringLiteral("raw"));
+    if (!pg) {
+      QSqlQuery q(db_);
       q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
       q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     }

@@ -11,13 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "runtime/db/company_schema.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/db_retry.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/user_table.h"
@@ -94,8 +95,7 @@ class TQuickLinkForm : public QWidget {
     const TLinkSection& link = link_;
     context.PayrollFilesExist = [&link] {
       try {
-        Database company(DbConfigFromSettings(), CompanyFolder(link));
-        return company.TableExists(QStringLiteral("Pndept"));
+        return OpenCompany(DbConfigFromSettings(), CompanyFolder(link))->TableExists(QStringLiteral("Pndept"));
       } catch (const std::exception&) {
         return false;
       }

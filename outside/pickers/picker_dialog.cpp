@@ -10,10 +10,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "runtime/db/company_schema.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/db_retry.h"
 #include "runtime/forms/dialogs.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 TPickerDialog::TPickerDialog(TPickerModel& model, const TPickerDef& def, int language, QWidget* parent)
     : QDialog(parent), model_(model) {
@@ -96,15 +97,12 @@ bool TPickerDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-QString PickerFolder(const TLinkSection& link, TPickerFolder folder) {
-  return folder == TPickerFolder::Company ? CompanyFolder(link) : DataRootFolder(link);
-}
-
 QVariant RunPicker(const TLinkSection& link, const TPickerDef& def) {
   std::unique_ptr<Database> db;
   std::unique_ptr<TPickerModel> model;
   try {
-    db = std::make_unique<Database>(DbConfigFromSettings(), PickerFolder(link, def.Folder));
+    db = def.Folder == TPickerFolder::Company ? OpenCompany(DbConfigFromSettings(), CompanyFolder(link))
+                                              : std::make_unique<Database>(DbConfigFromSettings(), DataRootFolder(link));
     model = std::make_unique<TPickerModel>(*db, def, link.Parameter, link.Language);
   } catch (const std::exception&) {
     MessageDlg(OpenTableErrorText(def.Table, link.Language, TOpenTableBuild::A), TMsgKind::Error);

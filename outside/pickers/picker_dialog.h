@@ -40,5 +40,3 @@ class TPickerDialog : public QDialog {
 // in a message box (French when Language is 2) and gives an invalid value.
 QVariant RunPicker(const TLinkSection& link, const TPickerDef& def);
 
-// The folder of a picker's table: the company folder or the data root.
-QString PickerFolder(const TLinkSection& link, TPickerFolder folder);

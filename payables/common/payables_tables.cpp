@@ -1,5 +1,7 @@
 #include "payables/common/payables_tables.h"
 
+#include "runtime/db/company_schema.h"
+
 namespace {
 
 TFieldDef F(const char* name, TFieldType type, int size = 0) { return TFieldDef{QString::fromLatin1(name), type, size}; }
@@ -86,3 +88,11 @@ TTableDef AporiTableDef() {
   def.Fields.append(F("DebitCredit", T::Logical));
   return def;
 }
+
+namespace {
+
+const TCompanyTables kPayablesTables(10, [] {
+  return QList<TTableDef>{SupTableDef(), CapTableDef(), CaphTableDef(), AporiTableDef()};
+});
+
+}  // namespace

@@ -1,6 +1,5 @@
 #include "runtime/books/company_tables.h"
 
-#include "payables/common/payables_tables.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/books/journal.h"
 #include "runtime/db/table.h"
@@ -13,14 +12,16 @@ TTableDef GlmTableDef() {
                    {}};
 }
 
-QList<TTableDef> CompanyTableDefs() {
-  return {CtrlTableDef(), PeriodsTableDef(), TjlhTableDef(), TjldTableDef(), GlmTableDef(),
-          SupTableDef(),  CapTableDef(),     CaphTableDef(), AporiTableDef()};
-}
+namespace {
+
+const TCompanyTables kBooksTables(0, [] {
+  return QList<TTableDef>{CtrlTableDef(), PeriodsTableDef(), TjlhTableDef(), TjldTableDef(), GlmTableDef()};
+});
+
+}  // namespace
 
 void CreateCompanyTables(Database& company) {
-  for (const TTableDef& def : CompanyTableDefs())
-    if (!company.TableExists(def.Name)) company.CreateTable(def);
+  company.UpgradeTables(CompanyTableDefs());
   Table ctrl(company, CtrlTableDef().Name);
   ctrl.Open();
   if (ctrl.IsEmpty()) {

@@ -1,21 +1,19 @@
 #pragma once
-// Every table of a company folder that the system declares, in one list:
-// what the company-creation option creates in a new company folder. A
-// subsystem that adds company tables adds their definitions here. Also the
+// The company tables of the shared books (ctrl, Periods, tjlh, tjld, glm),
+// declared to the data layer's list of company tables (CompanyTableDefs,
+// runtime/db/company_schema.h) like each subsystem's own; what the
+// company-creation option creates in a new company folder. Also the
 // general-ledger accounts `glm` that the entry modules check accounts against.
 
 #include <QList>
 
+#include "runtime/db/company_schema.h"
 #include "runtime/db/database.h"
 #include "runtime/db/table_def.h"
 
 // `glm`: `Glm_account` (key) and `Glm_description`.
 TTableDef GlmTableDef();
 
-// Every company table definition: ctrl, Periods, tjlh, tjld, glm, sup,
-// cap, caph, apori.
-QList<TTableDef> CompanyTableDefs();
-
-// Creates the company tables that are missing in `company`, and gives the
-// control record its one row when it has none.
+// Brings every company table of `company` up to its definition (missing ones
+// created), and gives the control record its one row when it has none.
 void CreateCompanyTables(Database& company);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/db/db_error.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/linku.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

@@ -46,6 +46,17 @@ class Database {
   void AddField(const QString& table, const TFieldDef& field);
   void AddIndex(const QString& table, const TIndexDef& index);
   QList<TIndexDef> Indexes(const QString& table);
+  // Brings every table of `defs` up to its definition: creates those
+  // missing; adds missing fields (blank in every row: "", 0, false, no
+  // date) and missing indexes, widens text fields, rebuilds an index whose
+  // definition changed and drops an index that duplicates another. Nothing
+  // is dropped or retyped: a field of another type or narrower, another
+  // primary key or an autoincrement field to add raises ETableMismatch, and
+  // nothing is changed. The fingerprint of the definition each table was
+  // last brought up to is kept in the folder's table hb_schema (with a
+  // version that counts the upgrades), so a table already up to date costs
+  // nothing but one read of hb_schema.
+  void UpgradeTables(const QList<TTableDef>& defs);
   void EmptyTable(const QString& table);
   void DropTable(const QString& table);
 

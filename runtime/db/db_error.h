@@ -7,7 +7,7 @@
 #include <QString>
 #include <exception>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 inline constexpr int kDbConnectFailed = 0x2101;    // the database cannot be opened
 inline constexpr int kDbBackendError = 0x2102;     // the backend refused a statement
@@ -18,6 +18,7 @@ inline constexpr int kDbKeyViolation = 0x2601;     // 9729: duplicate key
 inline constexpr int kDbFieldRequired = 0x2604;    // 9732: a required field is blank
 inline constexpr int kDbInvalidRequest = 0x2701;   // wrong state, bad name, bad definition or value
 inline constexpr int kDbAlreadyExists = 0x2709;    // the table, field or index exists already
+inline constexpr int kDbTableMismatch = 0x270A;    // a table's structure differs from its definition
 inline constexpr int kDbRecordLocked = 0x2801;     // 10241: another session holds the record
 inline constexpr int kDbTableLocked = 0x2803;      // 10243: the table is held by another session
 
@@ -47,6 +48,22 @@ class EDBEngineError : public Exception {
 
  private:
   QList<TDBError> errors_;
+};
+
+// A table whose structure differs from its definition in a way that an
+// upgrade does not change by itself. Field is empty when the primary keys
+// differ; Stored is empty for a field that cannot be added.
+class ETableMismatch : public EDBEngineError {
+ public:
+  ETableMismatch(QString table, QString field, QString stored, QString declared);
+  ~ETableMismatch() override;
+  ETableMismatch(const ETableMismatch&) = default;
+  ETableMismatch& operator=(const ETableMismatch&) = default;
+
+  QString Table;
+  QString Field;
+  QString Stored;
+  QString Declared;
 };
 
 // Leaves a retry loop and abandons the operation that ran it, once the error

@@ -165,3 +165,8 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index);
 // "ORDER BY" list in the index order, or reversed.
 QString OrderBySql(TDbBackend backend, const TOrder& order, bool reverse);
 QString IndexDdl(TDbBackend backend, const TTableMeta& meta, const TIndexDef* index);
+// Whether a secondary index stores what the primary key or an index before
+// it in the definition stores already (the same key parts, ties included,
+// and no uniqueness that the other lacks): its order is then that index's,
+// and the data layer builds no second copy of it.
+bool IsDuplicateIndex(TDbBackend backend, const TTableMeta& meta, const TIndexDef& index);

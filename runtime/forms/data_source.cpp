@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 
 #include "runtime/forms/db_controls.h"
-#include "runtime/link/exception.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/exception.h"
 
 // ---- Field bindings
 

@@ -5,7 +5,7 @@
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 // ---- The link of a control to its field
 

@@ -1,6 +1,6 @@
 #include "runtime/forms/dialogs.h"
 
-#include "runtime/link/detached.h"
+#include "runtime/settings/detached.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -134,7 +134,7 @@ void TModuleMainForm::FormActivate() {
   const QString folder = ModuleDatabaseFolder(LinkSection, config_.companyFolder);
   for (TModuleData* dm : DataModules()) {
     if (!dm) continue;
-    dm->Connect(DbConfigFromSettings(), folder);
+    dm->Connect(DbConfigFromSettings(), folder, config_.companyFolder);
     for (Table* t : dm->Tables()) {
       if (!config_.openThroughOpenTable)
         t->Open();

@@ -1,12 +1,14 @@
 #include "runtime/forms/module_data.h"
 
+#include "runtime/db/company_schema.h"
+
 TModuleData::TModuleData(QObject* owner) : QObject(owner) {}
 
 TModuleData::~TModuleData() { Disconnect(); }
 
-void TModuleData::Connect(const TDbConfig& config, const QString& folder) {
+void TModuleData::Connect(const TDbConfig& config, const QString& folder, bool companyFolder) {
   Disconnect();
-  db_ = std::make_unique<Database>(config, folder);
+  db_ = companyFolder ? OpenCompany(config, folder) : std::make_unique<Database>(config, folder);
   try {
     CreateTables();
   } catch (...) {

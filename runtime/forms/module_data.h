@@ -28,7 +28,9 @@ class TModuleData : public QObject {
   ~TModuleData() override;
 
   // Opens a session on `folder` and creates the module's tables (closed).
-  void Connect(const TDbConfig& config, const QString& folder);
+  // A company folder is opened through OpenCompany, which brings its tables
+  // up to their definitions first.
+  void Connect(const TDbConfig& config, const QString& folder, bool companyFolder);
   bool Connected() const { return db_ != nullptr; }
   // Closes and frees the tables (their data sources are emptied), then the
   // session.

@@ -8,7 +8,7 @@
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
 #include "runtime/lang/translate.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 void TLanguageRows::Add(const QString& form, const QString& component, const TLangRow& row) {
   rows_[{form, component}] = row;

@@ -1,17 +1,13 @@
 #include "runtime/lang/version.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 
-namespace {
+#include "runtime/link/plugin_entry.h"
 
-QString& ModuleFile() {
-  static QString file;
-  return file;
-}
+namespace {
 
 // Built at run time so that this library's own file holds the marker only
 // where its build put it.
@@ -44,13 +40,6 @@ QString GetFileVersion(const QString& fileName, int count) {
   GetFileVersion(fileName, count, text);
   return text;
 }
-
-QString CurrentModuleFile() {
-  if (!ModuleFile().isEmpty()) return ModuleFile();
-  return QCoreApplication::applicationFilePath();
-}
-
-void SetCurrentModuleFile(const QString& fileName) { ModuleFile() = fileName; }
 
 void GetModuleVersion(QString& text) { GetFileVersion(CurrentModuleFile(), 4, text); }
 

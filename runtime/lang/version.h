@@ -9,11 +9,8 @@
 void GetFileVersion(const QString& fileName, int count, QString& text);
 QString GetFileVersion(const QString& fileName, int count = 4);
 
-// The version of the running module: the plug-in being run, else the program.
+// The version of the running module (CurrentModuleFile, plugin_entry.h):
+// the plug-in being run, else the program.
 void GetModuleVersion(QString& text);
 QString GetModuleVersion();
 
-// The file of the running module. The plug-in entry sets it for the time of
-// a call; outside one it is the program's file.
-QString CurrentModuleFile();
-void SetCurrentModuleFile(const QString& fileName);

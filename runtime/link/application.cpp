@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

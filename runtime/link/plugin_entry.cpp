@@ -6,11 +6,26 @@
 #include <QPointer>
 
 #include "runtime/link/application.h"
-#include "runtime/lang/version.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
+
+namespace {
+
+QString& ModuleFile() {
+  static QString file;
+  return file;
+}
+
+}  // namespace
+
+QString CurrentModuleFile() {
+  if (!ModuleFile().isEmpty()) return ModuleFile();
+  return QCoreApplication::applicationFilePath();
+}
+
+void SetCurrentModuleFile(const QString& fileName) { ModuleFile() = fileName; }
 
 namespace {
 

@@ -18,6 +18,11 @@
 
 #include "runtime/link/linku.h"
 
+// The file of the running module. The entry sets it for the time of a call;
+// outside one it is the program's file.
+QString CurrentModuleFile();
+void SetCurrentModuleFile(const QString& fileName);
+
 // How the application's exception handler is set at entry.
 enum class TEntryHandler {
   MainForm,  // the main form's handler (the main form is a TExceptionHandlerHost)

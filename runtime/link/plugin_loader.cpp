@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "runtime/link/application.h"
-#include "runtime/link/detached.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/detached.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 struct TMailMessage {
   QString FromName;

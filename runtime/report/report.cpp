@@ -1,9 +1,9 @@
 #include "runtime/report/report.h"
 
-#include "runtime/link/exception.h"
 #include "runtime/report/report_items.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_page.h"
+#include "runtime/settings/exception.h"
 
 TReportBand::TReportBand(TReport* report, TBandType type, const QString& name, double height)
     : QObject(report), type_(type) {

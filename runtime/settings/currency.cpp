@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
 #include "runtime/settings/settings_store.h"
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "runtime/forms/mask_edit.h"
+#include "runtime/settings/edit_mask.h"
 #include "runtime/settings/settings_store.h"
 
 TFormatSettings& FormatSettings() {
@@ -76,8 +76,9 @@ void SetMaskEditDateMasks(QWidget* form, const QString& dateFormat) {
   static const QStringList standard = {QStringLiteral("99/99/9999"), QStringLiteral("9999/99/99"),
                                        QStringLiteral("!99/99/9999"), QStringLiteral("!99/99/9999;1; ")};
   const QString mask = DateMask(dateFormat);
-  for (TMaskEdit* edit : form->findChildren<TMaskEdit*>())
-    if (standard.contains(edit->EditMask())) edit->SetEditMask(mask);
+  for (QObject* object : WithDescendants(form))
+    if (auto* edit = dynamic_cast<TEditMaskTarget*>(object); edit && standard.contains(edit->EditMask()))
+      edit->SetEditMask(mask);
 }
 
 QString QRCurrencyMask(const QString& mask, int currencyFormat, const QString& currencyString) {

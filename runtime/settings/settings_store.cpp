@@ -11,7 +11,7 @@
 #include <cstring>
 #include <functional>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

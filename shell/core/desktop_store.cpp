@@ -6,7 +6,7 @@
 #include <QJsonObject>
 
 #include "runtime/db/table.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "runtime/db/company_schema.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/hollenby_mask_edit.h"
 #include "runtime/lang/intl_strings.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/wizard_close.h"
 
@@ -214,8 +215,8 @@ bool TfrmDefaultInfo::CloseWizard() {
     return false;
   }
   try {
-    Database company(DbConfigFromSettings(), folder_);
-    WriteSetupResult(company, TSettingsStore::Machine(), *result);
+    const std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), folder_);
+    WriteSetupResult(*company, TSettingsStore::Machine(), *result);
   } catch (const Exception& e) {
     MessageDlg(e.Message(), TMsgKind::Error, mbOK, this);
     return false;

@@ -11,7 +11,7 @@
 #include "runtime/db/table.h"
 #include "runtime/forms/data_source.h"
 #include "runtime/forms/db_grid.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 struct TDesktopSurface::TPanelWidgets {
   const TDesktopPanel* Def = nullptr;

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include "runtime/db/company_schema.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
@@ -21,12 +22,12 @@
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/lang/version.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
+#include "shell/core/desktop_store.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/root_tables.h"
-#include "shell/core/desktop_store.h"
 #include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
@@ -58,15 +59,16 @@ QStringList DesignLines() {
           QStringLiteral("The payroll files of this company do not exist."),
           QStringLiteral("Hollenby -"),
           QStringLiteral("You are not allowed to run this option."),
-          QStringLiteral("No user is set up: run the set-up program to add one.")};
+          QStringLiteral("No user is set up: run the set-up program to add one."),
+          QStringLiteral("The company cannot be opened: in table %1, the field %2 is %3 in the company's files and %4 "
+                         "in this version of the program."),
+          QStringLiteral("The company cannot be opened: the primary key of table %1 is (%2) in the company's files and "
+                         "(%3) in this version of the program.")};
 }
 
 constexpr int kMsgNoUsers = 18;
-
-QString ErrorText(const std::exception& e) {
-  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
-  return QString::fromUtf8(e.what());
-}
+constexpr int kMsgFieldMismatch = 19;
+constexpr int kMsgKeyMismatch = 20;
 
 // The code reported for a library that was not called: see LoadErrorCode;
 // one without the entry, or built against another layout, is a bad library.
@@ -125,6 +127,16 @@ TLogoAppForm::~TLogoAppForm() {
 }
 
 QString TLogoAppForm::MessageLine(int line) const { return lines_->Strings().value(line); }
+
+QString TLogoAppForm::ErrorText(const std::exception& e) const {
+  if (const auto* m = dynamic_cast<const ETableMismatch*>(&e)) {
+    if (m->Field.isEmpty()) return MessageLine(kMsgKeyMismatch).arg(m->Table, m->Stored, m->Declared);
+    return MessageLine(kMsgFieldMismatch)
+        .arg(m->Table, m->Field, m->Stored.isEmpty() ? QStringLiteral("-") : m->Stored, m->Declared);
+  }
+  if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
+  return QString::fromUtf8(e.what());
+}
 
 void TLogoAppForm::ShowError(const QString& text) { MessageDlg(text, TMsgKind::Error, mbOK, this); }
 
@@ -264,7 +276,7 @@ QStringList TLogoAppForm::AllowedOptions() const {
 }
 
 void TLogoAppForm::OpenCompanyForDesktop() {
-  auto company = std::make_unique<Database>(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+  auto company = OpenCompany(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
   desk_->SetCompany(company.get());
   company_ = std::move(company);
 }
@@ -558,8 +570,8 @@ void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
 }
 
 void TLogoAppForm::CheckCompanyFolder(const QString& code) const {
-  Database company(DbConfigFromSettings(), link_.DataDir + code);
-  Table ctrl(company, QStringLiteral("ctrl"));
+  const std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), link_.DataDir + code);
+  Table ctrl(*company, QStringLiteral("ctrl"));
   ctrl.Open();
   ctrl.Close();
 }
@@ -640,8 +652,8 @@ void TLogoAppForm::BuildTrackerMenu() {
   trackerAccount_.clear();
   auto* group = new QActionGroup(trackerMenu_);
   try {
-    Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
-    for (const TTrackerDatabase& t : ReadTrackerDatabases(company)) {
+    const std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+    for (const TTrackerDatabase& t : ReadTrackerDatabases(*company)) {
       const int index = static_cast<int>(trackerAccounts_.size());
       trackerAccounts_ << QString::number(t.Account);
       QAction* a = trackerMenu_->addAction(t.Name);
@@ -701,8 +713,8 @@ void TLogoAppForm::LaunchOption(const QString& option) {
   context.PayrollFlag = settings_.PayrollFlag;
   context.PayrollFilesExist = [this] {
     if (root_) {
-      Database company(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
-      if (company.TableExists(QStringLiteral("Pndept"))) return true;
+      if (OpenCompany(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode)->TableExists(QStringLiteral("Pndept")))
+        return true;
     }
     MessageDlg(MessageLine(kMsgPayrollFilesMissing), TMsgKind::Information, mbOK, this);
     return false;

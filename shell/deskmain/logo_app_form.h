@@ -77,6 +77,9 @@ class TLogoAppForm : public QMainWindow {
   const TLinkSection& Link() const { return link_; }
   bool SignedOn() const { return signedOn_; }
   QString MessageLine(int line) const;
+  // The text of an error to show: a table that cannot be brought up to date
+  // through its message line, any other exception by its message.
+  QString ErrorText(const std::exception& e) const;
   TStatusBar* StatusPanels() const { return status_; }
   const TOptionLists& OptionLists() const { return optionLists_; }
 

@@ -5,8 +5,8 @@
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form_support.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
+#include "runtime/settings/exception.h"
 #include "shell/core/user_setup.h"
 
 HOLLENBY_PLUGIN_ENTRY(link) {

@@ -14,7 +14,7 @@
 #include "runtime/db/database.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/lang/language_db.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/desk_startup.h"
 #include "shell/core/user_setup.h"

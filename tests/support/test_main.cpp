@@ -7,7 +7,7 @@
 #include <QtGlobal>
 
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -13,8 +13,8 @@
 #include "runtime/db/table.h"
 #include "runtime/forms/main_form_support.h"
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/exception.h"
 #include "shell/core/user_table.h"
 #include "tests/support/test_support.h"
 

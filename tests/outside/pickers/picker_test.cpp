@@ -167,7 +167,8 @@ class PickerLibraryTest : public ::testing::Test {
     const QString folder = link_.DataDir + (def.Folder == TPickerFolder::Company ? link_.CompanyCode : QString());
     QDir().mkpath(folder);
     Database db(DbConfigFromSettings(), folder);
-    db.CreateTable(FixtureDef(def));
+    // A company picker opened before has brought the company's own tables in.
+    if (!db.TableExists(def.Table)) db.CreateTable(FixtureDef(def));
     AddRows(db, def, 1, 3);
     AddRows(db, def, 4, 4, QStringLiteral("1"));  // another kind of document, where there are kinds
   }

@@ -18,7 +18,7 @@
 #include "outside/sheetbridge/report_export.h"
 #include "outside/sheetbridge/status_box.h"
 #include "runtime/forms/dialogs.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "tests/outside/sheetbridge/export_test_support.h"
 #include "tests/support/test_support.h"
 

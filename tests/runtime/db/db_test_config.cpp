@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
+#include <QDir>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -40,6 +43,27 @@ TDbConfig TestConfig(const QString& backendName) {
   return config;
 }
 
+QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, const QString& schema, const QString& name) {
+  const bool pg = config.Backend == TDbBackend::PostgreSQL;
+  QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+  if (pg) {
+    db.setHostName(config.PgHost);
+    db.setPort(config.PgPort);
+    db.setDatabaseName(config.PgDatabase);
+    db.setUserName(config.PgUser);
+    db.setPassword(config.PgPassword);
+  } else {
+    db.setDatabaseName(QDir(folder).filePath(config.SqliteFileName));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  }
+  if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+  if (pg) {
+    QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
+    if (!schema.isEmpty()) QSqlQuery(db).exec(QStringLiteral("SET search_path TO \"%1\"").arg(schema));
+  }
+  return db;
+}
+
 void DropTestSchema(const TDbConfig& config, const QString& folder) {
   if (config.Backend != TDbBackend::PostgreSQL) return;
   QString schema;
@@ -47,18 +71,12 @@ void DropTestSchema(const TDbConfig& config, const QString& folder) {
     Database db(config, folder);
     schema = db.SchemaName();
   }
-  {
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("hb_test_cleanup"));
-    c.setHostName(config.PgHost);
-    c.setPort(config.PgPort);
-    c.setDatabaseName(config.PgDatabase);
-    c.setUserName(config.PgUser);
-    c.setPassword(config.PgPassword);
-    if (c.open()) {
-      QSqlQuery(c).exec(QStringLiteral("SET client_min_messages TO warning"));
-      QSqlQuery(c).exec(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
-    }
+  try {
+    QSqlDatabase c = OpenRawConnection(config, folder, QString(), QStringLiteral("hb_test_cleanup"));
+    QSqlQuery(c).exec(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
     c.close();
+  } catch (const std::runtime_error&) {
+    // Nothing to clean where the server cannot be reached.
   }
   QSqlDatabase::removeDatabase(QStringLiteral("hb_test_cleanup"));
 }

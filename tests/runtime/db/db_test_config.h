@@ -2,6 +2,7 @@
 // The backends of the data-layer tests, from the environment that
 // scripts/test.sh sets (HOLLENBY_TEST_PG_*).
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,6 +42,14 @@ class TTestWait : public TRetryWait {
   int cancelAt = 0;
   std::function<void(int)> onPause;
 };
+
+// A connection of its own, under the Qt connection name `name`, to what a
+// folder's session works on: its database file (SQLite, with the data
+// layer's busy timeout) or the server (PostgreSQL, with the search path set
+// to `schema` when one is given); for the raw side of comparisons and for
+// what an older program would have written. Throws std::runtime_error when it
+// cannot be opened; the caller removes the connection by its name.
+QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, const QString& schema, const QString& name);
 
 // Removes what a test left on the server for a folder (PostgreSQL schema).
 void DropTestSchema(const TDbConfig& config, const QString& folder);

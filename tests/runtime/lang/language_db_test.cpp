@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "runtime/lang/language_db.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/translate.h"
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
 namespace {
 

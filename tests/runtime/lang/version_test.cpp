@@ -8,6 +8,7 @@
 
 #include "runtime/forms/status_bar.h"
 #include "runtime/lang/version.h"
+#include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
 #include "tests/support/test_support.h"
 

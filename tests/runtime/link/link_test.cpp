@@ -11,8 +11,9 @@
 
 #include "runtime/lang/version.h"
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
+#include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/exception.h"
 #include "tests/support/test_support.h"
 
 namespace {

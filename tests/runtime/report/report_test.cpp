@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <map>
 
-#include "runtime/link/exception.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_barcode.h"
 #include "runtime/report/report_format.h"
@@ -23,6 +22,7 @@
 #include "runtime/report/report_preview.h"
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
 #include "runtime/settings/settings_store.h"
 #include "tests/runtime/settings/settings_fixture.h"

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "runtime/forms/mask_edit.h"
-#include "runtime/link/exception.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "tests/runtime/settings/settings_fixture.h"
 

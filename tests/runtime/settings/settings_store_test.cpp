@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 #include "tests/runtime/settings/settings_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "runtime/books/company_tables.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
@@ -420,6 +422,17 @@ TEST_F(DeskmainTest, CompanySwitchGoesByCodeAndKeepsTheCompanyOnCancel) {
   const int twin = AddCompany(QStringLiteral("Northwind"), ProtectPassword(QStringLiteral("two")));
   const int legacy = AddCompany(QStringLiteral("Legacy"), QStringLiteral("OLD"));
   const int broken = AddCompany(QStringLiteral("Gone"), QString(), false);
+  // A company whose chart of accounts another program wrote with a numeric
+  // description: it cannot be brought up to date.
+  const int foreign = AddCompany(QStringLiteral("Foreign"), QString(), false);
+  {
+    const QString folder = dataDir_ + QString::number(foreign);
+    QDir().mkpath(folder);
+    Database company(DbConfigFromSettings(), folder);
+    TTableDef glm = GlmTableDef();
+    glm.Fields[1] = {QStringLiteral("Glm_description"), TFieldType::Long};
+    company.CreateTable(glm);
+  }
   TLogoAppForm form;
   QStringList typed;
   int asked = 0;
@@ -429,7 +442,7 @@ TEST_F(DeskmainTest, CompanySwitchGoesByCodeAndKeepsTheCompanyOnCancel) {
   });
   ASSERT_TRUE(form.FirstActivation());
   QMenu* companies = form.findChild<QMenu*>(QStringLiteral("Company1"));
-  ASSERT_EQ(companies->actions().size(), 4);
+  ASSERT_EQ(companies->actions().size(), 5);
   auto checkedCode = [&] {
     for (QAction* a : companies->actions())
       if (a->isChecked()) return a->data().toInt();
@@ -474,6 +487,15 @@ TEST_F(DeskmainTest, CompanySwitchGoesByCodeAndKeepsTheCompanyOnCancel) {
   EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
   EXPECT_EQ(checkedCode(), 1);
   EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
+
+  // A company whose tables cannot be brought up to date: said by the message
+  // line, and the current company stays.
+  EXPECT_FALSE(form.ChooseCompany(foreign));
+  ASSERT_EQ(messages_.size(), 2);
+  EXPECT_EQ(messages_[1], QStringLiteral("The company cannot be opened: in table glm, the field Glm_description is long in "
+                                         "the company's files and text(60) in this version of the program."));
+  EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
+  EXPECT_EQ(checkedCode(), 1);
 }
 
 // The language menu re-captions the menus, the option lists of the shortcut

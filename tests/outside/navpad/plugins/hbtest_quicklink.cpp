@@ -10,9 +10,9 @@
 
 #include "runtime/forms/main_form_support.h"
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/exception.h"
 #include "tests/outside/navpad/plugins/report.h"
 
 namespace {

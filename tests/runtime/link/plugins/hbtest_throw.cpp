@@ -4,8 +4,8 @@
 #include <QDialog>
 
 #include "runtime/link/application.h"
-#include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
+#include "runtime/settings/exception.h"
 #include "tests/runtime/link/plugins/plugin_report.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "runtime/link/exception.h"
+#include "runtime/settings/exception.h"
 
-#include "runtime/link/detached.h"
+#include "runtime/settings/detached.h"
 
 Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
 

@@ -1,0 +1,33 @@
+#pragma once
+// The tables of a company folder. Each layer that owns company tables
+// declares them with a TCompanyTables object of static storage in its own
+// source, so that the data layer knows every one of them without depending
+// on the layers above it.
+//
+//   const TCompanyTables kPayablesTables(10, [] { return QList<TTableDef>{SupTableDef(), ...}; });
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "runtime/db/database.h"
+#include "runtime/db/table_def.h"
+
+class TCompanyTables {
+ public:
+  // Declares the tables that `defs` returns; `order` places them among the
+  // other layers' tables (lower first).
+  TCompanyTables(int order, QList<TTableDef> (*defs)());
+  TCompanyTables(const TCompanyTables&) = delete;
+  TCompanyTables& operator=(const TCompanyTables&) = delete;
+};
+
+// Every declared company table definition, in the layers' order.
+QList<TTableDef> CompanyTableDefs();
+
+// Opens a session on a company folder with every declared company table
+// brought up to its definition first (Database::UpgradeTables: missing
+// tables created, missing fields and indexes added). The desktop, the
+// modules and the outside libraries open company folders only here. Throws
+// ETableMismatch, without opening, when a table cannot be brought up to date.
+std::unique_ptr<Database> OpenCompany(const TDbConfig& config, const QString& folder);

@@ -1,0 +1,243 @@
+// Tables brought up to their definitions in place, on both backends: fields
+// and indexes added with the rows kept, what cannot change by itself refused
+// with nothing changed, no index that duplicates another, and a company
+// folder written before the upgrade existed opened with its tables upgraded.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "payables/common/payables_tables.h"
+#include "runtime/books/company_tables.h"
+#include "runtime/books/ctrl.h"
+#include "runtime/db/company_schema.h"
+#include "runtime/db/query.h"
+#include "runtime/db/table.h"
+#include "tests/runtime/db/db_fixture.h"
+
+namespace {
+
+class UpgradeTest : public DbTest {
+ protected:
+  // The names of the backend's indexes on a table (the data layer's own,
+  // "hbix_<table id>_<index>").
+  QStringList PhysicalIndexes(const QString& table) {
+    Query q(*db_, db_->Backend() == TDbBackend::PostgreSQL
+                      ? QStringLiteral("SELECT indexname AS n FROM pg_indexes WHERE schemaname = :s AND tablename = :t "
+                                       "AND indexname LIKE 'hbix%' ORDER BY 1")
+                      : QStringLiteral("SELECT name AS n FROM sqlite_master WHERE type = 'index' AND tbl_name = :t "
+                                       "AND name LIKE 'hbix%' ORDER BY 1"));
+    if (db_->Backend() == TDbBackend::PostgreSQL) q.SetParam(QStringLiteral("s"), db_->SchemaName());
+    q.SetParam(QStringLiteral("t"), table);
+    q.Open();
+    QStringList names;
+    for (; !q.Eof(); q.Next()) names << q.AsString(QStringLiteral("n"));
+    return names;
+  }
+
+  // A statement on a connection of its own, as an older program would have
+  // run it (the data layer prepares every statement, which PostgreSQL
+  // refuses for DDL).
+  void RunRaw(const QString& sql) {
+    {
+      QSqlDatabase raw = OpenRawConnection(config_, dir_.path(), db_->SchemaName(), QStringLiteral("raw"));
+      QSqlQuery q(raw);
+      EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+  }
+
+  qint64 TableId(const QString& table) {
+    Query q(*db_, QStringLiteral("SELECT id FROM hb_tables WHERE name = :t"));
+    q.SetParam(QStringLiteral("t"), table);
+    q.Open();
+    return q.AsInteger(QStringLiteral("id"));
+  }
+
+  qint64 SchemaVersion(const QString& table) {
+    Query q(*db_, QStringLiteral("SELECT version FROM hb_schema WHERE name = :t"));
+    q.SetParam(QStringLiteral("t"), table);
+    q.Open();
+    return q.Eof() ? 0 : q.AsInteger(QStringLiteral("version"));
+  }
+};
+HB_DB_TEST_SUITE(UpgradeTest);
+
+TTableDef Items() {
+  return TTableDef{QStringLiteral("items"),
+                   {{QStringLiteral("Code"), TFieldType::Text, 10, true}, {QStringLiteral("Name"), TFieldType::Text, 20}},
+                   {QStringLiteral("Code")},
+                   {{QStringLiteral("ByName"), {QStringLiteral("Name")}, 0}}};
+}
+
+// The definition a later version of the program gives the same table.
+TTableDef ItemsLater() {
+  TTableDef def = Items();
+  def.Fields[1].Size = 40;
+  def.Fields.append({QStringLiteral("Qty"), TFieldType::Long});
+  def.Fields.append({QStringLiteral("Price"), TFieldType::Money});
+  def.Fields.append({QStringLiteral("Note"), TFieldType::Text, 30});
+  def.Fields.append({QStringLiteral("Active"), TFieldType::Logical});
+  def.Fields.append({QStringLiteral("Due"), TFieldType::Date});
+  def.Indexes.append({QStringLiteral("ByQty"), {QStringLiteral("Qty")}, ixDescending});
+  return def;
+}
+
+TTableDef Notes() {
+  return TTableDef{QStringLiteral("notes"), {{QStringLiteral("Id"), TFieldType::Long}}, {QStringLiteral("Id")}, {}};
+}
+
+TEST_P(UpgradeTest, ALaterDefinitionAddsFieldsAndIndexesAndKeepsTheRows) {
+  db_->UpgradeTables({Items()});
+  {
+    Table t(*db_, QStringLiteral("items"));
+    t.Open();
+    for (const char* code : {"B", "A"}) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(code));
+      t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Item ") + QLatin1String(code));
+      t.Post();
+    }
+  }
+  EXPECT_EQ(SchemaVersion(QStringLiteral("items")), 1);
+
+  db_->UpgradeTables({ItemsLater(), Notes()});
+  EXPECT_TRUE(db_->TableExists(QStringLiteral("notes")));
+  EXPECT_EQ(SchemaVersion(QStringLiteral("items")), 2);
+  Table t(*db_, QStringLiteral("items"));
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 2);
+  t.First();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Item A"));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Qty")).AsInteger(), 0);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Price")).AsCurrency(), Currency());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Note")).AsString(), QString());
+  EXPECT_FALSE(t.FieldByName(QStringLiteral("Active")).AsBoolean());
+  EXPECT_TRUE(t.FieldByName(QStringLiteral("Due")).AsDate().isNull());
+  // The wider name and the new index are in use.
+  t.Edit();
+  t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("A name of thirty-one characters"));
+  t.FieldByName(QStringLiteral("Qty")).SetAsInteger(5);
+  t.Post();
+  t.SetIndexName(QStringLiteral("ByQty"));
+  t.First();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("A name of thirty-one characters"));
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("items")).size(), 3);
+  t.Close();
+
+  // Up to date: nothing more is done.
+  db_->UpgradeTables({ItemsLater(), Notes()});
+  EXPECT_EQ(SchemaVersion(QStringLiteral("items")), 2);
+}
+
+TEST_P(UpgradeTest, WhatCannotChangeByItselfIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(TTableDef&)> change;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"another type", [](TTableDef& d) { d.Fields[1].Type = TFieldType::Long; }, "Name"},
+      {"a narrower text", [](TTableDef& d) { d.Fields[1].Size = 10; }, "Name"},
+      {"another primary key", [](TTableDef& d) { d.PrimaryKey = {QStringLiteral("Name")}; }, ""},
+      {"an autoincrement to add", [](TTableDef& d) { d.Fields.append({QStringLiteral("Seq"), TFieldType::Autoinc}); }, "Seq"},
+  };
+  db_->UpgradeTables({Items(), Notes()});
+  TTableDef notesLater = Notes();
+  notesLater.Fields.append({QStringLiteral("Text"), TFieldType::Memo});
+  for (const Case& c : cases) {
+    TTableDef items = Items();
+    c.change(items);
+    try {
+      db_->UpgradeTables({notesLater, items});
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const ETableMismatch& e) {
+      EXPECT_EQ(e.LastCode(), kDbTableMismatch) << c.what;
+      EXPECT_EQ(e.Table, QStringLiteral("items")) << c.what;
+      EXPECT_EQ(e.Field, QLatin1String(c.field)) << c.what;
+      EXPECT_FALSE(e.Message().isEmpty()) << c.what;
+    }
+    // The other table of the same upgrade was left as it was.
+    EXPECT_EQ(db_->TableDef(QStringLiteral("notes")).Fields.size(), 1) << c.what;
+    EXPECT_EQ(SchemaVersion(QStringLiteral("notes")), 1) << c.what;
+  }
+  EXPECT_EQ(db_->TableDef(QStringLiteral("items")).Fields[1].Type, TFieldType::Text);
+}
+
+TEST_P(UpgradeTest, ATableThatAnotherSessionHasOpenIsNotChanged) {
+  db_->UpgradeTables({Items()});
+  auto other = OpenSession();
+  Table open(*other, QStringLiteral("items"));
+  open.Open();
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->UpgradeTables({ItemsLater()})), kDbTableLocked);
+  open.Close();
+  db_->UpgradeTables({ItemsLater()});
+  EXPECT_GE(db_->TableDef(QStringLiteral("items")).FieldIndex(QStringLiteral("Qty")), 0);
+}
+
+TEST_P(UpgradeTest, AnIndexThatIsThePrimaryKeyIsNotBuiltTwice) {
+  // "BySupplier" on the supplier, with the primary key's fields as ties, is
+  // the primary key of `cap`.
+  db_->CreateTable(CapTableDef());
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), 1);
+  Table cap(*db_, QStringLiteral("cap"));
+  cap.Open();
+  int invoice = 0;
+  for (const char* supplier : {"S2", "S1", "S2"}) {
+    cap.Append();
+    cap.FieldByName(QStringLiteral("Cap_supplier")).SetAsString(QLatin1String(supplier));
+    cap.FieldByName(QStringLiteral("Cap_invoice")).SetAsString(QStringLiteral("I%1").arg(invoice++));
+    cap.FieldByName(QStringLiteral("Cap_date")).SetAsDate(QDate(2026, 1, 5));
+    cap.Post();
+  }
+  cap.SetIndexName(QStringLiteral("BySupplier"));
+  QStringList order;
+  for (cap.First(); !cap.Eof(); cap.Next())
+    order << cap.FieldByName(QStringLiteral("Cap_supplier")).AsString() + cap.FieldByName(QStringLiteral("Cap_invoice")).AsString();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("S1I1"), QStringLiteral("S2I0"), QStringLiteral("S2I2")}));
+  cap.Close();
+
+  // Added later, or unique on the key's own fields, it is not built either;
+  // an index that orders otherwise is.
+  db_->AddIndex(QStringLiteral("cap"), {QStringLiteral("ByKey"), CapTableDef().PrimaryKey, ixUnique});
+  db_->AddIndex(QStringLiteral("cap"), {QStringLiteral("ByAmount"), {QStringLiteral("Cap_amount")}, 0});
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), 2);
+}
+
+TEST_P(UpgradeTest, ACompanyWrittenBeforeUpgradesExistedOpensWithItsTablesUpgraded) {
+  // As the company-creation option wrote it: every table then declared, an
+  // older control record, no table of versions, and a second copy of the
+  // primary key of `cap` built for its supplier index.
+  TTableDef olderCtrl = CtrlTableDef();
+  olderCtrl.Fields.resize(olderCtrl.Fields.size() - 3);
+  for (TTableDef def : CompanyTableDefs()) {
+    if (def.Name == QStringLiteral("sup")) continue;  // a table added since
+    db_->CreateTable(def.Name == QStringLiteral("ctrl") ? olderCtrl : def);
+  }
+  for (const char* table : {"cap", "caph"})
+    RunRaw(QStringLiteral("CREATE INDEX hbix_%1_bysupplier ON %2 (cap_supplier, cap_invoice, cap_ref, cap_date, cap_type)")
+               .arg(TableId(QLatin1String(table)))
+               .arg(QLatin1String(table)));
+  ASSERT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), 2);
+  {
+    Table ctrl(*db_, QStringLiteral("ctrl"));
+    ctrl.Open();
+    ctrl.Append();
+    ctrl.FieldByName(QStringLiteral("Ctrl_ap_period")).SetAsInteger(4);
+    ctrl.Post();
+  }
+  db_.reset();
+
+  db_ = OpenCompany(config_, dir_.path());
+  EXPECT_TRUE(db_->TableExists(QStringLiteral("sup")));
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), 1);
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("caph")).size(), 1);
+  Table ctrl(*db_, QStringLiteral("ctrl"));
+  ctrl.Open();
+  EXPECT_EQ(ctrl.FieldCount(), CtrlTableDef().Fields.size());
+  EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_ap_period")).AsInteger(), 4);
+  for (const TTableDef& def : CompanyTableDefs()) EXPECT_EQ(SchemaVersion(TableKey(def.Name)), 1) << def.Name.toStdString();
+}
+
+}  // namespace
