@@ -58,10 +58,12 @@ QStringList DesignLines() {
           QStringLiteral("The payroll files of this company do not exist."),
           QStringLiteral("Hollenby -"),
           QStringLiteral("You are not allowed to run this option."),
-          QStringLiteral("No user is set up: run the set-up program to add one.")};
+          QStringLiteral("No user is set up: run the set-up program to add one."),
+          QStringLiteral("This password is the password of more than one user.")};
 }
 
 constexpr int kMsgNoUsers = 18;
+constexpr int kMsgSharedPassword = 19;
 
 QString ErrorText(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
@@ -124,7 +126,13 @@ TLogoAppForm::~TLogoAppForm() {
   desk_->SetCompany(nullptr);
 }
 
-QString TLogoAppForm::MessageLine(int line) const { return lines_->Strings().value(line); }
+QString TLogoAppForm::MessageLine(int line) const {
+  // A line the table lacks: the English table's, else the design line.
+  const QStringList lines = lines_->Strings();
+  const QString text =
+      MessageLineOrEnglish(lines, line, QStringLiteral("MainMenu"), link_.LangCode, objectName(), lines_->objectName());
+  return line >= lines.size() && text.isEmpty() ? DesignLines().value(line) : text;
+}
 
 void TLogoAppForm::ShowError(const QString& text) { MessageDlg(text, TMsgKind::Error, mbOK, this); }
 
@@ -154,6 +162,10 @@ void TLogoAppForm::BuildMenus() {
   tracker->addSeparator();
   trackerMenu_ = tracker->addMenu(QStringLiteral("&Open database"));
   trackerMenu_->setObjectName(QStringLiteral("trkopen"));
+  // The tracker's own item: launched by its name, like every option.
+  QAction* newBook = tracker->addAction(QStringLiteral("&New book"));
+  newBook->setObjectName(QStringLiteral("Newbook1"));
+  connect(newBook, &QAction::triggered, this, [this] { LaunchOption(QStringLiteral("Newbook1")); });
   if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) tracker->menuAction()->setVisible(false);
   if (settings_.JobCostFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->setVisible(false);
 
@@ -270,20 +282,33 @@ void TLogoAppForm::OpenCompanyForDesktop() {
 }
 
 void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
+  const QString table = QStringLiteral("MainMenu") + link_.LangCode;
   try {
-    TranslateForm(dialog, QStringLiteral("MainMenu") + link_.LangCode);
-  } catch (const std::exception&) {
-    // Without the languages database the design-time captions stay.
+    TranslateForm(dialog, table);
+  } catch (const std::exception& e) {
+    ReportLanguageTable(table, e);  // the design-time captions stay
   }
 }
 
 void TLogoAppForm::Translate(const QString& table) {
   try {
     TranslateForm(this, table);
-  } catch (const std::exception&) {
-    // Without the languages database the design-time captions stay.
+  } catch (const std::exception& e) {
+    ReportLanguageTable(table, e);  // the design-time captions stay
   }
   ReadCaptionsIntoModel();
+}
+
+void TLogoAppForm::ReportLanguageTable(const QString& table, const std::exception& e) const {
+  if (languageTableReported_) return;
+  languageTableReported_ = true;
+  // The table that would give this text is the one missing: both languages here.
+  const QString text =
+      link_.Language == 2
+          ? QStringLiteral("La table de langue %1 ne peut pas être lue (%2). Les libellés et les messages restent "
+                           "en anglais.")
+          : QStringLiteral("The language table %1 cannot be read (%2). Captions and messages stay in English.");
+  MessageDlg(text.arg(table, ErrorText(e)), TMsgKind::Warning, mbOK, const_cast<TLogoAppForm*>(this));
 }
 
 void TLogoAppForm::AdjustCaptions() {
@@ -400,7 +425,9 @@ bool TLogoAppForm::SignOn() {
         return false;
       }
       standardDesktop = answer->StandardDesktop;
-      user = SignOnByPassword(*root_, answer->Password);
+      bool shared = false;
+      user = SignOnByPassword(*root_, answer->Password, &shared);
+      if (shared) ShowError(MessageLine(kMsgSharedPassword));
     }
   } else {
     user = users.front();
@@ -543,6 +570,7 @@ void TLogoAppForm::ExecuteExe(const QString& program) {
 void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
   BuildCompanyMenu();
   link_.UserDisplayName = user.Name;
+  link_.UserCode = user.Code;
   link_.UserDetail = user.Detail;
   userCompany_ = user.Company;
   status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
@@ -747,6 +775,14 @@ void TLogoAppForm::LaunchOption(const QString& option) {
   if (root_ && session_ && plan.Option == QLatin1String("casecreate") &&
       settings_.TrackerFlag.toUpper() == QLatin1String("Y"))
     BuildTrackerMenu();
+  if (plan.Option == QLatin1String("settingsmaint")) {
+    // The option may have changed the North-American wording: read it again
+    // and re-caption (from the table first when that wording was on).
+    const bool wasOn = settings_.IntlFlag.toUpper() == QLatin1String("Y");
+    settings_.IntlFlag = ReadDeskSettings(TSettingsStore::Machine()).IntlFlag;
+    if (wasOn) Translate(QStringLiteral("MainMenu") + link_.LangCode);
+    AdjustCaptions();
+  }
   update();
   SetCaption();
 }
