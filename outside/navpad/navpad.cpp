@@ -149,7 +149,7 @@ HOLLENBY_EXPORT int QuickLink(const TLinkSection* link) {
       TUserRights rights;
       try {
         Database root(DbConfigFromSettings(), DataRootFolder(*link));
-        ReadUserRights(root, link->UserDisplayName, rights);
+        ReadUserRights(root, link->UserCode, rights);
       } catch (const std::exception&) {
         MessageDlg(OpenTableErrorText(QStringLiteral("user"), link->Language, TOpenTableBuild::A), TMsgKind::Error);
         return 0;

@@ -98,8 +98,8 @@ QString PeriodName(Table& periods, int period) {
 }
 
 void SetRatesFromCtrl(Table& ctrl) {
-  auto rate = [&](int c) { return static_cast<float>(ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(c)).AsFloat()); };
-  SetRates(1.0f, rate(1), rate(2), rate(3), rate(4));
+  auto rate = [&](int c) { return ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(c)).AsFloat(); };
+  SetRates(1.0, rate(1), rate(2), rate(3), rate(4));
 }
 
 void InitCurrenciesFromCtrl(Table& ctrl) {

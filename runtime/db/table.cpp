@@ -161,6 +161,17 @@ QByteArray TField::AsBytes() const {
 
 void TField::SetValue(const QVariant& value) { table_->SetBuffer(index_, value); }
 
+void TField::SetAsInteger(qint64 value) {
+  if (DataType() != TFieldType::Money) {
+    SetValue(value);
+    return;
+  }
+  qint64 count = 0;
+  if (__builtin_mul_overflow(value, Currency::kScale, &count))
+    Refuse(kDbInvalidRequest, QStringLiteral("%1 is out of the range of field %2.").arg(value).arg(FieldName()));
+  SetMoneyCount(count);
+}
+
 void TField::SetMoneyCount(qint64 count) {
   if (DataType() == TFieldType::Number) SetValue(static_cast<double>(count) / 10000.0);
   else if (DataType() == TFieldType::Money) SetValue(QVariant(count));

@@ -58,7 +58,8 @@ class TField {
   // Throws kDbInvalidRequest for a value the field cannot hold.
   void SetValue(const QVariant& value);
   void SetAsString(const QString& value) { SetValue(value); }
-  void SetAsInteger(qint64 value) { SetValue(value); }
+  // Whole units, also in a money field (5 is 5.00, as AsInteger reads it).
+  void SetAsInteger(qint64 value);
   void SetAsFloat(double value) { SetValue(value); }
   void SetAsBoolean(bool value) { SetValue(value); }
   void SetAsDate(const QDate& value) { SetValue(value); }

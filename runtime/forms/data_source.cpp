@@ -7,6 +7,13 @@
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
 
+// Registered by the runtime when it is loaded, never first by a plug-in
+// (see RegisterCurrencyType).
+namespace {
+void RegisterDataChangeType() { qRegisterMetaType<TDataChange>(); }
+}  // namespace
+Q_CONSTRUCTOR_FUNCTION(RegisterDataChangeType)
+
 // ---- Field bindings
 
 TFieldBinding::TFieldBinding(TDataSource* source, const QString& fieldName)

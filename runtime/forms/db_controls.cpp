@@ -7,6 +7,13 @@
 #include "runtime/link/application.h"
 #include "runtime/settings/exception.h"
 
+// Registered by the runtime when it is loaded, never first by a plug-in
+// (see RegisterCurrencyType).
+namespace {
+void RegisterNavigateBtnType() { qRegisterMetaType<TNavigateBtn>(); }
+}  // namespace
+Q_CONSTRUCTOR_FUNCTION(RegisterNavigateBtnType)
+
 // ---- The link of a control to its field
 
 TFieldDataLink::TFieldDataLink(QObject* control, std::function<void()> refresh, std::function<void()> update)

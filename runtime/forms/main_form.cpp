@@ -52,9 +52,17 @@ TQuickLinkCall DefaultQuickLinkCall() {
 TModuleMainForm::TModuleMainForm(TMainFormConfig config, QWidget* parent)
     : QDialog(parent), config_(std::move(config)), quickLinkCall_(DefaultQuickLinkCall()) {
   qApp->installEventFilter(this);
+  // The module's error form: created with the main form at entry, gone with it.
+  if (!ErrorForm) {
+    errorForm_ = new TErrorForm(this);
+    ErrorForm = errorForm_;
+  }
 }
 
-TModuleMainForm::~TModuleMainForm() { qApp->removeEventFilter(this); }
+TModuleMainForm::~TModuleMainForm() {
+  qApp->removeEventFilter(this);
+  if (errorForm_ && ErrorForm == errorForm_) ErrorForm = nullptr;
+}
 
 void TModuleMainForm::OnAppException(const std::exception_ptr& e) {
   const int code = DBErrorCode(e);
@@ -124,6 +132,11 @@ void TModuleMainForm::FormActivate() {
     TranslateForm(this, table, languages);
     for (QWidget* f : OtherFormsToTranslate())
       if (f) TranslateForm(f, table, languages);
+    // The error form: the runtime's texts, then any of the module's own.
+    if (errorForm_) {
+      TranslateLibraryForm(errorForm_, kRuntimeLanguageCode);
+      TranslateForm(errorForm_, table, languages);
+    }
   }
   // 2. A module run without the desktop.
   if (config_.companyFallback) ApplyCompanyFallback(LinkSection);
@@ -163,7 +176,8 @@ void TModuleMainForm::InstallHandler() {
 }
 
 QString TModuleMainForm::MessageLine(int n) const {
-  QObject* holder = findChild<QObject*>(QStringLiteral("IntlStrings1"));
+  const QString name = QStringLiteral("IntlStrings1");
+  QObject* holder = findChild<QObject*>(name);
   QStringList lines;
   if (auto* s = qobject_cast<TIntlStrings*>(holder))
     lines = s->Strings();
@@ -171,7 +185,7 @@ QString TModuleMainForm::MessageLine(int n) const {
     lines = m->toPlainText().split(QLatin1Char('\n'));
   else if (auto* t = qobject_cast<QTextEdit*>(holder))
     lines = t->toPlainText().split(QLatin1Char('\n'));
-  return lines.value(n);
+  return MessageLineOrEnglish(lines, n, config_.moduleCode, LinkSection.LangCode, objectName(), name);
 }
 
 void TModuleMainForm::ConnectButtons() {

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "runtime/forms/db_retry.h"
+#include "runtime/forms/error_form.h"
 #include "runtime/forms/main_form_support.h"
 #include "runtime/forms/module_data.h"
 #include "runtime/link/application.h"
@@ -107,7 +108,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   QString HelpFolder() const { return helpFolder_; }
   // The module's data modules (connected and opened by FormActivate).
   virtual QList<TModuleData*> DataModules() { return {}; }
-  // Message line n of the module (counted from 0); empty when missing.
+  // Message line n of the module (counted from 0); a line that the
+  // module's table lacks comes from its English table (MessageLineOrEnglish).
   QString MessageLine(int n) const;
 
  protected:
@@ -134,4 +136,5 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   bool buttonsConnected_ = false;
   QString helpFolder_;
   TQuickLinkCall quickLinkCall_;
+  QPointer<TErrorForm> errorForm_;  // the module's ErrorForm, when this form made it
 };

@@ -1,5 +1,7 @@
 #include "runtime/forms/main_form_support.h"
 
+#include "runtime/forms/db_controls.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -20,8 +22,10 @@
 
 bool IsEditTypeControl(const QWidget* w) {
   if (!w) return false;
-  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-      qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w))
+  // Plain combo boxes are not edit controls: only the data-aware ones.
+  if (qobject_cast<const QComboBox*>(w))
+    return qobject_cast<const TDBComboBox*>(w) || qobject_cast<const TDBLookupComboBox*>(w);
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w))
     return true;
   // List boxes, but not grids.
   return qobject_cast<const QListView*>(w) != nullptr;

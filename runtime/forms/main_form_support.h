@@ -15,7 +15,7 @@
 using TEditTypeTest = std::function<bool(const QWidget*)>;
 
 // The edit-type controls of most modules: edits (plain, masked and
-// data-aware), combo boxes, list boxes and memos.
+// data-aware), data-aware combo boxes (not plain ones), list boxes and memos.
 bool IsEditTypeControl(const QWidget* w);
 
 // Moves the focus along the form's tab order (backwards when `forward` is

@@ -14,12 +14,16 @@ namespace Ui {
 class TRetryNoticeForm;
 }
 
-// The notice shown while a record stays in use.
+// The notice shown while a record stays in use: application-modal, in the
+// module's language (the runtime's language table, then the module's).
+// Cancel, Escape and closing it all mean Cancel.
 class TRetryNoticeForm : public QDialog {
   Q_OBJECT
  public:
   explicit TRetryNoticeForm(QWidget* parent = nullptr);
   ~TRetryNoticeForm() override;
+
+  void reject() override;
 
  signals:
   void Cancelled();
@@ -29,8 +33,10 @@ class TRetryNoticeForm : public QDialog {
 };
 
 // The standard wait: pauses of a few to 100 milliseconds spent in the event
-// loop; after kNoticeAfterMs the notice shows (on a widget application)
-// until the wait ends.
+// loop, during which no user input reaches any window but the notice (the
+// module's buttons cannot start anything, nor can its window be closed,
+// while a retry loop runs); after kNoticeAfterMs the notice shows (on a
+// widget application) until the wait ends.
 class TLockWait : public TRetryWait {
  public:
   static constexpr int kNoticeAfterMs = 3000;

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
 #include "runtime/lang/translate.h"
+#include "runtime/link/linku.h"
 #include "runtime/settings/exception.h"
 
 namespace {
@@ -219,4 +221,36 @@ void TranslateForm(QWidget* form, const QString& tableName, Database& languages)
 void TranslateForm(QWidget* form, const QString& tableName) {
   Database languages(DbConfigFromSettings(), LanguagesFolder());
   TranslateForm(form, tableName, languages);
+}
+
+QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& moduleCode, const QString& langCode,
+                             const QString& form, const QString& holder) {
+  if (n < 0) return {};
+  if (n < lines.size()) return lines.at(n);
+  const QString table = LanguageTableName(moduleCode, langCode);
+  const QString english = LanguageTableName(moduleCode, QStringLiteral("en"));
+  QString line;
+  if (table != english) {
+    try {
+      Database languages(DbConfigFromSettings(), LanguagesFolder());
+      const TLanguageRows rows = ReadLanguageTable(languages, english);
+      if (const TLangRow* row = rows.Find(form, holder)) line = row->Lines.value(n);
+    } catch (const std::exception&) {
+      // No English table either: the line stays empty.
+    }
+  }
+  qWarning("Message line %d of %s/%s is missing from the language table %s; %s", n, qUtf8Printable(form),
+           qUtf8Printable(holder), qUtf8Printable(table),
+           line.isEmpty() ? "it is shown empty." : "the English line is shown.");
+  return line;
+}
+
+void TranslateLibraryForm(QWidget* form, const QString& code) {
+  const QString table = LanguageTableName(code, LinkSection.LangCode);
+  try {
+    TranslateForm(form, table);
+  } catch (const std::exception& e) {
+    qWarning("The language table %s cannot be read (%s): %s keeps its design texts.", qUtf8Printable(table), e.what(),
+             qUtf8Printable(form->objectName()));
+  }
 }

@@ -65,3 +65,20 @@ void TranslateForm(QWidget* form, const QString& tableName, Database& languages)
 // The same on a session of its own on LanguagesFolder(), with the backend
 // of the machine's settings.
 void TranslateForm(QWidget* form, const QString& tableName);
+
+// Message line n (from 0) of a form's message lines `lines`, which the
+// form's memo `holder` took from the language table of `moduleCode` in
+// `langCode`. A line that the table lacks (a table written from an
+// incomplete source) is taken from the module's English table, and its
+// number is logged; empty when that table lacks it too or cannot be read.
+QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& moduleCode, const QString& langCode,
+                             const QString& form, const QString& holder);
+
+// The language tables of the runtime's own forms (the error form, the
+// record-in-use notice): "runtime" + LangCode.
+inline const QString kRuntimeLanguageCode = QStringLiteral("runtime");
+
+// Translates a form of a library (the runtime, a package) into the running
+// module's language (LinkSection.LangCode) from the table `code` + LangCode.
+// A table that cannot be read leaves the design texts and is logged.
+void TranslateLibraryForm(QWidget* form, const QString& code);

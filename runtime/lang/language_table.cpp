@@ -22,12 +22,17 @@ const TLanguageRows& TLanguageSource::ForCode(const QString& langCode) const {
 
 namespace {
 
+const char* const kLangSuffix[2] = {"en", "fr"};
+
 struct TPendingRow {
   QString form;
   QString component;
   int line = 0;
   TLangRow row[2];                 // [0] English, [1] French
   std::map<int, QString> lines[2];
+  // Where each value was given, by key ("Caption", "Hint", a line number),
+  // per language: every value needs its other language.
+  std::map<QString, int> givenAt[2];
 };
 
 [[noreturn]] void Fail(const QString& file, int line, const QString& what) {
@@ -35,6 +40,14 @@ struct TPendingRow {
 }
 
 void Finish(const TPendingRow& p, const QString& file, TLanguageSource& out) {
+  // A value in one language only would leave the control or the message
+  // empty in the other: refused, at the line of the value given.
+  for (int lang = 0; lang < 2; ++lang)
+    for (const auto& [key, line] : p.givenAt[lang])
+      if (!p.givenAt[1 - lang].count(key))
+        Fail(file, line,
+             QStringLiteral("%1.%2 of [%3/%4] has no %1.%5").arg(key, QLatin1String(kLangSuffix[lang]), p.form,
+                                                                p.component, QLatin1String(kLangSuffix[1 - lang])));
   for (int lang = 0; lang < 2; ++lang) {
     TLangRow row = p.row[lang];
     int expected = 0;
@@ -97,10 +110,13 @@ TLanguageSource ParseLanguageSource(const QString& text, const QString& fileName
     if (isNumber && number >= 0) {
       if (pending.lines[l].count(number)) Fail(fileName, lineNo, QStringLiteral("line %1 given twice").arg(number));
       pending.lines[l][number] = value;
+      pending.givenAt[l][QString::number(number)] = lineNo;
     } else if (key.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0) {
       pending.row[l].Caption = value;
+      pending.givenAt[l][QStringLiteral("Caption")] = lineNo;
     } else if (key.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0) {
       pending.row[l].Hint = value;
+      pending.givenAt[l][QStringLiteral("Hint")] = lineNo;
     } else {
       Fail(fileName, lineNo, QStringLiteral("unknown key \"%1\"").arg(key));
     }

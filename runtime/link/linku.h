@@ -28,6 +28,8 @@ struct TLinkSection {
   std::int32_t Reserved7 = 0;
   std::int32_t UserDetail = 0;
   QString Parameter;        // per-launch value, cleared after every launch
+  QString UserCode;         // User_code of user.db: what identifies the user
+                            // (display names are not unique)
 
   bool operator==(const TLinkSection&) const = default;
 };
@@ -43,7 +45,7 @@ struct TLinkRec {
 // built with and the loader refuses one built against another layout.
 // Bump the first number whenever a field is added, removed or moved.
 inline constexpr std::uint32_t kLinkSectionAbi =
-    (1u << 16) | static_cast<std::uint32_t>(sizeof(TLinkSection));
+    (2u << 16) | static_cast<std::uint32_t>(sizeof(TLinkSection));
 
 // The running module's copy of the session record. The plug-in entry copies
 // the caller's record here and puts the previous value back when the module

@@ -90,7 +90,7 @@ class TModuleScope {
   TLinkSection link_;
   std::array<QString, 5> symbols_;
   QString align_;
-  std::array<float, 5> rates_;
+  std::array<double, 5> rates_;
   QString moduleFile_;
 };
 

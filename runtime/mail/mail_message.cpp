@@ -68,6 +68,18 @@ QByteArray FileNameParameter(const char* name, const QString& fileName) {
   return QByteArray(name) + "*=UTF-8''" + safe.toPercentEncoding();
 }
 
+// A display name of printable ASCII as an RFC 5322 quoted string: '"' and
+// '\\' escaped, so that a name ending in a backslash cannot swallow the
+// closing quote.
+QByteArray QuotedString(const QString& text) {
+  QByteArray out = "\"";
+  for (const char c : text.toLatin1()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
 }  // namespace
 
 bool IsMailAddress(const QString& address) {
@@ -126,8 +138,8 @@ QByteArray BuildMimeMessage(const TMailMessage& message, const QDateTime& date, 
   const QByteArray from = message.FromAddress.trimmed().toLatin1();
   if (message.FromName.trimmed().isEmpty())
     out += "From: " + from + "\r\n";
-  else if (IsPlainAscii(message.FromName) && !message.FromName.contains(QLatin1Char('"')))
-    out += "From: \"" + message.FromName.toLatin1() + "\" <" + from + ">\r\n";
+  else if (IsPlainAscii(message.FromName))
+    out += "From: " + QuotedString(message.FromName) + " <" + from + ">\r\n";
   else
     out += "From: " + EncodeHeaderText(message.FromName) + " <" + from + ">\r\n";
   const QByteArray to = AddressList(message.To);

@@ -11,9 +11,17 @@
 #include "runtime/settings/regional.h"
 #include "runtime/settings/settings_store.h"
 
+// Types that travel in a QVariant or a queued signal are registered by the
+// runtime when it is loaded: a plug-in that registered one first would leave
+// Qt's type registry pointing into its code once it is unloaded.
+namespace {
+void RegisterCurrencyType() { qRegisterMetaType<Currency>(); }
+}  // namespace
+Q_CONSTRUCTOR_FUNCTION(RegisterCurrencyType)
+
 std::array<QString, 5> CurrencySymbols;
 QString CurrencyAlign;
-std::array<float, 5> ExchangeRates{};
+std::array<double, 5> ExchangeRates{};
 
 namespace {
 
@@ -69,22 +77,38 @@ std::optional<std::int64_t> CountOf(long double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
-// The cents of x, halves away from zero, on the shortest decimal text that
-// reads back as x; nothing when not finite or out of range.
-std::optional<std::int64_t> CentsOf(double x) {
+// The shortest decimal text that reads back as x: its digits, the first of
+// them in the place of 10^exponent; nothing when x is not finite.
+struct TShortestDecimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+std::optional<TShortestDecimal> ShortestDecimal(double x) {
   if (!std::isfinite(x)) return std::nullopt;
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
   if (ec != std::errc()) return std::nullopt;
   // buffer holds [-]d[.ddd]e(+|-)xx: x = d.ddd × 10^exponent.
+  TShortestDecimal d;
   const char* p = buffer;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  std::string digits;
+  d.negative = *p == '-';
+  if (d.negative) ++p;
   for (; p < end && *p != 'e'; ++p)
-    if (*p != '.') digits += *p;
-  int exponent = 0;
-  if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    if (*p != '.') d.digits += *p;
+  if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, d.exponent);
+  return d;
+}
+
+// The cents of x, halves away from zero, on the shortest decimal text that
+// reads back as x; nothing when not finite or out of range.
+std::optional<std::int64_t> CentsOf(double x) {
+  const auto decimal = ShortestDecimal(x);
+  if (!decimal) return std::nullopt;
+  const std::string& digits = decimal->digits;
+  const bool negative = decimal->negative;
+  const int exponent = decimal->exponent;
 
   // Digits of x × 100 before the decimal point.
   const int whole = exponent + 3;
@@ -114,19 +138,88 @@ const QString& SymbolOrThrow(int index) {
   return CurrencySymbols[static_cast<size_t>(index)];
 }
 
-// Step 1 of a conversion: the amount in home currency, to 1/10000.
-std::optional<std::int64_t> HomeCount(int source, Currency amount) {
-  if (source < 0 || source >= static_cast<int>(ExchangeRates.size())) return std::nullopt;
-  return CountOf(static_cast<long double>(amount.Count()) * ExchangeRates[static_cast<size_t>(source)]);
+// A rate as the decimal it was written as: the shortest decimal text that
+// reads back as the stored double (0.7, not 0.69999999999999996), as the
+// exact fraction num / den (den > 0). Nothing for a rate that is not finite
+// or does not fit.
+struct TDecimalRate {
+  TWide num = 0;
+  TWide den = 1;
+};
+
+std::optional<TDecimalRate> DecimalRate(double rate) {
+  const auto decimal = ShortestDecimal(rate);
+  if (!decimal) return std::nullopt;
+  TWide digits = 0;
+  for (const char c : decimal->digits) digits = digits * 10 + (c - '0');
+  const int count = static_cast<int>(decimal->digits.size());
+  const int exponent = decimal->exponent;
+  const bool negative = decimal->negative;
+  // rate = digits × 10^(exponent - count + 1); at most 17 digits.
+  int power = exponent - count + 1;
+  TDecimalRate r;
+  r.num = negative ? -digits : digits;
+  constexpr int kMaxPower = 20;
+  if (power > kMaxPower || power < -kMaxPower) return std::nullopt;
+  for (; power > 0; --power) r.num *= 10;
+  for (; power < 0; ++power) r.den *= 10;
+  return r;
 }
 
-// The rate of a conversion's target choice k (1..5 is currency k - 1);
-// nothing for a zero rate or a choice out of range.
-std::optional<long double> TargetRate(int target) {
-  if (target < 1 || target > static_cast<int>(ExchangeRates.size())) return std::nullopt;
-  const long double rate = ExchangeRates[static_cast<size_t>(target - 1)];
-  if (rate == 0 || !std::isfinite(rate)) return std::nullopt;
-  return rate;
+// The rate of currency `index` (0..4) as a decimal; nothing out of range.
+std::optional<TDecimalRate> RateOf(int index) {
+  if (index < 0 || index >= static_cast<int>(ExchangeRates.size())) return std::nullopt;
+  return DecimalRate(ExchangeRates[static_cast<size_t>(index)]);
+}
+
+// a × b × c, nothing when it overflows.
+std::optional<TWide> Product(TWide a, TWide b, TWide c = 1) {
+  TWide ab = 0, abc = 0;
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) return std::nullopt;
+  return abc;
+}
+
+enum class TRounding { HalfAway, HalfEven };
+
+// n / d rounded once (d != 0).
+TWide Divide(TWide n, TWide d, TRounding rounding) {
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  return rounding == TRounding::HalfAway ? DivideHalfAway(n, d) : DivideHalfEven(n, d);
+}
+
+// amount × rate[source] (target 0), or amount × rate[source] / rate[k - 1]
+// (target k, 1..5), in units of `unit` counts (1: 1/10000, 100: cents),
+// computed on the exact decimal rates and rounded once. Nothing for a zero
+// target rate, an index out of range or a result out of range.
+std::optional<std::int64_t> Convert(int target, int source, Currency amount, TWide unit, TRounding rounding) {
+  const auto from = RateOf(source);
+  if (!from || target < 0) return std::nullopt;
+  TDecimalRate to{1, 1};  // target 0: the home currency, rate 1
+  if (target > 0) {
+    const auto rate = RateOf(target - 1);
+    if (!rate || rate->num == 0) return std::nullopt;
+    to = *rate;
+  }
+  // count × from.num / from.den / (to.num / to.den) / unit
+  const auto n = Product(amount.Count(), from->num, to.den);
+  const auto d = Product(from->den, to.num, unit);
+  if (n && d) {
+    const TWide units = Divide(*n, *d, rounding);
+    if (!Narrow(units)) return std::nullopt;
+    return Narrow(units * unit);
+  }
+  // Too many digits for exact arithmetic: extended precision, still rounded once.
+  const long double value = static_cast<long double>(amount.Count()) * static_cast<long double>(from->num) /
+                            static_cast<long double>(from->den) * static_cast<long double>(to.den) /
+                            static_cast<long double>(to.num) / static_cast<long double>(unit);
+  if (!std::isfinite(value)) return std::nullopt;
+  const long double rounded = rounding == TRounding::HalfAway ? std::round(value) : std::nearbyint(value);
+  const auto units = CountOf(rounded);
+  if (!units) return std::nullopt;
+  return Narrow(TWide(*units) * unit);
 }
 
 }  // namespace
@@ -236,7 +329,7 @@ QString FormatCurrency(Currency value) { return FormatCurrency(value, FormatSett
 
 // ---- Currencies
 
-void SetRates(float rate0, float rate1, float rate2, float rate3, float rate4) {
+void SetRates(double rate0, double rate1, double rate2, double rate3, double rate4) {
   ExchangeRates = {rate0, rate1, rate2, rate3, rate4};
 }
 
@@ -333,22 +426,12 @@ Currency RoundCents(double x) {
 }
 
 Currency ConvertAmount(int target, int source, Currency amount) {
-  const auto home = HomeCount(source, amount);
-  std::optional<std::int64_t> count;
-  if (home && target == 0)
-    count = CentsOfCount(*home);
-  else if (const auto rate = TargetRate(target); home && rate)
-    count = CentsOf(static_cast<double>(static_cast<long double>(*home) / *rate / Currency::kScale));
+  const auto count = Convert(target, source, amount, Currency::kScale / 100, TRounding::HalfAway);
   return count ? Currency::FromCount(*count) : Currency{};
 }
 
 Currency ConvertAmountNoRound(int target, int source, Currency amount) {
-  const auto home = HomeCount(source, amount);
-  std::optional<std::int64_t> count;
-  if (home && target == 0)
-    count = home;
-  else if (const auto rate = TargetRate(target); home && rate)
-    count = CountOf(static_cast<long double>(*home) / *rate);
+  const auto count = Convert(target, source, amount, 1, TRounding::HalfEven);
   return count ? Currency::FromCount(*count) : Currency{};
 }
 

@@ -91,11 +91,13 @@ extern std::array<QString, 5> CurrencySymbols;
 // The CurrAlign value read by InitCurrencies.
 extern QString CurrencyAlign;
 // The value of one unit of each currency in home currency; [0] is 1.0.
-extern std::array<float, 5> ExchangeRates;
+// Kept as stored (double), and taken in conversions as the decimal it was
+// written as (the shortest text that reads back as the double: 0.7, 1.3333).
+extern std::array<double, 5> ExchangeRates;
 
 // ExchangeRates[0..4] := the arguments (callers pass 1.0 and the company's
 // rates of currencies 1 to 4).
-void SetRates(float rate0, float rate1, float rate2, float rate3, float rate4);
+void SetRates(double rate0, double rate1, double rate2, double rate3, double rate4);
 
 // Reads CurrSmbl and CurrAlign of section "Settings" (created when missing)
 // into the currency string, CurrencySymbols[0] and CurrencyAlign, sets the
@@ -140,13 +142,14 @@ Currency RoundCents(Currency value);
 // finite raises an Exception.
 Currency RoundCents(double x);
 
-// Converts an amount of currency `source` (0..4): T := amount ×
-// ExchangeRates[source], rounded to 1/10000 ties to even; `target` 0 gives
-// RoundCents(T), target k (1..5) RoundCents(T / ExchangeRates[k - 1]).
-// A zero rate, an index out of range or a result out of range gives 0.
+// Converts an amount of currency `source` (0..4): `target` 0 gives amount ×
+// ExchangeRates[source], target k (1..5) amount × ExchangeRates[source] /
+// ExchangeRates[k - 1], computed exactly on the decimal rates and rounded
+// once, to cents, halves away from zero (1,000,000.00 at 0.7 gives
+// 700,000.00). A zero target rate, an index out of range or a result out of
+// range gives 0.
 Currency ConvertAmount(int target, int source, Currency amount);
-// The same without the rounding to cents: target k gives T / ExchangeRates[k - 1]
-// rounded to 1/10000 ties to even.
+// The same rounded once to 1/10000, ties to even, instead of to cents.
 Currency ConvertAmountNoRound(int target, int source, Currency amount);
 
 // The rule of the currency field for typed text. Spaces around the text are

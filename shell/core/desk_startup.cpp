@@ -58,11 +58,12 @@ std::vector<TSignOnUser> ReadSignOnUsers(Database& dataRoot) {
   return out;
 }
 
-std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed) {
+std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed, bool* shared) {
   const std::vector<TSignOnUser> users = ReadSignOnUsers(dataRoot);
   QStringList stored;
   for (const TSignOnUser& u : users) stored << u.Password;
   const int index = FindUserByPassword(stored, typed);
+  if (shared) *shared = index == kAmbiguousUser;
   if (index < 0) return std::nullopt;
   TSignOnUser user = users[static_cast<size_t>(index)];
   if (!IsProtectedPassword(user.Password)) {

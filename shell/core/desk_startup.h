@@ -49,9 +49,10 @@ struct TSignOnUser {
 std::vector<TSignOnUser> ReadSignOnUsers(Database& dataRoot);
 
 // The user that `typed` identifies, or nothing when no row verifies it or
-// several do (sign-on never picks between them). A row whose password is
-// still in the clear is rewritten with its protected form.
-std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed);
+// several do (sign-on never picks between them; `shared`, when given, then
+// says so, for the message). A row whose password is still in the clear is
+// rewritten with its protected form.
+std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed, bool* shared = nullptr);
 
 // The window caption: line 16 of the shell's messages, a space, then the
 // weekday, month name, day and four-digit year of `when` in the language

@@ -57,8 +57,11 @@ bool TSessionRow::TakeFirstFree() {
       table_->FieldByName(kLock).SetAsBoolean(true);
       sessionNo_ = table_->FieldByName(kId).AsInteger();
       return true;
-    } catch (const EDBEngineError&) {
-      // Held by another running desktop (or gone): try the next row.
+    } catch (const EDBEngineError& e) {
+      // Only a row held by another running desktop (or deleted meanwhile)
+      // sends the desktop to the next one; any other error is the caller's.
+      if (e.LastCode() != kDbRecordLocked && e.LastCode() != kDbRecordDeleted) throw;
+      if (table_->State() != dsBrowse) table_->Cancel();
     }
     table_->Next();
   }

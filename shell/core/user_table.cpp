@@ -18,12 +18,15 @@ TTableDef UserTableDef() {
                    {}};
 }
 
-bool ReadUserRights(Database& dataRoot, const QString& userName, TUserRights& rights) {
+bool ReadUserRights(Database& dataRoot, const QString& userCode, TUserRights& rights) {
   Table users(dataRoot, QStringLiteral("user.db"));
   users.Open();
-  users.SetFilter(QStringLiteral("User_name = ?"), {userName});
-  const bool found = !users.Eof();
-  rights.LoadRights(found ? users.FieldByName(QStringLiteral("User_security")).Value() : QVariant());
+  users.SetFilter(QStringLiteral("User_code = ?"), {userCode});
+  QVariant security;
+  int rows = 0;
+  for (; !users.Eof() && rows < 2; users.Next(), ++rows) security = users.FieldByName(QStringLiteral("User_security")).Value();
+  const bool found = rows == 1 && !userCode.isEmpty();
+  rights.LoadRights(found ? security : QVariant());
   users.Close();
   return found;
 }

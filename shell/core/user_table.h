@@ -15,10 +15,12 @@ class TSettingsStore;
 // form, wider than the typed password (the sign-on compares that form).
 TTableDef UserTableDef();
 
-// The rights of the user whose User_name is exactly `userName`, read from
+// The rights of the user whose User_code is exactly `userCode` (the
+// session record's UserCode; display names are not unique), read from
 // user.db of `dataRoot`. False, with every right refused, when there is no
-// such user. A missing table raises the engine error.
-bool ReadUserRights(Database& dataRoot, const QString& userName, TUserRights& rights);
+// such user, or several rows have that code (never one picked of them). A
+// missing table raises the engine error.
+bool ReadUserRights(Database& dataRoot, const QString& userCode, TUserRights& rights);
 
 // The feature switches of settings section "Tyrg": payroll, tracker and
 // JobCost, each "n" when missing.

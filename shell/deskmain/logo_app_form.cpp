@@ -63,12 +63,14 @@ QStringList DesignLines() {
           QStringLiteral("The company cannot be opened: in table %1, the field %2 is %3 in the company's files and %4 "
                          "in this version of the program."),
           QStringLiteral("The company cannot be opened: the primary key of table %1 is (%2) in the company's files and "
-                         "(%3) in this version of the program.")};
+                         "(%3) in this version of the program."),
+          QStringLiteral("This password is the password of more than one user.")};
 }
 
 constexpr int kMsgNoUsers = 18;
 constexpr int kMsgFieldMismatch = 19;
 constexpr int kMsgKeyMismatch = 20;
+constexpr int kMsgSharedPassword = 21;
 
 // The code reported for a library that was not called: see LoadErrorCode;
 // one without the entry, or built against another layout, is a bad library.
@@ -126,7 +128,13 @@ TLogoAppForm::~TLogoAppForm() {
   desk_->SetCompany(nullptr);
 }
 
-QString TLogoAppForm::MessageLine(int line) const { return lines_->Strings().value(line); }
+QString TLogoAppForm::MessageLine(int line) const {
+  // A line the table lacks: the English table's, else the design line.
+  const QStringList lines = lines_->Strings();
+  const QString text =
+      MessageLineOrEnglish(lines, line, QStringLiteral("MainMenu"), link_.LangCode, objectName(), lines_->objectName());
+  return line >= lines.size() && text.isEmpty() ? DesignLines().value(line) : text;
+}
 
 QString TLogoAppForm::ErrorText(const std::exception& e) const {
   if (const auto* m = dynamic_cast<const ETableMismatch*>(&e)) {
@@ -166,6 +174,10 @@ void TLogoAppForm::BuildMenus() {
   tracker->addSeparator();
   trackerMenu_ = tracker->addMenu(QStringLiteral("&Open database"));
   trackerMenu_->setObjectName(QStringLiteral("trkopen"));
+  // The tracker's own item: launched by its name, like every option.
+  QAction* newBook = tracker->addAction(QStringLiteral("&New book"));
+  newBook->setObjectName(QStringLiteral("Newbook1"));
+  connect(newBook, &QAction::triggered, this, [this] { LaunchOption(QStringLiteral("Newbook1")); });
   if (settings_.TrackerFlag.toUpper() != QLatin1String("Y")) tracker->menuAction()->setVisible(false);
   if (settings_.JobCostFlag.toUpper() != QLatin1String("Y")) findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->setVisible(false);
 
@@ -282,20 +294,33 @@ void TLogoAppForm::OpenCompanyForDesktop() {
 }
 
 void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
+  const QString table = QStringLiteral("MainMenu") + link_.LangCode;
   try {
-    TranslateForm(dialog, QStringLiteral("MainMenu") + link_.LangCode);
-  } catch (const std::exception&) {
-    // Without the languages database the design-time captions stay.
+    TranslateForm(dialog, table);
+  } catch (const std::exception& e) {
+    ReportLanguageTable(table, e);  // the design-time captions stay
   }
 }
 
 void TLogoAppForm::Translate(const QString& table) {
   try {
     TranslateForm(this, table);
-  } catch (const std::exception&) {
-    // Without the languages database the design-time captions stay.
+  } catch (const std::exception& e) {
+    ReportLanguageTable(table, e);  // the design-time captions stay
   }
   ReadCaptionsIntoModel();
+}
+
+void TLogoAppForm::ReportLanguageTable(const QString& table, const std::exception& e) const {
+  if (languageTableReported_) return;
+  languageTableReported_ = true;
+  // The table that would give this text is the one missing: both languages here.
+  const QString text =
+      link_.Language == 2
+          ? QStringLiteral("La table de langue %1 ne peut pas être lue (%2). Les libellés et les messages restent "
+                           "en anglais.")
+          : QStringLiteral("The language table %1 cannot be read (%2). Captions and messages stay in English.");
+  MessageDlg(text.arg(table, ErrorText(e)), TMsgKind::Warning, mbOK, const_cast<TLogoAppForm*>(this));
 }
 
 void TLogoAppForm::AdjustCaptions() {
@@ -412,7 +437,9 @@ bool TLogoAppForm::SignOn() {
         return false;
       }
       standardDesktop = answer->StandardDesktop;
-      user = SignOnByPassword(*root_, answer->Password);
+      bool shared = false;
+      user = SignOnByPassword(*root_, answer->Password, &shared);
+      if (shared) ShowError(MessageLine(kMsgSharedPassword));
     }
   } else {
     user = users.front();
@@ -555,6 +582,7 @@ void TLogoAppForm::ExecuteExe(const QString& program) {
 void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
   BuildCompanyMenu();
   link_.UserDisplayName = user.Name;
+  link_.UserCode = user.Code;
   link_.UserDetail = user.Detail;
   userCompany_ = user.Company;
   status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
@@ -759,6 +787,14 @@ void TLogoAppForm::LaunchOption(const QString& option) {
   if (root_ && session_ && plan.Option == QLatin1String("casecreate") &&
       settings_.TrackerFlag.toUpper() == QLatin1String("Y"))
     BuildTrackerMenu();
+  if (plan.Option == QLatin1String("settingsmaint")) {
+    // The option may have changed the North-American wording: read it again
+    // and re-caption (from the table first when that wording was on).
+    const bool wasOn = settings_.IntlFlag.toUpper() == QLatin1String("Y");
+    settings_.IntlFlag = ReadDeskSettings(TSettingsStore::Machine()).IntlFlag;
+    if (wasOn) Translate(QStringLiteral("MainMenu") + link_.LangCode);
+    AdjustCaptions();
+  }
   update();
   SetCaption();
 }

@@ -92,6 +92,9 @@ class TLogoAppForm : public QMainWindow {
   // A dialog in the session's language (design-time captions without the
   // languages database).
   void TranslateDialog(QWidget* dialog) const;
+  // Says once per run that a language table cannot be read (the captions
+  // then stay as designed).
+  void ReportLanguageTable(const QString& table, const std::exception& e) const;
   void ReadCaptionsIntoModel();
   // North-American captions when the settings ask for them.
   void AdjustCaptions();
@@ -127,6 +130,7 @@ class TLogoAppForm : public QMainWindow {
   TLinkSection link_;
   bool activated_ = false;
   bool signedOn_ = true;
+  mutable bool languageTableReported_ = false;
   QString trackerAccount_;
   QStringList trackerAccounts_;  // line for line with the items of trkopen
   int userCompany_ = 0;

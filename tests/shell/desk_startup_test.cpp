@@ -9,6 +9,7 @@
 #include "shell/core/menu_model.h"
 #include "shell/core/passwords.h"
 #include "shell/core/user_setup.h"
+#include "shell/core/user_table.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace {
@@ -129,8 +130,41 @@ TEST_P(SignOnTest, ClearPasswordIsAcceptedAndRewrittenProtected) {
 TEST_P(SignOnTest, PasswordOfTwoRowsSignsNobodyOn) {
   AddRow(QStringLiteral("SAME"), QStringLiteral("ANN"));
   AddRow(ProtectPassword(QStringLiteral("SAME")), QStringLiteral("BOB"));
-  EXPECT_FALSE(SignOnByPassword(*db_, QStringLiteral("SAME")));
+  bool shared = false;
+  EXPECT_FALSE(SignOnByPassword(*db_, QStringLiteral("SAME"), &shared));
+  EXPECT_TRUE(shared);  // said to the user
   EXPECT_TRUE(Stored().contains(QStringLiteral("SAME")));  // nothing rewritten
+  EXPECT_FALSE(SignOnByPassword(*db_, QStringLiteral("OTHER"), &shared));
+  EXPECT_FALSE(shared);
+}
+
+TEST_P(SignOnTest, RightsAreReadByTheUserCodeNeverByTheName) {
+  auto addUser = [&](const QString& password, const QString& code, const QString& name, bool all) {
+    Table t(*db_, QStringLiteral("user.db"));
+    t.Open();
+    t.Append();
+    t.FieldByName(QStringLiteral("User_password")).SetAsString(password);
+    t.FieldByName(QStringLiteral("User_code")).SetAsString(code);
+    t.FieldByName(QStringLiteral("User_name")).SetAsString(name);
+    t.FieldByName(QStringLiteral("User_security")).SetValue(QByteArray(TUserRights::kBytes, all ? '\xff' : '\0'));
+    t.Post();
+  };
+  // A clerk who shares the administrator's display name; two rows of one code.
+  addUser(QStringLiteral("A1"), QStringLiteral("ADMIN"), QStringLiteral("Pat"), true);
+  addUser(QStringLiteral("C1"), QStringLiteral("CLERK"), QStringLiteral("Pat"), false);
+  addUser(QStringLiteral("D1"), QStringLiteral("TWIN"), QStringLiteral("Twin"), true);
+  addUser(QStringLiteral("D2"), QStringLiteral("TWIN"), QStringLiteral("Twin"), true);
+  const struct {
+    const char* code;
+    bool found, allowed;
+  } cases[] = {{"CLERK", true, false}, {"ADMIN", true, true}, {"Pat", false, false},
+               {"TWIN", false, false}, {"", false, false},    {"CLERKS", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    TUserRights rights;
+    EXPECT_EQ(ReadUserRights(*db_, QString::fromLatin1(c.code), rights), c.found);
+    EXPECT_EQ(rights.IsAllowed(0, 0, 0), c.allowed);
+  }
 }
 
 TEST_P(SignOnTest, SetUpRefusesAPasswordAnotherUserHas) {

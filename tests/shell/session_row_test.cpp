@@ -47,6 +47,26 @@ TEST_P(SessionRowTest, MissingTableIsCreated) {
   EXPECT_EQ(b.SessionNo(), 2);
 }
 
+TEST_P(SessionRowTest, AnErrorOtherThanAHeldRowIsNotTakenForOne) {
+  // A session table without its lock field: the error is the caller's,
+  // not a reason to go to the next row or to append one.
+  TTableDef def = SessionTableDef();
+  def.Fields.pop_back();
+  db_->CreateTable(def);
+  {
+    Table t(*db_, QStringLiteral("session"));
+    t.Open();
+    t.Append();
+    t.FieldByName(QStringLiteral("Session_id")).SetAsInteger(1);
+    t.Post();
+  }
+  auto s1 = OpenSession();
+  EXPECT_EQ(HB_DB_ERROR_CODE(TSessionRow row(*s1)), kDbNotFound);
+  Table t(*db_, QStringLiteral("session"));
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 1);
+}
+
 HB_DB_TEST_SUITE(SessionRowTest);
 
 }  // namespace

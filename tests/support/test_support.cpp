@@ -22,6 +22,7 @@ TLinkSection SampleLinkSection() {
   link.DataDir = QStringLiteral("/tmp/hollenby-data");
   link.SessionNo = 7;
   link.UserDetail = 3;
+  link.UserCode = QStringLiteral("MARIE");
   return link;
 }
 

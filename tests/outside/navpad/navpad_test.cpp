@@ -34,15 +34,20 @@ class QuickLinkTest : public ::testing::Test {
     marie.SetAllowed(1, 0, 0, true);  // custmaint
     TUserRights everything;
     everything.LoadRights(QByteArray(TUserRights::kBytes, '\xff'));
-    AddUser(root, QStringLiteral("P1"), QStringLiteral("Paul"), everything);
-    AddUser(root, QStringLiteral("M1"), link_.UserDisplayName, marie);
+    AddUser(root, QStringLiteral("P1"), QStringLiteral("PAUL"), QStringLiteral("Paul"), everything);
+    // An administrator who shares Marie's display name, first in key order:
+    // the window goes by the session's user code, never by the name.
+    AddUser(root, QStringLiteral("A1"), QStringLiteral("ADMIN"), link_.UserDisplayName, everything);
+    AddUser(root, QStringLiteral("M1"), link_.UserCode, link_.UserDisplayName, marie);
   }
 
-  static void AddUser(Database& root, const QString& password, const QString& name, const TUserRights& rights) {
+  static void AddUser(Database& root, const QString& password, const QString& code, const QString& name,
+                      const TUserRights& rights) {
     Table users(root, QStringLiteral("user.db"));
     users.Open();
     users.Append();
     users.FieldByName(QStringLiteral("User_password")).SetAsString(password);
+    users.FieldByName(QStringLiteral("User_code")).SetAsString(code);
     users.FieldByName(QStringLiteral("User_name")).SetAsString(name);
     users.FieldByName(QStringLiteral("User_security")).SetValue(rights.StoreRights());
     users.Post();

@@ -32,9 +32,12 @@ TEST_P(BooksTest, TheControlRecordGivesTheLedgerPeriodsAndTheCurrencies) {
   EXPECT_EQ(LedgerPeriod(ctrl, TLedger::Payables), 4);
   EXPECT_EQ(LedgerPeriod(ctrl, TLedger::Receivables), 9);
   SetRatesFromCtrl(ctrl);
-  EXPECT_FLOAT_EQ(ExchangeRates[0], 1.0f);
-  EXPECT_FLOAT_EQ(ExchangeRates[2], 1.47f);
-  EXPECT_FLOAT_EQ(ExchangeRates[4], 0.0091f);
+  // The rates as stored, not narrowed to single precision.
+  EXPECT_EQ(ExchangeRates[0], 1.0);
+  EXPECT_EQ(ExchangeRates[2], 1.47);
+  EXPECT_EQ(ExchangeRates[4], 0.0091);
+  EXPECT_EQ(ConvertAmount(0, 2, Currency::FromCount(1'000'000'0000)), Currency::FromCount(1'470'000'0000));
+  EXPECT_EQ(ConvertAmount(5, 0, Currency::FromCount(1'000'000'0000)), Currency::FromCount(109'890'109'8900));
   InitCurrenciesFromCtrl(ctrl);
   EXPECT_EQ(CurrencySymbols[1], QStringLiteral("US"));
   EXPECT_EQ(CurrencySymbols[2], QStringLiteral("€"));

@@ -1,6 +1,8 @@
 // The second session of the two-process tests, started by test_db:
-//   db_test_peer sqlite|pg FOLDER hold CODE   edits record CODE of "acct",
-//                                             prints "locked" and waits to be killed
+//   db_test_peer sqlite|pg FOLDER hold CODE [TABLE]
+//                                             edits record CODE of "acct" (or of
+//                                             TABLE), prints "locked" and waits to
+//                                             be killed
 //   db_test_peer sqlite|pg FOLDER add CODE N  adds 0.01 to the balance of CODE
 //                                             N times through EditWithRetry, once a line
 //                                             arrives on its input
@@ -24,9 +26,10 @@ int main(int argc, char** argv) {
   }
   try {
     Database db(TestConfig(args[1]), args[2]);
-    Table t(db, QStringLiteral("acct"));
+    const bool hold = args[3] == QLatin1String("hold");
+    Table t(db, hold && args.size() > 5 ? args[5] : QStringLiteral("acct"));
     t.Open();
-    if (args[3] == QLatin1String("hold")) {
+    if (hold) {
       if (!t.FindKey({args[4]})) throw Exception(QStringLiteral("no record ") + args[4]);
       t.Edit();
       std::printf("locked\n");

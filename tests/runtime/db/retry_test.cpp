@@ -3,6 +3,11 @@
 // processes contending for one record.
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -249,6 +254,82 @@ TEST_P(RetryTest, EditWithRetryWaitsForTheHolderAndPassesOtherErrorsOn) {
 
   mine.Edit();  // already in edit: not a lock, goes to the caller unchanged
   EXPECT_EQ(HB_DB_ERROR_CODE(EditWithRetry(mine, wait)), kDbInvalidRequest);
+}
+
+// The lock wait as a user meets it: a module's window is open while its
+// edit waits for a record that another session holds.
+TEST_P(RetryTest, TheWaitTakesNoInputItsFrenchNoticeIsModalAndEscapeCancelsIt) {
+  QTemporaryDir surroundingsDir;
+  TModuleTestSurroundings surroundings(surroundingsDir.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  LinkSection.Language = 2;
+  LinkSection.LangCode = QStringLiteral("fr");
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  theirs.Edit();
+  Table mine(*db_, QStringLiteral("acct"));
+  mine.Open();
+
+  QDialog module;
+  auto* exit = new QPushButton(QStringLiteral("Exit"), &module);
+  auto* edit = new QLineEdit(&module);
+  module.setLayout(new QVBoxLayout);
+  module.layout()->addWidget(exit);
+  module.layout()->addWidget(edit);
+  int exits = 0;
+  QObject::connect(exit, &QPushButton::clicked, &module, [&] { ++exits; });
+  module.show();
+  edit->setFocus();
+
+  qint64 now = 0;  // the notice shows once the wait has lasted 3 s
+  TLockWait wait([&] { return now; }, 5);
+  QString title, text;
+  bool modal = false;
+  int step = 0;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
+    QWidget* notice = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("RetryNotice") && w->isVisible()) notice = w;
+    if (step == 0) {  // before the notice
+      QTest::mouseClick(exit, Qt::LeftButton);
+      QTest::keyClicks(edit, QStringLiteral("abc"));
+      module.close();
+      now = TLockWait::kNoticeAfterMs;
+      step = 1;
+    } else if (step == 1 && notice) {  // with the notice
+      title = notice->windowTitle();
+      text = notice->findChild<QLabel*>(QStringLiteral("NoticeText"))->text();
+      modal = notice->windowModality() == Qt::ApplicationModal;
+      QTest::mouseClick(exit, Qt::LeftButton);
+      QTest::keyClick(edit, Qt::Key_Return);
+      QTest::keyClick(notice, Qt::Key_Escape);
+      step = 2;
+    }
+  });
+  driver.start();
+  EXPECT_THROW(EditWithRetry(mine, &wait), EAbandon);
+  driver.stop();
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(edit->text().isEmpty());
+  EXPECT_TRUE(module.isVisible());  // closing is input too
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(title, QStringLiteral("Enregistrement en cours d'utilisation"));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Cet enregistrement est utilisé par un autre utilisateur."))) << text.toStdString();
+  EXPECT_EQ(mine.State(), dsBrowse);
+
+  // The wait over, the window takes input again; once the holder lets go the
+  // edit goes through.
+  QTest::mouseClick(exit, Qt::LeftButton);
+  EXPECT_EQ(exits, 1);
+  theirs.Cancel();
+  TLockWait second;
+  EditWithRetry(mine, &second);
+  EXPECT_EQ(mine.State(), dsEdit);
+  mine.Cancel();
+  LinkSection = TLinkSection{};
 }
 
 TEST_P(RetryTest, OpenTableShowsTheFailureInTheSessionLanguageAndClosesTheForm) {

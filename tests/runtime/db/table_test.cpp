@@ -143,6 +143,25 @@ TEST_P(TableTest, AmountsAsCurrencyStayExact) {
   EXPECT_EQ(r.FieldByName(QStringLiteral("Amount")).AsCurrency(), Currency::Parse(QStringLiteral("-12.3456")));
 }
 
+TEST_P(TableTest, AnIntegerInAMoneyFieldIsWholeUnits) {
+  db_->CreateTable(AllTypes());
+  Table t(*db_, QStringLiteral("KINDS"));
+  t.Open();
+  t.Append();
+  t.Fields(0).SetAsString(QStringLiteral("i1"));
+  t.FieldByName(QStringLiteral("Balance")).SetAsInteger(5);
+  t.FieldByName(QStringLiteral("Amount")).SetAsInteger(-7);
+  t.Post();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsCurrency(), Currency::Parse(QStringLiteral("5")));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsInteger(), 5);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Amount")).AsFloat(), -7.0);
+  t.Edit();
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.FieldByName(QStringLiteral("Balance")).SetAsInteger(std::numeric_limits<qint64>::max() / 1000)),
+            kDbInvalidRequest);
+  t.Cancel();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsInteger(), 5);
+}
+
 TEST(DbSettingsTest, BackendAndConnectionFromTheSettings) {
   QTemporaryDir dir;
   TSettingsStore store(dir.filePath(QStringLiteral("settings.ini")));

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "runtime/forms/db_controls.h"
 #include "runtime/forms/main_form_support.h"
 
 namespace {
@@ -19,7 +20,8 @@ class NavigationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto* layout = new QVBoxLayout(&form_);
-    for (QWidget* w : std::initializer_list<QWidget*>{first_, button_, check_, disabled_, combo_}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{first_, button_, check_, disabled_, plain_, combo_})
+      layout->addWidget(w);
     disabled_->setEnabled(false);
     form_.show();
     QApplication::setActiveWindow(&form_);
@@ -32,12 +34,13 @@ class NavigationTest : public ::testing::Test {
   QPushButton* button_ = new QPushButton(QStringLiteral("OK"), &form_);
   QCheckBox* check_ = new QCheckBox(&form_);
   QLineEdit* disabled_ = new QLineEdit(&form_);
-  QComboBox* combo_ = new QComboBox(&form_);
+  QComboBox* plain_ = new QComboBox(&form_);     // a plain combo box is not an edit control
+  TDBComboBox* combo_ = new TDBComboBox(&form_);  // a data-aware one is
 };
 
 TEST_F(NavigationTest, StopsOnEditControlsOnlyAndWraps) {
   EXPECT_TRUE(MoveToNextEditControl(&form_, true));
-  EXPECT_TRUE(combo_->hasFocus());  // past the button, the check box and the disabled edit
+  EXPECT_TRUE(combo_->hasFocus());  // past the button, the check box, the disabled edit and the plain combo
   EXPECT_TRUE(MoveToNextEditControl(&form_, true));
   EXPECT_TRUE(first_->hasFocus());  // the last edit wraps to the first
   EXPECT_TRUE(MoveToNextEditControl(&form_, false));

@@ -35,6 +35,8 @@ struct TShownError {
   QString category;
   QString code;
   QString message;
+  QString title;    // the form's caption
+  QString closing;  // "Application must be closed." in the module's language
 };
 
 class SampleModuleTest : public ::testing::Test {
@@ -42,6 +44,10 @@ class SampleModuleTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     surroundings_ = std::make_unique<TModuleTestSurroundings>(dir_.path(), QStringLiteral(HB_SAMPLE_LANGUAGES));
+    {  // the runtime's own forms (error form) as shipped
+      Database languages(TDbConfig{}, LanguagesFolder());
+      LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
+    }
     ASSERT_TRUE(QDir().mkpath(CompanyFolder()));
     db_ = std::make_unique<Database>(TDbConfig{}, CompanyFolder());
     db_->CreateTable({QStringLiteral("items"),
@@ -101,7 +107,8 @@ class SampleModuleTest : public ::testing::Test {
     QObject::connect(&errors, &QTimer::timeout, &errors, [&] {
       if (auto* error = qobject_cast<TErrorForm*>(QApplication::activeModalWidget())) {
         shown_.push_back({error->findChild<QLabel*>("ErrCat")->text(), error->findChild<QLabel*>("ErrCode")->text(),
-                          error->findChild<QPlainTextEdit*>("ErrMess")->toPlainText()});
+                          error->findChild<QPlainTextEdit*>("ErrMess")->toPlainText(), error->windowTitle(),
+                          error->findChild<QLabel*>("StaticText2")->text()});
         error->accept();
       }
     });
@@ -267,16 +274,23 @@ TEST_F(SampleModuleTest, ExitRollsBackTheOpenTransactionAndClosesTheTables) {
 TEST_F(SampleModuleTest, AnEngineErrorShowsTheErrorFormAndARecordLockClosesWithoutAMessage) {
   keepOpen_ = true;
   bool closedItself = false;
+  int statusAtEntry = -1;
   const TPluginCallResult r = Launch([&](TModuleMainForm* f) {
+    statusAtEntry = GetErrorStatus();  // the module's error form exists from its entry
     HandleApplicationException(std::make_exception_ptr(EDBEngineError(kDbKeyViolation, QStringLiteral("Key violation."))));
     closedItself = !f->isVisible();
   });
   EXPECT_EQ(r.status, TPluginCallStatus::Done);
   EXPECT_TRUE(closedItself);
+  EXPECT_EQ(statusAtEntry, 2);
+  EXPECT_EQ(GetErrorStatus(), 0);  // and goes with the module
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].category, QString::number(kDbKeyViolation >> 8));
   EXPECT_EQ(shown_[0].code, QString::number(kDbKeyViolation & 0xFF));
   EXPECT_EQ(shown_[0].message, QStringLiteral("Key violation."));
+  // In the module's language (the sample runs in French).
+  EXPECT_EQ(shown_[0].title, QStringLiteral("Erreur"));
+  EXPECT_EQ(shown_[0].closing, QStringLiteral("L'application doit être fermée."));
 
   // Another session holds the record that the user starts to change.
   shown_.clear();

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "runtime/lang/language_db.h"
+#include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
 #include "tests/runtime/db/db_fixture.h"
 
@@ -77,15 +79,19 @@ TEST_P(LanguageDbTest, LoadsBothLanguagesAndReadsThemBackAsWritten) {
 TEST_P(LanguageDbTest, ABadFileIsRefusedAndNothingIsWritten) {
   LoadLanguageTables(Source(), *db_);
   const auto before = ReadLanguageTable(*db_, QStringLiteral("sampleen")).Rows();
-  WriteText(Source() + QStringLiteral("/sample.lang"), QStringLiteral("[sample_frm]\nCaption.en=Changed\n"));
+  WriteText(Source() + QStringLiteral("/sample.lang"),
+            QStringLiteral("[sample_frm]\nCaption.en=Changed\nCaption.fr=Changé\n"));
   const struct {
     const char* file;
     QString text;
     const char* says;
   } cases[] = {
       {"zbad.lang", QStringLiteral("[f]\nCaption=no language\n"), "needs a language"},
-      {"zlong.lang", QStringLiteral("[f]\nCaption.en=") + QString(256, QLatin1Char('x')) + QLatin1Char('\n'),
+      {"zlong.lang",
+       QStringLiteral("[f]\nCaption.en=") + QString(256, QLatin1Char('x')) + QStringLiteral("\nCaption.fr=x\n"),
        "longer than 255"},
+      {"zone.lang", QStringLiteral("[f]\nCaption.fr=x\n\n[f/Ok]\nCaption.en=OK\nCaption.fr=OK\n"),
+       "zone.lang:2: Caption.fr of [f/f] has no Caption.en"},
       {"bad-name.lang", QStringLiteral("[f]\nCaption.en=x\n"), "cannot name a language table"},
   };
   for (const auto& c : cases) {
@@ -151,6 +157,47 @@ TEST(LanguageTableNames, TheFolderIsBesideTheProgramFolderUnlessSet) {
   EXPECT_EQ(LanguagesFolder(), QStringLiteral("/tmp/elsewhere"));
   SetLanguagesFolder({});
   EXPECT_EQ(LanguagesFolder(), beside);
+}
+
+TEST(MessageLineFallback, ALineTheTableLacksComesFromEnglishAndIsLogged) {
+  QTemporaryDir dir;
+  qputenv("HOLLENBY_SETTINGS", dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+  SetLanguagesFolder(dir.filePath(QStringLiteral("languages")));
+  QDir().mkpath(LanguagesFolder());
+  QDir().mkpath(dir.filePath(QStringLiteral("src")));
+  WriteText(dir.filePath(QStringLiteral("src/sample.lang")), QString::fromUtf8(kSample));
+  {
+    Database languages(TDbConfig{}, LanguagesFolder());
+    LoadLanguageTables(dir.filePath(QStringLiteral("src")), languages);
+    // A French table written without its last line (by an older loader).
+    Table fr(languages, QStringLiteral("samplefr"));
+    fr.Open();
+    ASSERT_TRUE(fr.FindKey({QStringLiteral("sample_frm"), QStringLiteral("IntlStrings1")}));
+    fr.Edit();
+    fr.FieldByName(QStringLiteral("Lines")).SetAsString(QStringLiteral("\n"));
+    fr.Post();
+  }
+  static QStringList logged;
+  logged.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    logged << m;
+  });
+  const QStringList french{QString()};
+  auto line = [&](int n) {
+    return MessageLineOrEnglish(french, n, QStringLiteral("sample"), QStringLiteral("fr"), QStringLiteral("sample_frm"),
+                                QStringLiteral("IntlStrings1"));
+  };
+  EXPECT_EQ(line(0), QString());  // present, though empty: the table's
+  EXPECT_TRUE(logged.isEmpty());
+  EXPECT_EQ(line(1), QStringLiteral("Post this purchase?"));
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].contains(QStringLiteral("Message line 1 ")) && logged[0].contains(QStringLiteral("samplefr")))
+      << logged[0].toStdString();
+  EXPECT_EQ(line(7), QString());  // in neither table
+  EXPECT_EQ(logged.size(), 2);
+  qInstallMessageHandler(previous);
+  SetLanguagesFolder({});
+  qunsetenv("HOLLENBY_SETTINGS");
 }
 
 }  // namespace

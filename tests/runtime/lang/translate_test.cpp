@@ -162,7 +162,11 @@ TEST(LanguageSourceTest, MistakesNameTheFileAndLine) {
     const char* text;
     const char* where;
   } cases[] = {
-      {"[f]\n0.en=a\n2.en=c\n", "f.lang:1"},            // a gap in the numbered lines
+      {"[f]\n0.en=a\n0.fr=a\n2.en=c\n2.fr=c\n", "f.lang:1"},  // a gap in the numbered lines
+      // A value in one language only, at its line: caption, hint, the last line.
+      {"[f]\nCaption.en=x\n", "f.lang:2"},
+      {"[f]\nCaption.en=x\nCaption.fr=y\nHint.fr=z\n", "f.lang:4"},
+      {"[f]\nKind=Memo\n0.en=a\n0.fr=a\n1.en=b\n[g]\nCaption.en=x\nCaption.fr=y\n", "f.lang:5"},
       {"[f]\nKind=Table\n", "f.lang:2"},                // unknown kind
       {"[f]\nCaption=x\n", "f.lang:2"},                 // no language
       {"Caption.en=x\n", "f.lang:1"},                   // before any section

@@ -9,10 +9,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "runtime/forms/data_source.h"
+#include "runtime/forms/db_controls.h"
 #include "runtime/lang/version.h"
 #include "runtime/link/application.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
 #include "tests/support/test_support.h"
 
@@ -101,6 +104,29 @@ TEST_F(LinkTest, ExceptionLeavingTheEntryIsReportedAfterEverythingWasFreed) {
   EXPECT_TRUE(freed.contains(QStringLiteral("frm")));
   EXPECT_TRUE(link.Parameter.isEmpty());
   EXPECT_EQ(LinkSection, TLinkSection{});
+}
+
+TEST_F(LinkTest, TypesInAVariantOutliveThePluginThatUsedThemFirst) {
+  // Each case runs in a process of its own: nothing here has used the types
+  // yet, so only the runtime can have registered them, when it was loaded.
+  const char* names[] = {"Currency", "TNavigateBtn", "TDataChange"};
+  for (const char* name : names) EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
+
+  TLinkSection link = SampleLinkSection();
+  const TPluginCallResult r = Launch(QStringLiteral("hbtest_money"), QStringLiteral("x"), link);
+  ASSERT_EQ(r.status, TPluginCallStatus::Done) << r.error.toStdString();
+  const auto seen = ReadReport();
+  EXPECT_EQ(seen.value(QStringLiteral("money")), QStringLiteral("12.345"));
+  EXPECT_EQ(seen.value(QStringLiteral("button")), QString::number(nbLast));
+  EXPECT_EQ(seen.value(QStringLiteral("change")), QString::number(static_cast<int>(TDataChange::Record)));
+
+  // The library is unloaded: the types still work in the process.
+  const QVariant money = QVariant::fromValue(Currency::FromCount(-5));
+  QVariant copy = money;
+  EXPECT_EQ(copy.value<Currency>(), Currency::FromCount(-5));
+  EXPECT_EQ(copy.metaType(), QMetaType::fromName("Currency"));
+  EXPECT_EQ(QVariant::fromValue(nbFirst).value<TNavigateBtn>(), nbFirst);
+  EXPECT_EQ(QVariant::fromValue(TDataChange::Scroll).value<TDataChange>(), TDataChange::Scroll);
 }
 
 TEST_F(LinkTest, LibrariesThatCannotBeCalledAreReportedAndNothingIsCalled) {

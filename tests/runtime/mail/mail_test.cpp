@@ -155,6 +155,28 @@ TEST_F(MailTest, HeaderInjectionIsRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(server.Messages().empty());
 }
 
+TEST_F(MailTest, SenderNamesAreQuotedOrEncoded) {
+  const QString attachment = WriteFile("n.doc", "x");
+  const struct {
+    const char* name;
+    const char* header;
+  } cases[] = {
+      {"Nord", "\"Nord\" <comptes@nord.example>"},
+      {"Nord\\", "\"Nord\\\\\" <comptes@nord.example>"},  // a trailing backslash stays inside
+      {"Le \"Nord\"", "\"Le \\\"Nord\\\"\" <comptes@nord.example>"},
+      {"A\\\"B", "\"A\\\\\\\"B\" <comptes@nord.example>"},
+      {"  ", "comptes@nord.example"},
+      {"Soci\xc3\xa9t\xc3\xa9", "=?UTF-8?B?U29jacOpdMOp?= <comptes@nord.example>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMailMessage m = Statement(QStringLiteral("a@client.example"), attachment);
+    m.FromName = QString::fromUtf8(c.name);
+    const QByteArray data = BuildMimeMessage(m, QDateTime::currentDateTime(), "b", "id@x");
+    EXPECT_EQ(HeaderValue(data, "From"), QByteArray(c.header));
+  }
+}
+
 TEST_F(MailTest, VerifyAndExpandAskTheServer) {
   TTestSmtpServer server({QStringLiteral("ghost")});
   TSmtpClient client;

@@ -199,7 +199,7 @@ TEST(RoundCents, HalvesOfTheDecimalValueRoundAwayFromZero) {
 }
 
 TEST_F(CurrencyTest, ConversionsFollowTheRatesAndGiveZeroOnErrors) {
-  SetRates(1.0f, 1.25f, 0.7f, 1.5f, 0.0f);
+  SetRates(1.0, 1.25, 0.7, 1.5, 0.0);
   struct Case {
     int target, source;
     Currency amount;
@@ -230,9 +230,47 @@ TEST_F(CurrencyTest, ConversionsFollowTheRatesAndGiveZeroOnErrors) {
   }
   // Zero source rate: nothing to convert.
   EXPECT_EQ(ConvertAmount(1, 4, C("100")), C("0"));
-  SetRates(1.0f, std::numeric_limits<float>::quiet_NaN(), 0.7f, 1.5f, 0.0f);
+  SetRates(1.0, std::numeric_limits<double>::quiet_NaN(), 0.7, 1.5, 0.0);
   EXPECT_EQ(ConvertAmount(0, 1, C("100")), C("0"));
   EXPECT_EQ(ConvertAmountNoRound(2, 0, C("100")), C("0"));
+}
+
+TEST_F(CurrencyTest, LargeAmountsConvertExactlyAndRoundOnceHalfAwayFromZero) {
+  SetRates(1.0, 0.7, 1.3333, 0.0091, 1.0 / 3.0);
+  struct Case {
+    int target, source;
+    const char* amount;
+    const char* rounded;
+    const char* unrounded;
+  };
+  const Case cases[] = {
+      {0, 1, "1000000", "700000", "700000"},
+      {0, 2, "1000000", "1333300", "1333300"},
+      {0, 2, "-1000000", "-1333300", "-1333300"},
+      {0, 3, "987654321.99", "8987654.33", "8987654.3301"},
+      {2, 0, "1000000", "1428571.43", "1428571.4286"},
+      {3, 0, "1333300", "1000000", "1000000"},
+      {2, 3, "123456789012.34", "1604938257.16", "1604938257.1604"},
+      {4, 0, "0.0091", "1", "1"},
+      // Halves of the exact product round away from zero (0.7 is a little
+      // less as a double): 0.05 × 0.7 is 0.035.
+      {0, 1, "0.05", "0.04", "0.035"},
+      {0, 1, "-0.05", "-0.04", "-0.035"},
+      // Rounded once: 2.0063 × 1.3333 is 2.67499979, which rounded first to
+      // 1/10000 (2.6750) would give 2.68.
+      {0, 2, "2.0063", "2.67", "2.675"},
+      {0, 1, "0.0071", "0", "0.005"},
+      // A rate with every digit of a double (1/3), also where the exact
+      // product no longer fits.
+      {0, 4, "300000000", "100000000", "100000000"},
+      {5, 0, "1000000", "3000000", "3000000"},
+      {5, 4, "900000000000", "900000000000", "900000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target << " <- " << c.source << " " << c.amount);
+    EXPECT_EQ(ConvertAmount(c.target, c.source, C(c.amount)), C(c.rounded));
+    EXPECT_EQ(ConvertAmountNoRound(c.target, c.source, C(c.amount)), C(c.unrounded));
+  }
 }
 
 TEST_F(CurrencyTest, CurrencyTableAndSelectionSetTheFormatSettings) {

@@ -31,5 +31,5 @@ class MachineSettingsTest : public ::testing::Test {
   TFormatSettings savedFormat_;
   std::array<QString, 5> savedSymbols_;
   QString savedAlign_;
-  std::array<float, 5> savedRates_;
+  std::array<double, 5> savedRates_;
 };

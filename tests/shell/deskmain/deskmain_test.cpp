@@ -50,6 +50,7 @@ class DeskmainTest : public ::testing::Test {
     TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("datadrive"), dir_.path());
     TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("pgmdrive"), dir_.path());
     SetLanguagesFolder(dir_.filePath(QStringLiteral("languages")));
+    LoadShippedLanguages();  // a missing table is reported to the user
     dataDir_ = dir_.filePath(QStringLiteral("Tyrg/data"));
     QDir().mkpath(dataDir_);
     root_ = std::make_unique<Database>(DbConfigFromSettings(), dataDir_);
@@ -130,6 +131,7 @@ TEST_F(DeskmainTest, SignsOnSilentlyAndLaunchesOptionsByName) {
   EXPECT_EQ(link.CompanyCode, QStringLiteral("1"));
   EXPECT_EQ(link.CompanyName, QStringLiteral("Northwind"));
   EXPECT_EQ(link.UserDisplayName, QStringLiteral("ADMIN name"));
+  EXPECT_EQ(link.UserCode, QStringLiteral("ADMIN"));
   EXPECT_EQ(link.DataDir, dataDir_);
   EXPECT_GT(link.SessionNo, 0);
   EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
@@ -253,6 +255,30 @@ TEST_F(DeskmainTest, PasswordIdentifiesTheUserAmongSeveral) {
   form.SetPasswordPrompt([] { return std::optional<TLogoAppForm::TPasswordAnswer>(); });
   EXPECT_FALSE(form.FirstActivation());  // cancelled: the program ends
   EXPECT_FALSE(form.SignedOn());
+}
+
+TEST_F(DeskmainTest, APasswordThatSeveralUsersShareIsRefusedWithAMessage) {
+  AddUser(QStringLiteral("ANN"), QStringLiteral("first"), true);
+  for (const char* code : {"TWIN1", "TWIN2"}) {  // as an outside maintenance may write them
+    Table users(*root_, QStringLiteral("user.db"));
+    users.Open();
+    users.Append();
+    users.FieldByName(QStringLiteral("User_password")).SetAsString(ProtectPassword(QStringLiteral("SAME")));
+    users.FieldByName(QStringLiteral("User_code")).SetAsString(QString::fromLatin1(code));
+    users.Post();
+  }
+  AddCompany();
+  TLogoAppForm form;
+  QStringList typed{QStringLiteral("SAME"), QStringLiteral("FIRST")};
+  int asked = 0;
+  form.SetPasswordPrompt([&]() -> std::optional<TLogoAppForm::TPasswordAnswer> {
+    return TLogoAppForm::TPasswordAnswer{typed.value(asked++), false};
+  });
+  ASSERT_TRUE(form.FirstActivation());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(messages_, QStringList{form.MessageLine(21)});
+  EXPECT_FALSE(form.MessageLine(21).isEmpty());
+  EXPECT_EQ(form.Link().UserCode, QStringLiteral("ANN"));
 }
 
 TEST_F(DeskmainTest, ClearPasswordOfOneUserWithDisplayPasswordIsRewritten) {
@@ -388,6 +414,18 @@ TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
   for (int line : {0, 1, 13, 14, 15, 16, 17, 18}) EXPECT_FALSE(form.MessageLine(line).isEmpty()) << line;
 }
 
+TEST_F(DeskmainTest, AMissingLanguageTableIsReportedOnceAndMessagesFallBack) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  SetLanguagesFolder(dir_.filePath(QStringLiteral("nolanguages")));
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  ASSERT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(messages_[0].contains(QStringLiteral("MainMenuen"))) << messages_[0].toStdString();
+  // Without any table the design lines serve.
+  EXPECT_EQ(form.MessageLine(17), QStringLiteral("You are not allowed to run this option."));
+}
+
 TEST_F(DeskmainTest, NorthAmericanWordingAndJobCostSwitch) {
   TSettingsStore::Machine().WriteString(QStringLiteral("Settings"), QStringLiteral("intl"), QStringLiteral("Y"));
   AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
@@ -398,6 +436,25 @@ TEST_F(DeskmainTest, NorthAmericanWordingAndJobCostSwitch) {
   EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("holdbacklist"))->isVisible());
   EXPECT_FALSE(form.OptionLists().DllList.contains(QStringLiteral("holdbacklist")));
   EXPECT_FALSE(form.findChild<QMenu*>(QStringLiteral("Jobcost1"))->menuAction()->isVisible());
+}
+
+TEST_F(DeskmainTest, SettingsMaintenanceChangesTheWordingAtOnce) {
+  LoadShippedLanguages();
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation());
+  QAction* chqprint = form.findChild<QAction*>(QStringLiteral("chqprint"));
+  const QString tableCaption = chqprint->text();
+  EXPECT_NE(tableCaption, QStringLiteral("Print and update checks"));
+  qputenv("HB_DESK_TEST_INTL", "Y");
+  Trigger(form, QStringLiteral("settingsmaint"));
+  EXPECT_EQ(chqprint->text(), QStringLiteral("Print and update checks"));
+  qputenv("HB_DESK_TEST_INTL", "N");
+  Trigger(form, QStringLiteral("settingsmaint"));
+  EXPECT_EQ(chqprint->text(), tableCaption);
+  qunsetenv("HB_DESK_TEST_INTL");
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DeskmainTest, PasswordDialogTypesUpperCaseAndStartsEmpty) {
@@ -566,6 +623,10 @@ TEST_F(DeskmainTest, TrackerMenuFollowsTheCompany) {
   ASSERT_TRUE(form.ChooseCompany(1));
   EXPECT_TRUE(form.TrackerAccount().isEmpty());
   EXPECT_TRUE(trkopen->actions().isEmpty());
+  // The tracker's New book item launches the option of its name.
+  messages_.clear();
+  Trigger(form, QStringLiteral("Newbook1"));
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading option Newbook1  126")});
 }
 
 // The about box and the contact dialog: links go to the system as URLs.
