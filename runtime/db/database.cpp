@@ -1,11 +1,14 @@
 #include "runtime/db/database.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QThread>
 #include <atomic>
 
@@ -33,6 +36,9 @@ quint64 Hash64(const QString& text) {
   for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(h[i]);
   return v;
 }
+
+// The advisory lock class of a folder's set-up lock (PostgreSQL).
+qint64 SetUpLockClass(const TDbCore& c) { return static_cast<qint32>(Hash64(QStringLiteral("setup:") + c.schema) >> 32); }
 
 QString SchemaForFolder(const QString& folder) {
   const QString path = QDir::cleanPath(QDir(folder).absolutePath());
@@ -198,7 +204,7 @@ void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& co
     if (code == QLatin1String("23502"))
       throw EDBEngineError(kDbFieldRequired, QStringLiteral("Field value required.") + where);
     if (code == QLatin1String("55P03"))
-      throw EDBEngineError(kDbTableLocked, QStringLiteral("Table is busy.") + where);
+      throw EDBEngineError(kDbRecordLocked, QStringLiteral("Record locked by another user or program.") + where);
   } else {
     if (text.contains(QLatin1String("UNIQUE constraint failed")) || text.contains(QLatin1String("PRIMARY KEY must be unique")))
       throw EDBEngineError(kDbKeyViolation, QStringLiteral("Key violation.") + where);
@@ -208,6 +214,48 @@ void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& co
       throw EDBEngineError(kDbTableLocked, QStringLiteral("The database is busy: another session is writing.") + where);
   }
   throw EDBEngineError(kDbBackendError, QStringLiteral("Database error: %1%2").arg(text.trimmed(), where));
+}
+
+namespace {
+
+// libpq's own words for a connection that is gone; it gives no SQL state
+// when the server went away between two statements.
+bool PgConnectionLost(const QSqlError& error) {
+  const QString state = error.nativeErrorCode();
+  if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02") ||
+      state == QLatin1String("57P03"))
+    return true;
+  if (error.type() == QSqlError::ConnectionError) return true;
+  const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+  static const char* const kSigns[] = {"server closed the connection", "no connection to the server",
+                                       "terminating connection", "could not send data to server",
+                                       "could not receive data from server", "connection to server",
+                                       "SSL SYSCALL error", "SSL connection has been closed"};
+  for (const char* sign : kSigns)
+    if (text.contains(QLatin1String(sign), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TDbCore::ConnectionLost(const QSqlError& error) const {
+  if (!db.isOpen()) return true;  // a reconnection that failed left it closed
+  if (IsPg()) return PgConnectionLost(error);
+  // A folder on a share that went away: the open file may still answer
+  // reads, but what fails is a lost database, not an engine error.
+  return !QFileInfo::exists(QDir(folder).filePath(config.SqliteFileName));
+}
+
+void TDbCore::RequireFolder() const {
+  if (IsPg() || QFileInfo::exists(QDir(folder).filePath(config.SqliteFileName))) return;
+  throw EDBEngineError(kDbConnectionLost, QStringLiteral("The database folder %1 cannot be reached.").arg(folder));
+}
+
+void TDbCore::Fail(const QSqlError& error, const QString& context) const {
+  if (ConnectionLost(error))
+    throw EDBEngineError(kDbConnectionLost, IsPg() ? QStringLiteral("The connection to the database server was lost.")
+                                                   : QStringLiteral("The database folder %1 cannot be reached.").arg(folder));
+  ThrowSqlError(config.Backend, error, context);
 }
 
 // ---------------------------------------------------------------- core
@@ -223,7 +271,7 @@ QSqlQuery& TDbCore::LockStmt(const QString& sql) {
   if (it == lockStmts.end()) {
     auto q = std::make_shared<QSqlQuery>(lockDb);
     q->setForwardOnly(true);
-    if (!q->prepare(sql)) ThrowSqlError(config.Backend, q->lastError(), QString());
+    if (!q->prepare(sql)) Fail(q->lastError());
     it = lockStmts.insert(sql, q);
   }
   return **it;
@@ -239,7 +287,7 @@ std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
   auto q = std::make_shared<QSqlQuery>(db);
   q->setForwardOnly(true);
   q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-  if (!q->prepare(sql)) ThrowSqlError(config.Backend, q->lastError(), QString());
+  if (!q->prepare(sql)) Fail(q->lastError());
   return q;
 }
 
@@ -248,37 +296,37 @@ namespace {
 // Runs a statement until it succeeds, trying again while SQLite reports the
 // database busy (another session's write), for up to 15 s; any other
 // failure is the engine error.
-void ExecRetrying(TDbBackend backend, QSqlQuery& q, const std::function<bool()>& run, const QString& context) {
+void ExecRetrying(const TDbCore& core, QSqlQuery& q, const std::function<bool()>& run, const QString& context) {
   QElapsedTimer timer;
   for (int attempt = 0;; ++attempt) {
     if (run()) return;
     const QSqlError e = q.lastError();
-    if (IsBusyError(backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
+    if (IsBusyError(core.config.Backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
       if (attempt == 0) timer.start();
       QThread::msleep(attempt < 20 ? 2 : 20);
       continue;
     }
-    ThrowSqlError(backend, e, context);
+    core.Fail(e, context);
   }
 }
 
 }  // namespace
 
 void TDbCore::Exec(QSqlQuery& q, const QString& context) {
-  ExecRetrying(config.Backend, q, [&] { return q.exec(); }, context);
+  ExecRetrying(*this, q, [&] { return q.exec(); }, context);
 }
 
 void TDbCore::ExecDirect(const QString& sql, const QString& context, bool onLockDb) {
   QSqlQuery q(onLockDb ? lockDb : db);
   q.setForwardOnly(true);
-  ExecRetrying(config.Backend, q, [&] { return q.exec(sql); }, context);
+  ExecRetrying(*this, q, [&] { return q.exec(sql); }, context);
   q.finish();
 }
 
 void TDbCore::RunDdl(const std::function<void()>& body) {
   if (inScope) Refuse(kDbInvalidRequest, QStringLiteral("Tables cannot be changed inside an atomic write."));
   if (IsPg()) {
-    if (!db.transaction()) ThrowSqlError(config.Backend, db.lastError(), QString());
+    if (!db.transaction()) Fail(db.lastError());
     try {
       QSqlQuery& lock = Stmt(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS bigint))"));
       lock.addBindValue(static_cast<qint64>(Hash64(QStringLiteral("ddl:") + schema)));
@@ -289,7 +337,7 @@ void TDbCore::RunDdl(const std::function<void()>& body) {
       db.rollback();
       throw;
     }
-    if (!db.commit()) ThrowSqlError(config.Backend, db.lastError(), QString());
+    if (!db.commit()) Fail(db.lastError());
     return;
   }
   ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
@@ -360,6 +408,7 @@ bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
 
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
+  RequireFolder();
   TQuickCommit quick(*this);
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (InsertLockRow(TRowKey{lockId, rowid})) return true;
@@ -449,6 +498,14 @@ void TDbCore::ReleaseLock(const TRowKey& key) {
   BackendRowUnlock(key.first, key.second);
 }
 
+void TDbCore::ForgetEditLock(qint64 lockId, qint64 rowid, const void* editor) {
+  const TRowKey key{lockId, rowid};
+  auto it = rowLocks.find(key);
+  if (it == rowLocks.end() || it->editor != editor) return;
+  it->editor = nullptr;
+  if (!it->heldByTxn) rowLocks.erase(it);
+}
+
 void TDbCore::ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor) {
   const TRowKey key{lockId, rowid};
   auto it = rowLocks.find(key);
@@ -488,53 +545,53 @@ void TDbCore::PurgeOwner(qint64 other) {
   QFile::remove(sessionsDir + QLatin1Char('/') + QString::number(other, 16));
 }
 
+bool TDbCore::GrantTableLock(qint64 lockId, bool exclusive) {
+  if (IsPg())
+    return PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"),
+                      lockId, -1);
+  bool granted = true;
+  ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), QString(), true);
+  try {
+    QSqlQuery& q = LockStmt(QStringLiteral("SELECT owner, exclusive FROM hb_tablelocks WHERE table_id = ? AND owner <> ?"));
+    q.addBindValue(lockId);
+    q.addBindValue(owner);
+    Exec(q);
+    QList<QPair<qint64, bool>> others;
+    while (q.next()) others.append({q.value(0).toLongLong(), q.value(1).toInt() != 0});
+    q.finish();
+    for (const auto& [other, otherExclusive] : others) {
+      if (!exclusive && !otherExclusive) continue;
+      if (OwnerAlive(other)) {
+        granted = false;
+      } else {
+        QSqlQuery& purge = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
+        purge.addBindValue(other);
+        Exec(purge);
+      }
+    }
+    if (granted) {
+      QSqlQuery& up = LockStmt(QStringLiteral(
+          "INSERT INTO hb_tablelocks(table_id, owner, exclusive) VALUES(?,?,?) "
+          "ON CONFLICT(table_id, owner) DO UPDATE SET exclusive = max(exclusive, excluded.exclusive)"));
+      up.addBindValue(lockId);
+      up.addBindValue(owner);
+      up.addBindValue(exclusive ? 1 : 0);
+      Exec(up);
+    }
+    ExecDirect(QStringLiteral("COMMIT"), QString(), true);
+  } catch (...) {
+    QSqlQuery(lockDb).exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+  return granted;
+}
+
 void TDbCore::LockTable(qint64 lockId, bool exclusive) {
   QPair<int, int>& counts = tableLocks[lockId];
   const bool needed = exclusive ? counts.second == 0 : counts.first == 0 && counts.second == 0;
-  if (needed) {
-    bool granted = true;
-    if (IsPg()) {
-      granted = PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"),
-                           lockId, -1);
-    } else {
-      ExecDirect(QStringLiteral("BEGIN IMMEDIATE"), QString(), true);
-      try {
-        QSqlQuery& q = LockStmt(QStringLiteral("SELECT owner, exclusive FROM hb_tablelocks WHERE table_id = ? AND owner <> ?"));
-        q.addBindValue(lockId);
-        q.addBindValue(owner);
-        Exec(q);
-        QList<QPair<qint64, bool>> others;
-        while (q.next()) others.append({q.value(0).toLongLong(), q.value(1).toInt() != 0});
-        q.finish();
-        for (const auto& [other, otherExclusive] : others) {
-          if (!exclusive && !otherExclusive) continue;
-          if (OwnerAlive(other)) {
-            granted = false;
-          } else {
-            QSqlQuery& purge = LockStmt(QStringLiteral("DELETE FROM hb_tablelocks WHERE owner = ?"));
-            purge.addBindValue(other);
-            Exec(purge);
-          }
-        }
-        if (granted) {
-          QSqlQuery& up = LockStmt(QStringLiteral(
-              "INSERT INTO hb_tablelocks(table_id, owner, exclusive) VALUES(?,?,?) "
-              "ON CONFLICT(table_id, owner) DO UPDATE SET exclusive = max(exclusive, excluded.exclusive)"));
-          up.addBindValue(lockId);
-          up.addBindValue(owner);
-          up.addBindValue(exclusive ? 1 : 0);
-          Exec(up);
-        }
-        ExecDirect(QStringLiteral("COMMIT"), QString(), true);
-      } catch (...) {
-        QSqlQuery(lockDb).exec(QStringLiteral("ROLLBACK"));
-        throw;
-      }
-    }
-    if (!granted) {
-      if (counts.first == 0 && counts.second == 0) tableLocks.remove(lockId);
-      Refuse(kDbTableLocked, QStringLiteral("Table is busy: another user has it open."));
-    }
+  if (needed && !GrantTableLock(lockId, exclusive)) {
+    if (counts.first == 0 && counts.second == 0) tableLocks.remove(lockId);
+    Refuse(kDbTableLocked, QStringLiteral("Table is busy: another user has it open."));
   }
   (exclusive ? counts.second : counts.first) += 1;
 }
@@ -643,8 +700,21 @@ void OpenSqlite(TDbCore& c) {
   if (c.sessionFd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot create the session file in %1.").arg(c.sessionsDir));
 }
 
+// The name an administrator sees for the connection (pg_stat_activity):
+// the program and the workstation, as a quoted libpq option value.
+QString ApplicationNameOption() {
+  QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char('@') +
+                 QSysInfo::machineHostName();
+  name.truncate(63);
+  name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+  return QStringLiteral("application_name='%1'").arg(name);
+}
+
 void OpenPg(TDbCore& c) {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
+  QString options = ApplicationNameOption();
+  if (!c.config.PgSslMode.isEmpty()) options += QStringLiteral(";sslmode=") + c.config.PgSslMode;
+  db.setConnectOptions(options);
   db.setHostName(c.config.PgHost);
   db.setPort(c.config.PgPort);
   db.setDatabaseName(c.config.PgDatabase);
@@ -655,6 +725,16 @@ void OpenPg(TDbCore& c) {
   c.db = db;
   c.schema = SchemaForFolder(c.folder);
   c.ExecDirect(QStringLiteral("SET client_min_messages TO warning"));
+  if (!c.config.PgRole.isEmpty()) {
+    static const QRegularExpression kRoleName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!kRoleName.match(c.config.PgRole).hasMatch())
+      Refuse(kDbConnectFailed, QStringLiteral("The role name \"%1\" is not a plain name.").arg(c.config.PgRole));
+    c.ExecDirect(QStringLiteral("SET ROLE %1").arg(Q(c.config.PgRole)));
+  }
+  // A row held outside the program (another tool's SELECT ... FOR UPDATE)
+  // makes a statement fail after a few seconds instead of freezing the
+  // screen; the failure is a record lock, retried through the lock notice.
+  c.ExecDirect(QStringLiteral("SET lock_timeout = '%1ms'").arg(kPgLockTimeoutMs));
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(Q(c.schema)));
     c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.hb_tables (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
@@ -674,26 +754,46 @@ QString DescribeDbConfig(const TDbConfig& config) {
       .arg(config.PgDatabase, config.PgUser);
 }
 
-Database::Database(const TDbConfig& config, const QString& folder) : core_(std::make_unique<TDbCore>()) {
-  TDbCore& c = *core_;
-  c.config = config;
-  c.folder = folder;
-  c.dialect = TSqlDialect(config.Backend);
+namespace {
+
+// Drops the session's connections (and on SQLite its session file), so that
+// they can be opened again.
+void CloseConnections(TDbCore& c) {
+  c.stmts.clear();
+  c.lockStmts.clear();
+  c.db.close();
+  c.lockDb.close();
+  c.db = QSqlDatabase();
+  c.lockDb = QSqlDatabase();
+  QSqlDatabase::removeDatabase(c.conn);
+  QSqlDatabase::removeDatabase(c.lockConn);
+  if (c.sessionFd >= 0) {
+    QFile::remove(c.sessionsDir + QLatin1Char('/') + QString::number(c.owner, 16));
+    ::close(c.sessionFd);
+    c.sessionFd = -1;
+  }
+}
+
+void OpenConnections(TDbCore& c) {
   c.conn = NextConnectionName();
   c.lockConn = c.conn + QStringLiteral("_locks");
   try {
     if (c.IsPg()) OpenPg(c);
     else OpenSqlite(c);
   } catch (...) {
-    c.stmts.clear();
-    c.lockStmts.clear();
-    c.db = QSqlDatabase();
-    c.lockDb = QSqlDatabase();
-    QSqlDatabase::removeDatabase(c.conn);
-    QSqlDatabase::removeDatabase(c.lockConn);
-    if (c.sessionFd >= 0) ::close(c.sessionFd);
+    CloseConnections(c);
     throw;
   }
+}
+
+}  // namespace
+
+Database::Database(const TDbConfig& config, const QString& folder) : core_(std::make_unique<TDbCore>()) {
+  TDbCore& c = *core_;
+  c.config = config;
+  c.folder = folder;
+  c.dialect = TSqlDialect(config.Backend);
+  OpenConnections(c);
 }
 
 Database::~Database() {
@@ -705,18 +805,92 @@ Database::~Database() {
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   c.inScope = false;
   c.ReleaseAllLocks();
-  c.db.close();
-  c.lockDb.close();
-  c.db = QSqlDatabase();
-  c.lockDb = QSqlDatabase();
-  QSqlDatabase::removeDatabase(c.conn);
-  if (!c.IsPg()) {
-    QSqlDatabase::removeDatabase(c.lockConn);
-    if (c.sessionFd >= 0) {
-      QFile::remove(c.sessionsDir + QLatin1Char('/') + QString::number(c.owner, 16));
-      ::close(c.sessionFd);
+  if (c.setUpFd >= 0) ::close(c.setUpFd);
+  CloseConnections(c);
+}
+
+bool Database::TryLockSetUp() {
+  TDbCore& c = *core_;
+  if (c.setUpHeld) return true;
+  if (c.IsPg()) {
+    c.setUpHeld = c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2);
+    return c.setUpHeld;
+  }
+  const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(QStringLiteral(".hbsetup.lock")));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the set-up lock of %1.").arg(c.folder));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  c.setUpFd = fd;
+  c.setUpHeld = true;
+  return true;
+}
+
+void Database::UnlockSetUp() {
+  TDbCore& c = *core_;
+  if (!c.setUpHeld) return;
+  c.setUpHeld = false;
+  if (c.IsPg()) {
+    c.PgAdvisory(QStringLiteral("pg_advisory_unlock"), SetUpLockClass(c), -2);
+  } else if (c.setUpFd >= 0) {
+    ::close(c.setUpFd);
+    c.setUpFd = -1;
+  }
+}
+
+bool Database::Ping() {
+  TDbCore& c = *core_;
+  if (!c.IsPg() && !QFileInfo::exists(QDir(c.folder).filePath(c.config.SqliteFileName))) return false;
+  if (!c.db.isOpen()) return false;
+  QSqlQuery q(c.db);
+  if (q.exec(QStringLiteral("SELECT 1"))) return true;
+  return !c.ConnectionLost(q.lastError());
+}
+
+void Database::Reconnect() {
+  TDbCore& c = *core_;
+  if (c.inScope)
+    Refuse(kDbInvalidRequest, QStringLiteral("A database cannot reconnect inside an atomic write."));
+  // What went with the old connection: statements, the open SQL transaction.
+  for (Table* t : c.tables) t->AfterReconnect();
+  for (Query* q : c.queries) q->AfterReconnect();
+  c.deferred.clear();
+  c.acquiredInScope.clear();
+  CloseConnections(c);
+  OpenConnections(c);
+  // The locks the session held are taken again; one that another session
+  // took meanwhile is a refusal (the caller ends what used it).
+  QStringList lost;
+  for (auto it = c.tableLocks.begin(); it != c.tableLocks.end();) {
+    const bool granted = (it->first == 0 || c.GrantTableLock(it.key(), false)) &&
+                         (it->second == 0 || c.GrantTableLock(it.key(), true));
+    if (granted) {
+      ++it;
+    } else {
+      lost << QStringLiteral("table %1").arg(it.key());
+      it = c.tableLocks.erase(it);
     }
   }
+  for (auto it = c.rowLocks.begin(); it != c.rowLocks.end();) {
+    if (c.TryBackendRowLock(it.key().first, it.key().second)) {
+      ++it;
+    } else {
+      lost << QStringLiteral("record %1 of table %2").arg(it.key().second).arg(it.key().first);
+      it = c.rowLocks.erase(it);
+    }
+  }
+  if (c.setUpHeld && c.IsPg() && !c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2)) {
+    c.setUpHeld = false;
+    lost << QStringLiteral("the set-up lock");
+  }
+  // A record in edit keeps its edit only when nobody changed it meanwhile.
+  for (Table* t : c.tables)
+    if (!t->RecheckEditAfterReconnect()) lost << QStringLiteral("the record in edit in %1").arg(t->TableName());
+  if (!lost.isEmpty())
+    Refuse(kDbRecordLocked, QStringLiteral("Another user took what this session held while the connection was lost (%1).")
+                                .arg(lost.join(QStringLiteral(", "))));
 }
 
 const QString& Database::Folder() const { return core_->folder; }
@@ -971,8 +1145,9 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   TDbCore& c = db.Core();
   if (c.inScope) Refuse(kDbInvalidRequest, QStringLiteral("An atomic write is already open on this database."));
   if (c.IsPg()) {
-    if (!c.db.transaction()) ThrowSqlError(c.config.Backend, c.db.lastError(), QString());
+    if (!c.db.transaction()) c.Fail(c.db.lastError());
   } else {
+    c.RequireFolder();
     // No statement of the connection may keep an older read snapshot into
     // the write: SQLite would refuse the write on a stale snapshot.
     for (const auto& q : std::as_const(c.stmts))
@@ -1029,8 +1204,12 @@ void TAtomicWrite::Commit() {
   if (c.IsPg()) {
     // PostgreSQL turns the commit of a failed transaction into a rollback;
     // QSqlDatabase::commit reports it.
-    if (!c.db.commit())
-      throw EDBEngineError(kDbBackendError, QStringLiteral("The changes were not saved: %1").arg(c.db.lastError().text().trimmed()));
+    if (!c.db.commit()) {
+      const QSqlError e = c.db.lastError();
+      if (c.ConnectionLost(e))
+        throw EDBEngineError(kDbConnectionLost, QStringLiteral("The connection to the database server was lost: the changes were not saved."));
+      throw EDBEngineError(kDbBackendError, QStringLiteral("The changes were not saved: %1").arg(e.text().trimmed()));
+    }
   } else {
     c.Run(QStringLiteral("COMMIT"));
   }

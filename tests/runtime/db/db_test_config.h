@@ -2,6 +2,7 @@
 // The backends of the data-layer tests, from the environment that
 // scripts/test.sh sets (HOLLENBY_TEST_PG_*).
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,5 +29,40 @@ int RunOnBackends(const QStringList& backendNames, const std::function<void(cons
 bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,
                         const std::function<bool(const QString& key, const QString& value)>& option, const char* usage);
 
+// A plain Qt connection of that name to the configured PostgreSQL server,
+// outside the data layer (another tool, an administrator); open when it
+// could connect. The caller closes it and removes the name.
+QSqlDatabase RawPgConnection(const TDbConfig& config, const QString& name);
+
+// Writes section Database of the machine's settings for that server.
+void WritePgSettings(const TDbConfig& config);
+
 // Removes what a test left on the server for a folder (PostgreSQL schema).
 void DropTestSchema(const TDbConfig& config, const QString& folder);
+
+// A PostgreSQL cluster of the test's own, on a socket folder of its own
+// (scripts/pg-test-cluster.sh), for the tests that restart the server: the
+// cluster that the test run shares is never restarted. Stopped and removed
+// when it goes.
+class TPrivatePgCluster {
+ public:
+  TPrivatePgCluster();
+  ~TPrivatePgCluster();
+  TPrivatePgCluster(const TPrivatePgCluster&) = delete;
+  TPrivatePgCluster& operator=(const TPrivatePgCluster&) = delete;
+
+  // Empty when the cluster did not start; Error() says why.
+  bool Started() const { return started_; }
+  const QString& Error() const { return error_; }
+  const TDbConfig& Config() const { return config_; }
+  // Restarts the server (every connection to it is lost); false with
+  // Error() set when it did not come back.
+  bool Restart();
+
+ private:
+  bool Run(const QString& action);
+  QString folder_;
+  bool started_ = false;
+  QString error_;
+  TDbConfig config_;
+};
