@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops a throwaway PostgreSQL cluster on a local socket for the
 # tests. "start DIR" prints the connection settings as shell assignments;
-# "stop DIR" stops the cluster and removes DIR.
+# "restart DIR" restarts it (tests of a lost connection restart a cluster
+# of their own, never the shared one); "stop DIR" stops the cluster and
+# removes DIR.
 set -euo pipefail
 
 action=${1:?start or stop}
@@ -22,6 +24,9 @@ case "$action" in
       -o "-k $dir -p $port -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
     as_postgres "$bindir/createdb" -h "$dir" -p "$port" -U postgres hollenby_test
     echo "export HOLLENBY_TEST_PG_HOST=$dir HOLLENBY_TEST_PG_PORT=$port HOLLENBY_TEST_PG_USER=postgres HOLLENBY_TEST_PG_DB=hollenby_test"
+    ;;
+  restart)
+    as_postgres "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -m fast restart >/dev/null
     ;;
   stop)
     if [ -d "$dir/data" ]; then as_postgres "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; fi

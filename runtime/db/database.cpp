@@ -1,13 +1,20 @@
 #include "runtime/db/database.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "runtime/db/db_internal.h"
 #include "runtime/db/lock_file.h"
@@ -28,6 +35,9 @@ quint64 Hash64(const QString& text) {
   for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(h[i]);
   return v;
 }
+
+// The advisory lock class of a folder's set-up lock (PostgreSQL).
+qint64 SetUpLockClass(const TDbCore& c) { return static_cast<qint32>(Hash64(QStringLiteral("setup:") + c.schema) >> 32); }
 
 QString SchemaForFolder(const QString& folder) {
   const QString path = QDir::cleanPath(QDir(folder).absolutePath());
@@ -224,7 +234,7 @@ void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& co
     if (code == QLatin1String("23502"))
       throw EDBEngineError(kDbFieldRequired, QStringLiteral("Field value required.") + where);
     if (code == QLatin1String("55P03"))
-      throw EDBEngineError(kDbTableLocked, QStringLiteral("Table is busy.") + where);
+      throw EDBEngineError(kDbRecordLocked, QStringLiteral("Record locked by another user or program.") + where);
   } else {
     if (text.contains(QLatin1String("UNIQUE constraint failed")) || text.contains(QLatin1String("PRIMARY KEY must be unique")))
       throw EDBEngineError(kDbKeyViolation, QStringLiteral("Key violation.") + where);
@@ -234,6 +244,48 @@ void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& co
       throw EDBEngineError(kDbTableLocked, QStringLiteral("The database is busy: another session is writing.") + where);
   }
   throw EDBEngineError(kDbBackendError, QStringLiteral("Database error: %1%2").arg(text.trimmed(), where));
+}
+
+namespace {
+
+// libpq's own words for a connection that is gone; it gives no SQL state
+// when the server went away between two statements.
+bool PgConnectionLost(const QSqlError& error) {
+  const QString state = error.nativeErrorCode();
+  if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02") ||
+      state == QLatin1String("57P03"))
+    return true;
+  if (error.type() == QSqlError::ConnectionError) return true;
+  const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+  static const char* const kSigns[] = {"server closed the connection", "no connection to the server",
+                                       "terminating connection", "could not send data to server",
+                                       "could not receive data from server", "connection to server",
+                                       "SSL SYSCALL error", "SSL connection has been closed"};
+  for (const char* sign : kSigns)
+    if (text.contains(QLatin1String(sign), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TDbCore::ConnectionLost(const QSqlError& error) const {
+  if (!db.isOpen()) return true;  // a reconnection that failed left it closed
+  if (IsPg()) return PgConnectionLost(error);
+  // A folder on a share that went away: the open file may still answer
+  // reads, but what fails is a lost database, not an engine error.
+  return !QFileInfo::exists(QDir(folder).filePath(config.SqliteFileName));
+}
+
+void TDbCore::RequireFolder() const {
+  if (IsPg() || QFileInfo::exists(QDir(folder).filePath(config.SqliteFileName))) return;
+  throw EDBEngineError(kDbConnectionLost, QStringLiteral("The database folder %1 cannot be reached.").arg(folder));
+}
+
+void TDbCore::Fail(const QSqlError& error, const QString& context) const {
+  if (ConnectionLost(error))
+    throw EDBEngineError(kDbConnectionLost, IsPg() ? QStringLiteral("The connection to the database server was lost.")
+                                                   : QStringLiteral("The database folder %1 cannot be reached.").arg(folder));
+  ThrowSqlError(config.Backend, error, context);
 }
 
 // ---------------------------------------------------------------- core
@@ -254,7 +306,7 @@ std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
   auto q = std::make_shared<QSqlQuery>(db);
   q->setForwardOnly(true);
   q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-  if (!q->prepare(sql)) ThrowSqlError(config.Backend, q->lastError(), QString());
+  if (!q->prepare(sql)) Fail(q->lastError());
   return q;
 }
 
@@ -263,17 +315,17 @@ namespace {
 // Runs a statement until it succeeds, trying again while SQLite reports the
 // database busy (another session's write), for up to 15 s; any other
 // failure is the engine error.
-void ExecRetrying(TDbBackend backend, QSqlQuery& q, const std::function<bool()>& run, const QString& context) {
+void ExecRetrying(const TDbCore& core, QSqlQuery& q, const std::function<bool()>& run, const QString& context) {
   QElapsedTimer timer;
   for (int attempt = 0;; ++attempt) {
     if (run()) return;
     const QSqlError e = q.lastError();
-    if (IsBusyError(backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
+    if (IsBusyError(core.config.Backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
       if (attempt == 0) timer.start();
       QThread::msleep(attempt < 20 ? 2 : 20);
       continue;
     }
-    ThrowSqlError(backend, e, context);
+    core.Fail(e, context);
   }
 }
 
@@ -281,21 +333,21 @@ void ExecRetrying(TDbBackend backend, QSqlQuery& q, const std::function<bool()>&
 
 void TDbCore::Exec(QSqlQuery& q, const QString& context) {
   ++statements;
-  ExecRetrying(config.Backend, q, [&] { return q.exec(); }, context);
+  ExecRetrying(*this, q, [&] { return q.exec(); }, context);
 }
 
 void TDbCore::ExecDirect(const QString& sql, const QString& context) {
   ++statements;
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  ExecRetrying(config.Backend, q, [&] { return q.exec(sql); }, context);
+  ExecRetrying(*this, q, [&] { return q.exec(sql); }, context);
   q.finish();
 }
 
 void TDbCore::RunDdl(const std::function<void()>& body) {
   if (inScope) Refuse(kDbInvalidRequest, QStringLiteral("Tables cannot be changed inside an atomic write."));
   if (IsPg()) {
-    if (!db.transaction()) ThrowSqlError(config.Backend, db.lastError(), QString());
+    if (!db.transaction()) Fail(db.lastError());
     try {
       QSqlQuery& lock = Stmt(QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS bigint))"));
       lock.addBindValue(static_cast<qint64>(Hash64(QStringLiteral("ddl:") + schema)));
@@ -306,7 +358,7 @@ void TDbCore::RunDdl(const std::function<void()>& body) {
       db.rollback();
       throw;
     }
-    if (!db.commit()) ThrowSqlError(config.Backend, db.lastError(), QString());
+    if (!db.commit()) Fail(db.lastError());
     return;
   }
   ExecDirect(QStringLiteral("BEGIN IMMEDIATE"));
@@ -367,7 +419,8 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
   } catch (...) {
     granted = false;
   }
-  limit.addBindValue(QStringLiteral("0"));
+  // Back to the session's own lock timeout.
+  limit.addBindValue(QString::number(kPgLockTimeoutMs));
   Exec(limit);
   limit.finish();
   if (granted) rowLocks.insert(key, TRowLockState{nullptr, false});
@@ -376,6 +429,7 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
 
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
+  RequireFolder();
   return lockFile->TryLockRecord(lockId, rowid);
 }
 
@@ -413,6 +467,14 @@ void TDbCore::ReleaseLock(const TRowKey& key) {
   BackendRowUnlock(key.first, key.second);
 }
 
+void TDbCore::ForgetEditLock(qint64 lockId, qint64 rowid, const void* editor) {
+  const TRowKey key{lockId, rowid};
+  auto it = rowLocks.find(key);
+  if (it == rowLocks.end() || it->editor != editor) return;
+  it->editor = nullptr;
+  if (!it->heldByTxn) rowLocks.erase(it);
+}
+
 void TDbCore::ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor) {
   const TRowKey key{lockId, rowid};
   auto it = rowLocks.find(key);
@@ -433,17 +495,19 @@ void TDbCore::EndScope() {
   for (const TRowKey& key : keys) ReleaseLock(key);
 }
 
+bool TDbCore::GrantTableLock(qint64 lockId, bool exclusive) {
+  if (IsPg())
+    return PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"),
+                      lockId, -1);
+  return lockFile->TryLockTable(lockId, exclusive);
+}
+
 void TDbCore::LockTable(qint64 lockId, bool exclusive) {
   QPair<int, int>& counts = tableLocks[lockId];
   const bool needed = exclusive ? counts.second == 0 : counts.first == 0 && counts.second == 0;
-  if (needed) {
-    const bool granted =
-        IsPg() ? PgAdvisory(exclusive ? QStringLiteral("pg_try_advisory_lock") : QStringLiteral("pg_try_advisory_lock_shared"), lockId, -1)
-               : lockFile->TryLockTable(lockId, exclusive);
-    if (!granted) {
-      if (counts.first == 0 && counts.second == 0) tableLocks.remove(lockId);
-      Refuse(kDbTableLocked, QStringLiteral("Table is busy: another user has it open."));
-    }
+  if (needed && !GrantTableLock(lockId, exclusive)) {
+    if (counts.first == 0 && counts.second == 0) tableLocks.remove(lockId);
+    Refuse(kDbTableLocked, QStringLiteral("Table is busy: another user has it open."));
   }
   (exclusive ? counts.second : counts.first) += 1;
 }
@@ -500,15 +564,29 @@ void OpenSqlite(TDbCore& c) {
   c.db = db;
   // Record and table locks live in a file of their own, held by the
   // operating system: they never write to the database.
-  c.lockFile = std::make_unique<TLockFile>(dir.filePath(c.config.SqliteFileName + QStringLiteral(".locks")));
+  // A reconnection keeps the lock file that holds the session's locks.
+  if (!c.lockFile) c.lockFile = std::make_unique<TLockFile>(dir.filePath(c.config.SqliteFileName + QStringLiteral(".locks")));
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS hb_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, def TEXT NOT NULL)"));
   });
 }
 
+// The name an administrator sees for the connection (pg_stat_activity):
+// the program and the workstation, as a quoted libpq option value.
+QString ApplicationNameOption() {
+  QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char('@') +
+                 QSysInfo::machineHostName();
+  name.truncate(63);
+  name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+  return QStringLiteral("application_name='%1'").arg(name);
+}
+
 void OpenPg(TDbCore& c) {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
+  QString options = ApplicationNameOption();
+  if (!c.config.PgSslMode.isEmpty()) options += QStringLiteral(";sslmode=") + c.config.PgSslMode;
+  db.setConnectOptions(options);
   db.setHostName(c.config.PgHost);
   db.setPort(c.config.PgPort);
   db.setDatabaseName(c.config.PgDatabase);
@@ -519,6 +597,16 @@ void OpenPg(TDbCore& c) {
   c.db = db;
   c.schema = SchemaForFolder(c.folder);
   c.ExecDirect(QStringLiteral("SET client_min_messages TO warning"));
+  if (!c.config.PgRole.isEmpty()) {
+    static const QRegularExpression kRoleName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!kRoleName.match(c.config.PgRole).hasMatch())
+      Refuse(kDbConnectFailed, QStringLiteral("The role name \"%1\" is not a plain name.").arg(c.config.PgRole));
+    c.ExecDirect(QStringLiteral("SET ROLE %1").arg(Q(c.config.PgRole)));
+  }
+  // A row held outside the program (another tool's SELECT ... FOR UPDATE)
+  // makes a statement fail after a few seconds instead of freezing the
+  // screen; the failure is a record lock, retried through the lock notice.
+  c.ExecDirect(QStringLiteral("SET lock_timeout = '%1ms'").arg(kPgLockTimeoutMs));
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(Q(c.schema)));
     c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.hb_tables (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
@@ -538,19 +626,38 @@ QString DescribeDbConfig(const TDbConfig& config) {
       .arg(config.PgDatabase, config.PgUser);
 }
 
-Database::Database(const TDbConfig& config, const QString& folder) : core_(std::make_unique<TDbCore>()) {
-  TDbCore& c = *core_;
-  c.config = config;
-  c.folder = folder;
-  c.dialect = TSqlDialect(config.Backend);
+namespace {
+
+// Drops the session's connection, so that it can be opened again; the lock
+// file (SQLite) stays with the session.
+void CloseConnections(TDbCore& c) {
+  c.stmts.clear();
+  c.db.close();
+  c.db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(c.conn);
+}
+
+void OpenConnections(TDbCore& c) {
   c.conn = NextConnectionName();
   try {
     if (c.IsPg()) OpenPg(c);
     else OpenSqlite(c);
   } catch (...) {
-    c.stmts.clear();
-    c.db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(c.conn);
+    CloseConnections(c);
+    throw;
+  }
+}
+
+}  // namespace
+
+Database::Database(const TDbConfig& config, const QString& folder) : core_(std::make_unique<TDbCore>()) {
+  TDbCore& c = *core_;
+  c.config = config;
+  c.folder = folder;
+  c.dialect = TSqlDialect(config.Backend);
+  try {
+    OpenConnections(c);
+  } catch (...) {
     c.lockFile.reset();
     throw;
   }
@@ -564,10 +671,93 @@ Database::~Database() {
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   c.inScope = false;
   c.ReleaseAllLocks();
-  c.db.close();
-  c.db = QSqlDatabase();
-  QSqlDatabase::removeDatabase(c.conn);
+  if (c.setUpFd >= 0) ::close(c.setUpFd);
+  CloseConnections(c);
 }
+
+bool Database::TryLockSetUp() {
+  TDbCore& c = *core_;
+  if (c.setUpHeld) return true;
+  if (c.IsPg()) {
+    c.setUpHeld = c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2);
+    return c.setUpHeld;
+  }
+  const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(QStringLiteral(".hbsetup.lock")));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the set-up lock of %1.").arg(c.folder));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  c.setUpFd = fd;
+  c.setUpHeld = true;
+  return true;
+}
+
+void Database::UnlockSetUp() {
+  TDbCore& c = *core_;
+  if (!c.setUpHeld) return;
+  c.setUpHeld = false;
+  if (c.IsPg()) {
+    c.PgAdvisory(QStringLiteral("pg_advisory_unlock"), SetUpLockClass(c), -2);
+  } else if (c.setUpFd >= 0) {
+    ::close(c.setUpFd);
+    c.setUpFd = -1;
+  }
+}
+
+bool Database::Ping() {
+  TDbCore& c = *core_;
+  if (!c.IsPg() && !QFileInfo::exists(QDir(c.folder).filePath(c.config.SqliteFileName))) return false;
+  if (!c.db.isOpen()) return false;
+  QSqlQuery q(c.db);
+  if (q.exec(QStringLiteral("SELECT 1"))) return true;
+  return !c.ConnectionLost(q.lastError());
+}
+
+void Database::Reconnect() {
+  TDbCore& c = *core_;
+  if (c.inScope)
+    Refuse(kDbInvalidRequest, QStringLiteral("A database cannot reconnect inside an atomic write."));
+  // What went with the old connection: statements, the open SQL transaction.
+  for (Table* t : c.tables) t->AfterReconnect();
+  for (Query* q : c.queries) q->AfterReconnect();
+  c.deferred.clear();
+  CloseConnections(c);
+  OpenConnections(c);
+  // The locks the session held are taken again; one that another session
+  // took meanwhile is a refusal (the caller ends what used it).
+  QStringList lost;
+  for (auto it = c.tableLocks.begin(); it != c.tableLocks.end();) {
+    const bool granted = (it->first == 0 || c.GrantTableLock(it.key(), false)) &&
+                         (it->second == 0 || c.GrantTableLock(it.key(), true));
+    if (granted) {
+      ++it;
+    } else {
+      lost << QStringLiteral("table %1").arg(it.key());
+      it = c.tableLocks.erase(it);
+    }
+  }
+  for (auto it = c.rowLocks.begin(); it != c.rowLocks.end();) {
+    if (c.TryBackendRowLock(it.key().first, it.key().second)) {
+      ++it;
+    } else {
+      lost << QStringLiteral("record %1 of table %2").arg(it.key().second).arg(it.key().first);
+      it = c.rowLocks.erase(it);
+    }
+  }
+  if (c.setUpHeld && c.IsPg() && !c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2)) {
+    c.setUpHeld = false;
+    lost << QStringLiteral("the set-up lock");
+  }
+  // A record in edit keeps its edit only when nobody changed it meanwhile.
+  for (Table* t : c.tables)
+    if (!t->RecheckEditAfterReconnect()) lost << QStringLiteral("the record in edit in %1").arg(t->TableName());
+  if (!lost.isEmpty())
+    Refuse(kDbRecordLocked, QStringLiteral("Another user took what this session held while the connection was lost (%1).")
+                                .arg(lost.join(QStringLiteral(", "))));
+}
+
 
 const QString& Database::Folder() const { return core_->folder; }
 qint64 Database::StatementCount() const { return core_->statements; }
@@ -984,8 +1174,9 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   if (c.inScope) Refuse(kDbInvalidRequest, QStringLiteral("An atomic write is already open on this database."));
   if (c.IsPg()) {
     ++c.statements;
-    if (!c.db.transaction()) ThrowSqlError(c.config.Backend, c.db.lastError(), QString());
+    if (!c.db.transaction()) c.Fail(c.db.lastError());
   } else {
+    c.RequireFolder();
     // No statement of the connection may keep an older read snapshot into
     // the write: SQLite would refuse the write on a stale snapshot.
     for (const auto& q : std::as_const(c.stmts))
@@ -1035,8 +1226,12 @@ void TAtomicWrite::Commit() {
     // PostgreSQL turns the commit of a failed transaction into a rollback;
     // QSqlDatabase::commit reports it.
     ++c.statements;
-    if (!c.db.commit())
-      throw EDBEngineError(kDbBackendError, QStringLiteral("The changes were not saved: %1").arg(c.db.lastError().text().trimmed()));
+    if (!c.db.commit()) {
+      const QSqlError e = c.db.lastError();
+      if (c.ConnectionLost(e))
+        throw EDBEngineError(kDbConnectionLost, QStringLiteral("The connection to the database server was lost: the changes were not saved."));
+      throw EDBEngineError(kDbBackendError, QStringLiteral("The changes were not saved: %1").arg(e.text().trimmed()));
+    }
   } else {
     c.Run(QStringLiteral("COMMIT"));
   }

@@ -18,6 +18,10 @@
 
 struct TDbCore;
 
+// PostgreSQL: how long a statement waits for a row or table that another
+// connection holds before it fails with kDbRecordLocked.
+inline constexpr int kPgLockTimeoutMs = 3000;
+
 class Database {
  public:
   // Opens the session; throws kDbConnectFailed when the folder (SQLite) or
@@ -68,6 +72,26 @@ class Database {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+
+  // The set-up lock of the folder: held by one session at a time while it
+  // creates the folder's tables and first rows, so that two workstations
+  // starting at once do not both set it up. TryLockSetUp is false while
+  // another session holds it; the lock ends with UnlockSetUp or with the
+  // session.
+  bool TryLockSetUp();
+  void UnlockSetUp();
+
+  // Whether the connection answers; false when the server connection (or,
+  // on SQLite, the database file) is gone. Any other failure counts as an
+  // answer.
+  bool Ping();
+  // After kDbConnectionLost: opens new connections and takes the session's
+  // table and record locks again. A record in edit keeps its edit when it
+  // is unchanged, else the edit is cancelled. Raises kDbConnectFailed while
+  // the server cannot be reached (the database stays usable for another
+  // try), and kDbRecordLocked when another session took one of the locks
+  // meanwhile (the others are held again).
+  void Reconnect();
 
   TDbCore& Core() { return *core_; }
 

@@ -17,6 +17,13 @@ struct TDbConfig {
   QString PgDatabase;
   QString PgUser;
   QString PgPassword;
+  // The group role that owns the schemas: every connection acts as it
+  // (SET ROLE), so that every member works on the same tables. Empty: the
+  // user's own role.
+  QString PgRole;
+  // libpq's sslmode (disable, allow, prefer, require, verify-ca,
+  // verify-full); empty: libpq's default.
+  QString PgSslMode;
 };
 
 // The connection in words, without the password (for messages and logs).

@@ -11,6 +11,7 @@
 
 inline constexpr int kDbConnectFailed = 0x2101;    // the database cannot be opened
 inline constexpr int kDbBackendError = 0x2102;     // the backend refused a statement
+inline constexpr int kDbConnectionLost = 0x2103;   // the server connection (or the database folder) is gone
 inline constexpr int kDbRecordDeleted = 0x2204;    // the record was deleted by another session
 inline constexpr int kDbNoCurrentRecord = 0x2205;  // the cursor is not on a record
 inline constexpr int kDbNotFound = 0x2208;         // no such table, field or index

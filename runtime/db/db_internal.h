@@ -59,6 +59,8 @@ struct TDbCore {
   QString conn;
   QSqlDatabase db;
   std::unique_ptr<TLockFile> lockFile;  // SQLite: record and table locks
+  int setUpFd = -1;  // SQLite: the set-up lock's file, while held
+  bool setUpHeld = false;
 
   QHash<TRowKey, TRowLockState> rowLocks;
   QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
@@ -74,6 +76,16 @@ struct TDbCore {
   QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
 
   bool IsPg() const { return config.Backend == TDbBackend::PostgreSQL; }
+
+  // The engine error of a failed statement: kDbConnectionLost when the
+  // server connection is gone (or, on SQLite, the database file with its
+  // folder), else what ThrowSqlError says.
+  [[noreturn]] void Fail(const QSqlError& error, const QString& context = QString()) const;
+  bool ConnectionLost(const QSqlError& error) const;
+  // SQLite: raises kDbConnectionLost when the database file is no longer at
+  // its path (its folder on a share went away, or was moved): the open file
+  // would go on taking writes that nobody sees. Called before every write.
+  void RequireFolder() const;
 
   // Statements prepared once per session and kept.
   QSqlQuery& Stmt(const QString& sql);
@@ -99,6 +111,9 @@ struct TDbCore {
   void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
   void HoldForTransaction(qint64 lockId, qint64 rowid);
   void ReleaseLock(const TRowKey& key);
+  // Forgets the lock of a record in edit without telling the backend (its
+  // connection is gone); a lock of the local transaction stays.
+  void ForgetEditLock(qint64 lockId, qint64 rowid, const void* editor);
   bool PgAdvisory(const QString& function, qint64 cls, qint64 obj);
   // PostgreSQL, outside any atomic write: waits up to `ms` for the record's
   // lock in the server's queue (no polling) and takes it (null editor);
@@ -110,6 +125,8 @@ struct TDbCore {
   // Table locks: shared while a table is open, exclusive to change its
   // structure; throws kDbTableLocked when another session conflicts.
   void LockTable(qint64 lockId, bool exclusive);
+  // The backend's part of a table lock: false when another session conflicts.
+  bool GrantTableLock(qint64 lockId, bool exclusive);
   void UnlockTable(qint64 lockId, bool exclusive);
 
   void EndScope();

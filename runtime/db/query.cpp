@@ -51,7 +51,7 @@ void Query::Run(bool wantRows) {
     auto q = std::make_unique<QSqlQuery>(core.db);
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q->prepare(sql_)) ThrowSqlError(core.config.Backend, q->lastError(), QString());
+    if (!q->prepare(sql_)) core.Fail(q->lastError());
     stmt_ = std::move(q);
   }
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
@@ -140,3 +140,5 @@ qint64 Query::AsMoneyCount(const QString& name) const {
   }
   return v.toLongLong();
 }
+
+void Query::AfterReconnect() { stmt_.reset(); }

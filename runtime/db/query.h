@@ -62,6 +62,7 @@ class Query {
  private:
   friend class Database;
   void Detach();
+  void AfterReconnect();
   void Run(bool rows);
   int Column(const QString& name) const;
 

@@ -250,13 +250,63 @@ void Table::Open() {
 void Table::Close() {
   if (!Active()) return;
   TDbCore& core = db_->Core();
-  if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) Cancel();
+  // Closing never fails: what the backend cannot release now (its
+  // connection may be gone) goes with the session.
+  try {
+    if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) Cancel();
+  } catch (const std::exception& e) {
+    qWarning("Table %s: the record lock was not released on close: %s", qUtf8Printable(tableName_), e.what());
+  }
   state_ = dsInactive;
+  lockedForEdit_ = false;
+  editToRecheck_ = false;
   readStmts_.clear();
   ResetWindow();
   const auto meta = meta_;
   meta_.reset();
-  core.UnlockTable(meta->lockId, exclusive_);
+  try {
+    core.UnlockTable(meta->lockId, exclusive_);
+  } catch (const std::exception& e) {
+    qWarning("Table %s: the table lock was not released on close: %s", qUtf8Printable(tableName_), e.what());
+  }
+}
+
+void Table::AfterReconnect() {
+  readStmts_.clear();
+  if (!Active()) return;
+  if (state_ == dsInsert) state_ = dsBrowse;
+  editToRecheck_ = state_ == dsEdit && lockedForEdit_;
+  if (editToRecheck_) {
+    db_->Core().ForgetEditLock(meta_->lockId, edit_.rowid, this);
+    lockedForEdit_ = false;
+  } else if (state_ == dsEdit) {
+    state_ = dsBrowse;
+  }
+  AfterRollback(false);
+}
+
+bool Table::RecheckEditAfterReconnect() {
+  if (!editToRecheck_) return true;
+  editToRecheck_ = false;
+  if (state_ != dsEdit) return true;
+  state_ = dsBrowse;
+  TDbCore& core = db_->Core();
+  // The record's lock again, then the record: unchanged since Edit read it,
+  // the edit goes on; changed (or gone, or held by another), it is cancelled.
+  try {
+    core.AcquireRowLock(*meta_, edit_.rowid, this);
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbRecordLocked) return false;
+    throw;
+  }
+  TRecord now;
+  if (ReadRow(edit_.rowid, now) && now.values == before_.values) {
+    lockedForEdit_ = true;
+    state_ = dsEdit;
+    return true;
+  }
+  core.ReleaseRowLock(meta_->lockId, edit_.rowid, this);
+  return true;
 }
 
 void Table::AfterRollback(bool cancelEdits) {
@@ -870,6 +920,7 @@ void Table::ValidateForPost() {
 
 void Table::Post() {
   RequireActive();
+  db_->Core().RequireFolder();
   if (state_ == dsEdit) PostEdit();
   else if (state_ == dsInsert) PostInsert();
   else Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
@@ -972,6 +1023,7 @@ void Table::Cancel() {
 
 void Table::Delete() {
   RequireActive();
+  db_->Core().RequireFolder();
   if (state_ == dsInsert || state_ == dsSetKey) {
     Cancel();
     return;

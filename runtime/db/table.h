@@ -172,6 +172,12 @@ class Table {
 
   void Detach();
   void AfterRollback(bool cancelEdits);
+  // The connection was replaced: statements dropped, an insert cancelled,
+  // an edit's lock forgotten until RecheckEditAfterReconnect, which takes
+  // it again and keeps the edit when the record is unchanged (false when
+  // another session holds the record now).
+  void AfterReconnect();
+  bool RecheckEditAfterReconnect();
   void RequireActive() const;
   void RequireBrowse() const;
   void RequireCurrent() const;
@@ -222,6 +228,7 @@ class Table {
   TRecord edit_;             // edit or insert buffer
   std::vector<bool> modified_;
   bool lockedForEdit_ = false;
+  bool editToRecheck_ = false;  // an edit that outlived a lost connection
   TRecord before_;           // the record as re-read by Edit
   QList<QVariant> keyBuffer_;
   std::vector<bool> keySet_;

@@ -33,4 +33,46 @@ inline QString UnknownErrorPart() { return QStringLiteral("xxxxx"); }
 
 inline QString NoPrinter() { return QStringLiteral("No printer is installed."); }
 
+// These texts are shown when the database (and so the language tables in
+// it) may be out of reach: they are chosen here, by language (2 French).
+inline QString ConnectionLost(int language) {
+  return language == 2 ? QStringLiteral(
+                             "La connexion au serveur de base de données a été perdue.\n\nRéessayer : se reconnecter "
+                             "et continuer. Fermer : fermer cette fenêtre ; le bureau reste ouvert.")
+                       : QStringLiteral(
+                             "The connection to the database server was lost.\n\nRetry: connect again and go on. "
+                             "Close: close this window; the desktop stays open.");
+}
+
+inline QString ConnectionStillLost(int language) {
+  return language == 2 ? QStringLiteral(
+                             "La connexion au serveur de base de données a été perdue et le serveur ne répond toujours "
+                             "pas.\n\nRéessayer : se reconnecter et continuer. Fermer : fermer cette fenêtre ; le "
+                             "bureau reste ouvert.")
+                       : QStringLiteral(
+                             "The connection to the database server was lost, and the server still does not "
+                             "answer.\n\nRetry: connect again and go on. Close: close this window; the desktop "
+                             "stays open.");
+}
+
+inline QString ReconnectRefused(int language, const QString& reason) {
+  return (language == 2 ? QStringLiteral("La connexion est rétablie, mais cette fenêtre ne peut pas continuer : ")
+                        : QStringLiteral("The connection is back, but this window cannot go on: ")) +
+         reason +
+         (language == 2 ? QStringLiteral("\nElle va se fermer ; le bureau reste ouvert.")
+                        : QStringLiteral("\nIt will close; the desktop stays open."));
+}
+
+// What follows an error shown in the error form: the window that met it
+// closes, or only the operation is abandoned.
+inline QString ErrorClosesWindow(int language) {
+  return language == 2 ? QStringLiteral("Cette fenêtre va se fermer ; le bureau reste ouvert.")
+                       : QStringLiteral("This window will close; the desktop stays open.");
+}
+
+inline QString ErrorAbandonsOperation(int language) {
+  return language == 2 ? QStringLiteral("L'opération est abandonnée ; la fenêtre reste ouverte.")
+                       : QStringLiteral("The operation was abandoned; the window stays open.");
+}
+
 }  // namespace DbTexts

@@ -31,6 +31,8 @@ int MessageDlg(const QString& text, TMsgKind kind, int buttons, QWidget* parent)
   if (buttons & mbYes) qtButtons |= QMessageBox::Yes;
   if (buttons & mbNo) qtButtons |= QMessageBox::No;
   if (buttons & mbCancel) qtButtons |= QMessageBox::Cancel;
+  if (buttons & mbRetry) qtButtons |= QMessageBox::Retry;
+  if (buttons & mbClose) qtButtons |= QMessageBox::Close;
   QMessageBox::Icon icon = QMessageBox::Information;
   switch (kind) {
     case TMsgKind::Information: icon = QMessageBox::Information; break;
@@ -44,6 +46,8 @@ int MessageDlg(const QString& text, TMsgKind kind, int buttons, QWidget* parent)
     case QMessageBox::Yes: return mbYes;
     case QMessageBox::No: return mbNo;
     case QMessageBox::Cancel: return mbCancel;
+    case QMessageBox::Retry: return mbRetry;
+    case QMessageBox::Close: return mbClose;
     default: return mbOK;
   }
 }

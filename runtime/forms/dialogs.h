@@ -9,7 +9,7 @@
 enum class TMsgKind { Information, Warning, Error, Confirmation };
 
 // Buttons of a message box, combined with |; MessageDlg returns the one chosen.
-enum TMsgButton : int { mbOK = 1, mbYes = 2, mbNo = 4, mbCancel = 8 };
+enum TMsgButton : int { mbOK = 1, mbYes = 2, mbNo = 4, mbCancel = 8, mbRetry = 16, mbClose = 32 };
 
 struct TDialogRequest {
   enum class Type { Message, Input } RequestType = Type::Message;

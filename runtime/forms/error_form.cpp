@@ -7,7 +7,9 @@
 #include <QPrinterInfo>
 
 #include "runtime/db/db_error.h"
+#include "runtime/forms/connection_lost.h"
 #include "runtime/forms/db_texts.h"
+#include "runtime/link/linku.h"
 #include "ui_error_form.h"
 
 TErrorForm* ErrorForm = nullptr;
@@ -21,6 +23,9 @@ TDBErrorDisplay DescribeDBError(const std::exception_ptr& e) {
   } catch (const EDBEngineError& err) {
     if (err.LastCode() == kDbRecordLocked) {
       d.kind = TDBErrorDisplay::RecordLocked;
+    } else if (err.LastCode() == kDbConnectionLost) {
+      d.kind = TDBErrorDisplay::ConnectionLost;
+      d.message = err.Message();
     } else {
       d.category = QString::number(err.LastError().Category());
       d.code = QString::number(err.LastError().SubCode());
@@ -47,7 +52,9 @@ TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
 TErrorForm::~TErrorForm() = default;
 
-void TErrorForm::ShowError(const QString& category, const QString& code, const QString& message) {
+void TErrorForm::ShowError(const QString& category, const QString& code, const QString& message, TOutcome outcome) {
+  ui_->StaticText2->setText(outcome == TOutcome::WindowCloses ? DbTexts::ErrorClosesWindow(LinkSection.Language)
+                                                               : DbTexts::ErrorAbandonsOperation(LinkSection.Language));
   ui_->ErrCat->setText(category);
   ui_->ErrCode->setText(code);
   ui_->ErrMess->setPlainText(message);
@@ -62,10 +69,14 @@ void TErrorForm::HandleDBError(const std::exception_ptr& e) {
       return;
     case TDBErrorDisplay::Abandoned:
       std::rethrow_exception(e);
+    case TDBErrorDisplay::ConnectionLost:
+      if (!RecoverLostConnection(LinkSection.Language, this)) throw EAbandon();
+      Status = 1;  // connected again: the operation runs again
+      return;
     case TDBErrorDisplay::Show:
       break;
   }
-  ShowError(d.category, d.code, d.message);
+  ShowError(d.category, d.code, d.message, TOutcome::OperationAbandoned);
   throw EAbandon();
 }
 

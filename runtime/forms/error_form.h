@@ -21,6 +21,7 @@ struct TDBErrorDisplay {
     Show,          // show the form with these texts, then abandon the operation
     RecordLocked,  // engine error 10241: try again
     Abandoned,     // already shown, or the wait was cancelled: pass it on
+    ConnectionLost,  // the database is out of reach: Retry or Close
   };
   Kind kind = Show;
   QString category;
@@ -38,10 +39,17 @@ class TErrorForm : public QDialog {
   explicit TErrorForm(QWidget* parent = nullptr);
   ~TErrorForm() override;
 
+  // What happens after the form: the window that met the error closes, or
+  // only the operation is abandoned (said on the form, in the session's
+  // language).
+  enum class TOutcome { WindowCloses, OperationAbandoned };
   // Fills ErrCat, ErrCode and ErrMess and shows the form modally.
-  void ShowError(const QString& category, const QString& code, const QString& message);
-  // A record lock sets Status to 1 and returns; anything else is shown and
-  // then leaves by EAbandon (an exception with an empty message).
+  void ShowError(const QString& category, const QString& code, const QString& message,
+                 TOutcome outcome = TOutcome::WindowCloses);
+  // A record lock sets Status to 1 and returns; a lost connection asks
+  // Retry or Close (Retry connected again: Status 1, the operation runs
+  // again); anything else is shown and then leaves by EAbandon (an
+  // exception with an empty message).
   void HandleDBError(const std::exception_ptr& e);
   void ResetErrorStatus() { Status = 2; }
   // The status of the module's error form (the global ErrorForm), 0 when

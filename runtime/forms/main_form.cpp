@@ -62,20 +62,27 @@ TModuleMainForm::TModuleMainForm(TMainFormConfig config, QWidget* parent)
 TModuleMainForm::~TModuleMainForm() {
   qApp->removeEventFilter(this);
   if (errorForm_ && ErrorForm == errorForm_) ErrorForm = nullptr;
+  if (reconnectSet_) SetModuleReconnect(std::move(previousReconnect_));
+}
+
+void TModuleMainForm::ShowErrorForm(const std::exception_ptr& e) {
+  const TDBErrorDisplay d = DescribeDBError(e);
+  if (ErrorForm) {
+    ErrorForm->ShowError(d.category, d.code, d.message);
+  } else {
+    TErrorForm form;
+    form.ShowError(d.category, d.code, d.message);
+  }
 }
 
 void TModuleMainForm::OnAppException(const std::exception_ptr& e) {
   const int code = DBErrorCode(e);
+  if (code == kDbConnectionLost && RecoverLostConnection(LinkSection.Language, this)) {
+    SkipNextNavigation = true;  // connected again: the module goes on
+    return;
+  }
   if (code != 0) {
-    if (code != kDbRecordLocked) {
-      const TDBErrorDisplay d = DescribeDBError(e);
-      if (ErrorForm) {
-        ErrorForm->ShowError(d.category, d.code, d.message);
-      } else {
-        TErrorForm form;
-        form.ShowError(d.category, d.code, d.message);
-      }
-    }
+    if (code != kDbRecordLocked && code != kDbConnectionLost) ShowErrorForm(e);
     keyPreview_ = false;
     if (config_.handler == TModuleHandler::ThroughExit)
       Exit_btnClick();
@@ -99,17 +106,24 @@ bool TModuleMainForm::FormKeyDown(int key) {
 void TModuleMainForm::EnableButtons(bool enabled) { ::EnableButtons(this, enabled, config_.speedButtons); }
 
 void TModuleMainForm::Exit_btnClick() {
+  std::exception_ptr failure;
   for (TModuleData* dm : DataModules()) {
     if (!dm || !dm->Connected()) continue;
     if (dm->Db()->InTransaction()) {
-      for (Table* t : dm->Tables())
-        if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
-      dm->Db()->Rollback();
+      try {
+        for (Table* t : dm->Tables())
+          if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
+        dm->Db()->Rollback();
+      } catch (...) {
+        // The window closes all the same; the failed rollback is shown.
+        if (!failure) failure = std::current_exception();
+      }
     }
     dm->Disconnect();
   }
   FreeModuleObjects();
   close();
+  if (failure) ShowErrorForm(failure);
 }
 
 void TModuleMainForm::Help_btnClick() {
@@ -156,6 +170,13 @@ void TModuleMainForm::FormActivate() {
     }
     dm->TablesChanged();
   }
+  // A lost connection reconnects the module's data modules.
+  previousReconnect_ = SetModuleReconnect([guard = QPointer<TModuleMainForm>(this)] {
+    if (!guard) return;
+    for (TModuleData* dm : guard->DataModules())
+      if (dm && dm->Connected()) dm->Reconnect();
+  });
+  reconnectSet_ = true;
   // 7. One quick-link window at a time.
   if (!config_.quickLinkButton.isEmpty())
     if (auto* b = findChild<QAbstractButton*>(config_.quickLinkButton)) b->setEnabled(!IsQuickLinkOpen());

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "runtime/forms/connection_lost.h"
 #include "runtime/forms/db_retry.h"
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/main_form_support.h"
@@ -85,8 +86,10 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
 
   // The module exception handler: an engine error other than a record lock
   // is shown in the error form (category, sub-code, message); for either
-  // the module then ends (closed, or through Exit_btnClick). Any other
-  // exception is dropped: the operation that raised it is abandoned.
+  // the module then ends (closed, or through Exit_btnClick). A lost
+  // connection asks Retry or Close instead: connected again, the module
+  // goes on; otherwise it ends. Any other exception is dropped: the
+  // operation that raised it is abandoned.
   void ApplicationException(const std::exception_ptr& e) override { OnAppException(e); }
   void OnAppException(const std::exception_ptr& e);
   // Set by the handler; the next navigation key is not acted on.
@@ -128,6 +131,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
  private:
   void ConnectButtons();
   void RunActivation();
+  // The error form for an exception; the module's window then closes.
+  void ShowErrorForm(const std::exception_ptr& e);
   void InstallHandler();
 
   TMainFormConfig config_;
@@ -137,4 +142,6 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   QString helpFolder_;
   TQuickLinkCall quickLinkCall_;
   QPointer<TErrorForm> errorForm_;  // the module's ErrorForm, when this form made it
+  TReconnectStep previousReconnect_;
+  bool reconnectSet_ = false;
 };

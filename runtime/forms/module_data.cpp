@@ -27,6 +27,17 @@ void TModuleData::Disconnect() {
   db_.reset();
 }
 
+void TModuleData::Reconnect() {
+  if (!db_) return;
+  try {
+    db_->Reconnect();
+  } catch (...) {
+    TablesChanged();
+    throw;
+  }
+  TablesChanged();
+}
+
 Table* TModuleData::AddTable(const QString& name, TDataSource* source) {
   tables_.push_back(std::make_unique<Table>(*db_, name));
   Table* t = tables_.back().get();

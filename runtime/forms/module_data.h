@@ -33,8 +33,11 @@ class TModuleData : public QObject {
   void Connect(const TDbConfig& config, const QString& folder, bool companyFolder);
   bool Connected() const { return db_ != nullptr; }
   // Closes and frees the tables (their data sources are emptied), then the
-  // session.
+  // session. Never fails: what cannot be released now goes with the session.
   void Disconnect();
+  // After a lost connection: the session connected again with its locks
+  // (Database::Reconnect), the controls told that the tables changed.
+  void Reconnect();
 
   // Tells the controls of every data source that its table has changed
   // (after the tables are opened).

@@ -49,6 +49,30 @@ TSessionRow::~TSessionRow() {
   }
 }
 
+void TSessionRow::Reconnect(Database& root) {
+  auto taken = [this] {
+    return EDBEngineError(kDbRecordLocked,
+                          QStringLiteral("Another desktop took session %1 while the connection to the database was lost.")
+                              .arg(sessionNo_));
+  };
+  try {
+    root.Reconnect();  // takes the row's lock again with the edit
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbRecordLocked) throw taken();
+    throw;
+  }
+  if (table_->State() == dsEdit) return;
+  // The edit was cancelled (the row changed meanwhile): hold it again.
+  try {
+    if (!table_->FindKey({sessionNo_})) throw taken();
+    table_->Edit();
+    table_->FieldByName(kLock).SetAsBoolean(true);
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbRecordLocked) throw taken();
+    throw;
+  }
+}
+
 bool TSessionRow::TakeFirstFree() {
   table_->First();
   while (!table_->Eof()) {

@@ -24,6 +24,12 @@ class TSessionRow {
 
   int SessionNo() const { return sessionNo_; }
 
+  // After a lost connection: the root database connected again and this
+  // row held again. Raises kDbConnectFailed (or kDbConnectionLost) while
+  // the server does not answer, and kDbRecordLocked, naming the session,
+  // when another desktop took the row meanwhile: this desktop must end.
+  void Reconnect(Database& root);
+
  private:
   bool TakeFirstFree();
   int AppendRow();

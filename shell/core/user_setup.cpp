@@ -1,5 +1,7 @@
 #include "shell/core/user_setup.h"
 
+#include "runtime/db/db_error.h"
+
 #include <QDir>
 
 #include "runtime/books/company_tables.h"
@@ -10,6 +12,18 @@
 #include "shell/core/root_tables.h"
 #include "shell/core/session_row.h"
 #include "shell/core/user_table.h"
+
+void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, const std::function<void()>& setUp) {
+  while (!dataRoot.TryLockSetUp())
+    if (!pause()) throw EAbandon();
+  try {
+    setUp();
+  } catch (...) {
+    dataRoot.UnlockSetUp();
+    throw;
+  }
+  dataRoot.UnlockSetUp();
+}
 
 void CreateRootTables(Database& dataRoot) {
   for (const TTableDef& def : {SessionTableDef(), CompTableDef(), UserTableDef(), DesktopTableDef()})

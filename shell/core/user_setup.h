@@ -7,7 +7,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "runtime/db/database.h"
+
+// Runs `setUp` holding the data folder's set-up lock (Database::TryLockSetUp),
+// so that two workstations starting at once set the folder up once: while
+// another holds it, `pause` waits between tries (false: the wait was
+// cancelled, which raises EAbandon, and nothing is set up). The lock ends
+// with `setUp`, also when it throws.
+void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, const std::function<void()>& setUp);
 
 // Creates the root tables of the data folder that are missing: session.DB,
 // comp.db, user.db, Desktop.db, apps.db (with its standard row) and

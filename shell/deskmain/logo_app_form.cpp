@@ -12,12 +12,14 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "runtime/db/company_schema.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form_support.h"
+#include "runtime/forms/retry_notice.h"
 #include "runtime/forms/status_bar.h"
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
@@ -64,13 +66,16 @@ QStringList DesignLines() {
                          "in this version of the program."),
           QStringLiteral("The company cannot be opened: the primary key of table %1 is (%2) in the company's files and "
                          "(%3) in this version of the program."),
-          QStringLiteral("This password is the password of more than one user.")};
+          QStringLiteral("This password is the password of more than one user."),
+          QStringLiteral("The connection to the database server was lost, and meanwhile another desktop took this "
+                         "desktop's session. This desktop will close; start it again.")};
 }
 
 constexpr int kMsgNoUsers = 18;
 constexpr int kMsgFieldMismatch = 19;
 constexpr int kMsgKeyMismatch = 20;
 constexpr int kMsgSharedPassword = 21;
+constexpr int kMsgSessionLost = 22;
 
 // The code reported for a library that was not called: see LoadErrorCode;
 // one without the entry, or built against another layout, is a bad library.
@@ -124,8 +129,40 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TLogoAppForm::~TLogoAppForm() {
+  if (sessionReconnectSet_) SetSessionReconnect(std::move(previousSessionReconnect_));
   // The panels' tables close before the company database they read goes.
   desk_->SetCompany(nullptr);
+}
+
+void TLogoAppForm::ReconnectSession() {
+  if (!root_ || !session_) return;
+  try {
+    session_->Reconnect(*root_);
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbRecordLocked) sessionLost_ = e.Message();
+    throw;
+  }
+  if (company_) company_->Reconnect();
+}
+
+void TLogoAppForm::CheckSession() {
+  if (checkingSession_ || !root_ || !session_ || !sessionLost_.isEmpty()) return;
+  checkingSession_ = true;
+  try {
+    if (!root_->Ping()) ReconnectSession();
+  } catch (const EDBEngineError&) {
+    // The server is still away: the next check tries again; a session
+    // taken meanwhile is said below.
+  }
+  checkingSession_ = false;
+  if (!sessionLost_.isEmpty() && !inModule_) EndForLostSession();
+}
+
+void TLogoAppForm::EndForLostSession() {
+  ShowError(MessageLine(kMsgSessionLost));
+  failed_ = true;
+  signedOn_ = false;  // nothing is saved under a session that is not ours
+  close();
 }
 
 QString TLogoAppForm::MessageLine(int line) const {
@@ -368,16 +405,26 @@ bool TLogoAppForm::FirstActivation() {
     root_ = std::make_unique<Database>(config, link_.DataDir);
     session_ = std::make_unique<TSessionRow>(*root_);
     link_.SessionNo = session_->SessionNo();
-    CreateRootTables(*root_);
+    previousSessionReconnect_ = SetSessionReconnect([this] { ReconnectSession(); });
+    sessionReconnectSet_ = true;
+    auto* check = new QTimer(this);
+    check->setInterval(kSessionCheckMs);
+    connect(check, &QTimer::timeout, this, &TLogoAppForm::CheckSession);
+    check->start();
     link_.Reserved5 = false;
     bool noCompany = false;
-    {
+    // Root tables and the first company are made by one workstation; one
+    // that starts meanwhile waits (the lock notice, with Cancel), then
+    // finds them made.
+    TLockWait wait;
+    RunUnderSetUpLock(*root_, [&] { return wait.Pause(); }, [&] {
+      CreateRootTables(*root_);
       Table comp(*root_, QStringLiteral("comp.db"));
       comp.Open();
       noCompany = comp.IsEmpty();
-    }
+      if (noCompany) LaunchOption(QStringLiteral("firmstart"));
+    });
     if (noCompany) {
-      LaunchOption(QStringLiteral("firmstart"));
       const QString folder = link_.DataDir + QStringLiteral("1");
       if (wizardRunner_) {
         wizardRunner_(folder);
@@ -390,8 +437,9 @@ bool TLogoAppForm::FirstActivation() {
     BuildLanguageMenu();
     return SignOn();
   } catch (const std::exception& e) {
-    ShowError(ErrorText(e));
+    if (const QString text = ErrorText(e); !text.isEmpty()) ShowError(text);  // empty: the wait was cancelled
     signedOn_ = false;
+    failed_ = true;
     return false;
   }
 }
@@ -418,6 +466,7 @@ bool TLogoAppForm::SignOn() {
   if (users.empty()) {
     ShowError(MessageLine(kMsgNoUsers));
     signedOn_ = false;
+    failed_ = true;
     return false;
   }
   std::optional<TSignOnUser> user;
@@ -756,9 +805,15 @@ void TLogoAppForm::LaunchOption(const QString& option) {
   if (plan.Parameter) link_.Parameter = *plan.Parameter;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString programDir = QCoreApplication::applicationDirPath();
+  inModule_ = true;
   const TPluginCallResult result = CallPlugin(programDir, plan.Library, link_);
+  inModule_ = false;
   QApplication::restoreOverrideCursor();
   link_.Parameter.clear();
+  if (!sessionLost_.isEmpty()) {
+    EndForLostSession();
+    return;
+  }
   switch (result.status) {
     case TPluginCallStatus::Done:
       break;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "runtime/db/database.h"
+#include "runtime/forms/connection_lost.h"
 #include "runtime/link/linku.h"
 #include "shell/core/desk_choices.h"
 #include "shell/core/desk_startup.h"
@@ -61,6 +62,9 @@ class TLogoAppForm : public QMainWindow {
   TDesktopSurface* Desktop() const { return desk_; }
   // Replaces the picture dialog (tests): returns the chosen file, or "".
   void SetPicturePicker(std::function<QString()> picker) { picturePicker_ = std::move(picker); }
+  // The periodic check of the connection and the session row (tests call it).
+  void CheckSessionNow() { CheckSession(); }
+  static constexpr int kSessionCheckMs = 5000;
   // Properties of a shortcut icon (the properties dialog), or of the
   // wallpaper (another picture); a picture that cannot be loaded says
   // message line 0 and the old one stays.
@@ -70,6 +74,10 @@ class TLogoAppForm : public QMainWindow {
   // False when the program must end: sign-on cancelled, no user, or a
   // failure (shown in a message).
   bool FirstActivation();
+  // Whether the program ends for a failure (start-up could not finish, or
+  // the session was lost) rather than by the user's choice: the program's
+  // exit status is then not 0.
+  bool Failed() const { return failed_; }
 
   // Launches an option by name (menus, favourites, Tools items).
   void LaunchOption(const QString& option);
@@ -125,12 +133,26 @@ class TLogoAppForm : public QMainWindow {
   void ExecuteExe(const QString& program);
   void SetCaption();
   void ShowError(const QString& text);
+  // The desktop's part of a reconnection (the session row, the company
+  // the panels read); raises when it cannot be done.
+  void ReconnectSession();
+  // Every few seconds: a desktop whose connection went away connects again
+  // and holds its session row again, before another desktop can take it.
+  void CheckSession();
+  // The session row went to another desktop: said, then the desktop ends.
+  void EndForLostSession();
 
   TDeskSettings settings_;
   TLinkSection link_;
   bool activated_ = false;
   bool signedOn_ = true;
   mutable bool languageTableReported_ = false;
+  bool failed_ = false;
+  bool inModule_ = false;
+  bool checkingSession_ = false;
+  QString sessionLost_;  // why the session row was lost, empty while held
+  TReconnectStep previousSessionReconnect_;
+  bool sessionReconnectSet_ = false;
   QString trackerAccount_;
   QStringList trackerAccounts_;  // line for line with the items of trkopen
   int userCompany_ = 0;

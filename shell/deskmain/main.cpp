@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   form.show();
   if (!form.FirstActivation()) {
     form.close();  // the window bounds are saved as at any exit
-    return 0;
+    return form.Failed() ? 1 : 0;
   }
-  return app.exec();
+  const int status = app.exec();
+  return form.Failed() ? 1 : status;
 }

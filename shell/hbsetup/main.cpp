@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <cstdio>
 
 #include "runtime/db/database.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(folder)) return Fail(QStringLiteral("cannot create the folder %1").arg(folder));
     const TDbConfig config = DbConfigFromSettings();
     Database root(config, folder);
-    CreateRootTables(root);
+    RunUnderSetUpLock(root, [] { QThread::msleep(100); return true; }, [&] { CreateRootTables(root); });
     if (parser.isSet(languages)) {
       QDir().mkpath(LanguagesFolder());
       Database langs(config, LanguagesFolder());

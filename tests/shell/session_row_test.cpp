@@ -4,6 +4,7 @@
 
 #include "shell/core/session_row.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
 
 namespace {
 
@@ -68,5 +69,39 @@ TEST_P(SessionRowTest, AnErrorOtherThanAHeldRowIsNotTakenForOne) {
 }
 
 HB_DB_TEST_SUITE(SessionRowTest);
+
+// A server restart under two running desktops: each holds its row again
+// when it reconnects, so a desktop started afterwards gets a new number;
+// a row taken by another desktop during the outage is refused by name.
+TEST(SessionRowReconnectTest, ServerRestartKeepsEachDesktopOnItsOwnRow) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  Database root1(cluster.Config(), data);
+  Database root2(cluster.Config(), data);
+  TSessionRow first(root1);
+  TSessionRow second(root2);
+  ASSERT_EQ(first.SessionNo(), 1);
+  ASSERT_EQ(second.SessionNo(), 2);
+
+  ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+  first.Reconnect(root1);
+  {
+    Database root3(cluster.Config(), data);
+    TSessionRow third(root3);
+    EXPECT_EQ(third.SessionNo(), 2);  // the second desktop has not reconnected yet
+    try {
+      second.Reconnect(root2);
+      ADD_FAILURE() << "the second desktop got its row back while another desktop holds it";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.LastCode(), kDbRecordLocked);
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("session 2"))) << e.Message().toStdString();
+    }
+  }
+  Database root4(cluster.Config(), data);
+  TSessionRow fourth(root4);
+  EXPECT_EQ(fourth.SessionNo(), 2);  // row 1 is held again by the first desktop
+}
 
 }  // namespace

@@ -1,16 +1,19 @@
 #include "tests/runtime/db/db_test_config.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
 #include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 #include "runtime/db/database.h"
+#include "runtime/settings/settings_store.h"
 
 TDbConfig TestConfig(TDbBackend backend, QString* missing) {
   TDbConfig config;
@@ -62,6 +65,27 @@ QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, c
     if (!schema.isEmpty()) QSqlQuery(db).exec(QStringLiteral("SET search_path TO \"%1\"").arg(schema));
   }
   return db;
+}
+
+QSqlDatabase RawPgConnection(const TDbConfig& config, const QString& name) {
+  QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+  c.setHostName(config.PgHost);
+  c.setPort(config.PgPort);
+  c.setDatabaseName(config.PgDatabase);
+  c.setUserName(config.PgUser);
+  c.setPassword(config.PgPassword);
+  c.open();
+  return c;
+}
+
+void WritePgSettings(const TDbConfig& config) {
+  TSettingsStore& settings = TSettingsStore::Machine();
+  const QString section = QStringLiteral("Database");
+  settings.WriteString(section, QStringLiteral("Backend"), QStringLiteral("PostgreSQL"));
+  settings.WriteString(section, QStringLiteral("Host"), config.PgHost);
+  settings.WriteString(section, QStringLiteral("Port"), QString::number(config.PgPort));
+  settings.WriteString(section, QStringLiteral("Name"), config.PgDatabase);
+  settings.WriteString(section, QStringLiteral("User"), config.PgUser);
 }
 
 void DropTestSchema(const TDbConfig& config, const QString& folder) {
@@ -116,4 +140,39 @@ bool TTestWait::Pause() {
   if (onPause) onPause(pauses);
   if (sleepMs > 0) QThread::msleep(static_cast<unsigned long>(sleepMs));
   return cancelAt == 0 || pauses < cancelAt;
+}
+
+TPrivatePgCluster::TPrivatePgCluster() {
+  QByteArray pattern = QDir::temp().filePath(QStringLiteral("hbpg-XXXXXX")).toLocal8Bit();
+  if (!mkdtemp(pattern.data())) {
+    error_ = QStringLiteral("no temporary folder");
+    return;
+  }
+  folder_ = QString::fromLocal8Bit(pattern);
+  if (!Run(QStringLiteral("start"))) return;
+  started_ = true;
+  config_.Backend = TDbBackend::PostgreSQL;
+  config_.PgHost = folder_;
+  config_.PgPort = 5432;  // a socket of its own folder: no clash with any other cluster
+  config_.PgUser = QStringLiteral("postgres");
+  config_.PgDatabase = QStringLiteral("hollenby_test");
+}
+
+TPrivatePgCluster::~TPrivatePgCluster() {
+  if (!folder_.isEmpty()) Run(QStringLiteral("stop"));
+}
+
+bool TPrivatePgCluster::Restart() { return Run(QStringLiteral("restart")); }
+
+bool TPrivatePgCluster::Run(const QString& action) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOLLENBY_PG_PORT"), QStringLiteral("5432"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral("bash"), {QStringLiteral(HB_SOURCE_DIR "/scripts/pg-test-cluster.sh"), action, folder_});
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    error_ = QStringLiteral("pg-test-cluster.sh %1 failed: %2").arg(action, QString::fromLocal8Bit(p.readAllStandardError()));
+    return false;
+  }
+  return true;
 }

@@ -51,5 +51,40 @@ class TTestWait : public TRetryWait {
 // cannot be opened; the caller removes the connection by its name.
 QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, const QString& schema, const QString& name);
 
+// A plain Qt connection of that name to the configured PostgreSQL server,
+// outside the data layer (another tool, an administrator); open when it
+// could connect. The caller closes it and removes the name.
+QSqlDatabase RawPgConnection(const TDbConfig& config, const QString& name);
+
+// Writes section Database of the machine's settings for that server.
+void WritePgSettings(const TDbConfig& config);
+
 // Removes what a test left on the server for a folder (PostgreSQL schema).
 void DropTestSchema(const TDbConfig& config, const QString& folder);
+
+// A PostgreSQL cluster of the test's own, on a socket folder of its own
+// (scripts/pg-test-cluster.sh), for the tests that restart the server: the
+// cluster that the test run shares is never restarted. Stopped and removed
+// when it goes.
+class TPrivatePgCluster {
+ public:
+  TPrivatePgCluster();
+  ~TPrivatePgCluster();
+  TPrivatePgCluster(const TPrivatePgCluster&) = delete;
+  TPrivatePgCluster& operator=(const TPrivatePgCluster&) = delete;
+
+  // Empty when the cluster did not start; Error() says why.
+  bool Started() const { return started_; }
+  const QString& Error() const { return error_; }
+  const TDbConfig& Config() const { return config_; }
+  // Restarts the server (every connection to it is lost); false with
+  // Error() set when it did not come back.
+  bool Restart();
+
+ private:
+  bool Run(const QString& action);
+  QString folder_;
+  bool started_ = false;
+  QString error_;
+  TDbConfig config_;
+};

@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +23,8 @@
 
 #include "runtime/db/work_table.h"
 #include "runtime/forms/db_retry.h"
+#include "runtime/forms/connection_lost.h"
+#include "runtime/forms/dialogs.h"
 #include "runtime/forms/error_form.h"
 #include "runtime/link/linku.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -41,6 +47,7 @@ class ModalAnswerer {
         texts << box->text();
         box->accept();
       } else if (auto* form = qobject_cast<TErrorForm*>(w)) {
+        outcomes << form->findChild<QLabel*>(QStringLiteral("StaticText2"))->text();
         texts << form->findChild<QLabel*>(QStringLiteral("ErrCat"))->text() + QLatin1Char('|') +
                      form->findChild<QLabel*>(QStringLiteral("ErrCode"))->text() + QLatin1Char('|') +
                      form->findChild<QPlainTextEdit*>(QStringLiteral("ErrMess"))->toPlainText();
@@ -50,6 +57,7 @@ class ModalAnswerer {
     timer_.start();
   }
   QStringList texts;
+  QStringList outcomes;  // what the error form says follows
 
  private:
   QTimer timer_;
@@ -121,6 +129,9 @@ TEST(DbErrorForm, RetryLoopRunsUntilTheFirstSuccessAndShowsOtherErrorsOnce) {
                EAbandon);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(answers.texts, QStringList({QStringLiteral("xxxxx|xxxxx|not a database error"), QStringLiteral("38|1|Key violation.")}));
+  // A retry loop abandons the operation only: the form says so, not that
+  // the application must close.
+  EXPECT_EQ(answers.outcomes, QStringList(2, QStringLiteral("The operation was abandoned; the window stays open.")));
 
   // An inner loop's abandon passes through an outer loop without a second form.
   EXPECT_THROW(RetryThroughErrorForm([&] { RetryThroughErrorForm([] { throw std::runtime_error("inner"); }, &wait); }, &wait),
@@ -443,3 +454,136 @@ TEST_P(RetryTest, TwoProcessesAddingToOneBalanceLoseNoUpdate) {
 }
 
 }  // namespace
+
+// A lost connection inside a retry loop asks Retry or Close: Retry runs the
+// desktop's and the module's reconnection and then the operation again; a
+// server still away asks again; a refusal is said and abandons; Close
+// abandons.
+TEST(DbErrorForm, LostConnectionInARetryLoopOffersRetryAndClose) {
+  QStringList asked;
+  QList<int> answers;
+  SetDialogHook([&](const TDialogRequest& r) {
+    asked << r.Text;
+    TDialogAnswer a;
+    a.Button = answers.isEmpty() ? mbOK : answers.takeFirst();
+    return a;
+  });
+  QStringList steps;
+  int sessionFailures = 0;
+  QString moduleRefusal;
+  const TReconnectStep oldSession = SetSessionReconnect([&] {
+    steps << QStringLiteral("session");
+    if (sessionFailures > 0) {
+      --sessionFailures;
+      throw EDBEngineError(kDbConnectFailed, QStringLiteral("Cannot connect."));
+    }
+  });
+  const TReconnectStep oldModule = SetModuleReconnect([&] {
+    steps << QStringLiteral("module");
+    if (!moduleRefusal.isEmpty()) throw EDBEngineError(kDbRecordLocked, moduleRefusal);
+  });
+  const EDBEngineError lost(kDbConnectionLost, QStringLiteral("The connection to the database server was lost."));
+  CountingWait wait;
+  int runs = 0;
+  auto op = [&] {
+    if (++runs == 1) throw lost;
+  };
+
+  answers = {mbRetry};
+  RetryThroughErrorForm(op, &wait);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(steps, QStringList({QStringLiteral("session"), QStringLiteral("module")}));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The connection to the database server was lost")));
+
+  runs = 0;
+  steps.clear();
+  asked.clear();
+  sessionFailures = 1;
+  answers = {mbRetry, mbRetry};
+  RetryThroughErrorForm(op, &wait);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(steps, QStringList({QStringLiteral("session"), QStringLiteral("session"), QStringLiteral("module")}));
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].contains(QStringLiteral("still does not answer")));
+
+  runs = 0;
+  asked.clear();
+  moduleRefusal = QStringLiteral("Another user took what this session held.");
+  answers = {mbRetry, mbOK};
+  EXPECT_THROW(RetryThroughErrorForm(op, &wait), EAbandon);
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].contains(moduleRefusal));
+  EXPECT_TRUE(asked[1].contains(QStringLiteral("the desktop stays open")));
+
+  runs = 0;
+  steps.clear();
+  answers = {mbClose};
+  LinkSection.Language = 2;
+  asked.clear();
+  EXPECT_THROW(RetryThroughErrorForm(op, &wait), EAbandon);
+  LinkSection.Language = 1;
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(steps.isEmpty());
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("La connexion au serveur de base de données a été perdue")));
+
+  SetSessionReconnect(oldSession);
+  SetModuleReconnect(oldModule);
+  SetDialogHook({});
+}
+
+// A row held outside the program (another tool's SELECT ... FOR UPDATE):
+// the statement gives up after the lock timeout as a record lock, so the
+// retry loop waits through its notice, and Cancel returns.
+TEST(DbErrorForm, ARowHeldOutsideTheProgramGoesThroughTheLockWaitAndCancelReturns) {
+  QString missing;
+  const TDbConfig config = TestConfig(TDbBackend::PostgreSQL, &missing);
+  if (!missing.isEmpty() && qEnvironmentVariableIsSet("HOLLENBY_TEST_NO_PG")) GTEST_SKIP() << missing.toStdString();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("books"));
+  Database db(config, folder);
+  db.CreateTable({QStringLiteral("acct"), {{QStringLiteral("Code"), TFieldType::Text, 10}}, {QStringLiteral("Code")}, {}});
+  Table t(db, QStringLiteral("acct"));
+  t.Open();
+  t.Append();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("A"));
+  t.Post();
+  {
+    QSqlDatabase tool = RawPgConnection(config, QStringLiteral("hb_other_tool"));
+    ASSERT_TRUE(tool.isOpen());
+    ASSERT_TRUE(tool.transaction());
+    QSqlQuery hold(tool);
+    ASSERT_TRUE(hold.exec(QStringLiteral("SELECT * FROM \"%1\".acct FOR UPDATE").arg(db.SchemaName())));
+    CountingWait wait;
+    wait.cancelAt = 1;
+    QElapsedTimer timer;
+    timer.start();
+    int runs = 0;
+    EXPECT_THROW(RetryThroughErrorForm(
+                     [&] {
+                       ++runs;
+                       t.First();
+                       t.Edit();
+                       t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("B"));
+                       t.Post();
+                     },
+                     &wait),
+                 EAbandon);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(wait.pauses, 1);  // a record lock: the wait, where Cancel ends it
+    EXPECT_GE(timer.elapsed(), kPgLockTimeoutMs - 100);
+    EXPECT_LT(timer.elapsed(), kPgLockTimeoutMs + 5000);
+    if (t.State() == dsEdit) t.Cancel();
+    tool.rollback();
+    hold.finish();
+    tool.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("hb_other_tool"));
+  t.First();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("A"));
+  t.Close();
+  DropTestSchema(config, folder);
+}

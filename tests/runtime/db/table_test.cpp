@@ -178,6 +178,37 @@ TEST(DbSettingsTest, BackendAndConnectionFromTheSettings) {
   EXPECT_EQ(c.PgDatabase, QStringLiteral("books"));
   EXPECT_EQ(c.PgUser, QStringLiteral("clerk"));
   EXPECT_TRUE(c.PgPassword.isEmpty());
+  EXPECT_TRUE(c.PgRole.isEmpty());
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("Role"), QStringLiteral("office"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("SslMode"), QStringLiteral("Require"));
+  EXPECT_EQ(DbConfigFromSettings(store).PgRole, QStringLiteral("office"));
+  EXPECT_EQ(DbConfigFromSettings(store).PgSslMode, QStringLiteral("require"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("SslMode"), QStringLiteral("on"));
+  EXPECT_THROW(DbConfigFromSettings(store), EDBEngineError);
+}
+
+TEST(DbSettingsTest, OnlyTheTwoBackendNamesAreAccepted) {
+  QTemporaryDir dir;
+  TSettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+  const struct {
+    const char* name;
+    int backend;  // -1: refused
+  } cases[] = {{"SQLite", 0}, {"sqlite", 0}, {" SQLite ", 0}, {"", 0}, {"postgresql", 1},
+               {"Postgres", -1}, {"pg", -1}, {"SQLite3", -1}, {"PostgreSQL;", -1}};
+  for (const auto& c : cases) {
+    store.WriteString(QStringLiteral("Database"), QStringLiteral("Backend"), QString::fromLatin1(c.name));
+    if (c.backend < 0) {
+      try {
+        DbConfigFromSettings(store);
+        ADD_FAILURE() << c.name << " was accepted";
+      } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.LastCode(), kDbConnectFailed);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("SQLite or PostgreSQL"))) << e.Message().toStdString();
+      }
+    } else {
+      EXPECT_EQ(DbConfigFromSettings(store).Backend, c.backend ? TDbBackend::PostgreSQL : TDbBackend::SQLite) << c.name;
+    }
+  }
 }
 
 TEST_P(TableTest, BadValuesAndBadNamesAreRefusedAndChangeNothing) {

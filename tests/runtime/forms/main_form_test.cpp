@@ -26,6 +26,7 @@
 #include "runtime/lang/language_db.h"
 #include "runtime/lang/version.h"
 #include "runtime/link/plugin_loader.h"
+#include "tests/runtime/db/db_test_config.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct TShownError {
   QString code;
   QString message;
   QString title;    // the form's caption
-  QString closing;  // "Application must be closed." in the module's language
+  QString outcome;  // what the form says follows, in the module's language
 };
 
 class SampleModuleTest : public ::testing::Test {
@@ -50,31 +51,7 @@ class SampleModuleTest : public ::testing::Test {
     }
     ASSERT_TRUE(QDir().mkpath(CompanyFolder()));
     db_ = std::make_unique<Database>(TDbConfig{}, CompanyFolder());
-    db_->CreateTable({QStringLiteral("items"),
-                      {{QStringLiteral("Code"), TFieldType::Text, 10},
-                       {QStringLiteral("Name"), TFieldType::Text, 30},
-                       {QStringLiteral("Price"), TFieldType::Money},
-                       {QStringLiteral("Since"), TFieldType::Date},
-                       {QStringLiteral("Active"), TFieldType::Logical},
-                       {QStringLiteral("Kind"), TFieldType::Text, 10},
-                       {QStringLiteral("Colour"), TFieldType::Text, 10},
-                       {QStringLiteral("Curr"), TFieldType::Long},
-                       {QStringLiteral("Notes"), TFieldType::Memo}},
-                      {QStringLiteral("Code")},
-                      {}});
-    db_->CreateTable({QStringLiteral("currencies"),
-                      {{QStringLiteral("CurrKey"), TFieldType::Long}, {QStringLiteral("CurrName"), TFieldType::Text, 20}},
-                      {QStringLiteral("CurrKey")},
-                      {}});
-    Table items(*db_, QStringLiteral("items"));
-    items.Open();
-    for (const char* code : {"A1", "B2", "C3"}) {
-      items.Append();
-      items.FieldByName("Code").SetAsString(QString::fromLatin1(code));
-      items.FieldByName("Name").SetAsString(QStringLiteral("Name ") + QString::fromLatin1(code));
-      items.FieldByName("Kind").SetAsString(QStringLiteral("Debit"));
-      items.Post();
-    }
+    CreateSampleTables(*db_);
     link_ = SampleLinkSection();
     link_.DataDir = dir_.path() + QStringLiteral("/data/");
     link_.CompanyCode = QStringLiteral("1");
@@ -86,6 +63,34 @@ class SampleModuleTest : public ::testing::Test {
   }
 
   QString CompanyFolder() const { return dir_.path() + QStringLiteral("/data/1"); }
+
+  static void CreateSampleTables(Database& db) {
+    db.CreateTable({QStringLiteral("items"),
+                      {{QStringLiteral("Code"), TFieldType::Text, 10},
+                       {QStringLiteral("Name"), TFieldType::Text, 30},
+                       {QStringLiteral("Price"), TFieldType::Money},
+                       {QStringLiteral("Since"), TFieldType::Date},
+                       {QStringLiteral("Active"), TFieldType::Logical},
+                       {QStringLiteral("Kind"), TFieldType::Text, 10},
+                       {QStringLiteral("Colour"), TFieldType::Text, 10},
+                       {QStringLiteral("Curr"), TFieldType::Long},
+                       {QStringLiteral("Notes"), TFieldType::Memo}},
+                      {QStringLiteral("Code")},
+                      {}});
+    db.CreateTable({QStringLiteral("currencies"),
+                      {{QStringLiteral("CurrKey"), TFieldType::Long}, {QStringLiteral("CurrName"), TFieldType::Text, 20}},
+                      {QStringLiteral("CurrKey")},
+                      {}});
+    Table items(db, QStringLiteral("items"));
+    items.Open();
+    for (const char* code : {"A1", "B2", "C3"}) {
+      items.Append();
+      items.FieldByName("Code").SetAsString(QString::fromLatin1(code));
+      items.FieldByName("Name").SetAsString(QStringLiteral("Name ") + QString::fromLatin1(code));
+      items.FieldByName("Kind").SetAsString(QStringLiteral("Debit"));
+      items.Post();
+    }
+  }
 
   QString Stored(const QString& code, const char* field) {
     Table t(*db_, QStringLiteral("items"));
@@ -290,7 +295,7 @@ TEST_F(SampleModuleTest, AnEngineErrorShowsTheErrorFormAndARecordLockClosesWitho
   EXPECT_EQ(shown_[0].message, QStringLiteral("Key violation."));
   // In the module's language (the sample runs in French).
   EXPECT_EQ(shown_[0].title, QStringLiteral("Erreur"));
-  EXPECT_EQ(shown_[0].closing, QStringLiteral("L'application doit être fermée."));
+  EXPECT_EQ(shown_[0].outcome, QStringLiteral("Cette fenêtre va se fermer ; le bureau reste ouvert."));
 
   // Another session holds the record that the user starts to change.
   shown_.clear();
@@ -317,6 +322,71 @@ TEST_F(SampleModuleTest, AnEngineErrorShowsTheErrorFormAndARecordLockClosesWitho
     EXPECT_TRUE(f->SkipNextNavigation);
   });
   EXPECT_TRUE(shown_.empty());
+}
+
+// The server restarts under the open module (a cluster of the test's own):
+// the next edit meets the lost connection, the user is asked Retry or
+// Close, Retry reconnects the desktop's session and the module, and the
+// module goes on working; Close ends the module, nothing else.
+TEST_F(SampleModuleTest, ServerRestartUnderTheOpenModuleRetryReconnectsAndCloseEndsOnlyTheModule) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  const TDbConfig pg = cluster.Config();
+  WritePgSettings(pg);
+  {
+    Database languages(pg, LanguagesFolder());
+    LoadLanguageTables(QStringLiteral(HB_SAMPLE_LANGUAGES), languages);
+  }
+  db_ = std::make_unique<Database>(pg, CompanyFolder());
+  CreateSampleTables(*db_);
+  int sessionSteps = 0;
+  const TReconnectStep oldSession = SetSessionReconnect([&] { ++sessionSteps; });
+  QStringList asked;
+  int answer = mbRetry;
+  SetDialogHook([&](const TDialogRequest& r) {
+    asked << r.Text;
+    TDialogAnswer a;
+    a.Button = (r.Buttons & mbRetry) ? answer : mbOK;
+    return a;
+  });
+  keepOpen_ = true;
+  bool open = false;
+  Launch([&](TModuleMainForm* f) {
+    ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+    auto* name = Child<THollenbyDBEdit>(f, "Name_edt");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("x"));  // the edit meets the lost connection
+    open = f->isVisible();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Bolt"));
+    Child<TDBNavigator>(f, "DBNavigator1")->Button(nbPost)->click();
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(sessionSteps, 1);
+  ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("La connexion au serveur de base de données a été perdue.")))
+      << asked[0].toStdString();  // the session is in French
+  EXPECT_TRUE(shown_.empty());
+  db_ = std::make_unique<Database>(pg, CompanyFolder());  // the test's own session went with the restart
+  EXPECT_EQ(Stored(QStringLiteral("A1"), "Name"), QStringLiteral("Bolt"));
+
+  // Close: the module ends cleanly, without the error form.
+  answer = mbClose;
+  asked.clear();
+  bool closed = false;
+  const TPluginCallResult r = Launch([&](TModuleMainForm* f) {
+    ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+    auto* name = Child<THollenbyDBEdit>(f, "Name_edt");
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("x"));
+    closed = !f->isVisible();
+  });
+  EXPECT_EQ(r.status, TPluginCallStatus::Done);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_TRUE(shown_.empty());
+  SetSessionReconnect(oldSession);
+  db_.reset();
 }
 
 TEST_F(SampleModuleTest, TheQuickLinkButtonStartsDisabledWhileAQuickLinkWindowIsOpen) {

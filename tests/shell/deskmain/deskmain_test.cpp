@@ -11,14 +11,18 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QHash>
 #include <QProcess>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include "runtime/books/company_tables.h"
 #include "runtime/db/db_settings.h"
@@ -30,6 +34,7 @@
 #include "shell/core/option_routing.h"
 #include "shell/core/passwords.h"
 #include "shell/core/root_tables.h"
+#include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/desk_dialogs.h"
@@ -37,6 +42,7 @@
 #include "shell/deskmain/desk_surface.h"
 #include "shell/deskmain/logo_app_form.h"
 #include "shell/deskmain/password_dlg.h"
+#include "tests/runtime/db/db_test_config.h"
 
 namespace {
 
@@ -255,6 +261,7 @@ TEST_F(DeskmainTest, PasswordIdentifiesTheUserAmongSeveral) {
   form.SetPasswordPrompt([] { return std::optional<TLogoAppForm::TPasswordAnswer>(); });
   EXPECT_FALSE(form.FirstActivation());  // cancelled: the program ends
   EXPECT_FALSE(form.SignedOn());
+  EXPECT_FALSE(form.Failed());  // by the user's choice: exit status 0
 }
 
 TEST_F(DeskmainTest, APasswordThatSeveralUsersShareIsRefusedWithAMessage) {
@@ -312,6 +319,33 @@ TEST_F(DeskmainTest, EmptyUserTableEndsWithAMessage) {
   EXPECT_FALSE(form.FirstActivation());
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_FALSE(messages_[0].isEmpty());
+  EXPECT_TRUE(form.Failed());
+}
+
+// A misspelt backend never falls back to a local database: the desktop and
+// the set-up program both stop with a message naming the accepted names,
+// and a status that is not 0.
+TEST_F(DeskmainTest, UnknownBackendStopsStartUpAndWritesNothing) {
+  AddUser(QStringLiteral("ANN"), QStringLiteral("a"), true);
+  AddCompany();
+  TSettingsStore::Machine().WriteString(QStringLiteral("Database"), QStringLiteral("Backend"), QStringLiteral("Postgres"));
+  {
+    TLogoAppForm form;
+    EXPECT_FALSE(form.FirstActivation());
+    EXPECT_TRUE(form.Failed());
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("\"Postgres\""))) << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("SQLite or PostgreSQL"))) << messages_[0].toStdString();
+  }
+  const QString data = dir_.filePath(QStringLiteral("other"));
+  QProcess p;
+  p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup")),
+          {QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("ANN"), QStringLiteral("--password"),
+           QStringLiteral("pw1")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_NE(p.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("SQLite or PostgreSQL")));
+  EXPECT_FALSE(QFileInfo::exists(QDir(data).filePath(QStringLiteral("hollenby.sqlite"))));
 }
 
 TEST_F(DeskmainTest, FailureAtSignOnEndsWithAMessage) {
@@ -341,6 +375,72 @@ TEST_F(DeskmainTest, FirstRunCreatesTheCompanyThenRunsTheWizard) {
   EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
   EXPECT_FALSE(form.Link().CompanyName.isEmpty());
   EXPECT_TRUE(messages_.isEmpty());
+}
+
+// Two workstations on their first run at once: the one that holds the data
+// folder's set-up lock makes the company; the other waits, then finds the
+// company and shows no wizard.
+TEST_F(DeskmainTest, ASecondFirstRunWaitsForTheFirstAndSeesItsCompany) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  Database first(DbConfigFromSettings(), dataDir_);
+  ASSERT_TRUE(first.TryLockSetUp());
+  QTimer finish;
+  finish.setSingleShot(true);
+  QObject::connect(&finish, &QTimer::timeout, &finish, [&] {
+    ::AddCompany(first, DbConfigFromSettings(), dataDir_, QStringLiteral("My company"));
+    first.UnlockSetUp();
+  });
+  finish.start(300);
+  TLogoAppForm second;
+  bool wizard = false;
+  second.SetWizardRunner([&](const QString&) { wizard = true; });
+  ASSERT_TRUE(second.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(finish.isActive());  // it waited for the first
+  EXPECT_FALSE(wizard);
+  Table comp(*root_, QStringLiteral("comp.db"));
+  comp.Open();
+  EXPECT_EQ(comp.RecordCount(), 1);
+  EXPECT_EQ(second.Link().CompanyName, QStringLiteral("My company"));
+}
+
+// A desktop on PostgreSQL whose server restarts (a cluster of the test's
+// own): its check reconnects and holds its session row again, so a desktop
+// started afterwards gets another number; when another desktop took the
+// row during the outage, it says so and ends with a failure status.
+TEST_F(DeskmainTest, AfterAServerRestartTheDesktopHoldsItsSessionAgainOrEnds) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  const TDbConfig pg = cluster.Config();
+  WritePgSettings(pg);
+  root_ = std::make_unique<Database>(pg, dataDir_);
+  CreateRootTables(*root_);
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  root_.reset();
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(form.Link().SessionNo, 1);
+
+  ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+  form.CheckSessionNow();
+  {
+    Database other(pg, dataDir_);
+    TSessionRow second(other);
+    EXPECT_EQ(second.SessionNo(), 2);  // row 1 is the running desktop's again
+  }
+  EXPECT_FALSE(form.Failed());
+
+  ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+  Database other(pg, dataDir_);
+  TSessionRow taker(other);  // started during the outage: takes the free row 1
+  ASSERT_EQ(taker.SessionNo(), 1);
+  messages_.clear();
+  form.CheckSessionNow();
+  EXPECT_TRUE(form.Failed());
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].contains(QStringLiteral("another desktop took this desktop's session")))
+      << messages_[0].toStdString();
 }
 
 TEST_F(DeskmainTest, ExitSavesTheWindowBounds) {
@@ -848,6 +948,52 @@ TEST_F(DeskmainTest, SetUpProgramAddsUsers) {
   EXPECT_FALSE(rights.IsAllowed(0, 0, 1));  // budgetmaint
   EXPECT_TRUE(root.TableExists(QStringLiteral("apps.db")));
   EXPECT_TRUE(root.TableExists(QStringLiteral("session")));
+}
+
+}  // namespace
+
+namespace {
+
+// The accelerator of a caption: the character after a single "&".
+QChar Accelerator(const QString& caption) {
+  for (int i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&')) continue;
+    if (caption[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return caption[i + 1].toLower();
+  }
+  return {};
+}
+
+// Every menu of the desktop, translated from the shipped language rows in
+// each language, gives its items distinct accelerators (the menu bar too).
+TEST_F(DeskmainTest, EveryMenuHasDistinctAcceleratorsInBothLanguages) {
+  LoadShippedLanguages();
+  for (const char* language : {"1", "2"}) {
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("language"), QString::fromLatin1(language));
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("tracker"), QStringLiteral("Y"));
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("JobCost"), QStringLiteral("Y"));
+    TLogoAppForm form;
+    QList<QWidget*> menus{form.menuBar()};
+    for (QMenu* m : form.findChildren<QMenu*>()) menus << m;
+    int checked = 0;
+    for (QWidget* menu : menus) {
+      QHash<QChar, QString> seen;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QChar key = Accelerator(a->text());
+        if (key.isNull()) continue;
+        ++checked;
+        EXPECT_FALSE(seen.contains(key)) << "language " << language << ", menu " << menu->objectName().toStdString()
+                                         << ": \"" << seen.value(key).toStdString() << "\" and \""
+                                         << a->text().toStdString() << "\" share &" << QString(key).toStdString();
+        seen.insert(key, a->text());
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
 }
 
 }  // namespace
