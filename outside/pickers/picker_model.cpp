@@ -39,6 +39,12 @@ QList<QVariant> TPickerModel::ReadCells() {
   return cells;
 }
 
+QStringList TPickerModel::CellFields() const {
+  QStringList fields;
+  for (const TPickerColumn& c : def_.Columns) fields << c.Field;
+  return fields;
+}
+
 QVariant TPickerModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() >= columnCount()) return {};
   const TPickerColumn& c = def_.Columns[static_cast<size_t>(index.column())];

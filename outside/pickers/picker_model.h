@@ -41,6 +41,7 @@ class TPickerModel : public TKeysetModel {
  protected:
   Table* KeysetTable() const override { return table_.get(); }
   QList<QVariant> ReadCells() override;
+  QStringList CellFields() const override;
 
  private:
   void SetFilter();

@@ -556,19 +556,25 @@ QString Table::RangeSignature() const {
 }
 
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
-                                         int limit) {
+                                         int limit, const QString& only) {
   TDbCore& core = db_->Core();
   QVariantList binds;
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
-  key += RangeSignature();
+  key += RangeSignature() + only;
   const bool cached = readStmts_.contains(key);
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);
   if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
   QSqlQuery& q = Statement(key, [&] {
+    QString select = meta_->selectList;
+    if (!only.isEmpty()) {
+      QStringList cols{meta_->rowidCol};
+      for (int f = 0; f < meta_->cols.size(); ++f) cols << (only[f] == QLatin1Char('1') ? meta_->cols[f] : QStringLiteral("NULL"));
+      select = cols.join(QLatin1Char(','));
+    }
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-        .arg(meta_->selectList, meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
+        .arg(select, meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
              OrderBySql(db_->Backend(), *order_, reverse));
   });
   int i = 0;
@@ -690,15 +696,23 @@ bool Table::GotoOrderKey(const QList<QVariant>& orderKey) {
   return Current() && CurrentKeyValues() == orderKey;
 }
 
-int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit) {
+int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
+                     const QStringList& fields) {
   RequireBrowse();
   if (limit <= 0) return 0;
   const int parts = static_cast<int>(order_->parts.size());
+  QString only;
+  if (!fields.isEmpty()) {
+    only.fill(QLatin1Char('0'), meta_->cols.size());
+    for (const QString& name : fields) only[FieldByName(name).Index()] = QLatin1Char('1');
+    for (const TKeyPart& p : order_->parts)
+      if (p.field >= 0) only[p.field] = QLatin1Char('1');
+  }
   std::vector<TRecord> rows;
   switch (from) {
     case TRowsFrom::First:
     case TRowsFrom::Last:
-      rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit);
+      rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit, only);
       break;
     case TRowsFrom::After:
     case TRowsFrom::Before:
@@ -712,7 +726,7 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
       if (from == TRowsFrom::After) cmp = TCmp::After, tag = QLatin1Char('n');
       if (from == TRowsFrom::Before) cmp = TCmp::Before, tag = QLatin1Char('p');
       if (from == TRowsFrom::AtOrBefore) cmp = TCmp::AtOrBefore, tag = QLatin1Char('q');
-      rows = Fetch(tag, parts, orderKey, cmp, before, limit);
+      rows = Fetch(tag, parts, orderKey, cmp, before, limit, only);
       break;
     }
   }

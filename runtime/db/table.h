@@ -131,7 +131,10 @@ class Table {
   // (`orderKey` for After, Before and AtOrAfter) in one statement and makes
   // each current in turn, in index order, for `visit`, which reads its
   // fields; the cursor is then back where it was. Returns the records read.
-  int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit);
+  // Given `fields`, only those and the order's are read (the others read
+  // blank during the visit).
+  int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
+                const QStringList& fields = {});
   // The order key of the record `skip` records from the first (or, with
   // fromEnd, from the last); empty when there are not that many. The one
   // read by position: it reads the key columns only, for a jump of a
@@ -215,7 +218,9 @@ class Table {
   void AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const;
   void BaseConditions(QString* sql, QVariantList& binds) const;
   QString RangeSignature() const;
-  std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit);
+  // `only`: '1' or '0' per field, the fields read (empty: all).
+  std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
+                             const QString& only = QString());
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
   void MoveToEnd(bool first);
   void Step(bool forward);

@@ -64,6 +64,14 @@ QList<QVariant> TDBGridModel::ReadCells() {
   return texts;
 }
 
+QStringList TDBGridModel::CellFields() const {
+  QStringList fields;
+  Table* t = KeysetTable();
+  for (const QString& c : columns_)
+    if (t && t->FindField(c)) fields << c;
+  return fields;
+}
+
 void TDBGridModel::RowsShifted(int row, int delta) {
   if (current_ >= row) current_ += delta;
 }

@@ -51,6 +51,7 @@ class TDBGridModel : public TKeysetModel {
  protected:
   Table* KeysetTable() const override;
   QList<QVariant> ReadCells() override;
+  QStringList CellFields() const override;
   void RowsShifted(int row, int delta) override;
 
  private:

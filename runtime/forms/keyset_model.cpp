@@ -133,7 +133,8 @@ std::vector<TKeysetModel::TRow> TKeysetModel::Read(TRowsFrom from, const QList<Q
   Table* t = KeysetTable();
   if (!t || t->State() != dsBrowse) return rows;  // no reads while the record is edited
   ++reads_;
-  t->VisitRows(reversed_ ? Mirrored(from) : from, key, limit, [&] { rows.push_back({t->OrderKey(), ReadCells()}); });
+  t->VisitRows(
+      reversed_ ? Mirrored(from) : from, key, limit, [&] { rows.push_back({t->OrderKey(), ReadCells()}); }, CellFields());
   if (reversed_) std::reverse(rows.begin(), rows.end());
   return rows;
 }

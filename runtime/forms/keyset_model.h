@@ -55,8 +55,9 @@ class TKeysetModel : public QAbstractTableModel {
  protected:
   // The cursor; null or closed: an empty list.
   virtual Table* KeysetTable() const = 0;
-  // The cells of the cursor's current record.
+  // The cells of the cursor's current record, and the fields they read.
   virtual QList<QVariant> ReadCells() = 0;
+  virtual QStringList CellFields() const = 0;
   // Rows were added (delta > 0) or removed (delta < 0) before `row`.
   virtual void RowsShifted(int row, int delta);
 
