@@ -90,6 +90,13 @@ bool TPickerDialog::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::sendEvent(grid_, &copy);
         return true;
       }
+      case Qt::Key_Home:
+      case Qt::Key_End: {
+        // Home and End (with or without Ctrl) go to the first and the last row.
+        QKeyEvent copy(QEvent::KeyPress, key->key(), Qt::ControlModifier);
+        QCoreApplication::sendEvent(grid_, &copy);
+        return true;
+      }
       default:
         break;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The picker window, one for every lookup library: a search box over a
 // sortable list. Typing narrows the list, Up and Down (and the page keys)
-// move in it, Enter or a double click chooses, Escape cancels.
+// move in it, Home and End go to its first and last row, Enter or a double
+// click chooses, Escape cancels.
 
 #include <QDialog>
 #include <QVariant>

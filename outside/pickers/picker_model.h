@@ -1,20 +1,22 @@
 #pragma once
-// The rows of a picker: a Qt model over the picker's table that reads it a
-// window at a time (the view asks for the next window when it scrolls to
-// the end), sorted on any listed column and narrowed by a search text.
+// The rows of a picker: a long list (runtime/forms/keyset_model.h) over the
+// picker's table, read a window at a time by key, sorted on any listed
+// column (through an index of that column where the table has one) and
+// narrowed by a search text.
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include "outside/pickers/picker_defs.h"
 #include "runtime/db/database.h"
+#include "runtime/forms/keyset_model.h"
 
-class TPickerModel : public QAbstractTableModel {
+class TPickerModel : public TKeysetModel {
   Q_OBJECT
  public:
-  static constexpr int kWindowRows = 100;
+  static constexpr int kWindowRows = kWindow;
 
   // Checks that the table and its listed fields exist (the engine error
   // kDbNotFound otherwise) and reads the first window. `parameter` is the
@@ -22,13 +24,11 @@ class TPickerModel : public QAbstractTableModel {
   // column titles.
   TPickerModel(Database& db, const TPickerDef& def, const QString& parameter, int language,
                QObject* parent = nullptr);
+  ~TPickerModel() override;
 
-  int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   // Only rows where some listed column holds `text` (letters in either case);
@@ -36,21 +36,19 @@ class TPickerModel : public QAbstractTableModel {
   void SetSearch(const QString& text);
 
   // What the picker hands back for a row: text (Text, ProductKey) or a number.
-  QVariant ResultValue(int row) const;
+  QVariant ResultValue(int row);
+
+ protected:
+  Table* KeysetTable() const override { return table_.get(); }
+  QList<QVariant> ReadCells() override;
+  QStringList CellFields() const override;
 
  private:
-  void Reload();
-  QString SelectSql() const;
-  QString OrderBy() const;
+  void SetFilter();
 
-  Database& db_;
   const TPickerDef& def_;
   QString parameter_;
   int language_;
-  QStringList keyFields_;  // ties of the sort broken by the primary key
-  int sortColumn_ = 0;
-  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::unique_ptr<Table> table_;
   QString search_;
-  QList<QList<QVariant>> rows_;
-  bool atEnd_ = false;
 };

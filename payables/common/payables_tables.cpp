@@ -61,7 +61,10 @@ TTableDef SupTableDef() {
                  F("Sup_accnt3", T::Long),
                  F("Sup_copies", T::Long)},
                 {QStringLiteral("Sup_code")},
-                {}};
+                // The orders the supplier picker sorts on.
+                {{QStringLiteral("ByName"), {QStringLiteral("Sup_name")}, 0},
+                 {QStringLiteral("ByCity"), {QStringLiteral("Sup_city")}, 0},
+                 {QStringLiteral("ByTel"), {QStringLiteral("Sup_tel")}, 0}}};
   def.Fields[0].Required = true;
   return def;
 }

@@ -9,7 +9,8 @@ TTableDef GlmTableDef() {
                    {{QStringLiteral("Glm_account"), TFieldType::Long},
                     {QStringLiteral("Glm_description"), TFieldType::Text, 60}},
                    {QStringLiteral("Glm_account")},
-                   {}};
+                   // The order the account picker sorts on.
+                   {{QStringLiteral("ByDescription"), {QStringLiteral("Glm_description")}, 0}}};
 }
 
 namespace {

@@ -132,7 +132,7 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index) {
     for (const QString& f : def.PrimaryKey) {
       const int i = def.FieldIndex(f);
       bool present = false;
-      for (const TKeyPart& p : order.parts) present = present || (p.field == i && !p.ci);
+      for (const TKeyPart& p : order.parts) present = present || (p.field == i && !p.ci && !p.length);
       if (!present) order.parts.push_back(fieldPart(i, false));
     }
   };
@@ -147,7 +147,18 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index) {
     order.unique = true;
     return order;
   }
-  for (const QString& f : index->Fields) order.parts.push_back(fieldPart(def.FieldIndex(f), index->CaseInsensitive()));
+  for (const QString& f : index->Fields) {
+    const int field = def.FieldIndex(f);
+    if (index->NumericText() && def.Fields[field].Type == TFieldType::Text) {
+      TKeyPart len;
+      len.field = field;
+      len.length = true;
+      len.type = TFieldType::Long;
+      len.expr = QStringLiteral("length(%1)").arg(meta.cols[field]);
+      order.parts.push_back(len);
+    }
+    order.parts.push_back(fieldPart(field, index->CaseInsensitive()));
+  }
   order.indexFields = static_cast<int>(order.parts.size());
   order.descending = index->Descending();
   bool anyNullable = false;
@@ -160,7 +171,7 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index) {
 namespace {
 
 QString PartSql(TDbBackend backend, const TKeyPart& p, bool desc, bool inIndexDdl) {
-  QString s = (inIndexDdl && p.ci) ? QLatin1Char('(') + p.expr + QLatin1Char(')') : p.expr;
+  QString s = (inIndexDdl && (p.ci || p.length)) ? QLatin1Char('(') + p.expr + QLatin1Char(')') : p.expr;
   s += desc ? QLatin1String(" DESC") : QLatin1String(" ASC");
   if (backend == TDbBackend::PostgreSQL && p.nullable) s += desc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST");
   return s;

@@ -165,6 +165,7 @@ struct TKeyPart {
   QString expr;       // SQL expression
   int field = -1;     // -1: the row id
   bool ci = false;    // compares the field's ASCII-lowered text
+  bool length = false;  // the length of the field's text (numbers kept as text); the field's own part follows
   bool nullable = false;
   TFieldType type = TFieldType::Long;
 };

@@ -377,13 +377,46 @@ void Table::SetIndexName(const QString& name) {
   RequireBrowse();
   if (!name.isEmpty() && !meta_->def.FindIndex(name))
     Refuse(kDbNotFound, QStringLiteral("Index not found: %1.%2.").arg(tableName_, name));
+  const TIndexDef* ix = name.isEmpty() ? nullptr : meta_->def.FindIndex(name);
+  UseOrder(std::make_unique<TOrder>(::BuildOrder(*meta_, ix)), name);
+}
+
+void Table::SetIndexFieldNames(const QStringList& fields, int options) {
+  RequireBrowse();
+  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText)};
+  try {
+    ValidateIndexDef(meta_->def, wanted);
+  } catch (const EDBEngineError&) {
+    Refuse(kDbNotFound, QStringLiteral("Table %1 cannot be ordered on %2.").arg(tableName_, fields.join(QLatin1Char(','))));
+  }
+  auto sameFields = [&](const QStringList& a) {
+    if (a.size() != fields.size()) return false;
+    for (int i = 0; i < a.size(); ++i)
+      if (NameKey(a[i]) != NameKey(fields[i])) return false;
+    return true;
+  };
+  const TTableDef& def = meta_->def;
+  if (wanted.Options == 0 && sameFields(def.PrimaryKey)) {
+    UseOrder(std::make_unique<TOrder>(::BuildOrder(*meta_, nullptr)), QString());
+    return;
+  }
+  for (const TIndexDef& ix : def.Indexes)
+    if (sameFields(ix.Fields) && (ix.Options & ~ixUnique) == wanted.Options) {
+      UseOrder(std::make_unique<TOrder>(::BuildOrder(*meta_, &ix)), ix.Name);
+      return;
+    }
+  UseOrder(std::make_unique<TOrder>(::BuildOrder(*meta_, &wanted)), QString());
+}
+
+void Table::UseOrder(std::unique_ptr<TOrder> order, const QString& indexName) {
   const TRecord* cur = Current();
   const std::optional<TRecord> keep = cur ? std::optional<TRecord>(*cur) : std::nullopt;
-  indexName_ = name;
+  indexName_ = indexName;
   rangeActive_ = false;
   rangeStart_.clear();
   rangeEnd_.clear();
-  BuildOrder();
+  order_ = std::move(order);
+  ClearReadStatements();
   if (keep) {
     window_ = {*keep};
     pos_ = 0;
@@ -396,13 +429,15 @@ void Table::SetIndexName(const QString& name) {
 QStringList Table::IndexFieldNames() const {
   RequireActive();
   QStringList names;
-  for (int i = 0; i < order_->indexFields; ++i) names << meta_->def.Fields[order_->parts[i].field].Name;
+  for (int i = 0; i < order_->indexFields; ++i)
+    if (!order_->parts[i].length) names << meta_->def.Fields[order_->parts[i].field].Name;
   return names;
 }
 
 QVariant Table::KeyValue(int part, const QVariant& value) const {
   const TKeyPart& p = order_->parts[part];
   if (p.field < 0) return value.toLongLong();
+  if (p.length) return static_cast<qint64>(ToCanonical(meta_->def.Fields[p.field], value).toString().size());
   const QVariant c = ToCanonical(meta_->def.Fields[p.field], value);
   return p.ci ? QVariant(AsciiLower(c.toString())) : c;
 }
@@ -411,6 +446,7 @@ QVariant Table::PartValue(int part, const TRecord& rec) const {
   const TKeyPart& p = order_->parts[part];
   if (p.field < 0) return rec.rowid;
   const QVariant& v = rec.values[p.field];
+  if (p.length) return static_cast<qint64>(v.toString().size());
   return p.ci ? QVariant(AsciiLower(v.toString())) : v;
 }
 
@@ -419,7 +455,9 @@ QList<QVariant> Table::CanonicalKey(const QVariantList& values, int maxParts) co
   if (values.isEmpty() || values.size() > maxParts)
     Refuse(kDbInvalidRequest, QStringLiteral("A search on %1 takes 1 to %2 values.").arg(tableName_).arg(maxParts));
   QList<QVariant> key;
-  for (int i = 0; i < values.size(); ++i) key << KeyValue(i, values[i]);
+  // A length part takes its value from the field's value that follows it.
+  for (int i = 0, v = 0; i < maxParts && v < values.size(); ++i)
+    key << KeyValue(i, values[order_->parts[i].length ? v : v++]);
   return key;
 }
 
@@ -579,19 +617,25 @@ QString Table::RangeSignature() const {
 }
 
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
-                                         int limit) {
+                                         int limit, const QString& only) {
   TDbCore& core = db_->Core();
   QVariantList binds;
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
-  key += RangeSignature();
+  key += RangeSignature() + only;
   const bool cached = readStmts_.contains(key);
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);
   if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
   QSqlQuery& q = Statement(key, [&] {
+    QString select = meta_->selectList;
+    if (!only.isEmpty()) {
+      QStringList cols{meta_->rowidCol};
+      for (int f = 0; f < meta_->cols.size(); ++f) cols << (only[f] == QLatin1Char('1') ? meta_->cols[f] : QStringLiteral("NULL"));
+      select = cols.join(QLatin1Char(','));
+    }
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-        .arg(meta_->selectList, meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
+        .arg(select, meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
              OrderBySql(db_->Backend(), *order_, reverse));
   });
   int i = 0;
@@ -700,6 +744,108 @@ void Table::Step(bool forward) {
   chunk = std::min(chunk * 4, kMaxChunk);
 }
 
+QList<QVariant> Table::OrderKey() const {
+  RequireActive();
+  return Current() ? CurrentKeyValues() : QList<QVariant>();
+}
+
+bool Table::GotoOrderKey(const QList<QVariant>& orderKey) {
+  RequireBrowse();
+  if (orderKey.size() != static_cast<int>(order_->parts.size()))
+    Refuse(kDbInvalidRequest, QStringLiteral("An order key of %1 takes %2 values.").arg(tableName_).arg(order_->parts.size()));
+  MoveNear(orderKey);
+  return Current() && CurrentKeyValues() == orderKey;
+}
+
+int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
+                     const QStringList& fields) {
+  RequireBrowse();
+  if (limit <= 0) return 0;
+  const int parts = static_cast<int>(order_->parts.size());
+  QString only;
+  if (!fields.isEmpty()) {
+    only.fill(QLatin1Char('0'), meta_->cols.size());
+    for (const QString& name : fields) only[FieldByName(name).Index()] = QLatin1Char('1');
+    for (const TKeyPart& p : order_->parts)
+      if (p.field >= 0) only[p.field] = QLatin1Char('1');
+  }
+  std::vector<TRecord> rows;
+  switch (from) {
+    case TRowsFrom::First:
+    case TRowsFrom::Last:
+      rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit, only);
+      break;
+    case TRowsFrom::After:
+    case TRowsFrom::Before:
+    case TRowsFrom::AtOrAfter:
+    case TRowsFrom::AtOrBefore: {
+      if (orderKey.size() != parts)
+        Refuse(kDbInvalidRequest, QStringLiteral("An order key of %1 takes %2 values.").arg(tableName_).arg(parts));
+      const bool before = from == TRowsFrom::Before || from == TRowsFrom::AtOrBefore;
+      TCmp cmp = TCmp::AtOrAfter;
+      QChar tag = QLatin1Char('m');
+      if (from == TRowsFrom::After) cmp = TCmp::After, tag = QLatin1Char('n');
+      if (from == TRowsFrom::Before) cmp = TCmp::Before, tag = QLatin1Char('p');
+      if (from == TRowsFrom::AtOrBefore) cmp = TCmp::AtOrBefore, tag = QLatin1Char('q');
+      rows = Fetch(tag, parts, orderKey, cmp, before, limit, only);
+      break;
+    }
+  }
+  const int read = static_cast<int>(rows.size());
+  if (read == 0) return 0;
+  // The cursor's own window comes back whatever `visit` does.
+  struct TSaved {
+    Table* t;
+    std::vector<TRecord> window;
+    int pos;
+    bool bof, eof, endF, endB;
+    ~TSaved() {
+      t->window_ = std::move(window);
+      t->pos_ = pos;
+      t->bof_ = bof;
+      t->eof_ = eof;
+      t->endKnownForward_ = endF;
+      t->endKnownBackward_ = endB;
+    }
+  } saved{this, std::move(window_), pos_, bof_, eof_, endKnownForward_, endKnownBackward_};
+  window_ = std::move(rows);
+  bof_ = eof_ = false;
+  for (pos_ = 0; pos_ < read; ++pos_) visit();
+  return read;
+}
+
+QList<QVariant> Table::OrderKeyAt(int skip, bool fromEnd) {
+  RequireBrowse();
+  if (skip < 0) return {};
+  QVariantList binds;
+  const QString key = (fromEnd ? QStringLiteral("atR") : QStringLiteral("atF")) + RangeSignature();
+  const bool cached = readStmts_.contains(key);
+  QString where;
+  BaseConditions(cached ? nullptr : &where, binds);
+  QSqlQuery& q = Statement(key, [&] {
+    QStringList exprs;
+    for (const TKeyPart& p : order_->parts) exprs << p.expr;
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1 OFFSET ?")
+        .arg(exprs.join(QLatin1Char(',')), meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
+             OrderBySql(db_->Backend(), *order_, fromEnd));
+  });
+  int i = 0;
+  for (const QVariant& b : binds) q.bindValue(i++, b);
+  q.bindValue(i, skip);
+  db_->Core().Exec(q, meta_->def.Name);
+  QList<QVariant> result;
+  if (q.next()) {
+    const TDbBackend backend = db_->Backend();
+    for (int p = 0; p < static_cast<int>(order_->parts.size()); ++p) {
+      const TKeyPart& part = order_->parts[p];
+      const QVariant raw = q.value(p);
+      result << (part.field < 0 || part.length ? QVariant(raw.toLongLong()) : DecodeValue(backend, part.type, raw));
+    }
+  }
+  q.finish();
+  return result;
+}
+
 bool Table::IsEmpty() {
   RequireActive();
   if (Current()) return false;
@@ -764,6 +910,7 @@ namespace {
 QVariantList KeyFromBuffer(const TOrder& order, const QList<QVariant>& buffer, const std::vector<bool>& set) {
   QVariantList values;
   for (int i = 0; i < order.indexFields; ++i) {
+    if (order.parts[i].length) continue;
     const int f = order.parts[i].field;
     if (f < 0 || !set[f]) break;
     values << buffer[f];

@@ -24,6 +24,16 @@
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey };
 
+// Where a read of rows starts, in the cursor's order (VisitRows).
+enum class TRowsFrom {
+  First,      // the first rows
+  Last,       // the last rows
+  After,      // the rows after a key
+  Before,     // the rows before a key (the nearest ones)
+  AtOrAfter,  // the row of a key, or the nearest after it, and the rows after
+  AtOrBefore, // the row of a key, or the nearest before it, and the rows before
+};
+
 class QSqlQuery;
 class Table;
 struct TTableMeta;
@@ -105,6 +115,32 @@ class Table {
   void SetIndexName(const QString& name);
   const QString& IndexName() const { return indexName_; }
   QStringList IndexFieldNames() const;
+  // The order of these fields with the index options (ixCaseInsensitive,
+  // ixNumericText), ties broken by the primary key: a declared index of the
+  // same fields and options is taken; without one the database sorts. The
+  // cursor stays on its record.
+  void SetIndexFieldNames(const QStringList& fields, int options = 0);
+
+  // Keyset reads for lists, by key, never by position. A record's order
+  // key is the values of its index fields and of the tie-breakers: it
+  // names one record of the order.
+  QList<QVariant> OrderKey() const;
+  // Moves to the record of an order key: true when it is there, else false
+  // on the nearest record after it (the last one when none follows).
+  bool GotoOrderKey(const QList<QVariant>& orderKey);
+  // Reads up to `limit` records of the order, range and filter from `from`
+  // (`orderKey` for After, Before and AtOrAfter) in one statement and makes
+  // each current in turn, in index order, for `visit`, which reads its
+  // fields; the cursor is then back where it was. Returns the records read.
+  // Given `fields`, only those and the order's are read (the others read
+  // blank during the visit).
+  int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
+                const QStringList& fields = {});
+  // The order key of the record `skip` records from the first (or, with
+  // fromEnd, from the last); empty when there are not that many. The one
+  // read by position: it reads the key columns only, for a jump of a
+  // scroll bar.
+  QList<QVariant> OrderKeyAt(int skip, bool fromEnd);
 
   void First();
   void Last();
@@ -190,7 +226,9 @@ class Table {
   void AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const;
   void BaseConditions(QString* sql, QVariantList& binds) const;
   QString RangeSignature() const;
-  std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit);
+  // `only`: '1' or '0' per field, the fields read (empty: all).
+  std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
+                             const QString& only = QString());
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
   void MoveToEnd(bool first);
   void Step(bool forward);
@@ -200,6 +238,7 @@ class Table {
   void PostInsert();
   void PostEdit();
   void Reposition(const TRecord& rec);
+  void UseOrder(std::unique_ptr<TOrder> order, const QString& indexName);
   void MoveNear(const QList<QVariant>& keyValues);
   QSqlQuery& Statement(const QString& key, const std::function<QString()>& sql);
   const TRecord* Current() const;

@@ -33,6 +33,7 @@ enum TIndexOption {
   ixUnique = 1,
   ixCaseInsensitive = 2,  // text fields compare with ASCII letters folded to lower case
   ixDescending = 4,       // the whole order reversed, ties included
+  ixNumericText = 8,      // text fields hold numbers: the shorter text first, then byte order
 };
 
 struct TIndexDef {
@@ -43,6 +44,7 @@ struct TIndexDef {
   bool Unique() const { return (Options & ixUnique) != 0; }
   bool CaseInsensitive() const { return (Options & ixCaseInsensitive) != 0; }
   bool Descending() const { return (Options & ixDescending) != 0; }
+  bool NumericText() const { return (Options & ixNumericText) != 0; }
   bool operator==(const TIndexDef&) const = default;
 };
 

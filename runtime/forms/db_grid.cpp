@@ -1,11 +1,14 @@
 #include "runtime/forms/db_grid.h"
 
+#include <QApplication>
+#include <algorithm>
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "runtime/db/db_error.h"
 #include "runtime/link/application.h"
 
-TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+TDBGridModel::TDBGridModel(QObject* parent) : TKeysetModel(parent) {}
 TDBGridModel::~TDBGridModel() = default;
 
 void TDBGridModel::SetDataSource(TDataSource* source) {
@@ -13,7 +16,7 @@ void TDBGridModel::SetDataSource(TDataSource* source) {
   source_ = source;
   if (source_)
     connection_ = connect(source_, &TDataSource::dataChanged, this, [this](TDataChange c) { OnDataChanged(c); });
-  Reload();
+  Load();
 }
 
 void TDBGridModel::SetColumns(const QStringList& fieldNames) {
@@ -21,18 +24,15 @@ void TDBGridModel::SetColumns(const QStringList& fieldNames) {
   columns_ = fieldNames;
   titles_ = fieldNames;
   endResetModel();
-  Reload();
-}
-
-int TDBGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  Load();
 }
 
 int TDBGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_.size(); }
 
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  return rows_[index.row()].texts.value(index.column());
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  const QList<QVariant>* cells = ViewCells(index.row());
+  return cells ? cells->value(index.column()) : QVariant();
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -51,92 +51,59 @@ bool TDBGridModel::setHeaderData(int section, Qt::Orientation orientation, const
   return true;
 }
 
-bool TDBGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !atEnd_ && source_ && source_->State() == dsBrowse;
-}
+Table* TDBGridModel::KeysetTable() const { return source_ ? source_->DataSet() : nullptr; }
 
-void TDBGridModel::fetchMore(const QModelIndex& parent) {
-  if (canFetchMore(parent)) ReadWindow();
-}
-
-TDBGridModel::TRow TDBGridModel::ReadCurrent() const {
-  TRow row;
-  Table* t = source_->DataSet();
-  for (int i = 0; i < t->FieldCount(); ++i) row.values << t->Fields(i).Value();
-  for (const QString& c : columns_) {
-    TFieldBinding* b = source_->Binding(c);
-    row.texts << (b->Field() ? b->DisplayText() : QString());
+QList<QVariant> TDBGridModel::ReadCells() {
+  if (bindings_.size() != static_cast<size_t>(columns_.size()) ||
+      std::any_of(bindings_.begin(), bindings_.end(), [](const QPointer<TFieldBinding>& b) { return b.isNull(); })) {
+    bindings_.clear();
+    for (const QString& c : columns_) bindings_.emplace_back(source_->Binding(c));
   }
-  return row;
+  QList<QVariant> texts;
+  for (const QPointer<TFieldBinding>& b : bindings_) texts << (b->Field() ? b->DisplayText() : QString());
+  return texts;
 }
 
-int TDBGridModel::FindRow(const QVariantList& values) const {
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].values == values) return static_cast<int>(i);
-  return -1;
+QStringList TDBGridModel::CellFields() const {
+  QStringList fields;
+  Table* t = KeysetTable();
+  for (const QString& c : columns_)
+    if (t && t->FindField(c)) fields << c;
+  return fields;
 }
 
-void TDBGridModel::Locate(int row) {
-  Table* t = source_->DataSet();
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  const QVariantList& target = rows_[row].values;
-  int steps = 0;
-  const QStringList keys = t->IndexFieldNames();
-  if (!keys.isEmpty()) {
-    QVariantList key;
-    for (const QString& k : keys) key << target.value(t->FieldByName(k).Index());
-    t->FindKey(key);
-  } else {
-    t->First();
-    steps = row;
-    for (int i = 0; i < steps && !t->Eof(); ++i) t->Next();
-  }
-  // Ties of a secondary index: on to the very record.
-  while (!t->Eof() && ReadCurrent().values != target) t->Next();
+void TDBGridModel::RowsShifted(int row, int delta) {
+  if (current_ >= row) current_ += delta;
 }
 
-bool TDBGridModel::ReadWindow() {
-  Table* t = source_->DataSet();
-  std::vector<TRow> read;
-  if (rows_.empty()) {
-    t->First();
-  } else {
-    Locate(static_cast<int>(rows_.size()) - 1);
-    t->Next();
-  }
-  while (!t->Eof() && static_cast<int>(read.size()) < kWindow) {
-    read.push_back(ReadCurrent());
-    t->Next();
-  }
-  atEnd_ = t->Eof();
-  if (current_ >= 0)
-    Locate(current_);
-  else
-    t->First();
-  if (read.empty()) return false;
-  const int first = static_cast<int>(rows_.size());
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(read.size()) - 1);
-  for (TRow& r : read) rows_.push_back(std::move(r));
-  endInsertRows();
-  return true;
-}
-
-void TDBGridModel::Reload() {
-  beginResetModel();
-  rows_.clear();
-  atEnd_ = true;
-  current_ = -1;
-  endResetModel();
+void TDBGridModel::Load() {
+  bindings_.clear();  // a data module may have added its own since
   if (!source_ || source_->State() != dsBrowse || source_->DataSet()->IsEmpty()) {
+    Clear();
     SetCurrent(-1);
     return;
   }
-  const QVariantList here = ReadCurrent().values;
-  atEnd_ = false;
-  int found = -1;
-  while (found < 0 && ReadWindow()) found = FindRow(here);
-  if (found >= 0) Locate(found);
-  SetCurrent(found);
+  Reload();
+  FollowCursor();
+}
+
+void TDBGridModel::Refresh() {
+  if (!source_ || source_->State() != dsBrowse || source_->DataSet()->IsEmpty()) {
+    Load();
+    return;
+  }
+  bindings_.clear();
+  SetCurrent(Reload(source_->DataSet()->OrderKey(), std::max(current_, 0)));
+}
+
+void TDBGridModel::FollowCursor() {
+  const QList<QVariant> key = source_->DataSet()->OrderKey();
+  if (key.isEmpty()) {
+    SetCurrent(-1);
+    return;
+  }
+  const int held = HeldRowOf(key);
+  SetCurrent(held >= 0 ? held : GoToKey(key));
 }
 
 void TDBGridModel::SetCurrent(int row) {
@@ -146,30 +113,30 @@ void TDBGridModel::SetCurrent(int row) {
 
 void TDBGridModel::OnDataChanged(TDataChange change) {
   if (moving_ || !source_) return;
+  if (!source_->Active()) {
+    Load();  // closed: what was read is freed
+    return;
+  }
   if (source_->State() != dsBrowse) return;  // the edit shows once posted or cancelled
   switch (change) {
-    case TDataChange::Scroll: {
-      const QVariantList here = ReadCurrent().values;
-      int found = FindRow(here);
-      while (found < 0 && !atEnd_ && ReadWindow()) found = FindRow(here);
-      if (found < 0) {
-        Reload();
-      } else {
-        Locate(found);
-        SetCurrent(found);
-      }
+    case TDataChange::Scroll:
+      if (source_->DataSet()->IsEmpty())
+        Load();
+      else
+        FollowCursor();
       return;
-    }
-    case TDataChange::Record:
-      if (current_ >= 0) {
-        rows_[current_] = ReadCurrent();
+    case TDataChange::Record: {
+      const QList<QVariant> key = source_->DataSet()->OrderKey();
+      if (current_ >= 0 && !key.isEmpty() && HeldRowOf(key) == current_) {
+        SetHeldCells(current_, ReadCells());
         emit dataChanged(index(current_, 0), index(current_, std::max(0, static_cast<int>(columns_.size()) - 1)));
         return;
       }
-      Reload();
+      Refresh();  // a new record, or one whose key changed
       return;
+    }
     case TDataChange::Reset:
-      Reload();
+      Refresh();
       return;
   }
 }
@@ -177,10 +144,10 @@ void TDBGridModel::OnDataChanged(TDataChange change) {
 void TDBGridModel::MoveTo(int row) {
   if (!source_ || !source_->Active() || row < 0 || row == current_) return;
   if (source_->State() == dsEdit || source_->State() == dsInsert) source_->Post();
-  while (row >= static_cast<int>(rows_.size()) && !atEnd_ && ReadWindow()) {
-  }
-  if (row >= static_cast<int>(rows_.size())) return;
-  Locate(row);
+  const QList<QVariant>* held = OrderKeyOf(row);
+  if (!held) return;
+  const QList<QVariant> key = *held;
+  source_->DataSet()->GotoOrderKey(key);
   current_ = row;
   moving_ = true;
   struct Reset {
@@ -189,6 +156,21 @@ void TDBGridModel::MoveTo(int row) {
   } reset{moving_};
   source_->DataChanged(TDataChange::Scroll);
   emit currentRowChanged(row);
+}
+
+bool TDBGridModel::MoveToNearest(const QString& text) {
+  if (!source_ || !source_->Active()) return false;
+  Table* t = source_->DataSet();
+  if (source_->State() == dsEdit || source_->State() == dsInsert) source_->Post();
+  if (t->IndexFieldNames().isEmpty()) return false;
+  try {
+    t->FindNearest({text});
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbInvalidRequest) return false;  // not a value of the field (letters for a number)
+    throw;
+  }
+  source_->DataChanged(TDataChange::Scroll);
+  return current_ >= 0;
 }
 
 // ---- View
@@ -220,6 +202,20 @@ void THollenbyDBGrid::SelectRow(int row) {
     selectionModel()->setCurrentIndex(model_->index(row, 0),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   selecting_ = false;
+}
+
+void THollenbyDBGrid::keyboardSearch(const QString& search) {
+  if (search.isEmpty()) return;
+  if (typedAt_.isValid() && typedAt_.elapsed() < QApplication::keyboardInputInterval())
+    typed_ += search;
+  else
+    typed_ = search;
+  typedAt_.start();
+  try {
+    model_->MoveToNearest(typed_);
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
 }
 
 void THollenbyDBGrid::mousePressEvent(QMouseEvent* event) {

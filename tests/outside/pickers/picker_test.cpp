@@ -75,20 +75,18 @@ class PickerModelTest : public DbTest {};
 TEST_P(PickerModelTest, ReadsWindowsSortsAndSearches) {
   const TPickerDef& supplier = *FindPickerDef(QStringLiteral("vendpick"));
   db_->CreateTable(FixtureDef(supplier));
-  AddRows(*db_, supplier, 1, TPickerModel::kWindowRows + 50);
+  AddRows(*db_, supplier, 1, 150);  // more than two windows
   TPickerModel m(*db_, supplier, QString(), 1);
   EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
 
-  // One window at a time, in the code's byte order.
-  EXPECT_EQ(m.rowCount(), TPickerModel::kWindowRows);
-  ASSERT_TRUE(m.canFetchMore({}));
-  m.fetchMore({});
-  EXPECT_EQ(m.rowCount(), TPickerModel::kWindowRows + 50);
-  EXPECT_FALSE(m.canFetchMore({}));
+  // Every row is in the list; one window is read at a time, in the code's
+  // byte order.
+  EXPECT_EQ(m.rowCount(), 150);
+  EXPECT_EQ(m.RowsHeld(), TPickerModel::kWindowRows);
   EXPECT_EQ(Column(m, 0).mid(0, 3), (QStringList{"A1", "A10", "A100"}));
 
   m.sort(1, Qt::DescendingOrder);
-  EXPECT_EQ(m.rowCount(), TPickerModel::kWindowRows);
+  EXPECT_EQ(m.RowsHeld(), TPickerModel::kWindowRows);
   EXPECT_EQ(Column(m, 1).mid(0, 2), (QStringList{"B99", "B98"}));
 
   // Letters in either case; the search text is not a pattern.
@@ -140,6 +138,51 @@ TEST_P(PickerModelTest, NumbersAndProductKeys) {
   AddRows(*db_, products, 7, 7);
   TPickerModel p(*db_, products, QString(), 1);
   EXPECT_EQ(p.ResultValue(0).toString(), QStringLiteral("A7 B7"));
+}
+
+TEST_P(PickerModelTest, LastRowSortByNameAndSearchOverManySuppliers) {
+  const TPickerDef& supplier = *FindPickerDef(QStringLiteral("vendpick"));
+  db_->CreateTable(SupTableDef());
+  constexpr int kSuppliers = 2000;
+  {
+    Table t(*db_, QStringLiteral("sup"));
+    t.Open();
+    TAtomicWrite scope(*db_);
+    for (int i = 0; i < kSuppliers; ++i) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')));
+      t.FieldByName(QStringLiteral("Sup_name"))
+          .SetAsString(QStringLiteral("Name %1").arg(kSuppliers - 1 - i, 4, 10, QLatin1Char('0')));
+      t.Post();
+    }
+    scope.Commit();
+  }
+  TPickerModel m(*db_, supplier, QString(), 1);
+  ASSERT_EQ(m.rowCount(), kSuppliers);
+  auto at = [&m](int row, int column) { return m.data(m.index(row, column)).toString(); };
+
+  // The last row in one read.
+  const int reads = m.WindowReads();
+  EXPECT_EQ(at(kSuppliers - 1, 0), QStringLiteral("S1999"));
+  EXPECT_EQ(m.WindowReads() - reads, 1);
+
+  // By name, both ways, ties and all.
+  m.sort(1, Qt::AscendingOrder);
+  EXPECT_EQ(at(0, 1), QStringLiteral("Name 0000"));
+  EXPECT_EQ(at(0, 0), QStringLiteral("S1999"));
+  EXPECT_EQ(at(kSuppliers - 1, 1), QStringLiteral("Name 1999"));
+  EXPECT_EQ(at(1000, 1), QStringLiteral("Name 1000"));
+  m.sort(1, Qt::DescendingOrder);
+  EXPECT_EQ(at(0, 1), QStringLiteral("Name 1999"));
+  EXPECT_EQ(at(kSuppliers - 1, 0), QStringLiteral("S1999"));
+  EXPECT_EQ(at(kSuppliers - 2, 1), QStringLiteral("Name 0001"));
+
+  // A search keeps the order; its last row too.
+  m.SetSearch(QStringLiteral("name 19"));
+  ASSERT_EQ(m.rowCount(), 100);
+  EXPECT_EQ(at(0, 1), QStringLiteral("Name 1999"));
+  EXPECT_EQ(at(99, 1), QStringLiteral("Name 1900"));
+  EXPECT_EQ(m.ResultValue(99).toString(), QStringLiteral("S0099"));
 }
 
 TEST_P(PickerModelTest, MissingTableOrFieldIsNotFound) {
@@ -227,6 +270,23 @@ TEST_F(PickerLibraryTest, EachLibraryReturnsTheChosenCodeOrNothing) {
                      QTest::keyClick(search, Qt::Key_Return);
                    }),
               Expected(def, 2));
+    // End goes to the last row, Home to the first.
+    const int last = def.ParameterField.isEmpty() ? 4 : 3;
+    EXPECT_EQ(Call(def,
+                   [](QDialog* d) {
+                     auto* search = d->findChild<QLineEdit*>(QStringLiteral("Search"));
+                     QTest::keyClick(search, Qt::Key_End);
+                     QTest::keyClick(search, Qt::Key_Return);
+                   }),
+              Expected(def, last));
+    EXPECT_EQ(Call(def,
+                   [](QDialog* d) {
+                     auto* search = d->findChild<QLineEdit*>(QStringLiteral("Search"));
+                     QTest::keyClick(search, Qt::Key_End, Qt::ControlModifier);
+                     QTest::keyClick(search, Qt::Key_Home);
+                     QTest::keyClick(search, Qt::Key_Return);
+                   }),
+              Expected(def, 1));
     // Escape cancels.
     EXPECT_EQ(Call(def, [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }), Nothing(def));
     // Enter on an empty list chooses nothing; the window stays until cancelled.

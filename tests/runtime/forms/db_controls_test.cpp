@@ -77,14 +77,14 @@ TEST_P(DbControlsTest, GridReadsInWindowsAndItsCurrentRowFollowsTheCursorBothWay
   grid.SetColumns({QStringLiteral("Code"), QStringLiteral("Name")});
   grid.SetDataSource(&source_);
   TDBGridModel* model = grid.GridModel();
-  EXPECT_EQ(model->RowsRead(), TDBGridModel::kWindow);  // not the whole table
+  EXPECT_EQ(model->RowsHeld(), TDBGridModel::kWindow);  // not the whole table
   EXPECT_EQ(model->CurrentRow(), 0);
   EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("Item 1"));
 
   // The selection moves the cursor (reading on as far as needed)...
   model->MoveTo(100);
   EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C100"));
-  EXPECT_LT(model->RowsRead(), kRows);
+  EXPECT_LT(model->RowsHeld(), kRows);
   EXPECT_EQ(grid.selectionModel()->currentIndex().row(), 100);
   // ... and the cursor moves the selection.
   source_.Next();
@@ -92,7 +92,7 @@ TEST_P(DbControlsTest, GridReadsInWindowsAndItsCurrentRowFollowsTheCursorBothWay
   EXPECT_EQ(grid.selectionModel()->currentIndex().row(), 101);
   source_.Last();
   EXPECT_EQ(model->CurrentRow(), kRows - 1);
-  EXPECT_EQ(model->RowsRead(), kRows);
+  EXPECT_EQ(model->index(kRows - 1, 0).data().toString(), QStringLiteral("C149"));
   grid.selectionModel()->setCurrentIndex(model->index(3, 0), QItemSelectionModel::ClearAndSelect);
   EXPECT_EQ(table_->FieldByName("Code").AsString(), QStringLiteral("C003"));
 

@@ -1,0 +1,161 @@
+// Long lists on a generated company (bench/posting's generator): the data
+// grid's model over `sup` (the columns of the desktop's Suppliers panel) and
+// the supplier picker's model, without a window. Each step is timed against
+// the single SQL query that returns the same rows (the window of the
+// equivalent ORDER BY ... LIMIT); the ratio is printed, for each size of
+// company given, so that a step that grows with the table shows.
+//
+//   lists_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--rows-per-supplier N]
+//               [--repeat N] [--folder DIR]
+//
+// PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
+// example the cluster of scripts/pg-test-cluster.sh).
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "bench/posting/company_gen.h"
+#include "outside/pickers/picker_defs.h"
+#include "outside/pickers/picker_model.h"
+#include "runtime/db/query.h"
+#include "runtime/forms/db_grid.h"
+#include "tests/runtime/db/db_test_config.h"
+
+namespace {
+
+struct TOptions {
+  QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
+  QList<int> sizes{1000, 10000};
+  int rowsPerSupplier = 100;
+  int repeat = 50;
+  QString folder = QDir::tempPath();
+};
+
+const QStringList kPanelFields = {"Sup_code", "Sup_name", "Sup_tel",     "Sup_adr1",        "Sup_adr2", "Sup_city",
+                                  "Sup_prov", "Sup_country", "Sup_postal_code", "Sup_fax", "Sup_contact", "Sup_email"};
+constexpr int kWindow = TKeysetModel::kWindow;
+
+// Milliseconds per run of `step`, `prepare` run untimed before each.
+double Time(int repeat, const std::function<void()>& prepare, const std::function<void()>& step) {
+  qint64 total = 0;
+  QElapsedTimer t;
+  for (int i = 0; i < repeat; ++i) {
+    prepare();
+    t.start();
+    step();
+    total += t.nsecsElapsed();
+  }
+  return static_cast<double>(total) / 1e6 / repeat;
+}
+
+// The single query: opened with its parameters, every row read.
+void RunQuery(Query& q, const QVariant& from = QVariant()) {
+  if (from.isValid()) q.SetParam(QStringLiteral("from"), from);
+  q.SetParam(QStringLiteral("n"), kWindow);
+  q.Open();
+  for (; !q.Eof(); q.Next()) q.Value(0);
+  q.Close();
+}
+
+void Report(const char* backend, int suppliers, const char* step, double layer, double raw) {
+  std::printf("%-6s %6d  %-28s %8.3f ms  %8.3f ms  %5.2f\n", backend, suppliers, step, layer, raw, layer / raw);
+  std::fflush(stdout);
+}
+
+void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
+  const QString middle = GeneratedSupplierCode(suppliers / 2);
+  const auto noPrep = [] {};
+
+  // The grid model, as the Suppliers panel uses it.
+  Table sup(db, QStringLiteral("sup"));
+  sup.Open();
+  TDataSource source;
+  source.SetDataSet(&sup);
+  TDBGridModel grid;
+  grid.SetColumns(kPanelFields);
+  Query first(db, QStringLiteral("SELECT * FROM sup ORDER BY sup_code LIMIT :n"));
+  Query last(db, QStringLiteral("SELECT * FROM sup ORDER BY sup_code DESC LIMIT :n"));
+  Query atKey(db, QStringLiteral("SELECT * FROM sup WHERE sup_code >= :from ORDER BY sup_code LIMIT :n"));
+
+  Report(name, suppliers, "grid: open",
+         Time(o.repeat, [&] { grid.SetDataSource(nullptr), source.First(); }, [&] { grid.SetDataSource(&source); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(first); }));
+  Report(name, suppliers, "grid: last (Ctrl+End)", Time(o.repeat, [&] { source.First(); }, [&] { source.Last(); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(last); }));
+  if (grid.CurrentRow() != grid.rowCount() - 1) std::fprintf(stderr, "grid: Last did not reach the last row\n");
+  Report(name, suppliers, "grid: key in the middle",
+         Time(o.repeat, [&] { source.First(); }, [&] { grid.MoveToNearest(middle); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(atKey, middle); }));
+  if (sup.FieldByName(QStringLiteral("Sup_code")).AsString() != middle) std::fprintf(stderr, "grid: key not reached\n");
+  Report(name, suppliers, "grid: refresh at the last row",
+         Time(o.repeat, [&] { source.Last(); }, [&] { source.Refresh(); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(last); }));
+  grid.SetDataSource(nullptr);
+
+  // The supplier picker.
+  const TPickerDef& def = *FindPickerDef(QStringLiteral("vendpick"));
+  Query pickFirst(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_code LIMIT :n"));
+  Query byName(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name, sup_code LIMIT :n"));
+  Query byNameLast(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name DESC, "
+                                      "sup_code DESC LIMIT :n"));
+  Report(name, suppliers, "picker: open",
+         Time(o.repeat, noPrep, [&] { TPickerModel m(db, def, QString(), 1); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(pickFirst); }));
+  TPickerModel picker(db, def, QString(), 1);
+  Report(name, suppliers, "picker: sort by name",
+         Time(o.repeat, [&] { picker.sort(0); }, [&] { picker.sort(1); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(byName); }));
+  Report(name, suppliers, "picker: last by name (End)",
+         Time(o.repeat, [&] { picker.sort(1); }, [&] { picker.data(picker.index(picker.rowCount() - 1, 0)); }),
+         Time(o.repeat, noPrep, [&] { RunQuery(byNameLast); }));
+}
+
+void RunBackend(const TDbConfig& config, const TOptions& o) {
+  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
+  std::printf("%-6s %6s  %-28s %11s  %11s  %5s\n", "", "supp.", "step", "layer", "one query", "ratio");
+  for (int suppliers : o.sizes) {
+    QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("lists-bench-XXXXXX")));
+    if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+    {
+      Database db(config, dir.path());
+      QElapsedTimer gen;
+      gen.start();
+      GenerateCompany(db, {suppliers, suppliers * o.rowsPerSupplier});
+      std::printf("%-6s %6d  generated with %d cap rows in %.1f s\n", name, suppliers, suppliers * o.rowsPerSupplier,
+                  static_cast<double>(gen.elapsed()) / 1000);
+      RunSize(db, name, suppliers, o);
+    }
+    if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TOptions o;
+  const bool known = ReadBenchArguments(
+      app.arguments(), o.backends, o.folder,
+      [&](const QString& k, const QString& v) {
+        if (k == QLatin1String("--sizes")) {
+          o.sizes.clear();
+          for (const QString& s : v.split(QLatin1Char(','))) o.sizes << std::max(1, s.toInt());
+        } else if (k == QLatin1String("--rows-per-supplier")) {
+          o.rowsPerSupplier = std::max(0, v.toInt());
+        } else if (k == QLatin1String("--repeat")) {
+          o.repeat = std::max(1, v.toInt());
+        } else {
+          return false;
+        }
+        return true;
+      },
+      "usage: lists_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--rows-per-supplier N] [--repeat N] "
+      "[--folder DIR]");
+  if (!known) return 2;
+  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+}
