@@ -79,11 +79,17 @@ std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& t
 }
 
 QString DesktopCaption(const QString& line16, const QDateTime& when, int language) {
-  const QLocale locale(language == 2 ? QLocale::French : QLocale::English, QLocale::Canada);
+  const bool french = language == 2;
+  const QLocale locale(french ? QLocale::French : QLocale::English, QLocale::Canada);
   const QDate d = when.date();
-  return line16 + QLatin1Char(' ') + locale.dayName(d.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") +
-         locale.monthName(d.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(d.day()) +
-         QStringLiteral(", ") + QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(' ');
+  const QString weekday = locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
+  const QString month = locale.monthName(d.month(), QLocale::LongFormat);
+  const QString day = QString::number(d.day());
+  const QString year = QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+  // English "dddd, mmmm d, yyyy"; French "dddd, d mmmm yyyy".
+  const QString date = french ? weekday + QStringLiteral(", ") + day + QLatin1Char(' ') + month + QLatin1Char(' ') + year
+                              : weekday + QStringLiteral(", ") + month + QLatin1Char(' ') + day + QStringLiteral(", ") + year;
+  return line16 + QLatin1Char(' ') + date + QLatin1Char(' ');
 }
 
 TFormBounds ParseFormBounds(const QString& value) {

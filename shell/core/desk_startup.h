@@ -54,8 +54,9 @@ std::vector<TSignOnUser> ReadSignOnUsers(Database& dataRoot);
 std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed);
 
 // The window caption: line 16 of the shell's messages, a space, then the
-// weekday, month name, day and four-digit year of `when` in the language
-// (2 French, else English), and a trailing space.
+// date of `when` in the language and its order (2 French: "lundi, 14
+// décembre 2026"; else English: "Monday, December 14, 2026"), and a
+// trailing space.
 QString DesktopCaption(const QString& line16, const QDateTime& when, int language);
 
 // The stored bounds "height,left,top,width,Y/N": the rectangle, and whether

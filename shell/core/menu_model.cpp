@@ -168,11 +168,24 @@ TOptionLists BuildOptionLists(const std::vector<TModuleMenu>& menus, const TModu
     for (const TRightsSubMenu& sub : menu->Rights)
       for (const TMenuOption& item : sub.Items) {
         if (!item.Visible) continue;
-        lists.OptionNames << item.Caption + suffix;
+        lists.OptionNames << CaptionWithoutAccelerator(item.Caption) + suffix;
         lists.DllList << (enabledOnly && !item.Enabled ? QString() : item.Name);
       }
   }
   return lists;
+}
+
+QString CaptionWithoutAccelerator(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&')) {
+      if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) out += caption[++i];
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
 }
 
 void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, int language) {

@@ -62,7 +62,7 @@ class TUserRights {
 void ApplyMenuSecurity(std::vector<TModuleMenu>& menus, const TUserRights& rights);
 
 struct TOptionLists {
-  QStringList OptionNames;  // caption + family suffix
+  QStringList OptionNames;  // caption without its accelerator + family suffix
   QStringList DllList;      // option name, or "" for a disabled one when only enabled ones count
 };
 
@@ -79,6 +79,10 @@ struct TModuleFlags {
 // shell's message lines, indexed by line number; group g takes line g + 3.
 TOptionLists BuildOptionLists(const std::vector<TModuleMenu>& menus, const TModuleFlags& flags,
                               const QStringList& familySuffixes, bool enabledOnly, bool forToolsMaintenance);
+
+// A menu caption as plain text: its accelerator mark "&" dropped, "&&" kept
+// as one "&" ("&Purchases" gives "Purchases").
+QString CaptionWithoutAccelerator(const QString& caption);
 
 // North-American captions when the international flag is "y" or "Y".
 void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, int language);

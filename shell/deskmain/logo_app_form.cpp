@@ -29,6 +29,7 @@
 #include "shell/core/desktop_store.h"
 #include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
+#include "shell/core/wizard_close.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/desk_dialogs.h"
 #include "shell/deskmain/desk_surface.h"
@@ -58,10 +59,14 @@ QStringList DesignLines() {
           QStringLiteral("The payroll files of this company do not exist."),
           QStringLiteral("Hollenby -"),
           QStringLiteral("You are not allowed to run this option."),
-          QStringLiteral("No user is set up: run the set-up program to add one.")};
+          QStringLiteral("No user is set up: run the set-up program to add one."),
+          QStringLiteral("This password is not known. Type it again, or choose Cancel to leave."),
+          QStringLiteral("The %1 list needs its module, which this company does not have yet.")};
 }
 
 constexpr int kMsgNoUsers = 18;
+constexpr int kMsgWrongPassword = 19;
+constexpr int kMsgListNeedsItsModule = 20;
 
 QString ErrorText(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
@@ -91,6 +96,9 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   desk_ = new TDesktopSurface(this);
   setCentralWidget(desk_);
   desk_->SetErrorReporter([this](const QString& text) { ShowError(text); });
+  desk_->SetMissingTableReporter([this](const QString& list) {
+    MessageDlg(MessageLine(kMsgListNeedsItsModule).arg(list), TMsgKind::Information, mbOK, this);
+  });
   desk_->SetLauncher([this](const QString& option) { LaunchOption(option); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() == 640)
@@ -173,9 +181,10 @@ void TLogoAppForm::BuildMenus() {
   topics->setObjectName(QStringLiteral("Topics1"));
   connect(topics, &QAction::triggered, this, [this] {
     // Page 0 of the help folder is its contents.
-    const THelpResult r = OpenHelpPage(HelpFolder(link_), 0);
+    const QString folder = HelpFolder(link_);
+    const THelpResult r = OpenHelpPage(folder, 0);
     if (r != THelpResult::Opened)
-      MessageDlg(HelpFailureText(r, 0, link_.Language), TMsgKind::Information, mbOK, this);
+      MessageDlg(HelpFailureText(r, folder, 0, link_.Language), TMsgKind::Information, mbOK, this);
   });
   QAction* about = help->addAction(QStringLiteral("&About"));
   about->setObjectName(QStringLiteral("About1"));
@@ -341,6 +350,14 @@ bool TLogoAppForm::FirstActivation() {
     }
     if (noCompany) {
       LaunchOption(QStringLiteral("firmstart"));
+      try {
+        MarkSetupWizardPending(TSettingsStore::Machine());
+      } catch (const std::exception&) {
+        // Shown now all the same; it cannot come back at the next start.
+      }
+    }
+    // The wizard comes back at every start until it has been finished once.
+    if (noCompany || SetupWizardPending(TSettingsStore::Machine())) {
       const QString folder = link_.DataDir + QStringLiteral("1");
       if (wizardRunner_) {
         wizardRunner_(folder);
@@ -401,6 +418,7 @@ bool TLogoAppForm::SignOn() {
       }
       standardDesktop = answer->StandardDesktop;
       user = SignOnByPassword(*root_, answer->Password);
+      if (!user) MessageDlg(MessageLine(kMsgWrongPassword), TMsgKind::Information, mbOK, this);
     }
   } else {
     user = users.front();
@@ -761,7 +779,10 @@ void TLogoAppForm::closeEvent(QCloseEvent* event) {
     }
   }
   try {
-    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
+    // The frame's position (what move() sets again at the next start) with
+    // the size of the window's inside (what resize() sets).
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"),
+                                          FormBoundsValue(QRect(pos(), size())));
   } catch (const std::exception& e) {
     ShowError(ErrorText(e));
   }

@@ -64,7 +64,9 @@ TEST(DeskSettings, FormBoundsReadAndWritten) {
 TEST(DeskSettings, CaptionByLanguage) {
   const QDateTime when(QDate(2026, 3, 5), QTime(9, 0));
   EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), when, 1), QStringLiteral("Hollenby - Thursday, March 5, 2026 "));
-  EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), when, 2), QStringLiteral("Hollenby - jeudi, mars 5, 2026 "));
+  EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), when, 2), QStringLiteral("Hollenby - jeudi, 5 mars 2026 "));
+  EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 2),
+            QStringLiteral("Hollenby - lundi, 14 décembre 2026 "));
 }
 
 TEST(DeskSettings, LoadFailureCodes) {
