@@ -26,7 +26,7 @@ TDeskSettings ReadDeskSettings(const TSettingsStore& store) {
   s.DisplayPassword = read("DisplayPW", "N") == QStringLiteral("Y");
   s.JobCostFlag = read("JobCost", "n");
   s.TrackerFlag = read("tracker", "n");
-  s.FormBounds = read("Form", "520,20,36,750,N");
+  s.FormBounds = read("Form", kDefaultFormBounds);
   s.IntlFlag = store.ReadString(QStringLiteral("Settings"), QStringLiteral("intl"), QStringLiteral("N"));
   return s;
 }
@@ -97,7 +97,7 @@ TFormBounds ParseFormBounds(const QString& value) {
   int n[4] = {};
   bool valid = parts.size() >= 5;
   for (int i = 0; valid && i < 4; ++i) n[i] = parts[i].trimmed().toInt(&valid);
-  if (!valid || n[0] <= 0 || n[3] <= 0) return ParseFormBounds(QStringLiteral("520,20,36,750,N"));
+  if (!valid || n[0] <= 0 || n[3] <= 0) return ParseFormBounds(QString::fromLatin1(kDefaultFormBounds));
   return {QRect(n[1], n[2], n[3], n[0]), parts[4].trimmed() == QStringLiteral("Y")};
 }
 

@@ -61,7 +61,9 @@ QString DesktopCaption(const QString& line16, const QDateTime& when, int languag
 
 // The stored bounds "height,left,top,width,Y/N": the rectangle, and whether
 // the stored position is used (the flag is "Y"); a malformed value gives the
-// default "520,20,36,750,N".
+// default. The default window (1000 x 700, centred) shows every menu of the
+// menu bar in both languages and the list panels side by side.
+inline constexpr const char* kDefaultFormBounds = "700,20,36,1000,N";
 struct TFormBounds {
   QRect Rect;
   bool UseStoredPosition = false;

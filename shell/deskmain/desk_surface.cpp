@@ -139,7 +139,7 @@ void TDesktopSurface::BuildStandardDesktop() {
   for (const TDesktopPanel& def : DesktopPanels()) {
     TTransparentButton* icon = MakeIcon(def.IconName, QString::fromLatin1(kIconCaptions[def.Number]));
     icon->SetGlyph(PanelIconPicture(this, def.Number));
-    icon->setGeometry(16, 12 + 80 * i++, 72, 72);
+    icon->setGeometry(4, 12 + 80 * i++, 90, 72);  // wide enough for the French captions
     icon->hide();  // shown once the user's rights are known
   }
 }

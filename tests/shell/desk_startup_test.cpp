@@ -22,7 +22,7 @@ TEST(DeskSettings, DefaultsAndNativeFolders) {
   EXPECT_EQ(s.Language, 1);
   EXPECT_EQ(s.LangCode, QStringLiteral("en"));
   EXPECT_FALSE(s.DisplayPassword);
-  EXPECT_EQ(s.FormBounds, QStringLiteral("520,20,36,750,N"));
+  EXPECT_EQ(s.FormBounds, QStringLiteral("700,20,36,1000,N"));
   EXPECT_EQ(s.IntlFlag, QStringLiteral("N"));
 
   store.WriteString(QStringLiteral("TYRG"), QStringLiteral("datadrive"), QStringLiteral("/srv/books"));
@@ -50,8 +50,8 @@ TEST(DeskSettings, FormBoundsReadAndWritten) {
   } cases[] = {
       {"520,20,36,750,N", QRect(20, 36, 750, 520), false},
       {"600,10,12,800,Y", QRect(10, 12, 800, 600), true},
-      {"600,10,x,800,Y", QRect(20, 36, 750, 520), false},  // malformed: the default
-      {"600,10,12", QRect(20, 36, 750, 520), false},
+      {"600,10,x,800,Y", QRect(20, 36, 1000, 700), false},  // malformed: the default
+      {"600,10,12", QRect(20, 36, 1000, 700), false},
   };
   for (const auto& c : cases) {
     const TFormBounds b = ParseFormBounds(QString::fromLatin1(c.value));

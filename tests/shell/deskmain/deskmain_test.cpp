@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -378,11 +379,46 @@ TEST_F(DeskmainTest, ExitSavesTheWindowBounds) {
   AddCompany();
   TLogoAppForm form;
   ASSERT_TRUE(form.FirstActivation());
-  EXPECT_EQ(form.size(), QSize(750, 520));
+  EXPECT_EQ(form.size(), QSize(1000, 700));
   form.close();
   EXPECT_TRUE(TSettingsStore::Machine()
                   .ReadString(QStringLiteral("Tyrg"), QStringLiteral("Form"))
-                  .endsWith(QStringLiteral(",750,Y")));
+                  .endsWith(QStringLiteral(",1000,Y")));
+}
+
+// At the default size every menu of the menu bar shows, in both languages,
+// and the standard places of the list panels lie inside the window, apart.
+TEST_F(DeskmainTest, DefaultWindowShowsEveryMenuAndPanel) {
+  LoadShippedLanguages();
+  AddCompany();
+  for (int language : {1, 2}) {
+    QString error;
+    TUserSpec spec{QStringLiteral("U%1").arg(language), QStringLiteral("User"), QStringLiteral("pw%1").arg(language),
+                   language, 1, RightsForOptions(true, {}, error)};
+    ASSERT_TRUE(SaveUser(*root_, spec, error));
+  }
+  for (int language : {1, 2}) {
+    TLogoAppForm form;
+    form.SetPasswordPrompt([&] {
+      return std::optional<TLogoAppForm::TPasswordAnswer>({QStringLiteral("PW%1").arg(language), false});
+    });
+    ASSERT_TRUE(form.FirstActivation());
+    form.show();
+    QCoreApplication::processEvents();
+    QMenuBar* bar = form.menuBar();
+    for (QAction* a : bar->actions()) {
+      if (!a->isVisible()) continue;
+      const QRect r = bar->actionGeometry(a);
+      EXPECT_FALSE(r.isEmpty()) << a->text().toStdString() << " (language " << language << ")";
+      EXPECT_LE(r.right(), bar->width()) << a->text().toStdString() << " (language " << language << ")";
+    }
+    auto* desk = form.findChild<TDesktopSurface*>();
+    for (int n = 0; n < 6; ++n) {
+      const QRect place = desk->Panel(n)->geometry();
+      EXPECT_TRUE(desk->rect().contains(place)) << n;
+      for (int m = 0; m < n; ++m) EXPECT_FALSE(place.intersects(desk->Panel(m)->geometry())) << n << " " << m;
+    }
+  }
 }
 
 // The window comes back where it was left, restart after restart.
