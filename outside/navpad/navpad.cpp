@@ -14,6 +14,7 @@
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/db_retry.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/link/application.h"
 #include "runtime/link/exception.h"
 #include "runtime/link/plugin_entry.h"
@@ -157,7 +158,22 @@ HOLLENBY_EXPORT int QuickLink(const TLinkSection* link) {
       const TModuleFlags flags = ModuleFlagsFromSettings(TSettingsStore::Machine());
       // A child window of the module's modal form, so that the form does not
       // block it; it goes when the form goes.
-      g_form = new TQuickLinkForm(*link, RunnableOptions(rights, flags), flags, QApplication::activeModalWidget());
+      // The options by the captions and family suffixes of the desktop's
+      // language table, as its option lists show them.
+      TLanguageRows captions;
+      try {
+        Database languages(DbConfigFromSettings(), LanguagesFolder());
+        captions = ReadLanguageTable(languages, LanguageTableName(QStringLiteral("MainMenu"), link->LangCode));
+      } catch (const std::exception&) {
+        // Without the table the option names stand.
+      }
+      const TLangRow* lines = captions.Find(QStringLiteral("LogoAppForm"), QStringLiteral("IntlStrings1"));
+      const auto caption = [&captions](const QString& option) {
+        const TLangRow* row = captions.Find(QStringLiteral("LogoAppForm"), option);
+        return row ? row->Caption : QString();
+      };
+      g_form = new TQuickLinkForm(*link, RunnableOptions(rights, flags, lines ? lines->Lines : QStringList(), caption),
+                                  flags, QApplication::activeModalWidget());
     }
     g_form->show();
     g_form->raise();

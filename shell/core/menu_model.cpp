@@ -234,8 +234,14 @@ bool ApplyPayrollMenus(std::vector<TModuleMenu>& menus, const QString& payrollFl
 }
 
 std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
-                                             const QStringList& familySuffixes) {
+                                             const QStringList& familySuffixes,
+                                             const std::function<QString(const QString&)>& caption) {
   std::vector<TModuleMenu> menus = StandardModuleMenus();
+  if (caption)
+    for (TModuleMenu& m : menus)
+      for (TRightsSubMenu& s : m.Rights)
+        for (TMenuOption& o : s.Items)
+          if (const QString c = caption(o.Name); !c.isEmpty()) o.Caption = c;
   ApplyModuleFlags(menus, flags);
   ApplyMenuSecurity(menus, rights);
   const TOptionLists lists = BuildOptionLists(menus, flags, familySuffixes, true, false);

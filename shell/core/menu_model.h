@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
@@ -106,6 +107,9 @@ struct TRunnableOption {
 
 // The options the user may run, in the order of the desktop's option lists:
 // the standard menus with the feature switches and the user's rights
-// applied, the enabled items of the sign-on option lists.
+// applied, the enabled items of the sign-on option lists. `caption` gives an
+// option's caption (from the language table); without one, or when it gives
+// nothing, the option's name stands.
 std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
-                                             const QStringList& familySuffixes = {});
+                                             const QStringList& familySuffixes = {},
+                                             const std::function<QString(const QString&)>& caption = {});

@@ -143,6 +143,7 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
     }
   };
   QStringList steps;
+  QString caption;
   QTimer driver;
   driver.setInterval(10);
   QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
@@ -157,7 +158,10 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
     steps << DetachedString(window->windowTitle());  // the library's text goes with the library
     auto* list = window->findChild<QListWidget*>(QStringLiteral("Options"));
     for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("acctchart")) list->setCurrentRow(i);
+      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("acctchart")) {
+        list->setCurrentRow(i);
+        caption = DetachedString(list->item(i)->text());
+      }
     window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();
     settle();
     window->findChild<QAbstractButton*>(QStringLiteral("Close_btn"))->click();
@@ -183,6 +187,8 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
   EXPECT_EQ(steps, (QStringList{QStringLiteral("activated"), QStringLiteral("Lien Rapide"), QStringLiteral("closed"),
                                 QStringLiteral("open again")}));
   EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
+  // Listed by its caption in the user's language, as the desktop lists it.
+  EXPECT_EQ(caption, QStringLiteral("Liste des comptes (Grand livre)"));
   EXPECT_EQ(shown, QStringList());
   EXPECT_EQ(quickLinkWindow(), nullptr);
   EXPECT_FALSE(NavpadMapped());
