@@ -20,6 +20,7 @@
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/settings_store.h"
+#include "shell/core/desk_startup.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/user_table.h"
 
@@ -123,7 +124,9 @@ class TQuickLinkForm : public QWidget {
         MessageDlg(r.error, TMsgKind::Error);
         break;
       default:
-        MessageDlg(QStringLiteral("error loading option ") + plan.Option + QStringLiteral("  ") + r.error,
+        // As the desktop reports it.
+        MessageDlg(LoadFailureMessage(plan.Option,
+                                      LaunchFailureCode(r, QCoreApplication::applicationDirPath(), plan.Library)),
                    TMsgKind::Error);
         break;
     }

@@ -1,5 +1,6 @@
 #include "shell/core/desk_startup.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include "runtime/db/table.h"
@@ -109,6 +110,11 @@ int LoadErrorCode(bool libraryFileExists, const QString& loaderError) {
   if (!libraryFileExists) return kLoadErrorNotFound;
   if (loaderError.contains(QStringLiteral("cannot open shared object file"))) return kLoadErrorDependencyMissing;
   return kLoadErrorBadLibrary;
+}
+
+int LaunchFailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library) {
+  if (result.status != TPluginCallStatus::LoadFailed) return kLoadErrorBadLibrary;
+  return LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, library)), result.error);
 }
 
 QString LoadFailureMessage(const QString& option, int code) {

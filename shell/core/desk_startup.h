@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/db/database.h"
+#include "runtime/link/plugin_loader.h"
 
 class TSettingsStore;
 
@@ -80,3 +81,7 @@ inline constexpr int kLoadErrorDependencyMissing = 1157;
 inline constexpr int kLoadErrorBadLibrary = 193;
 int LoadErrorCode(bool libraryFileExists, const QString& loaderError);
 QString LoadFailureMessage(const QString& option, int code);
+// The code for a library that was not called: LoadErrorCode when it did not
+// load; one without the entry, or built against another layout, is a bad
+// library (193).
+int LaunchFailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library);

@@ -73,12 +73,6 @@ QString ErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-// The code reported for a library that was not called: see LoadErrorCode;
-// one without the entry, or built against another layout, is a bad library.
-int FailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library) {
-  if (result.status != TPluginCallStatus::LoadFailed) return kLoadErrorBadLibrary;
-  return LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, library)), result.error);
-}
 
 }  // namespace
 
@@ -530,7 +524,7 @@ void TLogoAppForm::ExecuteTools() {
   } else if (result.status == TPluginCallStatus::Failed) {
     ShowError(result.error);
   } else if (result.status != TPluginCallStatus::Done) {
-    const int code = FailureCode(result, programDir, name);
+    const int code = LaunchFailureCode(result, programDir, name);
     ShowError(QStringLiteral("error loading utilmaint") + QString::number(code));
   }
   SetCaption();
@@ -750,7 +744,7 @@ void TLogoAppForm::LaunchOption(const QString& option) {
     case TPluginCallStatus::LoadFailed:
     case TPluginCallStatus::NoEntry:
     case TPluginCallStatus::WrongLayout: {
-      const int code = FailureCode(result, programDir, plan.Library);
+      const int code = LaunchFailureCode(result, programDir, plan.Library);
       if (IsPayrollOption(plan.Option) && code == kLoadErrorDependencyMissing)
         ShowError(MessageLine(kMsgPayrollLibraryMissing));
       else

@@ -164,6 +164,11 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
       }
     window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();
     settle();
+    // An option of a module outside this system is reported as the desktop reports it.
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("custmaint")) list->setCurrentRow(i);
+    window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();
+    settle();
     window->findChild<QAbstractButton*>(QStringLiteral("Close_btn"))->click();
     settle();
     steps << (quickLinkWindow() ? QStringLiteral("still open") : QStringLiteral("closed"));
@@ -189,7 +194,7 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
   EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
   // Listed by its caption in the user's language, as the desktop lists it.
   EXPECT_EQ(caption, QStringLiteral("Liste des comptes (Grand livre)"));
-  EXPECT_EQ(shown, QStringList());
+  EXPECT_EQ(shown, QStringList{QStringLiteral("error loading option custmaint  126")});
   EXPECT_EQ(quickLinkWindow(), nullptr);
   EXPECT_FALSE(NavpadMapped());
   EXPECT_FALSE(HasApplicationExceptionHandler());
