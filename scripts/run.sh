@@ -5,9 +5,9 @@
 # The first run writes local/settings.ini (section Tyrg: datadrive and
 # pgmdrive = ./local, so the data folder is ./local/Tyrg/data; DisplayPW=Y,
 # so the sign-on dialog shows), creates the data folder with its root tables,
-# loads the language tables of languages/ and adds the local development
-# user ADMIN, password ADMIN, with every right. The desktop then creates
-# company 1 and runs the first-run wizard before the sign-on.
+# loads the language tables of languages/, fills company 1 with the sample
+# company and adds the local development user ADMIN, password ADMIN, with
+# every right. The desktop then runs the first-run wizard before the sign-on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,7 @@ fi
 # added once, so a password changed later is kept.
 build/default/bin/hbsetup --languages "$PWD/languages"
 if [ ! -e local/.default-user ]; then
+  build/default/bin/hbsetup --sample-company
   build/default/bin/hbsetup --user ADMIN --name Administrator --password ADMIN --rights all
   touch local/.default-user
 fi

@@ -15,11 +15,13 @@
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/db_retry.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/link/application.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
+#include "shell/core/desk_startup.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/user_table.h"
 
@@ -122,7 +124,9 @@ class TQuickLinkForm : public QWidget {
         MessageDlg(r.error, TMsgKind::Error);
         break;
       default:
-        MessageDlg(QStringLiteral("error loading option ") + plan.Option + QStringLiteral("  ") + r.error,
+        // As the desktop reports it.
+        MessageDlg(LoadFailureMessage(plan.Option,
+                                      LaunchFailureCode(r, QCoreApplication::applicationDirPath(), plan.Library)),
                    TMsgKind::Error);
         break;
     }
@@ -157,7 +161,22 @@ HOLLENBY_EXPORT int QuickLink(const TLinkSection* link) {
       const TModuleFlags flags = ModuleFlagsFromSettings(TSettingsStore::Machine());
       // A child window of the module's modal form, so that the form does not
       // block it; it goes when the form goes.
-      g_form = new TQuickLinkForm(*link, RunnableOptions(rights, flags), flags, QApplication::activeModalWidget());
+      // The options by the captions and family suffixes of the desktop's
+      // language table, as its option lists show them.
+      TLanguageRows captions;
+      try {
+        Database languages(DbConfigFromSettings(), LanguagesFolder());
+        captions = ReadLanguageTable(languages, LanguageTableName(QStringLiteral("MainMenu"), link->LangCode));
+      } catch (const std::exception&) {
+        // Without the table the option names stand.
+      }
+      const TLangRow* lines = captions.Find(QStringLiteral("LogoAppForm"), QStringLiteral("IntlStrings1"));
+      const auto caption = [&captions](const QString& option) {
+        const TLangRow* row = captions.Find(QStringLiteral("LogoAppForm"), option);
+        return row ? row->Caption : QString();
+      };
+      g_form = new TQuickLinkForm(*link, RunnableOptions(rights, flags, lines ? lines->Lines : QStringList(), caption),
+                                  flags, QApplication::activeModalWidget());
     }
     g_form->show();
     g_form->raise();

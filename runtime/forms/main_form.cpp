@@ -45,8 +45,11 @@ QString ModuleDatabaseFolder(const TLinkSection& link, bool companyFolder) {
   return companyFolder ? data + link.CompanyCode : data;
 }
 
+// The quick-link window outlives the call: its library stays loaded until the
+// module ends (a plain outside call would unload the code of the open window
+// and of the exception handler it installs).
 TQuickLinkCall DefaultQuickLinkCall() {
-  return [](const TLinkSection& link) { return CallOutsideInt(QStringLiteral("navpad"), "QuickLink", link); };
+  return [](const TLinkSection& link) { return CallQuickLink(link); };
 }
 
 TModuleMainForm::TModuleMainForm(TMainFormConfig config, QWidget* parent)
@@ -129,7 +132,8 @@ void TModuleMainForm::Exit_btnClick() {
 void TModuleMainForm::Help_btnClick() {
   const THelpResult r = OpenHelpPage(helpFolder_, config_.helpContext);
   if (r != THelpResult::Opened)
-    MessageDlg(HelpFailureText(r, config_.helpContext, LinkSection.Language), TMsgKind::Information, mbOK, this);
+    MessageDlg(HelpFailureText(r, helpFolder_, config_.helpContext, LinkSection.Language), TMsgKind::Information,
+               mbOK, this);
 }
 
 void TModuleMainForm::FormActivate() {

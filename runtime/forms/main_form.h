@@ -72,7 +72,8 @@ bool ApplyCompanyFallback(TLinkSection& link);
 // separator), or the data folder itself.
 QString ModuleDatabaseFolder(const TLinkSection& link, bool companyFolder = true);
 
-// How the quick-link button calls the quick-link library; tests replace it.
+// How the quick-link button calls the quick-link library: CallQuickLink,
+// which keeps it loaded while its window may be open. Tests may replace it.
 using TQuickLinkCall = std::function<int(const TLinkSection&)>;
 TQuickLinkCall DefaultQuickLinkCall();
 

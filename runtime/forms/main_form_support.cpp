@@ -91,13 +91,19 @@ THelpResult OpenHelpPage(const QString& helpFolder, int context) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(page)) ? THelpResult::Opened : THelpResult::NoBrowser;
 }
 
-QString HelpFailureText(THelpResult result, int context, int language) {
+QString HelpFailureText(THelpResult result, const QString& helpFolder, int context, int language) {
   const bool french = language == 2;
   if (result == THelpResult::NoBrowser)
     return french ? QStringLiteral("Aucun navigateur Web n'est installé pour afficher l'aide.")
                   : QStringLiteral("No web browser is installed to show the help.");
-  return french ? QStringLiteral("La page d'aide %1 est introuvable.").arg(context)
-                : QStringLiteral("The help page %1 cannot be found.").arg(context);
+  const QString page = HelpPage(helpFolder, context);
+  const QString folder = QDir::toNativeSeparators(helpFolder);
+  return french ? QStringLiteral("La page d'aide %1 est absente. Les pages d'aide vont dans le dossier %2, un "
+                                 "fichier HTML par numéro de sujet.")
+                      .arg(page, folder)
+                : QStringLiteral("The help page %1 is missing. Help pages go in the folder %2, one HTML file per "
+                                 "topic number.")
+                      .arg(page, folder);
 }
 
 TWindowList::TWindowList() { Refresh(); }

@@ -1,5 +1,6 @@
 #include "shell/core/desk_startup.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include "runtime/db/table.h"
@@ -26,7 +27,7 @@ TDeskSettings ReadDeskSettings(const TSettingsStore& store) {
   s.DisplayPassword = read("DisplayPW", "N") == QStringLiteral("Y");
   s.JobCostFlag = read("JobCost", "n");
   s.TrackerFlag = read("tracker", "n");
-  s.FormBounds = read("Form", "520,20,36,750,N");
+  s.FormBounds = read("Form", kDefaultFormBounds);
   s.IntlFlag = store.ReadString(QStringLiteral("Settings"), QStringLiteral("intl"), QStringLiteral("N"));
   return s;
 }
@@ -80,11 +81,17 @@ std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& t
 }
 
 QString DesktopCaption(const QString& line16, const QDateTime& when, int language) {
-  const QLocale locale(language == 2 ? QLocale::French : QLocale::English, QLocale::Canada);
+  const bool french = language == 2;
+  const QLocale locale(french ? QLocale::French : QLocale::English, QLocale::Canada);
   const QDate d = when.date();
-  return line16 + QLatin1Char(' ') + locale.dayName(d.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") +
-         locale.monthName(d.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(d.day()) +
-         QStringLiteral(", ") + QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(' ');
+  const QString weekday = locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
+  const QString month = locale.monthName(d.month(), QLocale::LongFormat);
+  const QString day = QString::number(d.day());
+  const QString year = QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+  // English "dddd, mmmm d, yyyy"; French "dddd, d mmmm yyyy".
+  const QString date = french ? weekday + QStringLiteral(", ") + day + QLatin1Char(' ') + month + QLatin1Char(' ') + year
+                              : weekday + QStringLiteral(", ") + month + QLatin1Char(' ') + day + QStringLiteral(", ") + year;
+  return line16 + QLatin1Char(' ') + date + QLatin1Char(' ');
 }
 
 TFormBounds ParseFormBounds(const QString& value) {
@@ -92,7 +99,7 @@ TFormBounds ParseFormBounds(const QString& value) {
   int n[4] = {};
   bool valid = parts.size() >= 5;
   for (int i = 0; valid && i < 4; ++i) n[i] = parts[i].trimmed().toInt(&valid);
-  if (!valid || n[0] <= 0 || n[3] <= 0) return ParseFormBounds(QStringLiteral("520,20,36,750,N"));
+  if (!valid || n[0] <= 0 || n[3] <= 0) return ParseFormBounds(QString::fromLatin1(kDefaultFormBounds));
   return {QRect(n[1], n[2], n[3], n[0]), parts[4].trimmed() == QStringLiteral("Y")};
 }
 
@@ -104,6 +111,11 @@ int LoadErrorCode(bool libraryFileExists, const QString& loaderError) {
   if (!libraryFileExists) return kLoadErrorNotFound;
   if (loaderError.contains(QStringLiteral("cannot open shared object file"))) return kLoadErrorDependencyMissing;
   return kLoadErrorBadLibrary;
+}
+
+int LaunchFailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library) {
+  if (result.status != TPluginCallStatus::LoadFailed) return kLoadErrorBadLibrary;
+  return LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, library)), result.error);
 }
 
 QString LoadFailureMessage(const QString& option, int code) {

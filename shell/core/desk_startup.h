@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/db/database.h"
+#include "runtime/link/plugin_loader.h"
 
 class TSettingsStore;
 
@@ -55,13 +56,16 @@ std::vector<TSignOnUser> ReadSignOnUsers(Database& dataRoot);
 std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed, bool* shared = nullptr);
 
 // The window caption: line 16 of the shell's messages, a space, then the
-// weekday, month name, day and four-digit year of `when` in the language
-// (2 French, else English), and a trailing space.
+// date of `when` in the language and its order (2 French: "lundi, 14
+// décembre 2026"; else English: "Monday, December 14, 2026"), and a
+// trailing space.
 QString DesktopCaption(const QString& line16, const QDateTime& when, int language);
 
 // The stored bounds "height,left,top,width,Y/N": the rectangle, and whether
 // the stored position is used (the flag is "Y"); a malformed value gives the
-// default "520,20,36,750,N".
+// default. The default window (1000 x 700, centred) shows every menu of the
+// menu bar in both languages and the list panels side by side.
+inline constexpr const char* kDefaultFormBounds = "700,20,36,1000,N";
 struct TFormBounds {
   QRect Rect;
   bool UseStoredPosition = false;
@@ -78,3 +82,7 @@ inline constexpr int kLoadErrorDependencyMissing = 1157;
 inline constexpr int kLoadErrorBadLibrary = 193;
 int LoadErrorCode(bool libraryFileExists, const QString& loaderError);
 QString LoadFailureMessage(const QString& option, int code);
+// The code for a library that was not called: LoadErrorCode when it did not
+// load; one without the entry, or built against another layout, is a bad
+// library (193).
+int LaunchFailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library);

@@ -168,11 +168,24 @@ TOptionLists BuildOptionLists(const std::vector<TModuleMenu>& menus, const TModu
     for (const TRightsSubMenu& sub : menu->Rights)
       for (const TMenuOption& item : sub.Items) {
         if (!item.Visible) continue;
-        lists.OptionNames << item.Caption + suffix;
+        lists.OptionNames << CaptionWithoutAccelerator(item.Caption) + suffix;
         lists.DllList << (enabledOnly && !item.Enabled ? QString() : item.Name);
       }
   }
   return lists;
+}
+
+QString CaptionWithoutAccelerator(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&')) {
+      if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) out += caption[++i];
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
 }
 
 void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, int language) {
@@ -221,8 +234,14 @@ bool ApplyPayrollMenus(std::vector<TModuleMenu>& menus, const QString& payrollFl
 }
 
 std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
-                                             const QStringList& familySuffixes) {
+                                             const QStringList& familySuffixes,
+                                             const std::function<QString(const QString&)>& caption) {
   std::vector<TModuleMenu> menus = StandardModuleMenus();
+  if (caption)
+    for (TModuleMenu& m : menus)
+      for (TRightsSubMenu& s : m.Rights)
+        for (TMenuOption& o : s.Items)
+          if (const QString c = caption(o.Name); !c.isEmpty()) o.Caption = c;
   ApplyModuleFlags(menus, flags);
   ApplyMenuSecurity(menus, rights);
   const TOptionLists lists = BuildOptionLists(menus, flags, familySuffixes, true, false);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
@@ -62,7 +63,7 @@ class TUserRights {
 void ApplyMenuSecurity(std::vector<TModuleMenu>& menus, const TUserRights& rights);
 
 struct TOptionLists {
-  QStringList OptionNames;  // caption + family suffix
+  QStringList OptionNames;  // caption without its accelerator + family suffix
   QStringList DllList;      // option name, or "" for a disabled one when only enabled ones count
 };
 
@@ -79,6 +80,10 @@ struct TModuleFlags {
 // shell's message lines, indexed by line number; group g takes line g + 3.
 TOptionLists BuildOptionLists(const std::vector<TModuleMenu>& menus, const TModuleFlags& flags,
                               const QStringList& familySuffixes, bool enabledOnly, bool forToolsMaintenance);
+
+// A menu caption as plain text: its accelerator mark "&" dropped, "&&" kept
+// as one "&" ("&Purchases" gives "Purchases").
+QString CaptionWithoutAccelerator(const QString& caption);
 
 // North-American captions when the international flag is "y" or "Y".
 void Internationalize(std::vector<TModuleMenu>& menus, const QString& intlFlag, int language);
@@ -102,6 +107,9 @@ struct TRunnableOption {
 
 // The options the user may run, in the order of the desktop's option lists:
 // the standard menus with the feature switches and the user's rights
-// applied, the enabled items of the sign-on option lists.
+// applied, the enabled items of the sign-on option lists. `caption` gives an
+// option's caption (from the language table); without one, or when it gives
+// nothing, the option's name stands.
 std::vector<TRunnableOption> RunnableOptions(const TUserRights& rights, const TModuleFlags& flags,
-                                             const QStringList& familySuffixes = {});
+                                             const QStringList& familySuffixes = {},
+                                             const std::function<QString(const QString&)>& caption = {});

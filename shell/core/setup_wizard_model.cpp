@@ -56,6 +56,13 @@ bool TSetupWizardModel::CheckRates() {
   return true;
 }
 
+QString TSetupWizardModel::BadRateLabel() const {
+  if (badRate_ == QLatin1String("edtGST")) return gstLabel_;
+  if (badRate_ == QLatin1String("edtPST")) return pstLabel_;
+  if (badRate_ == QLatin1String("edtHST")) return hstLabel_;
+  return {};
+}
+
 bool TSetupWizardModel::Next() {
   switch (page_) {
     case InOrNotInCanada:

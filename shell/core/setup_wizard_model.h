@@ -51,6 +51,8 @@ class TSetupWizardModel {
   bool Next();
   void Back();
   QString BadRate() const { return badRate_; }
+  // The caption of that field as the tax page shows it ("GST rate").
+  QString BadRateLabel() const;
 
   // Whether `text` is a rate: a number with '.' or ',' as decimal separator.
   static std::optional<double> ParseRate(const QString& text);

@@ -20,4 +20,14 @@ void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWiza
   store.WriteString(settings, QStringLiteral("CurrSmbl"), result.CurrSmbl);
   store.WriteString(settings, QStringLiteral("Intl"), result.Intl);
   store.WriteString(settings, QStringLiteral("CurrAlign"), result.CurrAlign);
+  store.WriteString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"), QStringLiteral("N"));
+}
+
+bool SetupWizardPending(const TSettingsStore& store) {
+  return store.ReadString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"), QStringLiteral("N")).trimmed().toUpper() ==
+         QLatin1String("Y");
+}
+
+void MarkSetupWizardPending(TSettingsStore& store) {
+  store.WriteString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"), QStringLiteral("Y"));
 }

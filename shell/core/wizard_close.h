@@ -10,5 +10,11 @@ class TSettingsStore;
 // Writes the rates and currency names into the control record of `company`
 // (its one row, created when the table is empty), then DateFmt, CurrSmbl,
 // Intl and CurrAlign. The control record is written first, so a failure
-// there leaves the settings as they were.
+// there leaves the settings as they were. Last, the set-up is marked done.
 void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWizardModel::TResult& result);
+
+// The wizard is pending from the creation of a new first company until it
+// has been finished once (value SetupPending of section "Tyrg"): the desktop
+// shows it at every start until then.
+bool SetupWizardPending(const TSettingsStore& store);
+void MarkSetupWizardPending(TSettingsStore& store);

@@ -51,6 +51,10 @@ TfrmDefaultInfo::TfrmDefaultInfo(QString companyFolder, int language, QWidget* p
                          QStringLiteral("PST rate"), QStringLiteral("HST rate"),
                          QStringLiteral("Enter your GST/QST rates"), QStringLiteral("QST rate"),
                          QStringLiteral("Enter your GST/PST/HST rates")});
+  messages_ = Named(new TIntlStrings(this), "memMessages");
+  messages_->SetStrings({QStringLiteral("%1: type the rate as a number, for example 5 or 9.975."),
+                         QStringLiteral("Leave the company set-up for now? It will come back the next time you start "
+                                        "the program.")});
 
   auto addPage = [&](const char* name) {
     auto* page = Named(new QWidget(pcMain_), name);
@@ -194,8 +198,7 @@ void TfrmDefaultInfo::FromModel() {
 void TfrmDefaultInfo::NextPage() {
   EnsureModel();
   ToModel();
-  if (!model_->Next() && !model_->BadRate().isEmpty())
-    MessageDlg(QStringLiteral("%1 is not a rate: type a number.").arg(model_->BadRate()), TMsgKind::Error, mbOK, this);
+  if (!model_->Next() && !model_->BadRate().isEmpty()) ShowBadRate();
   FromModel();
 }
 
@@ -211,7 +214,7 @@ bool TfrmDefaultInfo::CloseWizard() {
   ToModel();
   const std::optional<TSetupWizardModel::TResult> result = model_->Result();
   if (!result) {
-    MessageDlg(QStringLiteral("%1 is not a rate: type a number.").arg(model_->BadRate()), TMsgKind::Error, mbOK, this);
+    ShowBadRate();
     return false;
   }
   try {
@@ -221,6 +224,17 @@ bool TfrmDefaultInfo::CloseWizard() {
     MessageDlg(e.Message(), TMsgKind::Error, mbOK, this);
     return false;
   }
+  finished_ = true;
   accept();
   return true;
+}
+
+void TfrmDefaultInfo::ShowBadRate() {
+  MessageDlg(messages_->Strings().value(0).arg(model_->BadRateLabel()), TMsgKind::Error, mbOK, this);
+}
+
+void TfrmDefaultInfo::reject() {
+  if (finished_) return;
+  if (MessageDlg(messages_->Strings().value(1), TMsgKind::Confirmation, mbYes | mbNo, this) == mbYes)
+    QDialog::reject();
 }

@@ -32,6 +32,11 @@ class TfrmDefaultInfo : public QDialog {
   // a number or the values could not be written: nothing is written then.
   bool CloseWizard();
 
+  // Escape and the title bar's close button: the user is asked whether to
+  // leave the set-up for now (it comes back at the next start); No keeps
+  // the wizard open.
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -39,6 +44,7 @@ class TfrmDefaultInfo : public QDialog {
   void EnsureModel();
   void ToModel();
   void FromModel();
+  void ShowBadRate();
 
   QString folder_;
   int language_;
@@ -55,4 +61,6 @@ class TfrmDefaultInfo : public QDialog {
   QComboBox* alignment_;
   QLineEdit *currDescription_, *fractDescription_;
   TIntlStrings* captions_;
+  TIntlStrings* messages_;  // 0: a rate that is not a number; 1: leave the set-up for now?
+  bool finished_ = false;
 };

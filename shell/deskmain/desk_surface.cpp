@@ -1,6 +1,9 @@
 #include "shell/deskmain/desk_surface.h"
 
 #include <QGroupBox>
+#include <QHash>
+#include <QIcon>
+#include <QStyle>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -28,6 +31,31 @@ namespace {
 
 const char* const kIconCaptions[] = {"Clients", "Suppliers", "Accounts", "Employees", "Things to do", "Products"};
 
+// The standard places of the panels: two columns of three beside the icons,
+// apart from each other, so that none covers another's title.
+QRect StandardPanelPlace(int number) {
+  constexpr int left = 100, top = 8, width = 430, height = 200, gap = 8;
+  return {left + (number % 2) * (width + gap), top + (number / 2) * (height + gap), width, height};
+}
+
+// A plain picture for an icon: from the desktop's icon theme when it has
+// one, else the style's own.
+QImage IconPicture(const QWidget* widget, const char* themeName, QStyle::StandardPixmap fallback) {
+  const QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName), widget->style()->standardIcon(fallback));
+  return icon.pixmap(32, 32).toImage();
+}
+
+QImage PanelIconPicture(const QWidget* widget, int number) {
+  const struct {
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+  } pictures[] = {{"system-users", QStyle::SP_DirHomeIcon},          {"network-server", QStyle::SP_DriveNetIcon},
+                  {"accessories-calculator", QStyle::SP_FileDialogDetailedView}, {"user-info", QStyle::SP_DirHomeIcon},
+                  {"accessories-text-editor", QStyle::SP_FileDialogContentsView}, {"package-x-generic", QStyle::SP_DriveHDIcon}};
+  const auto& p = pictures[number];
+  return IconPicture(widget, p.theme, p.fallback);
+}
+
 QString ErrorText(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
   return QString::fromUtf8(e.what());
@@ -50,7 +78,7 @@ TDesktopSurface::TDesktopSurface(QWidget* parent) : TWallpaper(parent) {
     p->Box = new QGroupBox(def.Name, this);
     p->Box->setObjectName(def.Name);
     p->Box->setProperty("Tag", 0);
-    p->Box->setGeometry(120 + 30 * def.Number, 20 + 25 * def.Number, 360, 220);
+    p->Box->setGeometry(StandardPanelPlace(def.Number));
     p->Box->installEventFilter(this);
     const char* const texts[] = {"X", "+", "-"};
     const char* const suffixes[] = {"Close", "Enlarge", "Reduce"};
@@ -90,6 +118,9 @@ TDesktopSurface::TDesktopSurface(QWidget* parent) : TWallpaper(parent) {
       p->Source = new TDataSource(p->Box);
       p->Source->setObjectName(def.GridName + QStringLiteral("Source"));
       p->Grid->SetDataSource(p->Source);
+      // Every column from the start, so that the language table titles them
+      // before any table is open.
+      p->Grid->SetColumns(def.Fields);
       p->Body = p->Grid;
     }
     PlacePanel(*p);
@@ -107,7 +138,8 @@ void TDesktopSurface::BuildStandardDesktop() {
   int i = 0;
   for (const TDesktopPanel& def : DesktopPanels()) {
     TTransparentButton* icon = MakeIcon(def.IconName, QString::fromLatin1(kIconCaptions[def.Number]));
-    icon->setGeometry(16, 12 + 80 * i++, 72, 72);
+    icon->SetGlyph(PanelIconPicture(this, def.Number));
+    icon->setGeometry(4, 12 + 80 * i++, 90, 72);  // wide enough for the French captions
     icon->hide();  // shown once the user's rights are known
   }
 }
@@ -194,9 +226,16 @@ bool TDesktopSurface::OpenPanelTable(TPanelWidgets& p) {
     QStringList columns;
     for (const QString& f : p.Def->Fields)
       if (data->FindField(f)) columns << f;
+    // The titles (from the language table) go with their fields.
+    QAbstractItemModel* model = p.Grid->model();
+    QHash<QString, QString> titles;
+    const QStringList shown = p.Grid->Columns();
+    for (int c = 0; c < shown.size(); ++c) titles[shown[c]] = model->headerData(c, Qt::Horizontal).toString();
     p.Data = std::move(data);
     p.Source->SetDataSet(p.Data.get());
     p.Grid->SetColumns(columns);
+    for (int c = 0; c < columns.size(); ++c)
+      if (titles.contains(columns[c])) model->setHeaderData(c, Qt::Horizontal, titles.value(columns[c]));
     return true;
   } catch (const std::exception& e) {
     ClosePanelTable(p);
@@ -211,8 +250,20 @@ void TDesktopSurface::ClosePanelTable(TPanelWidgets& p) {
   p.Stock.reset();
 }
 
+bool TDesktopSurface::TableMissing(const TPanelWidgets& p) const {
+  if (!p.Def || p.Def->Table.isEmpty() || !company_) return false;
+  try {
+    return !company_->TableExists(p.Def->Table);
+  } catch (const std::exception&) {
+    return false;  // opening it will say what is wrong
+  }
+}
+
 void TDesktopSurface::ShowPanel(TPanelWidgets& p) {
   p.Box->setProperty("Tag", 1);
+  // A list whose table this company does not have yet (its module is not
+  // there) stays hidden until the table exists.
+  if (TableMissing(p)) return;
   OpenPanelTable(p);
   p.Box->show();
   p.Box->raise();
@@ -222,8 +273,19 @@ void TDesktopSurface::ShowPanel(TPanelWidgets& p) {
 void TDesktopSurface::SetCompany(Database* company) {
   for (auto& p : panels_) ClosePanelTable(*p);
   company_ = company;
-  for (auto& p : panels_)
-    if (!p->Box->isHidden()) OpenPanelTable(*p);
+  if (!company_) return;
+  for (auto& p : panels_) {
+    if (p->Box->property("Tag").toInt() != 1 || !PanelAllowed(*p->Def, allowed_)) continue;
+    if (TableMissing(*p)) {
+      p->Box->hide();  // stays asked for: it shows in a company that has its table
+    } else {
+      OpenPanelTable(*p);
+      if (p->Box->isHidden()) {
+        p->Box->show();
+        PlacePanel(*p);
+      }
+    }
+  }
 }
 
 void TDesktopSurface::TogglePanel(int number) {
@@ -234,6 +296,9 @@ void TDesktopSurface::TogglePanel(int number) {
       p->Box->setProperty("Tag", 0);
       p->Box->hide();
       ClosePanelTable(*p);
+    } else if (TableMissing(*p)) {
+      if (missing_) missing_(p->Box->title());
+      return;
     } else {
       ShowPanel(*p);
     }
@@ -282,6 +347,7 @@ bool TDesktopSurface::AddShortcut(const QString& option, const QString& caption,
       return false;
     }
   TTransparentButton* icon = MakeIcon(name, caption);
+  icon->SetGlyph(IconPicture(this, "application-x-executable", QStyle::SP_FileIcon));
   icon->setGeometry(296, 256, 89, 89);
   QFont font(QStringLiteral("Arial"), 10);
   icon->setFont(font);
@@ -335,6 +401,10 @@ void TDesktopSurface::Restore(const std::vector<TDesktopRow>& rows) {
       const auto s = DecodeShortcut(row.Component);
       if (!s) continue;
       TTransparentButton* icon = MakeIcon(s->Name, s->Caption);
+      if (const TDesktopPanel* panel = FindPanelByIcon(s->Name))
+        icon->SetGlyph(PanelIconPicture(this, panel->Number));
+      else
+        icon->SetGlyph(IconPicture(this, "application-x-executable", QStyle::SP_FileIcon));
       icon->hide();
       if (s->Geometry.isValid()) icon->setGeometry(s->Geometry);
       icon->Tag = s->Tag;

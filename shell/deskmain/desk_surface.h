@@ -35,6 +35,9 @@ class TDesktopSurface : public TWallpaper {
   void SetLauncher(std::function<void(const QString&)> launch) { launch_ = std::move(launch); }
   // Shows a failure (a table that cannot be opened).
   void SetErrorReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
+  // Says that a list cannot show because its table does not exist in this
+  // company yet (the user asked for it); gets the panel's caption.
+  void SetMissingTableReporter(std::function<void(const QString&)> report) { missing_ = std::move(report); }
   // The pop-up menu of the wallpaper and of every icon.
   void SetPopupMenu(QMenu* menu);
 
@@ -91,6 +94,7 @@ class TDesktopSurface : public TWallpaper {
   void PlacePanel(TPanelWidgets& p);
   void ResizePanel(int number, QSize (*rule)(QSize));
   bool OpenPanelTable(TPanelWidgets& p);
+  bool TableMissing(const TPanelWidgets& p) const;
   void ClosePanelTable(TPanelWidgets& p);
   void ShowPanel(TPanelWidgets& p);
   TPanelWidgets* PanelOf(QObject* o);
@@ -101,6 +105,7 @@ class TDesktopSurface : public TWallpaper {
   QStringList allowed_;
   std::function<void(const QString&)> launch_;
   std::function<void(const QString&)> report_;
+  std::function<void(const QString&)> missing_;
   QPointer<QMenu> popup_;
   bool dirty_ = false;
   QPoint panelPress_;

@@ -32,6 +32,7 @@
 #include "shell/core/root_tables.h"
 #include "shell/core/session_row.h"
 #include "shell/core/user_setup.h"
+#include "shell/core/wizard_close.h"
 #include "shell/deskmain/default_info.h"
 #include "shell/deskmain/desk_dialogs.h"
 #include "shell/deskmain/desk_surface.h"
@@ -68,7 +69,9 @@ QStringList DesignLines() {
                          "(%3) in this version of the program."),
           QStringLiteral("This password is the password of more than one user."),
           QStringLiteral("The connection to the database server was lost, and meanwhile another desktop took this "
-                         "desktop's session. This desktop will close; start it again.")};
+                         "desktop's session. This desktop will close; start it again."),
+          QStringLiteral("This password is not known. Type it again, or choose Cancel to leave."),
+          QStringLiteral("The %1 list needs its module, which this company does not have yet.")};
 }
 
 constexpr int kMsgNoUsers = 18;
@@ -76,13 +79,9 @@ constexpr int kMsgFieldMismatch = 19;
 constexpr int kMsgKeyMismatch = 20;
 constexpr int kMsgSharedPassword = 21;
 constexpr int kMsgSessionLost = 22;
+constexpr int kMsgWrongPassword = 23;
+constexpr int kMsgListNeedsItsModule = 24;
 
-// The code reported for a library that was not called: see LoadErrorCode;
-// one without the entry, or built against another layout, is a bad library.
-int FailureCode(const TPluginCallResult& result, const QString& programDir, const QString& library) {
-  if (result.status != TPluginCallStatus::LoadFailed) return kLoadErrorBadLibrary;
-  return LoadErrorCode(QFileInfo::exists(LibraryPath(programDir, library)), result.error);
-}
 
 }  // namespace
 
@@ -100,6 +99,9 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   desk_ = new TDesktopSurface(this);
   setCentralWidget(desk_);
   desk_->SetErrorReporter([this](const QString& text) { ShowError(text); });
+  desk_->SetMissingTableReporter([this](const QString& list) {
+    MessageDlg(MessageLine(kMsgListNeedsItsModule).arg(list), TMsgKind::Information, mbOK, this);
+  });
   desk_->SetLauncher([this](const QString& option) { LaunchOption(option); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() == 640)
@@ -234,9 +236,10 @@ void TLogoAppForm::BuildMenus() {
   topics->setObjectName(QStringLiteral("Topics1"));
   connect(topics, &QAction::triggered, this, [this] {
     // Page 0 of the help folder is its contents.
-    const THelpResult r = OpenHelpPage(HelpFolder(link_), 0);
+    const QString folder = HelpFolder(link_);
+    const THelpResult r = OpenHelpPage(folder, 0);
     if (r != THelpResult::Opened)
-      MessageDlg(HelpFailureText(r, 0, link_.Language), TMsgKind::Information, mbOK, this);
+      MessageDlg(HelpFailureText(r, folder, 0, link_.Language), TMsgKind::Information, mbOK, this);
   });
   QAction* about = help->addAction(QStringLiteral("&About"));
   about->setObjectName(QStringLiteral("About1"));
@@ -425,6 +428,14 @@ bool TLogoAppForm::FirstActivation() {
       if (noCompany) LaunchOption(QStringLiteral("firmstart"));
     });
     if (noCompany) {
+      try {
+        MarkSetupWizardPending(TSettingsStore::Machine());
+      } catch (const std::exception&) {
+        // Shown now all the same; it cannot come back at the next start.
+      }
+    }
+    // The wizard comes back at every start until it has been finished once.
+    if (noCompany || SetupWizardPending(TSettingsStore::Machine())) {
       const QString folder = link_.DataDir + QStringLiteral("1");
       if (wizardRunner_) {
         wizardRunner_(folder);
@@ -489,6 +500,7 @@ bool TLogoAppForm::SignOn() {
       bool shared = false;
       user = SignOnByPassword(*root_, answer->Password, &shared);
       if (shared) ShowError(MessageLine(kMsgSharedPassword));
+      if (!user) MessageDlg(MessageLine(kMsgWrongPassword), TMsgKind::Information, mbOK, this);
     }
   } else {
     user = users.front();
@@ -600,7 +612,7 @@ void TLogoAppForm::ExecuteTools() {
   } else if (result.status == TPluginCallStatus::Failed) {
     ShowError(result.error);
   } else if (result.status != TPluginCallStatus::Done) {
-    const int code = FailureCode(result, programDir, name);
+    const int code = LaunchFailureCode(result, programDir, name);
     ShowError(QStringLiteral("error loading utilmaint") + QString::number(code));
   }
   SetCaption();
@@ -827,7 +839,7 @@ void TLogoAppForm::LaunchOption(const QString& option) {
     case TPluginCallStatus::LoadFailed:
     case TPluginCallStatus::NoEntry:
     case TPluginCallStatus::WrongLayout: {
-      const int code = FailureCode(result, programDir, plan.Library);
+      const int code = LaunchFailureCode(result, programDir, plan.Library);
       if (IsPayrollOption(plan.Option) && code == kLoadErrorDependencyMissing)
         ShowError(MessageLine(kMsgPayrollLibraryMissing));
       else
@@ -864,7 +876,10 @@ void TLogoAppForm::closeEvent(QCloseEvent* event) {
     }
   }
   try {
-    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
+    // The frame's position (what move() sets again at the next start) with
+    // the size of the window's inside (what resize() sets).
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"),
+                                          FormBoundsValue(QRect(pos(), size())));
   } catch (const std::exception& e) {
     ShowError(ErrorText(e));
   }

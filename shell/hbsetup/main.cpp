@@ -1,13 +1,16 @@
 // The set-up program: creates a data folder with its root tables, loads the
-// language tables, and adds or changes a user.
+// language tables, fills an empty company with the sample company, and adds
+// or changes a user.
 //
-//   hbsetup [--data FOLDER] [--languages SOURCE] [--user CODE --password PW
-//           [--name NAME] [--language N] [--company N] [--rights all|none|OPTION,...]]
+//   hbsetup [--data FOLDER] [--languages SOURCE] [--sample-company [--company N] [--language N]]
+//           [--user CODE --password PW [--name NAME] [--language N] [--company N]
+//           [--rights all|none|OPTION,...]]
 //
 // The data folder defaults to the desktop's (section "Tyrg", datadrive).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QThread>
 #include <cstdio>
@@ -18,7 +21,9 @@
 #include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/desk_startup.h"
+#include "shell/core/sample_company.h"
 #include "shell/core/user_setup.h"
+#include "shell/core/wizard_close.h"
 
 namespace {
 
@@ -49,7 +54,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption rights(QStringLiteral("rights"),
                                   QStringLiteral("all, none, or option names separated by commas."),
                                   QStringLiteral("rights"), QStringLiteral("none"));
-  parser.addOptions({data, languages, user, name, password, language, company, rights});
+  const QCommandLineOption sample(QStringLiteral("sample-company"),
+                                  QStringLiteral("Fill the company (--company, a new or empty one) with a sample "
+                                                 "chart of accounts, control record and suppliers, in the "
+                                                 "language of --language."));
+  parser.addOptions({data, languages, sample, user, name, password, language, company, rights});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) return Fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
@@ -82,6 +91,14 @@ int main(int argc, char** argv) {
       Database langs(config, LanguagesFolder());
       const QStringList tables = LoadLanguageTables(parser.value(languages), langs);
       std::printf("language tables: %s\n", qUtf8Printable(tables.join(QStringLiteral(", "))));
+    }
+    if (parser.isSet(sample)) {
+      QString error;
+      if (!CreateSampleCompany(root, config, folder, companyNo, languageNo, QDate::currentDate(), error))
+        return Fail(error);
+      // A new company: the desktop's first-run wizard comes next.
+      MarkSetupWizardPending(TSettingsStore::Machine());
+      std::printf("sample company %d created\n", companyNo);
     }
     if (parser.isSet(user)) {
       TUserSpec spec;

@@ -1,10 +1,15 @@
-// Companies added by the company-creation option, and what the first-run
-// wizard writes.
+// Companies added by the company-creation option, the sample company of
+// the set-up program, and what the first-run wizard writes.
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
+#include "ledger/entry.h"
+#include "payables/common/payables_profile.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/settings/settings_store.h"
+#include "shell/core/sample_company.h"
 #include "shell/core/user_setup.h"
 #include "shell/core/wizard_close.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -52,6 +57,101 @@ TEST_P(CompanySetupTest, WizardResultGoesToTheControlRecordAndSettings) {
   EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("DateFmt")), QStringLiteral("dd/mm/yyyy"));
   EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("CurrAlign")), QStringLiteral("R"));
   EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("Intl")), QStringLiteral("n"));
+}
+
+Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+
+int Rows(Database& db, const char* table) {
+  Table t(db, QLatin1String(table));
+  t.Open();
+  return t.RecordCount();
+}
+
+// On an empty data folder the sample is a company where the main job works:
+// a purchase of a home supplier and one of the foreign supplier post.
+TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
+  QString error;
+  ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 1, 1, QDate(2026, 12, 14), error)) << error.toStdString();
+  Table comp(*db_, QStringLiteral("comp.db"));
+  comp.Open();
+  ASSERT_TRUE(comp.FindKey({1}));
+  Database company(config_, DataDir() + QStringLiteral("1"));
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  EXPECT_EQ(ctrl.RecordCount(), 1);
+  EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_ap_period")).AsInteger(), 12);
+  EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_curr1_sign")).AsString(), QStringLiteral("US"));
+  EXPECT_GT(Rows(company, "sup"), 2);
+  EXPECT_EQ(Rows(company, "Periods"), 14);
+
+  TEntryPosting posting(company, PayablesProfile());
+  TEntryDocument doc;
+  doc.PartyCode = QStringLiteral("BUREAU");
+  doc.Invoice = QStringLiteral("F-1001");
+  doc.Date = QDate(2026, 12, 14);
+  doc.DueDate = QDate(2027, 1, 13);
+  doc.Period = 12;
+  doc.Lines[0] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_accnt")).AsInteger(), QString(), Currency(), Money("115.00")};
+  doc.Lines[1] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt5")).AsInteger(), QString(), Money("100.00"),
+                  Currency()};
+  doc.Lines[2] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt3")).AsInteger(), QString(), Money("15.00"),
+                  Currency()};
+  ASSERT_TRUE(posting.Check(doc, false).Ok()) << static_cast<int>(posting.Check(doc, false).Refusal);
+  posting.Post(doc);
+
+  TEntryDocument foreign = doc;
+  foreign.PartyCode = QStringLiteral("ACMEUS");
+  foreign.Lines = {};
+  foreign.Lines[0] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_curr2")).AsInteger(), QString(), Currency(), Money("250.00")};
+  foreign.Lines[1] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt1")).AsInteger(), QString(), Money("250.00"),
+                      Currency()};
+  ASSERT_TRUE(posting.Check(foreign, false).Ok()) << static_cast<int>(posting.Check(foreign, false).Refusal);
+  posting.Post(foreign);
+
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  ASSERT_TRUE(sup.FindKey({QStringLiteral("BUREAU")}));
+  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency(), Money("115.00"));
+  ASSERT_TRUE(sup.FindKey({QStringLiteral("ACMEUS")}));
+  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_currency")).AsInteger(), 1);
+  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency(), Money("250.00"));
+  EXPECT_EQ(Rows(company, "tjld"), 5);
+  EXPECT_EQ(Rows(company, "cap"), 2);
+}
+
+// Never over data: a company that holds any, a second run, or a number
+// that is neither a company nor the next one is refused and nothing changes.
+TEST_P(CompanySetupTest, SampleCompanyIsRefusedWhereItWouldMixWithData) {
+  QString error;
+  ASSERT_EQ(AddCompany(*db_, config_, DataDir(), QStringLiteral("Mine")), 1);
+  {
+    Database company(config_, DataDir() + QStringLiteral("1"));
+    Table glm(company, QStringLiteral("glm"));
+    glm.Open();
+    glm.Append();
+    glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(4000);
+    glm.Post();
+  }
+  EXPECT_FALSE(CreateSampleCompany(*db_, config_, DataDir(), 1, 1, QDate(2026, 12, 14), error));
+  EXPECT_TRUE(error.contains(QStringLiteral("already holds data"))) << error.toStdString();
+  Database mine(config_, DataDir() + QStringLiteral("1"));
+  EXPECT_EQ(Rows(mine, "glm"), 1);
+  EXPECT_EQ(Rows(mine, "sup"), 0);
+
+  error.clear();
+  EXPECT_FALSE(CreateSampleCompany(*db_, config_, DataDir(), 5, 1, QDate(2026, 12, 14), error));
+  EXPECT_FALSE(error.isEmpty());
+
+  // A company that exists without data takes it, once.
+  ASSERT_EQ(AddCompany(*db_, config_, DataDir(), QStringLiteral("Empty")), 2);
+  error.clear();
+  EXPECT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 2, 2, QDate(2026, 3, 1), error)) << error.toStdString();
+  EXPECT_FALSE(CreateSampleCompany(*db_, config_, DataDir(), 2, 2, QDate(2026, 3, 1), error));
+  Database second(config_, DataDir() + QStringLiteral("2"));
+  EXPECT_EQ(Rows(second, "Periods"), 14);
+  Table comp(*db_, QStringLiteral("comp.db"));
+  comp.Open();
+  EXPECT_EQ(comp.RecordCount(), 2);
 }
 
 HB_DB_TEST_SUITE(CompanySetupTest);

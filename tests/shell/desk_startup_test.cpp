@@ -23,7 +23,7 @@ TEST(DeskSettings, DefaultsAndNativeFolders) {
   EXPECT_EQ(s.Language, 1);
   EXPECT_EQ(s.LangCode, QStringLiteral("en"));
   EXPECT_FALSE(s.DisplayPassword);
-  EXPECT_EQ(s.FormBounds, QStringLiteral("520,20,36,750,N"));
+  EXPECT_EQ(s.FormBounds, QStringLiteral("700,20,36,1000,N"));
   EXPECT_EQ(s.IntlFlag, QStringLiteral("N"));
 
   store.WriteString(QStringLiteral("TYRG"), QStringLiteral("datadrive"), QStringLiteral("/srv/books"));
@@ -51,8 +51,8 @@ TEST(DeskSettings, FormBoundsReadAndWritten) {
   } cases[] = {
       {"520,20,36,750,N", QRect(20, 36, 750, 520), false},
       {"600,10,12,800,Y", QRect(10, 12, 800, 600), true},
-      {"600,10,x,800,Y", QRect(20, 36, 750, 520), false},  // malformed: the default
-      {"600,10,12", QRect(20, 36, 750, 520), false},
+      {"600,10,x,800,Y", QRect(20, 36, 1000, 700), false},  // malformed: the default
+      {"600,10,12", QRect(20, 36, 1000, 700), false},
   };
   for (const auto& c : cases) {
     const TFormBounds b = ParseFormBounds(QString::fromLatin1(c.value));
@@ -65,7 +65,9 @@ TEST(DeskSettings, FormBoundsReadAndWritten) {
 TEST(DeskSettings, CaptionByLanguage) {
   const QDateTime when(QDate(2026, 3, 5), QTime(9, 0));
   EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), when, 1), QStringLiteral("Hollenby - Thursday, March 5, 2026 "));
-  EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), when, 2), QStringLiteral("Hollenby - jeudi, mars 5, 2026 "));
+  EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), when, 2), QStringLiteral("Hollenby - jeudi, 5 mars 2026 "));
+  EXPECT_EQ(DesktopCaption(QStringLiteral("Hollenby -"), QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 2),
+            QStringLiteral("Hollenby - lundi, 14 décembre 2026 "));
 }
 
 TEST(DeskSettings, LoadFailureCodes) {

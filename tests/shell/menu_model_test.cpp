@@ -94,6 +94,24 @@ TEST(OptionListsTest, AlignedLinesFamiliesAndOptionalModules) {
   EXPECT_TRUE(BuildOptionLists(menus, payroll, suffixes, true, false).OptionNames.contains(QStringLiteral("caseaging (11)")));
 }
 
+// Shortcut captions and the option lists show captions without their
+// accelerator mark.
+TEST(OptionListsTest, CaptionsLoseTheirAcceleratorMark) {
+  const struct {
+    const char* caption;
+    const char* plain;
+  } cases[] = {{"&Purchases", "Purchases"}, {"Sales && receipts", "Sales & receipts"}, {"E&xit", "Exit"},
+               {"Plain", "Plain"}, {"&&&Both", "&Both"}, {"trailing&", "trailing"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CaptionWithoutAccelerator(QString::fromUtf8(c.caption)), QString::fromUtf8(c.plain)) << c.caption;
+  auto menus = StandardModuleMenus();
+  ApplyMenuSecurity(menus, RightsWithBits({105}));  // custmaint
+  const_cast<TMenuOption*>(Find(menus, QStringLiteral("custmaint")))->Caption = QStringLiteral("&Clients");
+  const TModuleFlags off{QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")};
+  const TOptionLists lists = BuildOptionLists(menus, off, {}, true, false);
+  EXPECT_EQ(lists.OptionNames.value(lists.DllList.indexOf(QStringLiteral("custmaint"))), QStringLiteral("Clients"));
+}
+
 TEST(RunnableOptionsTest, AllowedItemsOfTheSignOnListsWithTheJobCostReportOnlyWhenInUse) {
   TUserRights rights;
   rights.SetAllowed(1, 2, 7, true);  // holdbacklist

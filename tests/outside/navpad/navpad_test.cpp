@@ -4,18 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/main_form.h"
 #include "runtime/forms/main_form_support.h"
 #include "runtime/link/application.h"
+#include "runtime/settings/detached.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/exception.h"
 #include "shell/core/user_table.h"
+#include "tests/payables/common/payables_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -111,6 +118,95 @@ TEST_F(QuickLinkTest, ListsTheUsersOptionsAndStartsOneThroughTheLaunchPath) {
   EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{});
   EXPECT_FALSE(WindowCaptions().contains(QStringLiteral("Quick Link")));
   EXPECT_FALSE(NavpadMapped());
+}
+
+// The purchases entry launched by the loader as the desktop launches it: its
+// own Quick Link button opens the window, an option runs from it, the window
+// is closed and opened again, and the module ends with it open. Everything
+// goes, and the process goes on.
+TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) {
+  TModuleTestSurroundings surroundings(dir_.path(), QStringLiteral(HB_LANGUAGES));
+  ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("1"))));
+  {
+    Database company(DbConfigFromSettings(), dir_.filePath(QStringLiteral("1")));
+    CreatePayablesCompany(company);
+  }
+  QStringList shown;
+  SetDialogHook([&](const TDialogRequest& r) {
+    shown << r.Text;
+    return TDialogAnswer{mbOK, {}};
+  });
+  auto quickLinkWindow = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("QuickLink")) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  auto settle = [] {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  QStringList steps;
+  QString caption;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
+    auto* form = qobject_cast<TModuleMainForm*>(QApplication::activeModalWidget());
+    if (!form || !form->Activated() || !steps.isEmpty()) return;
+    steps << QStringLiteral("activated");
+    auto* button = form->findChild<QAbstractButton*>(QStringLiteral("QuickLink_btn"));
+    button->click();
+    settle();
+    QWidget* window = quickLinkWindow();
+    if (!window) return form->reject();
+    steps << DetachedString(window->windowTitle());  // the library's text goes with the library
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("Options"));
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("acctchart")) {
+        list->setCurrentRow(i);
+        caption = DetachedString(list->item(i)->text());
+      }
+    window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();
+    settle();
+    // An option of a module outside this system is reported as the desktop reports it.
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("custmaint")) list->setCurrentRow(i);
+    window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();
+    settle();
+    window->findChild<QAbstractButton*>(QStringLiteral("Close_btn"))->click();
+    settle();
+    steps << (quickLinkWindow() ? QStringLiteral("still open") : QStringLiteral("closed"));
+    button->click();  // once more; the module then ends with the window open
+    settle();
+    steps << (quickLinkWindow() ? QStringLiteral("open again") : QStringLiteral("not open"));
+    form->findChild<QAbstractButton*>(QStringLiteral("Exit_btn"))->click();
+  });
+  driver.start();
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &guard, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  guard.start(20000);
+
+  TLinkSection link = link_;
+  const TPluginCallResult r = CallPlugin(ProgramDir(), QStringLiteral("buyentry"), link);
+  SetDialogHook({});
+  ASSERT_EQ(r.status, TPluginCallStatus::Done) << r.error.toStdString();
+  EXPECT_EQ(steps, (QStringList{QStringLiteral("activated"), QStringLiteral("Lien Rapide"), QStringLiteral("closed"),
+                                QStringLiteral("open again")}));
+  EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
+  // Listed by its caption in the user's language, as the desktop lists it.
+  EXPECT_EQ(caption, QStringLiteral("Liste des comptes (Grand livre)"));
+  EXPECT_EQ(shown, QStringList{QStringLiteral("error loading option custmaint  126")});
+  EXPECT_EQ(quickLinkWindow(), nullptr);
+  EXPECT_FALSE(NavpadMapped());
+  EXPECT_FALSE(HasApplicationExceptionHandler());
+  // The process goes on: the loader still launches modules.
+  QFile::remove(reportFile_);
+  EXPECT_EQ(CallPlugin(ProgramDir(), QStringLiteral("acctchart"), link).status, TPluginCallStatus::Done);
+  EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
 }
 
 TEST_F(QuickLinkTest, OnlyAModuleCanKeepTheWindowsLibrary) {

@@ -95,6 +95,13 @@ TEST(MainFormSupportTest, HelpFolderAndPage) {
   }
   EXPECT_EQ(HelpPage(QStringLiteral("/h"), 304), QStringLiteral("/h/304.html"));
   EXPECT_EQ(OpenHelpPage(QStringLiteral("/nonexistent/help"), 304), THelpResult::NoPage);
+  // A missing page is named, with the folder where help pages go.
+  EXPECT_EQ(HelpFailureText(THelpResult::NoPage, QStringLiteral("/opt/tyrg/bin/Help"), 304, 1),
+            QStringLiteral("The help page /opt/tyrg/bin/Help/304.html is missing. Help pages go in the folder "
+                           "/opt/tyrg/bin/Help, one HTML file per topic number."));
+  EXPECT_EQ(HelpFailureText(THelpResult::NoPage, QStringLiteral("/opt/tyrg/bin/Helpfr"), 304, 2),
+            QStringLiteral("La page d'aide /opt/tyrg/bin/Helpfr/304.html est absente. Les pages d'aide vont dans le "
+                           "dossier /opt/tyrg/bin/Helpfr, un fichier HTML par numéro de sujet."));
 }
 
 TEST(MainFormSupportTest, OpenWindowByExactCaption) {

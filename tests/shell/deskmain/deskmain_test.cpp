@@ -63,7 +63,7 @@ class DeskmainTest : public ::testing::Test {
     CreateRootTables(*root_);
     SetDialogHook([this](const TDialogRequest& r) {
       messages_ << r.Text;
-      return TDialogAnswer{};
+      return TDialogAnswer{answer_, {}};
     });
   }
   void TearDown() override {
@@ -125,6 +125,7 @@ class DeskmainTest : public ::testing::Test {
   QString dataDir_;
   std::unique_ptr<Database> root_;
   QStringList messages_;
+  int answer_ = mbOK;  // the button that message boxes answer with
 };
 
 TEST_F(DeskmainTest, SignsOnSilentlyAndLaunchesOptionsByName) {
@@ -165,7 +166,10 @@ TEST_F(DeskmainTest, SignsOnSilentlyAndLaunchesOptionsByName) {
   // Help > Topics: no help folder here.
   messages_.clear();
   Trigger(form, QStringLiteral("Topics1"));
-  EXPECT_EQ(messages_, QStringList{QStringLiteral("The help page 0 cannot be found.")});
+  const QString help = dir_.filePath(QStringLiteral("Tyrg/bin/Help"));
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("The help page %1/0.html is missing. Help pages go in the folder %1, "
+                                                  "one HTML file per topic number.")
+                                       .arg(help)});
 
   // The Tools menu comes from apps.db, created with its standard item.
   QMenu* tools = form.findChild<QMenu*>(QStringLiteral("Accessories1"));
@@ -253,8 +257,8 @@ TEST_F(DeskmainTest, PasswordIdentifiesTheUserAmongSeveral) {
       return TLogoAppForm::TPasswordAnswer{typed.value(asked++), false};
     });
     ASSERT_TRUE(form.FirstActivation());
-    EXPECT_EQ(asked, 2);  // a wrong password asks again, without a message
-    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_EQ(asked, 2);  // a wrong password says so, then asks again
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("This password is not known. Type it again, or choose Cancel to leave.")});
     EXPECT_EQ(form.Link().UserDisplayName, QStringLiteral("BOB name"));
   }
   TLogoAppForm form;
@@ -443,16 +447,131 @@ TEST_F(DeskmainTest, AfterAServerRestartTheDesktopHoldsItsSessionAgainOrEnds) {
       << messages_[0].toStdString();
 }
 
+// Closed without finishing, the wizard comes back at every start until it
+// has been finished once.
+TEST_F(DeskmainTest, WizardComesBackUntilFinishedOnce) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  int shown = 0;
+  auto start = [&](bool finish) {
+    TLogoAppForm form;
+    form.SetWizardRunner([&](const QString& folder) {
+      ++shown;
+      if (!finish) return;  // closed early
+      TfrmDefaultInfo wizard(folder, 1);
+      for (int page = 0; page < 4; ++page) wizard.NextPage();
+      EXPECT_TRUE(wizard.CloseWizard());
+    });
+    EXPECT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  };
+  start(false);  // the first run creates the company
+  EXPECT_EQ(shown, 1);
+  start(false);
+  EXPECT_EQ(shown, 2);
+  start(true);
+  EXPECT_EQ(shown, 3);
+  start(false);
+  start(false);
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(messages_.isEmpty());
+}
+
+// Escape or the title bar's close button asks first; No keeps the wizard.
+// Its messages name what the user sees, in the user's language.
+TEST_F(DeskmainTest, WizardAsksBeforeLeavingAndNamesTheBadRateAsShown) {
+  LoadShippedLanguages();
+  AddCompany();
+  TfrmDefaultInfo wizard(dataDir_ + QStringLiteral("1"), 2);
+  TranslateForm(&wizard, QStringLiteral("MainMenufr"));
+  wizard.show();
+  answer_ = mbNo;
+  EXPECT_FALSE(wizard.close());
+  EXPECT_TRUE(wizard.isVisible());
+  answer_ = mbYes;
+  QTest::keyClick(&wizard, Qt::Key_Escape);
+  EXPECT_FALSE(wizard.isVisible());
+  EXPECT_EQ(messages_, QStringList(2, QStringLiteral("Laisser la configuration de la compagnie pour l'instant ? Elle "
+                                                      "reviendra au prochain démarrage du programme.")));
+
+  messages_.clear();
+  answer_ = mbOK;
+  wizard.NextPage();  // in Canada, Alberta
+  wizard.NextPage();  // the tax page
+  wizard.findChild<QLineEdit*>(QStringLiteral("edtGST"))->setText(QStringLiteral("cinq"));
+  wizard.NextPage();
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("Taux de TPS : tapez le taux en chiffres, par exemple 5 ou 9,975.")});
+}
+
 TEST_F(DeskmainTest, ExitSavesTheWindowBounds) {
   AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
   AddCompany();
   TLogoAppForm form;
   ASSERT_TRUE(form.FirstActivation());
-  EXPECT_EQ(form.size(), QSize(750, 520));
+  EXPECT_EQ(form.size(), QSize(1000, 700));
   form.close();
   EXPECT_TRUE(TSettingsStore::Machine()
                   .ReadString(QStringLiteral("Tyrg"), QStringLiteral("Form"))
-                  .endsWith(QStringLiteral(",750,Y")));
+                  .endsWith(QStringLiteral(",1000,Y")));
+}
+
+// At the default size every menu of the menu bar shows, in both languages,
+// and the standard places of the list panels lie inside the window, apart.
+TEST_F(DeskmainTest, DefaultWindowShowsEveryMenuAndPanel) {
+  LoadShippedLanguages();
+  AddCompany();
+  for (int language : {1, 2}) {
+    QString error;
+    TUserSpec spec{QStringLiteral("U%1").arg(language), QStringLiteral("User"), QStringLiteral("pw%1").arg(language),
+                   language, 1, RightsForOptions(true, {}, error)};
+    ASSERT_TRUE(SaveUser(*root_, spec, error));
+  }
+  for (int language : {1, 2}) {
+    TLogoAppForm form;
+    form.SetPasswordPrompt([&] {
+      return std::optional<TLogoAppForm::TPasswordAnswer>({QStringLiteral("PW%1").arg(language), false});
+    });
+    ASSERT_TRUE(form.FirstActivation());
+    form.show();
+    QCoreApplication::processEvents();
+    QMenuBar* bar = form.menuBar();
+    for (QAction* a : bar->actions()) {
+      if (!a->isVisible()) continue;
+      const QRect r = bar->actionGeometry(a);
+      EXPECT_FALSE(r.isEmpty()) << a->text().toStdString() << " (language " << language << ")";
+      EXPECT_LE(r.right(), bar->width()) << a->text().toStdString() << " (language " << language << ")";
+    }
+    auto* desk = form.findChild<TDesktopSurface*>();
+    for (int n = 0; n < 6; ++n) {
+      const QRect place = desk->Panel(n)->geometry();
+      EXPECT_TRUE(desk->rect().contains(place)) << n;
+      for (int m = 0; m < n; ++m) EXPECT_FALSE(place.intersects(desk->Panel(m)->geometry())) << n << " " << m;
+    }
+  }
+}
+
+// The window comes back where it was left, restart after restart.
+TEST_F(DeskmainTest, WindowPositionStaysOverRestarts) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  QString saved;
+  for (int run = 0; run < 4; ++run) {
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation());
+    form.show();
+    QCoreApplication::processEvents();
+    if (run == 0)
+      form.move(123, 77);
+    else
+      EXPECT_EQ(form.pos(), QPoint(123, 77)) << "run " << run;
+    const QSize size = form.size();
+    form.close();
+    const QString value = TSettingsStore::Machine().ReadString(QStringLiteral("Tyrg"), QStringLiteral("Form"));
+    if (run == 0)
+      saved = value;
+    else
+      EXPECT_EQ(value, saved) << "run " << run;
+    EXPECT_TRUE(value.startsWith(QStringLiteral("%1,123,77,%2").arg(size.height()).arg(size.width())))
+        << value.toStdString();
+  }
 }
 
 TEST_F(DeskmainTest, WizardRefusesABadRateAndWritesNothing) {
@@ -465,7 +584,7 @@ TEST_F(DeskmainTest, WizardRefusesABadRateAndWritesNothing) {
   wizard.findChild<QLineEdit*>(QStringLiteral("edtGST"))->setText(QStringLiteral("5%"));
   wizard.NextPage();
   EXPECT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::TaxInfo);
-  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("GST rate: type the rate as a number, for example 5 or 9.975.")});
   EXPECT_FALSE(wizard.CloseWizard());
   EXPECT_FALSE(TSettingsStore::Machine().SectionExists(QStringLiteral("Settings")));
 
@@ -498,7 +617,7 @@ TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
   EXPECT_TRUE(form.findChild<QAction*>(QStringLiteral("MenuItemfr"))->isChecked());
   EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Hollenby - ")));
   EXPECT_EQ(form.OptionLists().OptionNames.value(form.OptionLists().DllList.indexOf(QStringLiteral("acctmaint"))),
-            QStringLiteral("Plan &comptable (Grand livre)"));
+            QStringLiteral("Plan comptable (Grand livre)"));
   // The dialogs of the Settings and Help menus are in the table too.
   TAboutBox about;
   TranslateForm(&about, QStringLiteral("MainMenufr"));
@@ -673,7 +792,7 @@ TEST_F(DeskmainTest, LanguageChoiceRecaptionsMenusListsAndTools) {
   EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("vendmaint"))->text(), QStringLiteral("&Fournisseurs"));
   EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("vendmaint"))->isEnabled());
   EXPECT_EQ(form.OptionLists().OptionNames.value(form.OptionLists().DllList.indexOf(QStringLiteral("acctmaint"))),
-            QStringLiteral("Plan &comptable (Grand livre)"));
+            QStringLiteral("Plan comptable (Grand livre)"));
   QMenu* tools = form.findChild<QMenu*>(QStringLiteral("Accessories1"));
   EXPECT_EQ(tools->actions().at(0)->text(), QStringLiteral("Maintenance du menu Outils"));
   EXPECT_EQ(form.StatusPanels()->PanelText(0), QStringLiteral("Northwind"));
@@ -812,8 +931,9 @@ TEST_F(DeskmainTest, DesktopComesBackAfterARestart) {
     messages_.clear();
     EXPECT_EQ(desk->Wallpaper().size(), QSize(8, 6));
     // An icon's properties: a caption, and a picture that cannot be read.
+    const QImage glyphBefore = icon->Glyph();
     EXPECT_FALSE(desk->ChangeIcon(icon, QStringLiteral("Journal"), chosen));
-    EXPECT_TRUE(icon->Glyph().isNull());
+    EXPECT_EQ(icon->Glyph(), glyphBefore);
     EXPECT_TRUE(desk->ChangeIcon(icon, QStringLiteral("Journal"), picture));
     EXPECT_EQ(icon->Glyph().size(), QSize(8, 6));
     panelGeometry = desk->Panel(1)->geometry();
@@ -920,6 +1040,27 @@ TEST_F(DeskmainTest, CompanySwitchReopensTheListPanels) {
 
 // The set-up program: a data folder, a user with listed rights, and a
 // password that another user already has refused.
+// The sample company goes into a new data folder once, and the first-run
+// wizard is then due.
+TEST_F(DeskmainTest, SetUpProgramFillsTheSampleCompanyOnce) {
+  const QString setup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup"));
+  const QString data = dir_.filePath(QStringLiteral("other/data"));
+  QProcess p;
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--sample-company")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(TSettingsStore::Machine().ReadString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending")),
+            QStringLiteral("Y"));
+  p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--sample-company")});
+  ASSERT_TRUE(p.waitForFinished());
+  EXPECT_NE(p.exitCode(), 0);  // the company holds data now
+  EXPECT_TRUE(p.readAllStandardError().contains("already holds data"));
+  Database company(DbConfigFromSettings(), data + QStringLiteral("1"));
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  EXPECT_EQ(sup.RecordCount(), 4);
+}
+
 TEST_F(DeskmainTest, SetUpProgramAddsUsers) {
   const QString setup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup"));
   const QString data = dir_.filePath(QStringLiteral("other"));

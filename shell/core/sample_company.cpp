@@ -1,0 +1,197 @@
+#include "shell/core/sample_company.h"
+
+#include <QDate>
+#include <QDir>
+
+#include "runtime/books/company_tables.h"
+#include "runtime/db/table.h"
+#include "runtime/settings/currency.h"
+#include "shell/core/user_setup.h"
+
+namespace {
+
+struct TText {
+  const char* en;
+  const char* fr;
+  QString In(int language) const { return QString::fromUtf8(language == 2 ? fr : en); }
+};
+
+struct TSampleAccount {
+  int account;
+  TText description;
+};
+
+// Bank, taxes, payables and expenses.
+const TSampleAccount kAccounts[] = {
+    {1010, {"Bank - chequing account", "Banque - compte courant"}},
+    {1020, {"Bank - US dollar account", "Banque - compte en dollars américains"}},
+    {1300, {"GST/HST paid on purchases", "TPS/TVH payée sur les achats"}},
+    {1310, {"PST/QST paid on purchases", "TVP/TVQ payée sur les achats"}},
+    {2100, {"Accounts payable", "Comptes fournisseurs"}},
+    {2110, {"Accounts payable - US dollars", "Comptes fournisseurs - dollars américains"}},
+    {2300, {"GST/HST collected", "TPS/TVH perçue"}},
+    {2310, {"PST/QST collected", "TVP/TVQ perçue"}},
+    {5010, {"Purchases - goods for resale", "Achats - marchandises"}},
+    {5020, {"Freight in", "Transport sur achats"}},
+    {5100, {"Office supplies", "Fournitures de bureau"}},
+    {5200, {"Rent", "Loyer"}},
+    {5300, {"Telephone and Internet", "Téléphone et Internet"}},
+    {5400, {"Vehicle and fuel", "Véhicules et carburant"}},
+    {5500, {"Repairs and maintenance", "Réparations et entretien"}},
+    {5600, {"Bank charges", "Frais bancaires"}},
+};
+
+// The control record's eight default purchase accounts.
+const int kPurchaseAccounts[] = {5010, 5020, 1300, 1310, 5100, 5200, 5300, 5400};
+
+struct TSampleSupplier {
+  const char* code;
+  const char* name;
+  const char* address;
+  const char* city;
+  const char* province;
+  const char* country;
+  const char* postalCode;
+  const char* telephone;
+  const char* email;
+  int currency;  // 0 home, 1 US dollars
+  int dueDays;
+  int account1;
+};
+
+const TSampleSupplier kSuppliers[] = {
+    {"BUREAU", "Bureau Plus Office Supplies", "1250 rue Sherbrooke Ouest", "Montréal", "QC", "Canada", "H3G 1H7",
+     "514 555-0142", "ventes@bureauplus.example", 0, 30, 5100},
+    {"FRETNORD", "Northern Freight Lines", "88 Industrial Road", "Sudbury", "ON", "Canada", "P3A 4R7",
+     "705 555-0190", "billing@northernfreight.example", 0, 15, 5020},
+    {"TELCO", "Telco North Communications", "400 King Street", "Toronto", "ON", "Canada", "M5V 1K4",
+     "416 555-0111", "accounts@telconorth.example", 0, 920, 5300},
+    {"ACMEUS", "Acme Industrial Supply Inc.", "2100 Elmwood Avenue", "Buffalo", "NY", "USA", "14207",
+     "716 555-0178", "ar@acmeindustrial.example", 1, 30, 5010},
+};
+
+const TText kPeriodNames[] = {
+    {"Opening", "Ouverture"},     {"January", "Janvier"},  {"February", "Février"}, {"March", "Mars"},
+    {"April", "Avril"},           {"May", "Mai"},          {"June", "Juin"},        {"July", "Juillet"},
+    {"August", "Août"},           {"September", "Septembre"}, {"October", "Octobre"}, {"November", "Novembre"},
+    {"December", "Décembre"},     {"Year end", "Fin d'exercice"},
+};
+
+void Set(Table& t, const char* field, const QString& value) { t.FieldByName(QLatin1String(field)).SetAsString(value); }
+void Set(Table& t, const char* field, const char* value) { Set(t, field, QString::fromUtf8(value)); }
+void SetInt(Table& t, const QString& field, int value) { t.FieldByName(field).SetAsInteger(value); }
+
+void FillControlRecord(Database& company, int language, int period) {
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  if (ctrl.IsEmpty())
+    ctrl.Append();
+  else
+    ctrl.Edit();
+  SetInt(ctrl, QStringLiteral("Ctrl_periods"), 12);
+  for (const char* ledger : {"gl", "ar", "ap"})
+    SetInt(ctrl, QStringLiteral("Ctrl_%1_period").arg(QLatin1String(ledger)), period);
+  SetInt(ctrl, QStringLiteral("Ctrl_ap_accnt"), 2100);
+  SetInt(ctrl, QStringLiteral("Ctrl_ap_curr2"), 2110);  // currency 1, US dollars
+  for (int k = 0; k < 8; ++k) SetInt(ctrl, QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k + 1), kPurchaseAccounts[k]);
+  SetInt(ctrl, QStringLiteral("Ctrl_bank_accnt1"), 1010);
+  SetInt(ctrl, QStringLiteral("Ctrl_bank_accnt2"), 1020);
+  SetInt(ctrl, QStringLiteral("Ctrl_fed_tax_accnt"), 2300);
+  SetInt(ctrl, QStringLiteral("Ctrl_Pro_tax_accnt"), 2310);
+  ctrl.FieldByName(QStringLiteral("Ctrl_fed_rate")).SetAsFloat(5);
+  ctrl.FieldByName(QStringLiteral("Ctrl_pro_rate1")).SetAsFloat(9.975);
+  Set(ctrl, "Ctrl_curr1_name", TText{"US dollars", "Dollars américains"}.In(language));
+  ctrl.FieldByName(QStringLiteral("Ctrl_curr1_rate")).SetAsFloat(1.35);
+  Set(ctrl, "Ctrl_curr1_sign", "US");
+  Set(ctrl, "Ctrl_dollars1", "Dollars");
+  Set(ctrl, "Ctrl_cents1", "Cents");
+  ctrl.Post();
+}
+
+}  // namespace
+
+bool CompanyHasData(Database& company) {
+  for (const TTableDef& def : CompanyTableDefs()) {
+    if (def.Name.compare(QLatin1String("ctrl"), Qt::CaseInsensitive) == 0 || !company.TableExists(def.Name)) continue;
+    Table t(company, def.Name);
+    t.Open();
+    if (!t.IsEmpty()) return true;
+  }
+  return false;
+}
+
+bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QString& dataDir, int code,
+                         int language, const QDate& today, QString& error) {
+  int next = 1;
+  bool listed = false;
+  {
+    Table comp(dataRoot, QStringLiteral("comp.db"));
+    comp.Open();
+    listed = comp.FindKey({code});
+    if (!comp.IsEmpty()) {
+      comp.Last();
+      next = comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger() + 1;
+    }
+  }
+  if (!listed && code != next) {
+    error = QStringLiteral("company %1 does not exist; the next new company is %2.").arg(code).arg(next);
+    return false;
+  }
+  const QString folder = dataDir + QString::number(code);
+  if (QDir(folder).exists()) {
+    Database existing(config, folder);
+    if (CompanyHasData(existing)) {
+      error = QStringLiteral("company %1 already holds data: the sample company goes only into an empty company.")
+                  .arg(code);
+      return false;
+    }
+  }
+  if (!listed)
+    AddCompany(dataRoot, config, dataDir,
+               TText{"Sample Distribution Ltd.", "Distribution Exemple ltée"}.In(language));
+
+  Database company(config, folder);
+  CreateCompanyTables(company);
+  // The whole sample or nothing.
+  TAtomicWrite scope(company);
+  FillControlRecord(company, language, today.month());
+  Table periods(company, QStringLiteral("Periods"));
+  periods.Open();
+  for (int p = 0; p <= 13; ++p) {
+    periods.Append();
+    SetInt(periods, QStringLiteral("Period_no"), p);
+    Set(periods, "Period_mth", kPeriodNames[p].In(language));
+    periods.Post();
+  }
+  Table glm(company, QStringLiteral("glm"));
+  glm.Open();
+  for (const TSampleAccount& a : kAccounts) {
+    glm.Append();
+    SetInt(glm, QStringLiteral("Glm_account"), a.account);
+    Set(glm, "Glm_description", a.description.In(language));
+    glm.Post();
+  }
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  for (const TSampleSupplier& s : kSuppliers) {
+    sup.Append();
+    Set(sup, "Sup_code", s.code);
+    Set(sup, "Sup_name", s.name);
+    Set(sup, "Sup_adr1", s.address);
+    Set(sup, "Sup_city", s.city);
+    Set(sup, "Sup_prov", s.province);
+    Set(sup, "Sup_country", s.country);
+    Set(sup, "Sup_postal_code", s.postalCode);
+    Set(sup, "Sup_tel", s.telephone);
+    Set(sup, "Sup_email", s.email);
+    sup.FieldByName(QStringLiteral("Sup_date_created")).SetAsDate(today);
+    SetInt(sup, QStringLiteral("Sup_currency"), s.currency);
+    SetInt(sup, QStringLiteral("Sup_du_days"), s.dueDays);
+    SetInt(sup, QStringLiteral("Sup_accnt1"), s.account1);
+    for (const char* money : {"Sup_current_bal", "Sup_last_purch", "Sup_purch_mth", "Sup_purch_ytd"})
+      sup.FieldByName(QLatin1String(money)).SetAsCurrency(Currency());
+    sup.Post();
+  }
+  scope.Commit();
+  return true;
+}
