@@ -22,7 +22,8 @@ void PostOnceMoreUnless(TAtomicWrite& scope, const std::function<void()>& post, 
     scope.Savepoint(post);
     return;
   } catch (const EDBEngineError& e) {
-    if (e.LastCode() == finalCode) throw;
+    // A held record restarts the whole write: no second try inside it.
+    if (e.LastCode() == finalCode || e.LastCode() == kDbRecordLocked) throw;
   } catch (...) {
   }
   scope.Savepoint(post);

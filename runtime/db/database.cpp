@@ -246,6 +246,11 @@ void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& co
       throw EDBEngineError(kDbFieldRequired, QStringLiteral("Field value required.") + where);
     if (code == QLatin1String("55P03"))
       throw EDBEngineError(kDbRecordLocked, QStringLiteral("Record locked by another user or program.") + where);
+    // The server chose this transaction as a deadlock's victim and rolled it
+    // back (two inserts of the same new keys): like a held record, the
+    // write starts again outside (TLockedWrite).
+    if (code == QLatin1String("40P01"))
+      throw EDBEngineError(kDbRecordLocked, QStringLiteral("Record locked by another user (deadlock).") + where);
   } else {
     if (text.contains(QLatin1String("UNIQUE constraint failed")) || text.contains(QLatin1String("PRIMARY KEY must be unique")))
       throw EDBEngineError(kDbKeyViolation, QStringLiteral("Key violation.") + where);
