@@ -17,6 +17,9 @@ bool IsControl(const std::array<int, 5>& accounts, int account) {
   return account != 0 && std::find(accounts.begin(), accounts.end(), account) != accounts.end();
 }
 
+// The party a document's invoice is checked under: none for a direct one.
+QString PartyOf(const TEntryDocument& doc) { return doc.Direct ? QString() : doc.PartyCode; }
+
 void CancelIfEditing(Table& t) {
   if (t.Active() && (t.State() == dsEdit || t.State() == dsInsert)) t.Cancel();
 }
@@ -69,19 +72,45 @@ std::array<int, 5> ControlAccounts(Table& ctrl, const TLedgerProfile& profile) {
   return accounts;
 }
 
-TEntryRefusal CheckInvoiceNumber(Database& db, const TLedgerProfile& profile, const QString& party,
+namespace {
+
+bool CountsAny(Query& q) {
+  q.Open();
+  const bool any = q.AsInteger(QStringLiteral("n")) > 0;
+  q.Close();
+  return any;
+}
+
+}  // namespace
+
+TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type) {
   if (type == TEntryType::Adjustment) return TEntryRefusal::None;
-  Query q(db, QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type")
-                  .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType));
+  const QString purchase = EntryTypeCode(TEntryType::Purchase);
+  Query q(trx.Db(), QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type")
+                        .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType));
   q.SetParam(QStringLiteral("party"), party);
-  q.SetParam(QStringLiteral("invoice"), invoice);
-  q.SetParam(QStringLiteral("type"), EntryTypeCode(TEntryType::Purchase));
-  q.Open();
-  const bool exists = q.AsInteger(QStringLiteral("n")) > 0;
-  q.Close();
+  q.SetParam(QStringLiteral("invoice"), invoice.left(F(trx, profile.TrxInvoice).Size()));
+  q.SetParam(QStringLiteral("type"), purchase);
+  bool exists = CountsAny(q);
+  if (!exists && !party.isEmpty()) {
+    Query d(ori.Db(), QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE Reference = :invoice AND %2 = :party AND Trx_type = :type")
+                          .arg(profile.OriTable, profile.OriParty));
+    d.SetParam(QStringLiteral("invoice"), invoice.left(F(ori, QStringLiteral("Reference")).Size()));
+    d.SetParam(QStringLiteral("party"), party);
+    d.SetParam(QStringLiteral("type"), purchase);
+    exists = CountsAny(d);
+  }
   if (type == TEntryType::Purchase) return exists ? TEntryRefusal::InvoiceExists : TEntryRefusal::None;
   return exists ? TEntryRefusal::None : TEntryRefusal::NoSuchInvoice;
+}
+
+bool PurchaseOrderExists(Database& db, const QString& order) {
+  if (!db.TableExists(QStringLiteral("cfhdr"))) return false;
+  Query q(db, QStringLiteral("SELECT COUNT(*) AS n FROM cfhdr WHERE cfhdr_doc = :doc AND cfhdr_order_number = :order"));
+  q.SetParam(QStringLiteral("doc"), QStringLiteral("2"));
+  q.SetParam(QStringLiteral("order"), order);
+  return CountsAny(q);
 }
 
 TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
@@ -101,17 +130,6 @@ TEntryPosting::~TEntryPosting() = default;
 
 bool TEntryPosting::AccountInChart(int account) { return account != 0 && glm_.FindKey({account}); }
 
-bool TEntryPosting::OrderExists(const QString& order) {
-  if (!db_.TableExists(QStringLiteral("cfhdr"))) return false;
-  Query q(db_, QStringLiteral("SELECT COUNT(*) AS n FROM cfhdr WHERE cfhdr_doc = :doc AND cfhdr_order_number = :order"));
-  q.SetParam(QStringLiteral("doc"), QStringLiteral("2"));
-  q.SetParam(QStringLiteral("order"), order);
-  q.Open();
-  const bool exists = q.AsInteger(QStringLiteral("n")) > 0;
-  q.Close();
-  return exists;
-}
-
 int TEntryPosting::JournalOf(int currency) const { return JournalNumber(profile_.Journal, currency); }
 
 TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirmed) {
@@ -127,7 +145,7 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   for (int k = 0; k < kEntryLines; ++k)
     if (doc.Lines[k].Debit != Currency() && doc.Lines[k].Credit != Currency()) return {R::BothAmounts, k + 1};
   if (doc.TotalDebit() != doc.TotalCredit()) return {R::TotalsDiffer};
-  if (!doc.Order.isEmpty() && !OrderExists(doc.Order)) return {R::UnknownOrder};
+  if (!doc.Order.isEmpty() && !PurchaseOrderExists(db_, doc.Order)) return {R::UnknownOrder};
   ctrl_.First();
   const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
   for (int k = 0; k < kEntryLines; ++k) {
@@ -135,9 +153,9 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
     if (doc.Direct && IsControl(control, line.Account) && line.HasAmount()) return {R::ControlAccountOnDirect, k + 1};
     if (line.HasAmount() && !AccountInChart(line.Account)) return {R::AccountNotInChart, k + 1};
   }
-  if (!doc.Direct && partyChecks) {
-    if (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode})) return {R::UnknownParty};
-    const R invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
+  if (partyChecks) {
+    if (!doc.Direct && (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode}))) return {R::UnknownParty};
+    const R invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
     if (invoice != R::None) return {invoice};
   }
   return {};
@@ -162,12 +180,12 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait* wait) {
       // document posted before.
       if (!party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
       EditWithRetry(party_, wait);
-      const TEntryRefusal invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
-      if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
       currency = F(party_, profile_.PartyCurrency).AsInteger();
       memo = F(party_, profile_.PartyName).AsString();
       if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
     }
+    const TEntryRefusal invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
+    if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
     const int journal = JournalOf(currency);
     std::optional<Currency> partyAmount;
     for (const TEntryLine& line : doc.Lines) {

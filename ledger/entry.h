@@ -116,10 +116,22 @@ std::optional<QDate> DueDateFromDays(int days, const QDate& from);
 // row of `ctrl`.
 std::array<int, 5> ControlAccounts(Table& ctrl, const TLedgerProfile& profile);
 
-// The invoice check of the entry screens: a purchase (sale) number already
-// used for the party, or a note for a number the party never had.
-TEntryRefusal CheckInvoiceNumber(Database& db, const TLedgerProfile& profile, const QString& party,
+// The invoice check of the entry screens and of the posting: a purchase
+// (sale) number already used for the party, or a debit or credit note for a
+// number the party never had; an adjustment always passes. A direct
+// document is checked under the empty party code, so a direct note is
+// refused. A purchase (sale) is known by its transaction row (type "1") or,
+// for a party, by its document copy: a document without a control-account
+// line writes no transaction row, and its number must not pass a second
+// time. The number is compared as the tables store it: cut to the width of
+// their fields. `trx` and `ori` are the open transaction and document
+// tables of the profile.
+TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type);
+
+// Whether `order` is a purchase order ("2") of `cfhdr`; false when the
+// company has no order table.
+bool PurchaseOrderExists(Database& db, const QString& order);
 
 // Posts entry documents of one ledger on a company database. The tables
 // `ctrl`, `glm`, the party file, the transactions, the documents, `tjlh`
@@ -153,7 +165,6 @@ class TEntryPosting {
  private:
   TEntryCheck CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks);
   bool AccountInChart(int account);
-  bool OrderExists(const QString& order);
   int JournalOf(int currency) const;
 
   Database& db_;
