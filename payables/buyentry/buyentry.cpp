@@ -169,6 +169,7 @@ void Tbuyentry_frm::ShowSupplier(bool shown) {
 }
 
 void Tbuyentry_frm::reset_screen() {
+  ui->StatusBar1->clearMessage();  // a new document begins
   ui->Hollenbydbedit1->clear();
   ui->PO_number->clear();
   ShowSupplier(false);
@@ -392,7 +393,6 @@ void Tbuyentry_frm::CheckBox1Click(bool checked) {
 }
 
 void Tbuyentry_frm::CancelBtnClick() {
-  ui->StatusBar1->clearMessage();
   reset_screen();
   ui->Hollenbydbedit1->setEnabled(true);
   ui->Hollenbydbedit1->setFocus();
