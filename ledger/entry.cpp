@@ -86,21 +86,23 @@ bool CountsAny(Query& q) {
 TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type) {
   if (type == TEntryType::Adjustment) return TEntryRefusal::None;
+  // One statement: the transaction rows and, for a party, the document copies.
+  QString sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type)")
+                    .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType);
+  if (!party.isEmpty())
+    sql += QStringLiteral(" + (SELECT COUNT(*) FROM %1 WHERE Reference = :reference AND %2 = :oriparty AND Trx_type = :oritype)")
+               .arg(profile.OriTable, profile.OriParty);
+  Query q(trx.Db(), sql + QStringLiteral(" AS n"));
   const QString purchase = EntryTypeCode(TEntryType::Purchase);
-  Query q(trx.Db(), QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type")
-                        .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType));
   q.SetParam(QStringLiteral("party"), party);
   q.SetParam(QStringLiteral("invoice"), invoice.left(F(trx, profile.TrxInvoice).Size()));
   q.SetParam(QStringLiteral("type"), purchase);
-  bool exists = CountsAny(q);
-  if (!exists && !party.isEmpty()) {
-    Query d(ori.Db(), QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE Reference = :invoice AND %2 = :party AND Trx_type = :type")
-                          .arg(profile.OriTable, profile.OriParty));
-    d.SetParam(QStringLiteral("invoice"), invoice.left(F(ori, QStringLiteral("Reference")).Size()));
-    d.SetParam(QStringLiteral("party"), party);
-    d.SetParam(QStringLiteral("type"), purchase);
-    exists = CountsAny(d);
+  if (!party.isEmpty()) {
+    q.SetParam(QStringLiteral("reference"), invoice.left(F(ori, QStringLiteral("Reference")).Size()));
+    q.SetParam(QStringLiteral("oriparty"), party);
+    q.SetParam(QStringLiteral("oritype"), purchase);
   }
+  const bool exists = CountsAny(q);
   if (type == TEntryType::Purchase) return exists ? TEntryRefusal::InvoiceExists : TEntryRefusal::None;
   return exists ? TEntryRefusal::None : TEntryRefusal::NoSuchInvoice;
 }
