@@ -17,6 +17,9 @@ bool IsControl(const std::array<int, 5>& accounts, int account) {
   return account != 0 && std::find(accounts.begin(), accounts.end(), account) != accounts.end();
 }
 
+// The party a document's invoice is checked under: none for a direct one.
+QString PartyOf(const TEntryDocument& doc) { return doc.Direct ? QString() : doc.PartyCode; }
+
 void CancelIfEditing(Table& t) {
   if (t.Active() && (t.State() == dsEdit || t.State() == dsInsert)) t.Cancel();
 }
@@ -69,19 +72,47 @@ std::array<int, 5> ControlAccounts(Table& ctrl, const TLedgerProfile& profile) {
   return accounts;
 }
 
-TEntryRefusal CheckInvoiceNumber(Database& db, const TLedgerProfile& profile, const QString& party,
+namespace {
+
+bool CountsAny(Query& q) {
+  q.Open();
+  const bool any = q.AsInteger(QStringLiteral("n")) > 0;
+  q.Close();
+  return any;
+}
+
+}  // namespace
+
+TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type) {
   if (type == TEntryType::Adjustment) return TEntryRefusal::None;
-  Query q(db, QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type")
-                  .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType));
+  // One statement: the transaction rows and, for a party, the document copies.
+  QString sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type)")
+                    .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType);
+  if (!party.isEmpty())
+    sql += QStringLiteral(" + (SELECT COUNT(*) FROM %1 WHERE Reference = :reference AND %2 = :oriparty AND Trx_type = :oritype)")
+               .arg(profile.OriTable, profile.OriParty);
+  Query q(trx.Db(), sql + QStringLiteral(" AS n"));
+  const QString purchase = EntryTypeCode(TEntryType::Purchase);
   q.SetParam(QStringLiteral("party"), party);
-  q.SetParam(QStringLiteral("invoice"), invoice);
-  q.SetParam(QStringLiteral("type"), EntryTypeCode(TEntryType::Purchase));
-  q.Open();
-  const bool exists = q.AsInteger(QStringLiteral("n")) > 0;
-  q.Close();
+  q.SetParam(QStringLiteral("invoice"), invoice.left(F(trx, profile.TrxInvoice).Size()));
+  q.SetParam(QStringLiteral("type"), purchase);
+  if (!party.isEmpty()) {
+    q.SetParam(QStringLiteral("reference"), invoice.left(F(ori, QStringLiteral("Reference")).Size()));
+    q.SetParam(QStringLiteral("oriparty"), party);
+    q.SetParam(QStringLiteral("oritype"), purchase);
+  }
+  const bool exists = CountsAny(q);
   if (type == TEntryType::Purchase) return exists ? TEntryRefusal::InvoiceExists : TEntryRefusal::None;
   return exists ? TEntryRefusal::None : TEntryRefusal::NoSuchInvoice;
+}
+
+bool PurchaseOrderExists(Database& db, const QString& order) {
+  if (!db.TableExists(QStringLiteral("cfhdr"))) return false;
+  Query q(db, QStringLiteral("SELECT COUNT(*) AS n FROM cfhdr WHERE cfhdr_doc = :doc AND cfhdr_order_number = :order"));
+  q.SetParam(QStringLiteral("doc"), QStringLiteral("2"));
+  q.SetParam(QStringLiteral("order"), order);
+  return CountsAny(q);
 }
 
 TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
@@ -114,17 +145,6 @@ QSet<int> TEntryPosting::AccountsInChart(const TEntryDocument& doc) {
   return found;
 }
 
-bool TEntryPosting::OrderExists(const QString& order) {
-  if (!db_.TableExists(QStringLiteral("cfhdr"))) return false;
-  Query q(db_, QStringLiteral("SELECT COUNT(*) AS n FROM cfhdr WHERE cfhdr_doc = :doc AND cfhdr_order_number = :order"));
-  q.SetParam(QStringLiteral("doc"), QStringLiteral("2"));
-  q.SetParam(QStringLiteral("order"), order);
-  q.Open();
-  const bool exists = q.AsInteger(QStringLiteral("n")) > 0;
-  q.Close();
-  return exists;
-}
-
 int TEntryPosting::JournalOf(int currency) const { return JournalNumber(profile_.Journal, currency); }
 
 TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirmed) {
@@ -140,7 +160,7 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   for (int k = 0; k < kEntryLines; ++k)
     if (doc.Lines[k].Debit != Currency() && doc.Lines[k].Credit != Currency()) return {R::BothAmounts, k + 1};
   if (doc.TotalDebit() != doc.TotalCredit()) return {R::TotalsDiffer};
-  if (!doc.Order.isEmpty() && !OrderExists(doc.Order)) return {R::UnknownOrder};
+  if (!doc.Order.isEmpty() && !PurchaseOrderExists(db_, doc.Order)) return {R::UnknownOrder};
   ctrl_.First();
   const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
   const QSet<int> inChart = AccountsInChart(doc);
@@ -149,9 +169,9 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
     if (doc.Direct && IsControl(control, line.Account) && line.HasAmount()) return {R::ControlAccountOnDirect, k + 1};
     if (line.HasAmount() && !inChart.contains(line.Account)) return {R::AccountNotInChart, k + 1};
   }
-  if (!doc.Direct && partyChecks) {
-    if (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode})) return {R::UnknownParty};
-    const R invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
+  if (partyChecks) {
+    if (!doc.Direct && (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode}))) return {R::UnknownParty};
+    const R invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
     if (invoice != R::None) return {invoice};
   }
   return {};
@@ -206,12 +226,12 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       // party at the same time, so the invoice check below sees every
       // document posted before. The edit only re-reads the locked record.
       party_.Edit();
-      const TEntryRefusal invoice = CheckInvoiceNumber(db_, profile_, doc.PartyCode, doc.Invoice, doc.Type);
-      if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
       currency = F(party_, profile_.PartyCurrency).AsInteger();
       memo = F(party_, profile_.PartyName).AsString();
       if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
     }
+    const TEntryRefusal invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
+    if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
     std::optional<Currency> partyAmount;
     const QList<TJournalLine> lines = JournalLines(doc, JournalOf(currency), memo);
     PostJournalLines(write, tjlh_, tjld_, lines);

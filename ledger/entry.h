@@ -117,10 +117,22 @@ std::optional<QDate> DueDateFromDays(int days, const QDate& from);
 // row of `ctrl`.
 std::array<int, 5> ControlAccounts(Table& ctrl, const TLedgerProfile& profile);
 
-// The invoice check of the entry screens: a purchase (sale) number already
-// used for the party, or a note for a number the party never had.
-TEntryRefusal CheckInvoiceNumber(Database& db, const TLedgerProfile& profile, const QString& party,
+// The invoice check of the entry screens and of the posting: a purchase
+// (sale) number already used for the party, or a debit or credit note for a
+// number the party never had; an adjustment always passes. A direct
+// document is checked under the empty party code, so a direct note is
+// refused. A purchase (sale) is known by its transaction row (type "1") or,
+// for a party, by its document copy: a document without a control-account
+// line writes no transaction row, and its number must not pass a second
+// time. The number is compared as the tables store it: cut to the width of
+// their fields. `trx` and `ori` are the open transaction and document
+// tables of the profile.
+TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type);
+
+// Whether `order` is a purchase order ("2") of `cfhdr`; false when the
+// company has no order table.
+bool PurchaseOrderExists(Database& db, const QString& order);
 
 // Posts entry documents of one ledger on a company database. The tables
 // `ctrl`, `glm`, the party file, the transactions, the documents, `tjlh`
@@ -159,7 +171,6 @@ class TEntryPosting {
   // The accounts of the document's lines with an amount that are in `glm`,
   // read in one query.
   QSet<int> AccountsInChart(const TEntryDocument& doc);
-  bool OrderExists(const QString& order);
   int JournalOf(int currency) const;
   QList<TJournalLine> JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const;
 

@@ -18,10 +18,23 @@ TEntryLine& TEntryScreen::Line(int line) {
   return Doc.Lines[static_cast<size_t>(line - 1)];
 }
 
-void TEntryScreen::SetLineAccount(int line, int account, Table& glm) {
+QString EntryCellText(Currency value) {
+  QString text = value.ToString();
+  const int dot = text.indexOf(QLatin1Char('.'));
+  if (dot < 0) return text + QStringLiteral(".00");
+  while (text.size() - dot - 1 < 2) text += QLatin1Char('0');
+  return text;
+}
+
+void TEntryScreen::ChooseLineAccount(int line, int account, Table& glm) {
   TEntryLine& l = Line(line);
   l.Account = account;
   l.Description = Description(glm, account);
+}
+
+void TEntryScreen::SetLineAccount(int line, int account, Table& glm) {
+  ChooseLineAccount(line, account, glm);
+  TEntryLine& l = Line(line);
   l.Debit = Currency();
   l.Credit = Currency();
 }

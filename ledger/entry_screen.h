@@ -14,6 +14,9 @@ enum class TCellRefusal {
   CreditOnControlLine,  // a credit on the control line of a document that must debit it
 };
 
+// An amount cell's text: the amount with two decimals at least ("100.00").
+QString EntryCellText(Currency value);
+
 class TEntryScreen {
  public:
   explicit TEntryScreen(const TLedgerProfile& profile) : profile_(profile) {}
@@ -32,6 +35,9 @@ class TEntryScreen {
   // Puts an account on a line with its description (empty when the account
   // is not in `glm`); the amounts become 0. `line` is 1 to 11.
   void SetLineAccount(int line, int account, Table& glm);
+  // The account chosen or typed on a line: the account and its description
+  // change, the amounts typed on the line stay.
+  void ChooseLineAccount(int line, int account, Table& glm);
 
   // Leaving a debit (credit) cell with `value`: the control line of a
   // debit note (payables; a credit note in receivables) takes no debit, nor

@@ -11,6 +11,7 @@
 #include "runtime/books/ctrl.h"
 #include "runtime/db/db_error.h"
 #include "runtime/forms/retry_notice.h"
+#include "runtime/forms/data_source.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/currency.h"
@@ -23,7 +24,8 @@ Tperiod_frm* buyentry_period_frm = nullptr;
 
 namespace {
 
-const TMainFormConfig kConfig{.moduleCode = QStringLiteral("buyentry"), .helpContext = 304};
+const TMainFormConfig kConfig{
+    .moduleCode = QStringLiteral("buyentry"), .helpContext = 304, .openBuild = TOpenTableBuild::B};
 
 // Message lines of the module's language table.
 enum : int {
@@ -43,35 +45,18 @@ enum : int {
   kUnknownOrder = 14,
   kInvalidAmount = 15,
   kUnknownCurrency = 16,
+  kTransactionPosted = 17,
+  kLeaveDocument = 18,
+  kNoMailProgram = 19,
 };
 
 const char* const kTypeCodes[] = {"1", "4", "5", "3"};
 
-// The date picture of the regional settings as a Qt date format.
-QString QtDateFormat() {
-  QString f = FormatSettings().ShortDateFormat;
-  f.replace(QLatin1Char('D'), QLatin1Char('d')).replace(QLatin1Char('Y'), QLatin1Char('y')).replace(QLatin1Char('m'), QLatin1Char('M'));
-  return f;
-}
+// The date picture of the session as a Qt date format.
+QString SessionDateFormat() { return QtDateFormat(FormatSettings().ShortDateFormat); }
 
-// An amount cell's text: two decimals at least.
-QString CellText(Currency value) {
-  QString text = value.ToString();
-  const int dot = text.indexOf(QLatin1Char('.'));
-  if (dot < 0) return text + QStringLiteral(".00");
-  while (text.size() - dot - 1 < 2) text += QLatin1Char('0');
-  return text;
-}
-
-// A typed amount: empty is 0, a trailing minus moves to the front, the
-// decimal separator may be ',' or '.'; anything else raises an Exception.
-Currency CellValue(const QString& typed) {
-  QString text = typed.trimmed();
-  if (text.isEmpty()) return Currency();
-  if (text.endsWith(QLatin1Char('-'))) text = QLatin1Char('-') + text.chopped(1).trimmed();
-  text.replace(QLatin1Char(','), QLatin1Char('.'));
-  return Currency::Parse(text);
-}
+// A typed amount as it will post, in the session's language.
+Currency CellValue(const QString& typed) { return ParseTypedAmount(typed, LinkSection.Language); }
 
 }  // namespace
 
@@ -93,18 +78,28 @@ void Tbuyentry_dm::CreateTables() {
 Tbuyentry_frm::Tbuyentry_frm()
     : TModuleMainForm(kConfig), ui(std::make_unique<Ui::buyentry_frm>()), screen_(PayablesProfile()) {
   ui->setupUi(this);
-  connect(ui->SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
-  connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { CheckBox1Click(on); });
-  connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-  connect(ui->PostBtn, &QPushButton::clicked, this, [this] { PostBtnClick(); });
-  connect(ui->EmailBtn, &QToolButton::clicked, this, [this] {
-    if (buyentry_dm->Sup->Active() && !buyentry_dm->Sup->Eof())
-      QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") +
-                                     buyentry_dm->Sup->FieldByName(QStringLiteral("Sup_email")).AsString().trimmed()));
-  });
-  connect(ui->PrintBtn, &QToolButton::clicked, this, [] {});
+  connect(ui->SearchBtn, &QPushButton::clicked, this, GuardedSlot([this] { ui->Hollenbydbedit1->Pick(); }));
+  connect(ui->Hollenbydbedit1, &TLookupEdit::Picked, this, GuardedSlot([this] { SupplierPicked(); }));
+  connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { Guarded([this, on] { CheckBox1Click(on); }); });
+  connect(ui->CancelBtn, &QPushButton::clicked, this, GuardedSlot([this] { CancelBtnClick(); }));
+  connect(ui->SpeedButton4, &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton4Click(); }));
+  connect(ui->PostBtn, &QPushButton::clicked, this, GuardedSlot([this] { PostBtnClick(); }));
+  connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailBtnClick(); }));
   ui->PrintBtn->setVisible(false);  // printing the screen is left out
+  for (int k = 1; k <= kEntryLines; ++k) {
+    auto* account = qobject_cast<TLookupEdit*>(Cell("Account", k));
+    connect(account, &TLookupEdit::Picked, this, GuardedSlot([this, k] { AccountPicked(k); }));
+    // A description of the field's 60 characters fits.
+    Cell("Desc", k)->setMinimumWidth(Cell("Desc", k)->fontMetrics().averageCharWidth() * 60);
+  }
+  // The supplier's name and address take their room from the start, so
+  // that nothing moves when they appear.
+  for (QLabel* label : {ui->SupName_lbl, ui->SupAdr1_lbl, ui->SupAdr2_lbl, ui->SupCity_lbl, ui->SupProv_lbl}) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+    label->setMinimumHeight(label->fontMetrics().height());
+  }
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
@@ -137,12 +132,12 @@ void Tbuyentry_frm::SetCaptionPeriod() {
 }
 
 std::optional<QDate> Tbuyentry_frm::DateOf(QLineEdit* edit) const {
-  const QDate d = QDate::fromString(edit->text().trimmed(), QtDateFormat());
+  const QDate d = QDate::fromString(edit->text().trimmed(), SessionDateFormat());
   if (!d.isValid()) return std::nullopt;
   return d;
 }
 
-void Tbuyentry_frm::SetDate(QLineEdit* edit, const QDate& date) { edit->setText(date.toString(QtDateFormat())); }
+void Tbuyentry_frm::SetDate(QLineEdit* edit, const QDate& date) { edit->setText(date.toString(SessionDateFormat())); }
 
 void Tbuyentry_frm::ProposeDueDate(const QDate& from) {
   Table& sup = *buyentry_dm->Sup2;
@@ -156,13 +151,13 @@ void Tbuyentry_frm::ShowLine(int line) {
   const TEntryLine& l = screen_.Doc.Lines[static_cast<size_t>(line - 1)];
   Cell("Account", line)->setText(QString::number(l.Account));
   Cell("Desc", line)->setText(l.Description);
-  Cell("Debit", line)->setText(CellText(l.Debit));
-  Cell("Credit", line)->setText(CellText(l.Credit));
+  Cell("Debit", line)->setText(EntryCellText(l.Debit));
+  Cell("Credit", line)->setText(EntryCellText(l.Credit));
 }
 
 void Tbuyentry_frm::ShowTotals() {
-  ui->TotalDebit->setText(CellText(screen_.Doc.TotalDebit()));
-  ui->TotalCredit->setText(CellText(screen_.Doc.TotalCredit()));
+  ui->TotalDebit->setText(EntryCellText(screen_.Doc.TotalDebit()));
+  ui->TotalCredit->setText(EntryCellText(screen_.Doc.TotalCredit()));
 }
 
 void Tbuyentry_frm::ShowSupplier(bool shown) {
@@ -175,6 +170,7 @@ void Tbuyentry_frm::ShowSupplier(bool shown) {
 }
 
 void Tbuyentry_frm::reset_screen() {
+  ui->StatusBar1->clearMessage();  // a new document begins
   ui->Hollenbydbedit1->clear();
   ui->PO_number->clear();
   ShowSupplier(false);
@@ -185,15 +181,38 @@ void Tbuyentry_frm::reset_screen() {
   ui->DebCreRef->clear();
   SetDate(ui->TransDate, remembered_);
   ProposeDueDate(QDate::currentDate());
-  Table& sup = *buyentry_dm->Sup;
-  const int currency = sup.IsEmpty() || sup.Eof() ? 0 : sup.FieldByName(QStringLiteral("Sup_currency")).AsInteger();
   screen_.Doc = TEntryDocument{};
-  screen_.ResetLines(*buyentry_dm->Ctrl, *buyentry_dm->Glm, currency);
+  screen_.ResetLines(*buyentry_dm->Ctrl, *buyentry_dm->Glm, CurrentSupplierCurrency());
   for (int k = 1; k <= kEntryLines; ++k) ShowLine(k);
   currentLine_ = screen_.FirstEmptyLine();
   ShowTotals();
   const QSignalBlocker block(ui->CheckBox1);
   ui->CheckBox1->setChecked(false);
+}
+
+int Tbuyentry_frm::CurrentSupplierCurrency() const {
+  Table& sup = *buyentry_dm->Sup;
+  return sup.IsEmpty() || sup.Eof() ? 0 : sup.FieldByName(QStringLiteral("Sup_currency")).AsInteger();
+}
+
+bool Tbuyentry_frm::DocumentTyped() const {
+  if (!ui->Hollenbydbedit1->text().trimmed().isEmpty() || ui->CheckBox1->isChecked() ||
+      !ui->InvoiceNum->text().trimmed().isEmpty() || !ui->TransMemo->toPlainText().trimmed().isEmpty())
+    return true;
+  for (const TEntryLine& l : screen_.Doc.Lines)
+    if (l.HasAmount()) return true;
+  return false;
+}
+
+bool Tbuyentry_frm::MayLeave() {
+  return !DocumentTyped() || MessageDlg(MessageLine(kLeaveDocument), TMsgKind::Confirmation, mbYes | mbNo) == mbYes;
+}
+
+void Tbuyentry_frm::EmailBtnClick() {
+  Table& sup = *buyentry_dm->Sup;
+  if (!sup.Active() || sup.Eof() || sup.IsEmpty()) return;
+  const QUrl url(QStringLiteral("mailto:") + sup.FieldByName(QStringLiteral("Sup_email")).AsString().trimmed());
+  if (!QDesktopServices::openUrl(url)) MessageDlg(MessageLine(kNoMailProgram), TMsgKind::Information);
 }
 
 bool Tbuyentry_frm::FindSupplier(const QString& code) {
@@ -229,10 +248,9 @@ void Tbuyentry_frm::Hollenbydbedit1Exit() {
   }
 }
 
-void Tbuyentry_frm::SearchBtnClick() {
-  const QString code = CallOutsideString(QStringLiteral("vendpick"), "PickSupplierCode", LinkSection);
-  if (code.isEmpty() || !FindSupplier(code)) return;
-  ui->Hollenbydbedit1->setText(code);
+void Tbuyentry_frm::SupplierPicked() {
+  const QString code = ui->Hollenbydbedit1->text();
+  if (!FindSupplier(code)) return;
   SetDate(ui->TransDate, remembered_);
   ProposeDueDate(remembered_);
   ShowSupplier(true);
@@ -273,8 +291,9 @@ bool Tbuyentry_frm::InvoiceNumExit() {
   ui->InvoiceNum->setText(invoice);
   ui->Hollenbydbedit1->setEnabled(false);
   ui->SearchBtn->setEnabled(false);
-  if (ui->CheckBox1->isChecked()) return true;
-  const TEntryRefusal r = CheckInvoiceNumber(*buyentry_dm->Db(), PayablesProfile(), ui->Hollenbydbedit1->text().trimmed(),
+  // A direct document is checked under the code in the box, which is empty.
+  const TEntryRefusal r = CheckInvoiceNumber(*buyentry_dm->Cap, *buyentry_dm->Apori, PayablesProfile(),
+                                             ui->CheckBox1->isChecked() ? QString() : ui->Hollenbydbedit1->text().trimmed(),
                                              invoice, static_cast<TEntryType>(ui->TransType->currentIndex()));
   if (r == TEntryRefusal::None) return true;
   MessageDlg(MessageLine(r == TEntryRefusal::InvoiceExists ? kPurchaseExists : kNoSuchPurchase), TMsgKind::Information);
@@ -294,7 +313,7 @@ bool Tbuyentry_frm::DebCreRefExit() {
 bool Tbuyentry_frm::TransDateExit() {
   const auto date = DateOf(ui->TransDate);
   if (!date) {
-    FocusBack(ui->TransDate);
+    Refuse(kInvalidDates, TMsgKind::Information, ui->TransDate);
     return false;
   }
   if (FindSupplier(ui->Hollenbydbedit1->text().trimmed())) ProposeDueDate(*date);
@@ -304,7 +323,7 @@ bool Tbuyentry_frm::TransDateExit() {
 
 bool Tbuyentry_frm::TransDueDateExit() {
   if (DateOf(ui->TransDueDate)) return true;
-  FocusBack(ui->TransDueDate);
+  Refuse(kInvalidDates, TMsgKind::Information, ui->TransDueDate);
   return false;
 }
 
@@ -313,11 +332,7 @@ bool Tbuyentry_frm::PO_numberExit() {
   if (order.isEmpty()) return true;
   QWidget* next = QApplication::focusWidget();
   if (next == ui->Exit_btn || next == ui->Help_btn || next == ui->CancelBtn) return true;
-  TEntryDocument probe = Document();
-  probe.Lines = {};
-  probe.Direct = true;
-  probe.Comments = QStringLiteral("-");
-  if (TEntryPosting(*buyentry_dm->Db(), PayablesProfile()).Check(probe, true).Refusal == TEntryRefusal::UnknownOrder) {
+  if (!PurchaseOrderExists(*buyentry_dm->Db(), order)) {
     Refuse(kUnknownOrder, TMsgKind::Information, ui->PO_number);
     return false;
   }
@@ -327,17 +342,22 @@ bool Tbuyentry_frm::PO_numberExit() {
 void Tbuyentry_frm::AccountEditExit(int line) {
   bool ok = false;
   const int account = Cell("Account", line)->text().trimmed().toInt(&ok);
-  screen_.SetLineAccount(line, ok ? account : 0, *buyentry_dm->Glm);
+  screen_.ChooseLineAccount(line, ok ? account : 0, *buyentry_dm->Glm);
   TEntryLine& l = screen_.Doc.Lines[static_cast<size_t>(line - 1)];
-  // The amounts typed on the line stay with it.
-  l.Debit = CellValue(Cell("Debit", line)->text());
-  l.Credit = CellValue(Cell("Credit", line)->text());
   if (l.Account != 0 && l.Description.isEmpty() && !buyentry_dm->Glm->FindKey({l.Account})) {
     l.Account = 0;
     ShowLine(line);
     Refuse(kAccountNotInChart, TMsgKind::Information, Cell("Account", line));
     return;
   }
+  ShowLine(line);
+}
+
+void Tbuyentry_frm::AccountPicked(int line) {
+  currentLine_ = line;
+  bool ok = false;
+  const int account = Cell("Account", line)->text().toInt(&ok);
+  screen_.ChooseLineAccount(line, ok ? account : 0, *buyentry_dm->Glm);
   ShowLine(line);
 }
 
@@ -368,7 +388,7 @@ void Tbuyentry_frm::CheckBox1Click(bool checked) {
   SetDate(ui->TransDate, remembered_);
   SetDate(ui->TransDueDate, remembered_);
   SelectCurrency(-1);
-  screen_.ResetLines(*buyentry_dm->Ctrl, *buyentry_dm->Glm, 0);
+  screen_.ResetLines(*buyentry_dm->Ctrl, *buyentry_dm->Glm, CurrentSupplierCurrency());
   for (int k = 1; k <= kEntryLines; ++k) ShowLine(k);
   ShowTotals();
 }
@@ -430,6 +450,9 @@ void Tbuyentry_frm::PostBtnClick() {
     }
   };
   if (!check.Ok()) return refuse(check);
+  // An engine error or an abandoned wait goes on to the module's handler
+  // (through the slot's guard): it shows the error and ends the module;
+  // nothing was posted.
   try {
     // The window's wait: the notice with Cancel while the supplier or the
     // journal header stays in use.
@@ -438,7 +461,7 @@ void Tbuyentry_frm::PostBtnClick() {
   } catch (const EEntryRefused& e) {
     return refuse(e.Check);
   } catch (const EDBEngineError&) {
-    throw;  // the module's handler shows it and ends the module
+    throw;
   } catch (const EAbandon&) {
     throw;
   } catch (const Exception& e) {
@@ -452,70 +475,57 @@ void Tbuyentry_frm::PostBtnClick() {
   ui->Hollenbydbedit1->setEnabled(true);
   ui->SearchBtn->setEnabled(true);
   ui->Hollenbydbedit1->setFocus();
+  ui->StatusBar1->showMessage(MessageLine(kTransactionPosted));
 }
 
 bool Tbuyentry_frm::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
-  if (!busy_ && !pendingFocus_ && w && w->window() == this && Activated()) {
-    if (event->type() == QEvent::FocusIn) {
-      const QString name = w->objectName();
-      for (int k = 1; k <= kEntryLines; ++k) {
-        for (const char* stem : {"Account", "Desc", "Debit", "Credit"})
-          if (name == QLatin1String(stem) + QString::number(k)) {
-            currentLine_ = k;
-            const TEntryLine& l = screen_.Doc.Lines[static_cast<size_t>(k - 1)];
-            cellValue_ = name.startsWith(QLatin1String("Debit")) ? l.Debit : l.Credit;
-          }
-      }
-      // Nothing but the supplier code before a supplier or a direct purchase.
-      const bool guarded = (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)) &&
-                           w != ui->Hollenbydbedit1;
-      if (guarded && ui->Hollenbydbedit1->text().trimmed().isEmpty() && !ui->CheckBox1->isChecked())
-        FocusBack(ui->Hollenbydbedit1);
-    } else if (event->type() == QEvent::FocusOut) {
-      const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-        busy_ = true;
-        const auto done = qScopeGuard([this] { busy_ = false; });
-        {
-          const QString name = w->objectName();
-          if (w == ui->Hollenbydbedit1) Hollenbydbedit1Exit();
-          else if (w == ui->InvoiceNum && !MovingToTag13()) InvoiceNumExit();
-          else if (w == ui->DebCreRef && !MovingToTag13()) DebCreRefExit();
-          else if (w == ui->TransDate) TransDateExit();
-          else if (w == ui->TransDueDate) TransDueDateExit();
-          else if (w == ui->PO_number) PO_numberExit();
-          else
-            for (int k = 1; k <= kEntryLines; ++k) {
-              if (w == Cell("Account", k)) AccountEditExit(k);
-              else if (w == Cell("Debit", k)) OnDbExit(k);
-              else if (w == Cell("Credit", k)) OnCDExit(k);
-              else if (w == Cell("Desc", k)) screen_.Doc.Lines[static_cast<size_t>(k - 1)].Description = Cell("Desc", k)->text();
-            }
-        }
-      }
-    } else if ((event->type() == QEvent::MouseButtonDblClick && w->toolTip() == QStringLiteral("1")) ||
-               (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2)) {
-      if (w == ui->Hollenbydbedit1) {
-        SearchBtnClick();
-        return true;
-      }
-      if (w->toolTip() == QStringLiteral("1")) {
-        const int account = CallOutsideInt(QStringLiteral("ledgerpick"), "PickLedgerAccount", LinkSection);
-        if (account != 0) {
-          screen_.SetLineAccount(currentLine_, account, *buyentry_dm->Glm);
-          ShowLine(currentLine_);
-          ShowTotals();
-        }
-        return true;
-      }
-    }
-  }
+  if (!busy_ && !pendingFocus_ && w && w->window() == this && Activated() &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    Guarded([&] { FocusChanged(w, static_cast<QFocusEvent*>(event)); });
   return TModuleMainForm::eventFilter(watched, event);
+}
+
+// Entering a control makes its line current; leaving a field runs its exit.
+void Tbuyentry_frm::FocusChanged(QWidget* w, QFocusEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    const QString name = w->objectName();
+    for (int k = 1; k <= kEntryLines; ++k)
+      for (const char* stem : {"Account", "Desc", "Debit", "Credit"})
+        if (name == QLatin1String(stem) + QString::number(k)) {
+          currentLine_ = k;
+          const TEntryLine& l = screen_.Doc.Lines[static_cast<size_t>(k - 1)];
+          cellValue_ = name.startsWith(QLatin1String("Debit")) ? l.Debit : l.Credit;
+        }
+    // Nothing but the supplier code before a supplier or a direct purchase.
+    const bool guarded = (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)) &&
+                         w != ui->Hollenbydbedit1;
+    if (guarded && ui->Hollenbydbedit1->text().trimmed().isEmpty() && !ui->CheckBox1->isChecked())
+      FocusBack(ui->Hollenbydbedit1);
+    return;
+  }
+  const auto reason = event->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  busy_ = true;
+  const auto done = qScopeGuard([this] { busy_ = false; });
+  if (w == ui->Hollenbydbedit1) Hollenbydbedit1Exit();
+  else if (w == ui->InvoiceNum && !MovingToTag13()) InvoiceNumExit();
+  else if (w == ui->DebCreRef && !MovingToTag13()) DebCreRefExit();
+  else if (w == ui->TransDate) TransDateExit();
+  else if (w == ui->TransDueDate) TransDueDateExit();
+  else if (w == ui->PO_number) PO_numberExit();
+  else
+    for (int k = 1; k <= kEntryLines; ++k) {
+      if (w == Cell("Account", k)) AccountEditExit(k);
+      else if (w == Cell("Debit", k)) OnDbExit(k);
+      else if (w == Cell("Credit", k)) OnCDExit(k);
+      else if (w == Cell("Desc", k)) screen_.Doc.Lines[static_cast<size_t>(k - 1)].Description = Cell("Desc", k)->text();
+    }
 }
 
 HOLLENBY_PLUGIN_ENTRY(link) {
   return RunPlugin(link, {.dataModules = {DataModule(buyentry_dm)},
                           .forms = {Form(buyentry_frm), Form(buyentry_period_frm)},
-                          .handler = EntryHandlerOf(kConfig.handler)});
+                          .handler = EntryHandlerOf(kConfig.handler),
+                          .maskEditDateMasks = true});
 }

@@ -12,6 +12,7 @@
 #include "ledger/entry_screen.h"
 #include "runtime/books/period_frm.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
 
 namespace Ui {
@@ -29,19 +30,21 @@ class Tbuyentry_frm : public TModuleMainForm {
 
   // What leaving each field does (also called by the focus changes).
   void Hollenbydbedit1Exit();
-  void SearchBtnClick();
+  void SupplierPicked();
   bool InvoiceNumExit();
   bool DebCreRefExit();
   bool TransDateExit();
   bool TransDueDateExit();
   bool PO_numberExit();
   void AccountEditExit(int line);
+  void AccountPicked(int line);
   void OnDbExit(int line);
   void OnCDExit(int line);
   void AmountCellExit(int line, bool debit);
   void CheckBox1Click(bool checked);
   void CancelBtnClick();
   void SpeedButton4Click();
+  void EmailBtnClick();
   void PostBtnClick();
   void reset_screen();
 
@@ -52,12 +55,16 @@ class Tbuyentry_frm : public TModuleMainForm {
   void ModuleSetup() override;
   QList<QWidget*> OtherFormsToTranslate() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool MayLeave() override;
 
  private:
   QLineEdit* Cell(const char* stem, int line) const;
   void ShowLine(int line);
   void ShowTotals();
   void SetCaptionPeriod();
+  void FocusChanged(QWidget* w, QFocusEvent* event);
+  int CurrentSupplierCurrency() const;
+  bool DocumentTyped() const;
   bool FindSupplier(const QString& code);
   void ShowSupplier(bool shown);
   void ProposeDueDate(const QDate& from);

@@ -1,6 +1,7 @@
 #include "runtime/forms/main_form.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -90,7 +91,7 @@ void TModuleMainForm::OnAppException(const std::exception_ptr& e) {
     if (config_.handler == TModuleHandler::ThroughExit)
       Exit_btnClick();
     else
-      close();
+      CloseModule();
   }
   SkipNextNavigation = true;
 }
@@ -125,8 +126,18 @@ void TModuleMainForm::Exit_btnClick() {
     dm->Disconnect();
   }
   FreeModuleObjects();
-  close();
+  CloseModule();
   if (failure) ShowErrorForm(failure);
+}
+
+void TModuleMainForm::CloseModule() {
+  moduleCloses_ = true;
+  close();
+  moduleCloses_ = false;
+}
+
+void TModuleMainForm::ExitButtonClick() {
+  if (MayLeave()) Exit_btnClick();
 }
 
 void TModuleMainForm::Help_btnClick() {
@@ -186,6 +197,7 @@ void TModuleMainForm::FormActivate() {
     if (auto* b = findChild<QAbstractButton*>(config_.quickLinkButton)) b->setEnabled(!IsQuickLinkOpen());
   // 8.
   ModuleSetup();
+  setUp_ = true;
 }
 
 void TModuleMainForm::QuickLinkClick() {
@@ -218,17 +230,9 @@ void TModuleMainForm::ConnectButtons() {
   buttonsConnected_ = true;
   // A button's slot is where the module's expected errors end; anything
   // else goes to the application's handler from here, never through Qt.
-  auto guarded = [this](void (TModuleMainForm::*handler)()) {
-    return [this, handler] {
-      try {
-        (this->*handler)();
-      } catch (...) {
-        HandleApplicationException(std::current_exception());
-      }
-    };
-  };
+  auto guarded = [this](void (TModuleMainForm::*handler)()) { return GuardedSlot([this, handler] { (this->*handler)(); }); };
   const std::pair<QString, void (TModuleMainForm::*)()> buttons[] = {
-      {config_.exitButton, &TModuleMainForm::Exit_btnClick},
+      {config_.exitButton, &TModuleMainForm::ExitButtonClick},
       {config_.helpButton, &TModuleMainForm::Help_btnClick},
       {config_.quickLinkButton, &TModuleMainForm::QuickLinkClick}};
   for (const auto& [name, handler] : buttons) {
@@ -242,13 +246,17 @@ void TModuleMainForm::ConnectButtons() {
   }
 }
 
-void TModuleMainForm::RunActivation() {
-  if (activated_) return;
+void TModuleMainForm::Guarded(const std::function<void()>& action) {
   try {
-    FormActivate();
+    action();
   } catch (...) {
     HandleApplicationException(std::current_exception());
   }
+}
+
+void TModuleMainForm::RunActivation() {
+  if (activated_) return;
+  Guarded([this] { FormActivate(); });
 }
 
 bool TModuleMainForm::event(QEvent* e) {
@@ -272,6 +280,18 @@ void TModuleMainForm::showEvent(QShowEvent* e) {
     RunActivation();
   });
   timer->start(0);
+}
+
+void TModuleMainForm::closeEvent(QCloseEvent* e) {
+  // A close that the module did not make itself (the title bar's) asks as
+  // the Exit button does.
+  bool stay = false;
+  if (!moduleCloses_ && setUp_) Guarded([&] { stay = !MayLeave(); });
+  if (stay) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
 }
 
 bool TModuleMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -109,6 +109,16 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   void QuickLinkClick();
   void SetQuickLinkCall(TQuickLinkCall call) { quickLinkCall_ = std::move(call); }
 
+  // Runs one of the module's slots or field exits: an exception it raises
+  // ends here and goes to the module's handler, never through Qt's frames.
+  // Every connection and event handler of a module runs through it.
+  void Guarded(const std::function<void()>& action);
+  // A slot without arguments that runs `action` guarded.
+  template <class F>
+  auto GuardedSlot(F action) {
+    return [this, action] { Guarded(action); };
+  }
+
   QString HelpFolder() const { return helpFolder_; }
   // The module's data modules (connected and opened by FormActivate).
   virtual QList<TModuleData*> DataModules() { return {}; }
@@ -123,14 +133,24 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   virtual void ModuleSetup() {}
   // Frees what the form made for itself (Exit).
   virtual void FreeModuleObjects() {}
+  // Asked before the user leaves the module by its Exit button or the title
+  // bar's close (a module with a document being entered asks the user);
+  // false keeps the module open. The module's own closing (Exit once
+  // allowed, an error that ends it, a table that cannot be opened) does not
+  // ask.
+  virtual bool MayLeave() { return true; }
 
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void ConnectButtons();
+  void ExitButtonClick();
+  // Closes the form as the module's own doing (no question).
+  void CloseModule();
   void RunActivation();
   // The error form for an exception; the module's window then closes.
   void ShowErrorForm(const std::exception_ptr& e);
@@ -138,6 +158,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
 
   TMainFormConfig config_;
   bool activated_ = false;
+  bool setUp_ = false;  // the first activation has run to its end
+  bool moduleCloses_ = false;
   bool keyPreview_ = true;
   bool buttonsConnected_ = false;
   QString helpFolder_;

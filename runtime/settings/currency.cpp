@@ -437,6 +437,28 @@ Currency ConvertAmountNoRound(int target, int source, Currency amount) {
 
 // ---- The currency field's text
 
+Currency ParseTypedAmount(const QString& typed, int language) {
+  QString text = typed.trimmed();
+  if (text.isEmpty()) return Currency();
+  const bool french = language == 2;
+  const QChar decimal = french && text.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.');
+  // Thousands: ',' in English; a space, a no-break or a narrow no-break space in French.
+  const QString groups = french ? QStringLiteral("[ \\x{00A0}\\x{202F}]") : QStringLiteral(",");
+  const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d{1,3}(?:%1\\d{3})+|\\d*)(?:%2(\\d*))?(-?)$")
+                                       .arg(groups, QRegularExpression::escape(decimal)));
+  const QRegularExpressionMatch m = pattern.match(text);
+  QString whole = m.captured(2);
+  const QString fraction = m.captured(3);
+  const bool twoSigns = !m.captured(1).isEmpty() && !m.captured(4).isEmpty();
+  if (!m.hasMatch() || twoSigns || (whole.isEmpty() && fraction.isEmpty()))
+    throw Exception(QStringLiteral("'%1' is not a valid amount.").arg(typed));
+  whole.remove(QRegularExpression(groups));
+  // The third decimal decides the rounding of a half cent away from zero.
+  const bool negative = m.captured(1) == QLatin1String("-") || !m.captured(4).isEmpty();
+  const Currency amount = Currency::Parse(whole + QLatin1Char('.') + fraction.left(3));
+  return RoundCents(negative ? Currency() - amount : amount);
+}
+
 std::optional<double> ParseCurrencyFieldText(const QString& text) {
   QString number = text.trimmed();
   if (number.isEmpty()) return std::nullopt;

@@ -152,6 +152,15 @@ Currency ConvertAmount(int target, int source, Currency amount);
 // The same rounded once to 1/10000, ties to even, instead of to cents.
 Currency ConvertAmountNoRound(int target, int source, Currency amount);
 
+// An amount typed into an entry screen's cell, as it will post: rounded to
+// cents, halves away from zero ("12.345" is 12.35). Empty text is 0; a
+// trailing minus moves to the front. `language` 2 (French) reads ',' as the
+// decimal separator ('.' too when the text has no ',') and a space or a
+// no-break space between groups of three digits ("1 234,56"); any other
+// language reads '.' and ',' between groups of three ("1,234.56"). Other
+// text raises an Exception.
+Currency ParseTypedAmount(const QString& text, int language);
+
 // The rule of the currency field for typed text. Spaces around the text are
 // ignored; a trailing minus moves to the front ("12.50-" is -12.50); the
 // number takes '.' or the current decimal separator and an optional

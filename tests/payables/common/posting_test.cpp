@@ -156,17 +156,29 @@ TEST(DueDays, FollowTheRule) {
 }
 
 TEST_P(PostingTest, PurchaseWritesJournalSupplierPayablesRowAndDocument) {
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
+  TEntryDocument doc = SamplePurchase(QStringLiteral("A100"), C("100"));
+  doc.Comments = QStringLiteral("Paid on delivery");
+  posting_->Post(doc, wait_);
   Table tjlh(*db_, QStringLiteral("tjlh"));
   tjlh.Open();
   ASSERT_TRUE(tjlh.FindKey({4, 3, QStringLiteral("A100"), QDate(2024, 3, 15)}));
   EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_tot_debit")).AsCurrency(), C("100"));
   EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_tot_credit")).AsCurrency(), C("100"));
-  EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_memo")).AsString(), QStringLiteral("Acme Supplies"));
+  EXPECT_EQ(tjlh.FieldByName(QStringLiteral("Tjlh_memo")).AsString(), QStringLiteral("Acme Supplies\rPaid on delivery"));
   EXPECT_EQ(Count("tjld"), 2);
   for (const char* field : {"Sup_current_bal", "Sup_last_purch", "Sup_purch_mth", "Sup_purch_ytd"})
     EXPECT_EQ(Sup("ACME", field), C("100")) << field;
   EXPECT_EQ(CapRows(), (std::vector<TCap>{{QStringLiteral("A100"), QString(), QStringLiteral("1"), C("100")}}));
+  Table sup(*db_, QStringLiteral("sup"));
+  sup.Open();
+  ASSERT_TRUE(sup.FindKey({QStringLiteral("ACME")}));
+  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_date_last_purch")).AsDate(), QDate(2024, 3, 15));
+  Table cap(*db_, QStringLiteral("cap"));
+  cap.Open();
+  cap.First();
+  EXPECT_EQ(cap.FieldByName(QStringLiteral("Cap_du_date")).AsDate(), QDate(2024, 4, 14));
+  EXPECT_EQ(cap.FieldByName(QStringLiteral("Cap_memo")).AsString(), QStringLiteral("Paid on delivery"));
+  EXPECT_EQ(cap.FieldByName(QStringLiteral("Cap_user")).AsString(), QStringLiteral("ALICE"));
   Table apori(*db_, QStringLiteral("apori"));
   apori.Open();
   ASSERT_EQ(apori.RecordCount(), 1);
@@ -445,7 +457,7 @@ TEST_P(PostingTest, APostingWaitsOutsideItsWriteForASupplierHeldByAnotherStation
   held.Edit();
   TTestWait cancelling;
   cancelling.cancelAt = 1;
-  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("H1"), C("5")), cancelling), EAbandon);
+  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("H1"), C("5")), cancelling), EAbandon, wait_);
   EXPECT_EQ(cancelling.pauses, 1);
   EXPECT_EQ(Count("tjld") + Count("tjlh") + Count("cap") + Count("apori"), 0);
   EXPECT_EQ(held.State(), dsEdit);
@@ -485,4 +497,99 @@ TEST_P(PostingTest, AStationKilledInTheMiddleOfAPostingLeavesNothingAndFreesTheS
   EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("7"));
 }
 
+
+// The invoice check at the field (CheckInvoiceNumber, as the screen calls
+// it) and in the posting: direct notes are checked under the empty code; a
+// number is compared as the tables store it; a purchase that wrote no
+// payables row is known by its document copy.
+TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithoutPayablesRow) {
+  TEntryDocument longNumber = SamplePurchase(QStringLiteral("ABCDEFGHIJK"), C("10"));  // stored as ABCDEFGHIJ
+  posting_->Post(longNumber, wait_);
+  TEntryDocument expenseOnly = SamplePurchase(QStringLiteral("X1"), C("30"));  // no payables line
+  expenseOnly.Lines[0].Account = 1000;
+  posting_->Post(expenseOnly, wait_);
+  TEntryDocument directPurchase = SamplePurchase(QStringLiteral("D1"), C("5"));
+  directPurchase.Direct = true;
+  directPurchase.PartyCode.clear();
+  directPurchase.Comments = QStringLiteral("cash");
+  directPurchase.Lines[0].Account = 1000;
+  posting_->Post(directPurchase, wait_);
+  using R = TEntryRefusal;
+  struct Case {
+    const char* what;
+    std::function<void(TEntryDocument&)> change;
+    R expected;
+  };
+  auto note = [](TEntryType type, const char* invoice, bool direct) {
+    return [=](TEntryDocument& d) {
+      d.Type = type;
+      d.Invoice = QString::fromLatin1(invoice);
+      d.Reference = QStringLiteral("N1");
+      d.Direct = direct;
+      if (direct) {
+        d.PartyCode.clear();
+        d.Comments = QStringLiteral("cash");
+        d.Lines[0].Account = 1000;
+      }
+      if (type == TEntryType::Credit) {
+        std::swap(d.Lines[0].Debit, d.Lines[0].Credit);
+        std::swap(d.Lines[1].Debit, d.Lines[1].Credit);
+      }
+    };
+  };
+  const std::vector<Case> cases = {
+      {"direct credit note for an invoice never posted", note(TEntryType::Credit, "NEVER", true), R::NoSuchInvoice},
+      {"direct debit note for a direct purchase", note(TEntryType::Debit, "D1", true), R::NoSuchInvoice},
+      {"direct adjustment", note(TEntryType::Adjustment, "NEVER", true), R::None},
+      {"the long number again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("ABCDEFGHIJXYZ"); }, R::InvoiceExists},
+      {"a credit note for the long number", note(TEntryType::Credit, "ABCDEFGHIJK", false), R::None},
+      {"the expense-only purchase again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("X1"); }, R::InvoiceExists},
+      {"a credit note for the expense-only purchase", note(TEntryType::Credit, "X1", false), R::None},
+      {"another supplier's number", [](TEntryDocument& d) {
+         d.PartyCode = QStringLiteral("EURO");
+         d.Invoice = QStringLiteral("X1");
+         d.Lines[0].Account = 2103;
+       }, R::None},
+      {"a direct purchase of a number used before", [](TEntryDocument& d) {
+         d.Direct = true;
+         d.PartyCode.clear();
+         d.Comments = QStringLiteral("cash");
+         d.Invoice = QStringLiteral("D1");
+         d.Lines[0].Account = 1000;
+       }, R::None},
+  };
+  Table trx(*db_, QStringLiteral("cap")), ori(*db_, QStringLiteral("apori"));
+  trx.Open();
+  ori.Open();
+  for (const Case& c : cases) {
+    TEntryDocument doc = SamplePurchase(QStringLiteral("NEW"), C("7"));
+    c.change(doc);
+    EXPECT_EQ(CheckInvoiceNumber(trx, ori, PayablesProfile(), doc.Direct ? QString() : doc.PartyCode, doc.Invoice, doc.Type),
+              c.expected)
+        << c.what;
+    EXPECT_EQ(posting_->Check(doc, true).Refusal, c.expected) << c.what;
+    const int before = Count("apori");
+    try {
+      posting_->Post(doc, wait_);
+      EXPECT_EQ(c.expected, R::None) << c.what << ": posted";
+      EXPECT_EQ(Count("apori"), before + 1) << c.what;
+    } catch (const EEntryRefused& e) {
+      EXPECT_EQ(e.Check.Refusal, c.expected) << c.what;
+      EXPECT_EQ(Count("apori"), before) << c.what;
+    }
+  }
+}
+
+// Two payables lines on one document: the supplier and `cap` move once,
+// from the first of them; both lines are in the journal.
+TEST_P(PostingTest, SecondPayablesLineGoesToTheJournalOnly) {
+  TEntryDocument doc = SamplePurchase(QStringLiteral("P2"), C("100"));
+  doc.Lines[0].Credit = C("60");
+  doc.Lines[2] = {2100, QStringLiteral("Payables again"), Currency(), C("40")};
+  posting_->Post(doc, wait_);
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("60"));
+  EXPECT_EQ(Sup("ACME", "Sup_purch_ytd"), C("60"));
+  EXPECT_EQ(CapRows(), (std::vector<TCap>{{QStringLiteral("P2"), QString(), QStringLiteral("1"), C("60")}}));
+  EXPECT_EQ(Count("tjld"), 3);
+}
 }  // namespace

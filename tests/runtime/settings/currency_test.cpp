@@ -156,6 +156,46 @@ TEST(FormatCurrency, AmountsShowWithTheFormatSettings) {
   }
 }
 
+// An amount typed into an entry cell: what it posts, per language, or a
+// refusal (nullptr).
+TEST(ParseTypedAmount, RoundsToCentsAndReadsEachLanguagesSeparators) {
+  struct Case {
+    int language;
+    const char* typed;
+    const char* posts;
+  };
+  const Case cases[] = {
+      {1, "", "0"},
+      {1, "12.345", "12.35"},
+      {1, "12.3449", "12.34"},
+      {1, "12.3456", "12.35"},
+      {1, "-12.345", "-12.35"},
+      {1, "12.345-", "-12.35"},
+      {1, " 1,234.56 ", "1234.56"},
+      {1, "1,234,567", "1234567"},
+      {1, ".5", "0.5"},
+      {1, "12,50", nullptr},
+      {1, "1 234.56", nullptr},
+      {1, "-1-", nullptr},
+      {1, "abc", nullptr},
+      {1, ".", nullptr},
+      {2, "1 234,56", "1234.56"},
+      {2, "1\u00A0234,56", "1234.56"},
+      {2, "12,345", "12.35"},
+      {2, "12.5", "12.5"},
+      {2, "0,005-", "-0.01"},
+      {2, "1,234.56", nullptr},
+      {2, "12 34,5", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in language " + std::to_string(c.language));
+    if (c.posts)
+      EXPECT_EQ(ParseTypedAmount(QString::fromUtf8(c.typed), c.language), C(c.posts));
+    else
+      EXPECT_THROW(ParseTypedAmount(QString::fromUtf8(c.typed), c.language), Exception);
+  }
+}
+
 TEST(RoundCents, HalvesOfTheDecimalValueRoundAwayFromZero) {
   const std::pair<double, const char*> cases[] = {
       {1.005, "1.01"},
