@@ -13,6 +13,7 @@
 #include "shell/core/user_setup.h"
 #include "shell/core/wizard_close.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   doc.Lines[2] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt3")).AsInteger(), QString(), Money("15.00"),
                   Currency()};
   ASSERT_TRUE(posting.Check(doc, false).Ok()) << static_cast<int>(posting.Check(doc, false).Refusal);
-  posting.Post(doc);
+  TTestWait wait;
+  posting.Post(doc, wait);
 
   TEntryDocument foreign = doc;
   foreign.PartyCode = QStringLiteral("ACMEUS");
@@ -106,7 +108,7 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   foreign.Lines[1] = {ctrl.FieldByName(QStringLiteral("Ctrl_ap_purch_accnt1")).AsInteger(), QString(), Money("250.00"),
                       Currency()};
   ASSERT_TRUE(posting.Check(foreign, false).Ok()) << static_cast<int>(posting.Check(foreign, false).Refusal);
-  posting.Post(foreign);
+  posting.Post(foreign, wait);
 
   Table sup(company, QStringLiteral("sup"));
   sup.Open();

@@ -457,7 +457,7 @@ TEST_P(PostingTest, APostingWaitsOutsideItsWriteForASupplierHeldByAnotherStation
   held.Edit();
   TTestWait cancelling;
   cancelling.cancelAt = 1;
-  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("H1"), C("5")), cancelling), EAbandon, wait_);
+  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("H1"), C("5")), cancelling), EAbandon);
   EXPECT_EQ(cancelling.pauses, 1);
   EXPECT_EQ(Count("tjld") + Count("tjlh") + Count("cap") + Count("apori"), 0);
   EXPECT_EQ(held.State(), dsEdit);
