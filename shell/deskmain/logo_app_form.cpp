@@ -354,6 +354,12 @@ void TLogoAppForm::Translate(const QString& table) {
 void TLogoAppForm::ReportLanguageTable(const QString& table, const std::exception& e) const {
   if (languageTableReported_) return;
   languageTableReported_ = true;
+  // Settings that name no usable database: the start-up says so itself.
+  try {
+    (void)DbConfigFromSettings();
+  } catch (const std::exception&) {
+    return;
+  }
   // The table that would give this text is the one missing: both languages here.
   const QString text =
       link_.Language == 2
@@ -500,7 +506,7 @@ bool TLogoAppForm::SignOn() {
       bool shared = false;
       user = SignOnByPassword(*root_, answer->Password, &shared);
       if (shared) ShowError(MessageLine(kMsgSharedPassword));
-      if (!user) MessageDlg(MessageLine(kMsgWrongPassword), TMsgKind::Information, mbOK, this);
+      else if (!user) MessageDlg(MessageLine(kMsgWrongPassword), TMsgKind::Information, mbOK, this);
     }
   } else {
     user = users.front();

@@ -12,8 +12,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <functional>
 
@@ -297,10 +301,16 @@ TEST_F(BuyEntryTest, AccountChosenFromTheListKeepsTheTypedAmounts) {
 // form shows it, the module ends, nothing is written and Qt has nothing to
 // say about an exception crossing its frames.
 TEST_F(BuyEntryTest, EngineErrorAtPostingEndsInTheSlot) {
-  db_->DropTable(QStringLiteral("cap"));
-  TTableDef strict = CapTableDef();
-  strict.Fields[strict.FieldIndex(QStringLiteral("Cap_ref"))].Required = true;  // a purchase's blank reference fails
-  db_->CreateTable(strict);
+  {  // the payables table refuses every row (the company's tables are
+     // brought up to their definitions when the module opens them, so the
+     // fault lives beside the definition, in a trigger)
+    QSqlDatabase raw = OpenRawConnection(TDbConfig{}, dir_.path() + QStringLiteral("/data/1"), QString(),
+                                         QStringLiteral("buyentry_fault"));
+    QSqlQuery(raw).exec(QStringLiteral("CREATE TRIGGER refuse_cap BEFORE INSERT ON cap BEGIN "
+                                       "SELECT RAISE(ABORT, 'refused by the test'); END"));
+    raw.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("buyentry_fault"));
   static QStringList warnings;
   warnings.clear();
   const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -518,7 +528,14 @@ TEST_F(BuyEntryTest, TabFollowsTheReadingOrder) {
 // A table that cannot be opened ends the module with the message of the
 // second form (with its final "."), in the session's language.
 TEST_F(BuyEntryTest, MissingTableEndsTheModuleWithTheSecondFormOfTheMessage) {
-  db_->DropTable(QStringLiteral("apori"));
+  {  // the table's rows are gone from under its definition (the definition
+     // alone would be brought back when the module opens the company)
+    QSqlDatabase raw = OpenRawConnection(TDbConfig{}, dir_.path() + QStringLiteral("/data/1"), QString(),
+                                         QStringLiteral("buyentry_fault"));
+    QSqlQuery(raw).exec(QStringLiteral("ALTER TABLE apori RENAME TO apori_gone"));
+    raw.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("buyentry_fault"));
   link_.Language = 2;
   link_.LangCode = QStringLiteral("fr");
   TLinkSection link = link_;

@@ -337,7 +337,7 @@ TEST_F(DeskmainTest, UnknownBackendStopsStartUpAndWritesNothing) {
     TLogoAppForm form;
     EXPECT_FALSE(form.FirstActivation());
     EXPECT_TRUE(form.Failed());
-    ASSERT_EQ(messages_.size(), 1);
+    ASSERT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("\"Postgres\""))) << messages_[0].toStdString();
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("SQLite or PostgreSQL"))) << messages_[0].toStdString();
   }
