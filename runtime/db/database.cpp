@@ -5,12 +5,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "runtime/db/db_internal.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/settings/file_modes.h"
 
 namespace {
 
@@ -34,16 +37,27 @@ quint64 Hash64(const QString& text) {
   return v;
 }
 
-QString SchemaForFolder(const QString& folder) {
-  const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+// The schema of a folder: the data set, "_", and the folder's own name
+// (letters, digits and "_" kept, others made "_"), in lower case. A data set
+// that is missing or not a plain name is refused.
+QString SchemaForFolder(const QString& dataSet, const QString& folder) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,30}$"));
+  if (!plain.match(dataSet).hasMatch())
+    throw EDBEngineError(kDbConnectFailed,
+           dataSet.isEmpty()
+               ? QStringLiteral("No data set is named for PostgreSQL: set DataSet in section Database of the settings, "
+                                "the same on every workstation.")
+               : QStringLiteral("The data set name %1 may hold only letters, digits and \"_\" (at most 30).").arg(dataSet));
   QString base;
-  for (QChar c : QFileInfo(path).fileName().toLower())
-    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-        c == QLatin1Char('_'))
-      base += c;
-  base.truncate(20);
-  const QString hash = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-  return QStringLiteral("f_%1_%2").arg(base, hash);
+  for (QChar c : QFileInfo(QDir::cleanPath(folder)).fileName().toLower())
+    base += (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c
+                                                                                                              : QLatin1Char('_');
+  if (base.isEmpty()) throw EDBEngineError(kDbConnectFailed, QStringLiteral("A database folder needs a name: %1").arg(folder));
+  // Identifiers hold 63 bytes: a long name keeps its start and a hash of the rest.
+  if (base.size() > 32)
+    base = base.left(20) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(11));
+  return dataSet.toLower() + QLatin1Char('_') + base;
 }
 
 QString ColumnSql(TDbBackend backend, const TFieldDef& f, bool inPk) {
@@ -489,6 +503,11 @@ void TDbCore::PurgeOwner(qint64 other) {
 }
 
 void TDbCore::LockTable(qint64 lockId, bool exclusive) {
+  if (config.ReadOnly) {
+    // Nobody writes a read-only database while it is read: no table locks.
+    if (exclusive) Refuse(kDbTableLocked, QStringLiteral("The database is open for reading only."));
+    return;
+  }
   QPair<int, int>& counts = tableLocks[lockId];
   const bool needed = exclusive ? counts.second == 0 : counts.first == 0 && counts.second == 0;
   if (needed) {
@@ -570,6 +589,7 @@ void TDbCore::ReleaseAllLocks() {
   rowLocks.clear();
   tableLocks.clear();
   deferred.clear();
+  if (config.ReadOnly) return;
   if (IsPg()) {
     QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
     return;
@@ -596,13 +616,30 @@ void OpenSqlite(TDbCore& c) {
   const QDir dir(c.folder);
   if (c.folder.isEmpty() || !dir.exists())
     Refuse(kDbConnectFailed, QStringLiteral("Database folder not found: %1").arg(c.folder));
+  if (c.config.ReadOnly) {
+    // Reading only: no lock file, no session file, nothing written.
+    c.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.conn);
+    c.db.setDatabaseName(dir.filePath(c.config.SqliteFileName));
+    c.db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!c.db.open())
+      Refuse(kDbConnectFailed,
+             QStringLiteral("Cannot open the database %1: %2").arg(dir.filePath(c.config.SqliteFileName), c.db.lastError().text()));
+    c.ExecDirect(QStringLiteral("PRAGMA case_sensitive_like=ON"));
+    return;
+  }
   auto open = [&](const QString& conn, const QString& file, const char* sync) -> QSqlDatabase {
+    // Made here with the suite's mode: SQLite would create it readable by
+    // every account (its WAL and shared-memory files then take this mode).
+    QString modeError;
+    if (!CreateFileWithMode(dir.filePath(file), kSuiteFileMode, &modeError))
+      Refuse(kDbConnectFailed, QStringLiteral("Cannot create the database %1").arg(modeError));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
     db.setDatabaseName(dir.filePath(file));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
       Refuse(kDbConnectFailed, QStringLiteral("Cannot open the database %1: %2").arg(dir.filePath(file), db.lastError().text()));
-    for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=") + QLatin1String(sync),
+    const QString journal = c.config.RollbackJournal ? QStringLiteral("DELETE") : QStringLiteral("WAL");
+    for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=") + QLatin1String(sync),
                                   QStringLiteral("PRAGMA case_sensitive_like=ON")}) {
       QSqlQuery q(db);
       if (!q.exec(pragma)) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
@@ -628,12 +665,13 @@ void OpenSqlite(TDbCore& c) {
   // The session is alive while it holds the lock on its session file; the
   // lock goes with the process.
   c.sessionsDir = dir.filePath(QStringLiteral(".hbsessions"));
-  QDir().mkpath(c.sessionsDir);
+  MakeSuiteFolders(c.sessionsDir);
   for (int attempt = 0; attempt < 5 && c.sessionFd < 0; ++attempt) {
     c.owner = static_cast<qint64>(QRandomGenerator::system()->generate64() >> 2) + 1;
     const QByteArray path = QFile::encodeName(c.sessionsDir + QLatin1Char('/') + QString::number(c.owner, 16));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kSuiteFileMode);
     if (fd < 0) continue;
+    ::fchmod(fd, kSuiteFileMode);  // the umask may have taken the group's access
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       continue;
@@ -644,17 +682,29 @@ void OpenSqlite(TDbCore& c) {
 }
 
 void OpenPg(TDbCore& c) {
+  c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
   db.setHostName(c.config.PgHost);
   db.setPort(c.config.PgPort);
   db.setDatabaseName(c.config.PgDatabase);
   db.setUserName(c.config.PgUser);
   db.setPassword(c.config.PgPassword);
+  static const QStringList kSslModes = {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                        QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+  if (!c.config.PgSslMode.isEmpty()) {
+    if (!kSslModes.contains(c.config.PgSslMode))
+      Refuse(kDbConnectFailed, QStringLiteral("SslMode %1 is not one of %2.").arg(c.config.PgSslMode, kSslModes.join(QStringLiteral(", "))));
+    db.setConnectOptions(QStringLiteral("sslmode=") + c.config.PgSslMode);
+  }
   if (!db.open())
     Refuse(kDbConnectFailed, QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbConfig(c.config), db.lastError().databaseText().trimmed()));
   c.db = db;
-  c.schema = SchemaForFolder(c.folder);
   c.ExecDirect(QStringLiteral("SET client_min_messages TO warning"));
+  if (c.config.ReadOnly) {
+    c.ExecDirect(QStringLiteral("SET default_transaction_read_only TO on"));
+    c.ExecDirect(QStringLiteral("SET search_path TO %1").arg(Q(c.schema)));
+    return;
+  }
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(Q(c.schema)));
     c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.hb_tables (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "

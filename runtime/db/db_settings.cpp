@@ -13,6 +13,12 @@ TDbConfig DbConfigFromSettings(TSettingsStore& store) {
   config.PgPort = store.ReadInteger(kSection, QStringLiteral("Port"), 5432);
   config.PgDatabase = store.ReadString(kSection, QStringLiteral("Name"), QString()).trimmed();
   config.PgUser = store.ReadString(kSection, QStringLiteral("User"), QString()).trimmed();
+  config.PgDataSet = store.ReadString(kSection, QStringLiteral("DataSet"), QString()).trimmed();
+  const bool localSocket = config.PgHost.isEmpty() || config.PgHost.startsWith(QLatin1Char('/'));
+  config.PgSslMode = store.ReadString(kSection, QStringLiteral("SslMode"),
+                                      localSocket ? QStringLiteral("disable") : QStringLiteral("verify-full"))
+                         .trimmed()
+                         .toLower();
   return config;
 }
 

@@ -58,7 +58,11 @@ QStringList DesignLines() {
           QStringLiteral("The payroll files of this company do not exist."),
           QStringLiteral("Hollenby -"),
           QStringLiteral("You are not allowed to run this option."),
-          QStringLiteral("No user is set up: run the set-up program to add one.")};
+          QStringLiteral("No user is set up: run the set-up program to add one."),
+          QStringLiteral("The data folder %1 does not exist. Check datadrive in the settings, or create the folder "
+                         "with the set-up program."),
+          QStringLiteral("The folder %1 holds no books and is not an empty folder named in the settings: check "
+                         "datadrive in the settings.")};
 }
 
 constexpr int kMsgNoUsers = 18;
@@ -326,8 +330,15 @@ bool TLogoAppForm::FirstActivation() {
   if (activated_) return signedOn_;
   activated_ = true;
   try {
-    QDir().mkpath(link_.DataDir);
     const TDbConfig config = DbConfigFromSettings();
+    const int folderProblem = CheckDataFolder(
+        config, link_.DataDir,
+        !TSettingsStore::Machine().ReadString(QStringLiteral("Tyrg"), QStringLiteral("datadrive")).isEmpty());
+    if (folderProblem != kDataFolderOk) {
+      ShowError(MessageLine(folderProblem).arg(link_.DataDir));
+      signedOn_ = false;
+      return false;
+    }
     root_ = std::make_unique<Database>(config, link_.DataDir);
     session_ = std::make_unique<TSessionRow>(*root_);
     link_.SessionNo = session_->SessionNo();
@@ -580,7 +591,7 @@ bool TLogoAppForm::ChooseCompany(int code) {
         if (dlg.exec() == QDialog::Accepted) return dlg.Password();
         return std::nullopt;
       };
-    if (row && ConfirmCompanyPassword(*row, userCompany_, prompt)) {
+    if (row && ConfirmCompanyPassword(*row, userCompany_, prompt, root_.get())) {
       CheckCompanyFolder(QString::number(code));
       link_.CompanyCode = QString::number(code);
       link_.CompanyName = row->Name;
@@ -760,10 +771,14 @@ void TLogoAppForm::closeEvent(QCloseEvent* event) {
       ShowError(ErrorText(e));  // the saved desktop stays as it was
     }
   }
-  try {
-    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
-  } catch (const std::exception& e) {
-    ShowError(ErrorText(e));
+  // The bounds go to the user's own settings; a file that cannot take them
+  // keeps the old ones, quietly (a machine-wide file is read-only for users).
+  TSettingsStore& store = TSettingsStore::Machine();
+  if (store.CanWrite(QStringLiteral("Tyrg"), QStringLiteral("Form"))) {
+    try {
+      store.WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(geometry()));
+    } catch (const std::exception&) {
+    }
   }
   event->accept();
 }

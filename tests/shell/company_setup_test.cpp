@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/books/company_tables.h"
+#include "runtime/db/table.h"
+#include "runtime/link/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/user_setup.h"
 #include "shell/core/wizard_close.h"
@@ -52,6 +54,23 @@ TEST_P(CompanySetupTest, WizardResultGoesToTheControlRecordAndSettings) {
   EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("DateFmt")), QStringLiteral("dd/mm/yyyy"));
   EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("CurrAlign")), QStringLiteral("R"));
   EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("Intl")), QStringLiteral("n"));
+}
+
+// A settings file that cannot be written stops the wizard before the control
+// record changes: both or neither.
+TEST_P(CompanySetupTest, WizardWritesNothingWhenTheSettingsCannotBeWritten) {
+  AddCompany(*db_, config_, DataDir(), QStringLiteral("First"));
+  Database company(config_, DataDir() + QStringLiteral("1"));
+  TSettingsStore store(dir_.filePath(QStringLiteral("settings.ini")),
+                       QStringLiteral("/proc/hollenby-test/settings.ini"));
+  TSetupWizardModel::TResult r{QStringLiteral("5"), QStringLiteral("9.975"), QString(), QStringLiteral("Dollars"),
+                               QStringLiteral("Cents"), QStringLiteral("dd/mm/yyyy"), QStringLiteral("$"),
+                               QStringLiteral("n"), QStringLiteral("R")};
+  EXPECT_THROW(WriteSetupResult(company, store, r), Exception);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  EXPECT_DOUBLE_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_fed_rate")).AsFloat(), 0.0);
+  EXPECT_TRUE(ctrl.FieldByName(QStringLiteral("Ctrl_dollars1")).AsString().isEmpty());
 }
 
 HB_DB_TEST_SUITE(CompanySetupTest);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -28,6 +29,11 @@ TDbConfig TestConfig(TDbBackend backend, QString* missing) {
   config.PgUser = user;
   config.PgDatabase = name;
   config.PgPassword = qEnvironmentVariable("HOLLENBY_TEST_PG_PASSWORD");
+  // A data set of the test's own, which the programs it starts inherit.
+  if (qEnvironmentVariableIsEmpty("HOLLENBY_TEST_PG_DATASET"))
+    qputenv("HOLLENBY_TEST_PG_DATASET",
+            "t" + QByteArray::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36));
+  config.PgDataSet = qEnvironmentVariable("HOLLENBY_TEST_PG_DATASET");
   return config;
 }
 
