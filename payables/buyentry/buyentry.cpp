@@ -12,6 +12,7 @@
 #include "runtime/db/db_error.h"
 #include "runtime/forms/retry_notice.h"
 #include "runtime/link/plugin_entry.h"
+#include "runtime/mail/mail_message.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -43,6 +44,7 @@ enum : int {
   kUnknownOrder = 14,
   kInvalidAmount = 15,
   kUnknownCurrency = 16,
+  kBadEmail = 17,
 };
 
 const char* const kTypeCodes[] = {"1", "4", "5", "3"};
@@ -99,9 +101,11 @@ Tbuyentry_frm::Tbuyentry_frm()
   connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
   connect(ui->PostBtn, &QPushButton::clicked, this, [this] { PostBtnClick(); });
   connect(ui->EmailBtn, &QToolButton::clicked, this, [this] {
-    if (buyentry_dm->Sup->Active() && !buyentry_dm->Sup->Eof())
-      QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") +
-                                     buyentry_dm->Sup->FieldByName(QStringLiteral("Sup_email")).AsString().trimmed()));
+    if (!buyentry_dm->Sup->Active() || buyentry_dm->Sup->Eof()) return;
+    // Only a plain address reaches the mail program, never link parameters.
+    const QUrl url = MailtoUrl(buyentry_dm->Sup->FieldByName(QStringLiteral("Sup_email")).AsString().trimmed());
+    if (url.isValid()) QDesktopServices::openUrl(url);
+    else MessageDlg(MessageLine(kBadEmail), TMsgKind::Information);
   });
   connect(ui->PrintBtn, &QToolButton::clicked, this, [] {});
   ui->PrintBtn->setVisible(false);  // printing the screen is left out

@@ -320,7 +320,7 @@ TEST_P(RetryTest, TheWaitTakesNoInputItsFrenchNoticeIsModalAndEscapeCancelsIt) {
     }
   });
   driver.start();
-  EXPECT_THROW(EditWithRetry(mine, &wait), EAbandon);
+  EXPECT_THROW(EditWithRetry(mine, wait), EAbandon);
   driver.stop();
   EXPECT_EQ(step, 2);
   EXPECT_EQ(exits, 0);
@@ -337,7 +337,7 @@ TEST_P(RetryTest, TheWaitTakesNoInputItsFrenchNoticeIsModalAndEscapeCancelsIt) {
   EXPECT_EQ(exits, 1);
   theirs.Cancel();
   TLockWait second;
-  EditWithRetry(mine, &second);
+  EditWithRetry(mine, second);
   EXPECT_EQ(mine.State(), dsEdit);
   mine.Cancel();
   LinkSection = TLinkSection{};
