@@ -1,5 +1,7 @@
 #include "outside/sheetbridge/report_export.h"
 
+#include <QRegularExpression>
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -148,7 +150,14 @@ bool ExportReportPages(TReport& report, const QString& fileName, const TPageWrit
   return true;
 }
 
-QString CsvField(const QString& text) {
+QString CsvField(const QString& rawText) {
+  // A cell that a spreadsheet would run as a formula (=, +, -, @, a tab or a
+  // carriage return first) gets a leading quote, so it stays text; a plain
+  // number such as -12.50 stays a number.
+  static const QRegularExpression number(QStringLiteral(R"(^[-+]?[\s$€£]*[0-9][0-9\s,.]*[\s$€£]*-?$)"));
+  QString text = rawText;
+  if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()) && !number.match(text).hasMatch())
+    text.prepend(QLatin1Char('\''));
   const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
                      text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
                      text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '));

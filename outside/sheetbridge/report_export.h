@@ -49,7 +49,9 @@ bool ExportReportPages(TReport& report, const QString& fileName, const TPageWrit
                        const TExportProgress& progress = {}, QString* error = nullptr);
 
 // A CSV field: quoted when it holds a comma, a quote, a line break or
-// spaces at either end, with quotes doubled.
+// spaces at either end, with quotes doubled; a cell that a spreadsheet
+// would take for a formula (=, +, -, @, tab or carriage return first, and
+// not a plain number) is kept text by a leading quote.
 QString CsvField(const QString& text);
 
 // One line of a page's texts: texts whose tops lie within half a line of

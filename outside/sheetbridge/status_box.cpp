@@ -8,6 +8,7 @@
 TStatusBox::TStatusBox(QObject* owner)
     : QDialog(qobject_cast<QWidget*>(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       label_(new QLabel(this)) {
+  label_->setTextFormat(Qt::PlainText);
   setObjectName(QStringLiteral("StatusBox"));
   setWindowTitle(QStringLiteral("Export"));
   label_->setObjectName(QStringLiteral("StatusLabel"));

@@ -14,6 +14,7 @@ TExportDialog1::TExportDialog1(QObject* owner, TReport* report, TStatusBox* stat
   setWindowTitle(QStringLiteral("Export the document"));
   target_->setObjectName(QStringLiteral("TargetLabel"));
   target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  target_->setTextFormat(Qt::PlainText);  // a file name, never markup
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("The document is written to:"), this));
   layout->addWidget(target_);

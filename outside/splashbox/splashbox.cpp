@@ -19,6 +19,7 @@ class TSplashWindow : public QWidget {
     setWindowTitle(QStringLiteral("Hollenby"));
     auto* layout = new QVBoxLayout(this);
     caption_ = new QLabel(this);
+    caption_->setTextFormat(Qt::PlainText);
     caption_->setObjectName(QStringLiteral("Caption"));
     caption_->setAlignment(Qt::AlignCenter);
     progress_ = new QProgressBar(this);

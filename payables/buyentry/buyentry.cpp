@@ -13,6 +13,7 @@
 #include "runtime/forms/retry_notice.h"
 #include "runtime/forms/data_source.h"
 #include "runtime/link/plugin_entry.h"
+#include "runtime/mail/mail_message.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -48,6 +49,7 @@ enum : int {
   kTransactionPosted = 17,
   kLeaveDocument = 18,
   kNoMailProgram = 19,
+  kBadEmail = 20,
 };
 
 const char* const kTypeCodes[] = {"1", "4", "5", "3"};
@@ -211,8 +213,10 @@ bool Tbuyentry_frm::MayLeave() {
 void Tbuyentry_frm::EmailBtnClick() {
   Table& sup = *buyentry_dm->Sup;
   if (!sup.Active() || sup.Eof() || sup.IsEmpty()) return;
-  const QUrl url(QStringLiteral("mailto:") + sup.FieldByName(QStringLiteral("Sup_email")).AsString().trimmed());
-  if (!QDesktopServices::openUrl(url)) MessageDlg(MessageLine(kNoMailProgram), TMsgKind::Information);
+  // Only a plain address reaches the mail program, never link parameters.
+  const QUrl url = MailtoUrl(sup.FieldByName(QStringLiteral("Sup_email")).AsString().trimmed());
+  if (!url.isValid()) MessageDlg(MessageLine(kBadEmail), TMsgKind::Information);
+  else if (!QDesktopServices::openUrl(url)) MessageDlg(MessageLine(kNoMailProgram), TMsgKind::Information);
 }
 
 bool Tbuyentry_frm::FindSupplier(const QString& code) {

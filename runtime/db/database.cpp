@@ -14,12 +14,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/db/db_internal.h"
 #include "runtime/db/lock_file.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/settings/file_modes.h"
 
 namespace {
 
@@ -39,16 +41,27 @@ quint64 Hash64(const QString& text) {
 // The advisory lock class of a folder's set-up lock (PostgreSQL).
 qint64 SetUpLockClass(const TDbCore& c) { return static_cast<qint32>(Hash64(QStringLiteral("setup:") + c.schema) >> 32); }
 
-QString SchemaForFolder(const QString& folder) {
-  const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+// The schema of a folder: the data set, "_", and the folder's own name
+// (letters, digits and "_" kept, others made "_"), in lower case. A data set
+// that is missing or not a plain name is refused.
+QString SchemaForFolder(const QString& dataSet, const QString& folder) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,30}$"));
+  if (!plain.match(dataSet).hasMatch())
+    throw EDBEngineError(kDbConnectFailed,
+           dataSet.isEmpty()
+               ? QStringLiteral("No data set is named for PostgreSQL: set DataSet in section Database of the settings, "
+                                "the same on every workstation.")
+               : QStringLiteral("The data set name %1 may hold only letters, digits and \"_\" (at most 30).").arg(dataSet));
   QString base;
-  for (QChar c : QFileInfo(path).fileName().toLower())
-    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-        c == QLatin1Char('_'))
-      base += c;
-  base.truncate(20);
-  const QString hash = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-  return QStringLiteral("f_%1_%2").arg(base, hash);
+  for (QChar c : QFileInfo(QDir::cleanPath(folder)).fileName().toLower())
+    base += (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c
+                                                                                                              : QLatin1Char('_');
+  if (base.isEmpty()) throw EDBEngineError(kDbConnectFailed, QStringLiteral("A database folder needs a name: %1").arg(folder));
+  // Identifiers hold 63 bytes: a long name keeps its start and a hash of the rest.
+  if (base.size() > 32)
+    base = base.left(20) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(11));
+  return dataSet.toLower() + QLatin1Char('_') + base;
 }
 
 QString ColumnSql(TDbBackend backend, const TFieldDef& f, bool inPk) {
@@ -417,7 +430,7 @@ bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
 }
 
 bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
-  if (!IsPg() || inScope) return false;
+  if (!IsPg() || inScope || config.ReadOnly) return false;
   const TRowKey key{lockId, rowid};
   if (rowLocks.contains(key)) return true;
   QSqlQuery& limit = Stmt(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
@@ -444,12 +457,16 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
 }
 
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
+  // A read-only database takes no locks (and has no lock file): nothing in
+  // it is written.
+  if (config.ReadOnly) Refuse(kDbRecordLocked, QStringLiteral("The database is open for reading only."));
   if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
   RequireFolder();
   return lockFile->TryLockRecord(lockId, rowid);
 }
 
 void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
+  if (config.ReadOnly) return;
   if (IsPg()) {
     PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
     return;
@@ -519,6 +536,11 @@ bool TDbCore::GrantTableLock(qint64 lockId, bool exclusive) {
 }
 
 void TDbCore::LockTable(qint64 lockId, bool exclusive) {
+  if (config.ReadOnly) {
+    // Nobody writes a read-only database while it is read: no table locks.
+    if (exclusive) Refuse(kDbTableLocked, QStringLiteral("The database is open for reading only."));
+    return;
+  }
   QPair<int, int>& counts = tableLocks[lockId];
   const bool needed = exclusive ? counts.second == 0 : counts.first == 0 && counts.second == 0;
   if (needed && !GrantTableLock(lockId, exclusive)) {
@@ -567,21 +589,42 @@ void OpenSqlite(TDbCore& c) {
   const QDir dir(c.folder);
   if (c.folder.isEmpty() || !dir.exists())
     Refuse(kDbConnectFailed, QStringLiteral("Database folder not found: %1").arg(c.folder));
+  if (c.config.ReadOnly) {
+    // Reading only: no lock file, nothing written.
+    c.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.conn);
+    c.db.setDatabaseName(dir.filePath(c.config.SqliteFileName));
+    c.db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!c.db.open())
+      Refuse(kDbConnectFailed,
+             QStringLiteral("Cannot open the database %1: %2").arg(dir.filePath(c.config.SqliteFileName), c.db.lastError().text()));
+    c.ExecDirect(QStringLiteral("PRAGMA case_sensitive_like=ON"));
+    return;
+  }
+  // The database and its lock file are made here with the suite's mode:
+  // SQLite would create the database readable by every account (its WAL and
+  // shared-memory files then take this mode).
+  const QString dbPath = dir.filePath(c.config.SqliteFileName);
+  const QString lockPath = dbPath + QStringLiteral(".locks");
+  for (const QString& path : {dbPath, lockPath}) {
+    QString modeError;
+    if (!CreateFileWithMode(path, kSuiteFileMode, &modeError))
+      Refuse(kDbConnectFailed, QStringLiteral("Cannot create the database %1").arg(modeError));
+  }
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.conn);
-  db.setDatabaseName(dir.filePath(c.config.SqliteFileName));
+  db.setDatabaseName(dbPath);
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-  if (!db.open())
-    Refuse(kDbConnectFailed,
-           QStringLiteral("Cannot open the database %1: %2").arg(dir.filePath(c.config.SqliteFileName), db.lastError().text()));
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA case_sensitive_like=ON"}) {
+  if (!db.open()) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the database %1: %2").arg(dbPath, db.lastError().text()));
+  const QString journal = c.config.RollbackJournal ? QStringLiteral("DELETE") : QStringLiteral("WAL");
+  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=FULL"),
+                                QStringLiteral("PRAGMA case_sensitive_like=ON")}) {
     QSqlQuery q(db);
-    if (!q.exec(QLatin1String(pragma))) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
+    if (!q.exec(pragma)) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
   }
   c.db = db;
   // Record and table locks live in a file of their own, held by the
   // operating system: they never write to the database.
   // A reconnection keeps the lock file that holds the session's locks.
-  if (!c.lockFile) c.lockFile = std::make_unique<TLockFile>(dir.filePath(c.config.SqliteFileName + QStringLiteral(".locks")));
+  if (!c.lockFile) c.lockFile = std::make_unique<TLockFile>(lockPath);
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS hb_tables (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, def TEXT NOT NULL)"));
@@ -599,7 +642,10 @@ QString ApplicationNameOption() {
 }
 
 void OpenPg(TDbCore& c) {
+  c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
+  // The program's name and the SSL mode, in one option string (a second call
+  // would replace the first).
   QString options = ApplicationNameOption();
   if (!c.config.PgSslMode.isEmpty()) options += QStringLiteral(";sslmode=") + c.config.PgSslMode;
   db.setConnectOptions(options);
@@ -611,7 +657,6 @@ void OpenPg(TDbCore& c) {
   if (!db.open())
     Refuse(kDbConnectFailed, QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbConfig(c.config), db.lastError().databaseText().trimmed()));
   c.db = db;
-  c.schema = SchemaForFolder(c.folder);
   c.ExecDirect(QStringLiteral("SET client_min_messages TO warning"));
   if (!c.config.PgRole.isEmpty()) {
     static const QRegularExpression kRoleName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -623,6 +668,11 @@ void OpenPg(TDbCore& c) {
   // makes a statement fail after a few seconds instead of freezing the
   // screen; the failure is a record lock, retried through the lock notice.
   c.ExecDirect(QStringLiteral("SET lock_timeout = '%1ms'").arg(kPgLockTimeoutMs));
+  if (c.config.ReadOnly) {
+    c.ExecDirect(QStringLiteral("SET default_transaction_read_only TO on"));
+    c.ExecDirect(QStringLiteral("SET search_path TO %1").arg(Q(c.schema)));
+    return;
+  }
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(Q(c.schema)));
     c.ExecDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS %1.hb_tables (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
@@ -699,7 +749,7 @@ bool Database::TryLockSetUp() {
     return c.setUpHeld;
   }
   const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(QStringLiteral(".hbsetup.lock")));
-  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kSuiteFileMode);
   if (fd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the set-up lock of %1.").arg(c.folder));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

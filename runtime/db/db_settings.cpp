@@ -23,7 +23,14 @@ TDbConfig DbConfigFromSettings(TSettingsStore& store) {
   config.PgDatabase = store.ReadString(kSection, QStringLiteral("Name"), QString()).trimmed();
   config.PgUser = store.ReadString(kSection, QStringLiteral("User"), QString()).trimmed();
   config.PgRole = store.ReadString(kSection, QStringLiteral("Role"), QString()).trimmed();
-  config.PgSslMode = store.ReadString(kSection, QStringLiteral("SslMode"), QString()).trimmed().toLower();
+  config.PgDataSet = store.ReadString(kSection, QStringLiteral("DataSet"), QString()).trimmed();
+  // By default encrypted with the server's certificate and name checked for
+  // a server reached over the network; no SSL over a local socket.
+  const bool localSocket = config.PgHost.isEmpty() || config.PgHost.startsWith(QLatin1Char('/'));
+  config.PgSslMode = store.ReadString(kSection, QStringLiteral("SslMode"),
+                                      localSocket ? QStringLiteral("disable") : QStringLiteral("verify-full"))
+                         .trimmed()
+                         .toLower();
   static const QStringList kSslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
                                      QStringLiteral("require"), QStringLiteral("verify-ca"),
                                      QStringLiteral("verify-full")};

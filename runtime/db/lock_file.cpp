@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/db/db_error.h"
+#include "runtime/settings/file_modes.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ off_t TableOffset(qint64 tableId) { return static_cast<off_t>(tableId & (kRecord
 
 TLockFile::TLockFile(const QString& path) : path_(path) {
   const QByteArray name = QFile::encodeName(path);
-  do fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  do fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kSuiteFileMode);
   while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0)
     throw EDBEngineError(kDbConnectFailed,

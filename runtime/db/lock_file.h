@@ -19,7 +19,8 @@
 
 class TLockFile {
  public:
-  // Opens (creating when missing) the lock file; throws kDbConnectFailed.
+  // Opens (creating when missing, with the suite's file mode) the lock file;
+  // throws kDbConnectFailed.
   explicit TLockFile(const QString& path);
   ~TLockFile();
   TLockFile(const TLockFile&) = delete;

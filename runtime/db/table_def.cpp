@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -134,7 +135,12 @@ QByteArray TableDefToJson(const TTableDef& def) {
 }
 
 TTableDef TableDefFromJson(const QByteArray& json) {
-  const QJsonObject root = QJsonDocument::fromJson(json).object();
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+  if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+    throw EDBEngineError(kDbBackendError, QStringLiteral("The description of a table in the database is damaged: %1.")
+                                              .arg(parseError.errorString()));
+  const QJsonObject root = doc.object();
   TTableDef def;
   def.Name = root.value(QStringLiteral("name")).toString();
   for (const QJsonValue& v : root.value(QStringLiteral("fields")).toArray()) {
@@ -161,6 +167,14 @@ TTableDef TableDefFromJson(const QByteArray& json) {
     for (const QJsonValue& f : o.value(QStringLiteral("fields")).toArray()) ix.Fields.append(f.toString());
     ix.Options = o.value(QStringLiteral("options")).toInt();
     def.Indexes.append(ix);
+  }
+  // What the database says is checked like a definition made in code: a key
+  // that names an unknown field is reported, never followed.
+  try {
+    ValidateTableDef(def);
+  } catch (const EDBEngineError& e) {
+    throw EDBEngineError(kDbBackendError,
+                         QStringLiteral("The description of table %1 in the database is damaged: %2").arg(def.Name, e.Message()));
   }
   return def;
 }

@@ -320,7 +320,9 @@ TDBText::TDBText(QWidget* parent)
             TFieldBinding* b = link_.Binding();
             setText(b && b->Field() ? b->DisplayText() : QString());
           },
-          [] {}) {}
+          [] {}) {
+  setTextFormat(Qt::PlainText);  // a field's value is shown as it stands
+}
 
 TDBText::~TDBText() = default;
 

@@ -40,8 +40,10 @@ int MessageDlg(const QString& text, TMsgKind kind, int buttons, QWidget* parent)
     case TMsgKind::Error: icon = QMessageBox::Critical; break;
     case TMsgKind::Confirmation: icon = QMessageBox::Question; break;
   }
-  QMessageBox box(icon, QApplication::applicationName(), text, qtButtons,
+  QMessageBox box(icon, QApplication::applicationName(), QString(), qtButtons,
                   parent ? parent : QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);  // messages carry data: never markup
+  box.setText(text);
   switch (box.exec()) {
     case QMessageBox::Yes: return mbYes;
     case QMessageBox::No: return mbNo;

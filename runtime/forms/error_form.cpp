@@ -41,6 +41,8 @@ TDBErrorDisplay DescribeDBError(const std::exception_ptr& e) {
 
 TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TErrorForm>()) {
   ui_->setupUi(this);
+  ui_->ErrCat->setTextFormat(Qt::PlainText);
+  ui_->ErrCode->setTextFormat(Qt::PlainText);
   // No border icons, dialog border.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   ui_->BitBtn1->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));

@@ -156,7 +156,7 @@ void TModuleMainForm::FormActivate() {
 
   // 1. Captions and message lines from the module's language table.
   {
-    Database languages(DbConfigFromSettings(), LanguagesFolder());
+    Database languages(LanguagesDbConfig(false), LanguagesFolder());
     const QString table = LanguageTableName(config_.moduleCode, LinkSection.LangCode);
     TranslateForm(this, table, languages);
     for (QWidget* f : OtherFormsToTranslate())

@@ -61,6 +61,7 @@ void Tsendmail_frm::Connect() {
     bool ok = false;
     TSmtpServer server{ui->Edit1->text().trimmed(), ui->Edit2->text().trimmed().toInt(&ok)};
     if (!ok) server.Port = 0;
+    server.AllowUnencrypted = ReadMailSettings().AllowUnencrypted;
     try {
       client_.Connect(server);
       return;
@@ -155,7 +156,8 @@ TMailSettings ReadMailSettings(const TSettingsStore& store) {
   const QString section = QStringLiteral("Settings");
   return TMailSettings{store.ReadString(section, QStringLiteral("Email User")),
                        store.ReadString(section, QStringLiteral("Email Host")),
-                       store.ReadString(section, QStringLiteral("Email Return"))};
+                       store.ReadString(section, QStringLiteral("Email Return")),
+                       store.ReadString(section, QStringLiteral("Email Without Encryption")) == QLatin1String("Y")};
 }
 
 TMailSettings ReadMailSettings() { return ReadMailSettings(TSettingsStore::Machine()); }

@@ -67,6 +67,9 @@ struct TMailSettings {
   QString User;
   QString Host;
   QString ReturnAddress;
+  // "Email Without Encryption" is exactly "Y": mail may go to a remote
+  // server that offers no STARTTLS (see TSmtpServer).
+  bool AllowUnencrypted = false;
 };
 TMailSettings ReadMailSettings(const TSettingsStore& store);
 TMailSettings ReadMailSettings();  // the machine's settings

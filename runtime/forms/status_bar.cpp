@@ -29,7 +29,9 @@ void TStatusBar::SetPanelTexts(const QStringList& texts) {
   }
   panels_.clear();
   for (qsizetype i = 0; i < texts.size(); ++i) {
-    auto* panel = new QLabel(texts.at(i), this);
+    auto* panel = new QLabel(this);
+    panel->setTextFormat(Qt::PlainText);  // panels show data (company and user names)
+    panel->setText(texts.at(i));
     panel->setObjectName(QStringLiteral("Panel%1").arg(i));
     addWidget(panel, 1);
     panels_.push_back(panel);

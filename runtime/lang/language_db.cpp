@@ -88,6 +88,13 @@ QString LanguagesFolder() {
 
 void SetLanguagesFolder(const QString& folder) { g_languagesFolder = folder; }
 
+TDbConfig LanguagesDbConfig(bool forWriting) {
+  TDbConfig config = DbConfigFromSettings();
+  config.RollbackJournal = true;
+  config.ReadOnly = !forWriting;
+  return config;
+}
+
 QString SafeLangCode(const QString& langCode) {
   if (langCode.size() == 2 && IsAsciiLetter(langCode[0]) && IsAsciiLetter(langCode[1])) return langCode.toLower();
   return QStringLiteral("en");
@@ -219,7 +226,7 @@ void TranslateForm(QWidget* form, const QString& tableName, Database& languages)
 }
 
 void TranslateForm(QWidget* form, const QString& tableName) {
-  Database languages(DbConfigFromSettings(), LanguagesFolder());
+  Database languages(LanguagesDbConfig(false), LanguagesFolder());
   TranslateForm(form, tableName, languages);
 }
 

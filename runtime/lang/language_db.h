@@ -30,6 +30,13 @@ QString LanguagesFolder();
 // An empty folder restores the default.
 void SetLanguagesFolder(const QString& folder);
 
+// The connection of the languages database, with the backend of the
+// settings: for reading (forms are translated at run time) it is opened
+// read-only, so the install folder that holds it needs no write access;
+// for writing (set-up) SQLite keeps it in the rollback-journal mode that
+// read-only sessions need.
+TDbConfig LanguagesDbConfig(bool forWriting);
+
 // The language code a table name is built with: the code when it is two
 // ASCII letters (in lower case), else "en".
 QString SafeLangCode(const QString& langCode);

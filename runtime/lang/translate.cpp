@@ -75,6 +75,7 @@ bool HasCaptionProperty(const QObject* o) { return o->metaObject()->indexOfPrope
 
 void SetCaptionAndHint(QObject* o, const TLangRow& row) {
   if (auto* label = qobject_cast<QLabel*>(o)) {
+    label->setTextFormat(Qt::PlainText);  // a caption is text, never markup
     label->setText(row.Caption);
   } else if (auto* button = qobject_cast<QAbstractButton*>(o)) {
     button->setText(row.Caption);

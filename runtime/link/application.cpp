@@ -24,7 +24,11 @@ void ShowDefault(const std::exception_ptr& e) {
     return;
   }
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString(), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // an error's message may carry data
+    box.setText(text);
+    box.exec();
   } else {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   }

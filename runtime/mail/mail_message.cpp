@@ -87,6 +87,14 @@ bool IsMailAddress(const QString& address) {
   return IsPlainAscii(address) && plain.match(address).hasMatch();
 }
 
+QUrl MailtoUrl(const QString& address) {
+  if (!IsMailAddress(address)) return QUrl();
+  QUrl url;
+  url.setScheme(QStringLiteral("mailto"));
+  url.setPath(address, QUrl::DecodedMode);
+  return url;
+}
+
 QStringList MailRecipients(const TMailMessage& message) {
   QStringList all;
   for (const QStringList* list : {&message.To, &message.Cc, &message.Bcc})

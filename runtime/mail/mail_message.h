@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 #include "runtime/settings/exception.h"
@@ -30,6 +31,12 @@ class EMailError : public Exception {
 
 // A plain address: local@domain, no spaces, brackets, commas or line breaks.
 bool IsMailAddress(const QString& address);
+
+// The "mailto:" link that opens a new message to `address` in the user's
+// mail program: the address alone, percent-encoded as the link's path, so
+// nothing in it can add recipients, headers or attachments. An address that
+// is not plain (IsMailAddress) gives an invalid URL.
+QUrl MailtoUrl(const QString& address);
 
 // The recipients that receive the message: To, Cc and Bcc without the empty
 // entries. Throws EMailError when an entry is not a plain address.

@@ -1,5 +1,7 @@
 #include "runtime/mail/smtp_client.h"
 
+#include <QRegularExpression>
+
 #include <curl/curl.h>
 
 #include <QCoreApplication>
@@ -43,6 +45,13 @@ QByteArray ServerUrl(const TSmtpServer& server) {
 
 }  // namespace
 
+bool IsLocalMailHost(const QString& host) {
+  const QString h = host.trimmed();
+  if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  static const QRegularExpression loopback4(QStringLiteral(R"(^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$)"));
+  return h == QLatin1String("::1") || h == QLatin1String("[::1]") || loopback4.match(h).hasMatch();
+}
+
 struct TSmtpClient::Impl {
   std::function<void(const TSmtpStatus&)> status;
   TSmtpServer server;
@@ -79,7 +88,11 @@ struct TSmtpClient::Impl {
     CURL* h = curl_easy_init();
     if (!h) throw ESmtpError(ESmtpError::Kind::Other, QStringLiteral("The mail library could not start."));
     curl_easy_setopt(h, CURLOPT_URL, ServerUrl(server).constData());
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // A stripped STARTTLS must not send the mail in clear without a word.
+    const bool plainAllowed = server.AllowUnencrypted || IsLocalMailHost(server.Host);
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(plainAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);

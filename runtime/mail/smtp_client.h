@@ -1,7 +1,9 @@
 #pragma once
 // Sends mail over SMTP with libcurl on the calling (user-interface) thread,
-// keeping the application's windows painted while it works: STARTTLS when
-// the server offers it, every failure raised, never reported as sent.
+// keeping the application's windows painted while it works: STARTTLS
+// required, with the server's certificate checked, except for a server on
+// this machine or when the server says plain text is allowed; every failure
+// raised, never reported as sent.
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,15 @@
 struct TSmtpServer {
   QString Host;
   int Port = 25;
+  // Mail (and any password) may cross the network unencrypted when the
+  // server offers no STARTTLS. Off unless the settings say so in words
+  // ("Email Without Encryption=Y"); a server on this machine never needs it.
+  bool AllowUnencrypted = false;
 };
+
+// Whether the host is this machine (a loopback name or address), where
+// mail does not cross the network.
+bool IsLocalMailHost(const QString& host);
 
 // What the client reports while it works; the mail form turns these into
 // its status texts.

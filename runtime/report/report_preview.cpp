@@ -48,6 +48,7 @@ TReportPreview::TReportPreview(TReport& report, int printerIndex, QWidget* paren
 
   view_ = new TReportPageView(this);
   pageLabel_ = new QLabel(this);
+  pageLabel_->setTextFormat(Qt::PlainText);
   pageLabel_->setObjectName(QStringLiteral("PageLabel"));
   auto button = [this](const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, this);

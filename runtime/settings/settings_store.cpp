@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 
 #include "runtime/settings/exception.h"
+#include "runtime/settings/file_modes.h"
 
 namespace {
 
@@ -173,7 +178,7 @@ class TFileLock {
   explicit TFileLock(const QString& settingsPath) {
     const QByteArray name = QFile::encodeName(settingsPath + QStringLiteral(".lock"));
     // flock needs no write access, so a lock file made by another user serves.
-    fd_ = ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = ::open(name.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, kSuiteFileMode);
     if (fd_ < 0) {
       error_ = QString::fromLocal8Bit(std::strerror(errno));
       return;
@@ -208,18 +213,24 @@ struct TSettingsStore::TCache {
   TIniText text;
 
   // Runs a read-modify-write of the file under its lock; change returns
-  // whether it changed the lines. Raises an Exception when the file cannot
-  // be read or written, leaving the file as it was.
-  void Modify(const QString& path, const std::function<bool(QStringList&)>& change) {
+  // whether it changed the lines. A new file is made with `newFileMode`
+  // (its missing folders private to the user when `privateFolder`). Raises
+  // an Exception when the file cannot be read or written, leaving the file
+  // as it was.
+  void Modify(const QString& path, mode_t newFileMode, bool privateFolder,
+              const std::function<bool(QStringList&)>& change) {
     auto fail = [&path](const QString& why) {
       return Exception(QStringLiteral("Cannot write the settings file %1: %2").arg(path, why));
     };
+    QString error;
+    if (privateFolder && !MakeFolders(QFileInfo(path).path(), kPrivateFolderMode, &error)) throw fail(error);
     TFileLock lock(path);
     if (!lock.Held()) throw fail(lock.Error());
     TIniText fresh;
-    QString error;
     if (!ReadFile(path, fresh, error)) throw fail(error);
     if (change(fresh.lines)) {
+      // QSaveFile keeps the mode of the file it replaces.
+      if (!CreateFileWithMode(path, newFileMode, &error)) throw fail(error);
       QSaveFile out(path);
       if (!out.open(QIODevice::WriteOnly)) throw fail(out.errorString());
       const QByteArray bytes = ToBytes(fresh);
@@ -235,7 +246,52 @@ struct TSettingsStore::TCache {
   }
 };
 
-TSettingsStore::TSettingsStore(QString path) : path_(std::move(path)), cache_(std::make_unique<TCache>()) {}
+struct TSettingsStore::TLayer {
+  QString path;
+  bool personal = false;  // the per-user file: private mode and folder
+  std::unique_ptr<TCache> cache = std::make_unique<TCache>();
+
+  const TCache& Current() const {
+    const TStamp now = StampOf(path);
+    if (!cache->valid || !(now == cache->stamp)) {
+      QString error;
+      if (!ReadFile(path, cache->text, error)) cache->text = {};  // unreadable: every read gives its default
+      cache->stamp = now;
+      cache->valid = true;
+    }
+    return *cache;
+  }
+  const QStringList& Lines() const { return Current().text.lines; }
+  bool Holds(const QString& section, const QString& key) const { return FindKey(Lines(), section, key) >= 0; }
+  void Modify(const std::function<bool(QStringList&)>& change) {
+    cache->Modify(path, personal ? kPrivateFileMode : kSuiteFileMode, personal, change);
+  }
+  // Whether a write could replace the file now: the replacement is made
+  // beside it, so its folder must take a new file (tried, not guessed).
+  bool Writable() const {
+    const QString folder = QFileInfo(path).path();
+    if (personal && !MakeFolders(folder, kPrivateFolderMode)) return false;
+    if (QFileInfo::exists(path) && !QFileInfo(path).isWritable()) return false;
+    QTemporaryFile probe(folder + QStringLiteral("/.settings-probe-XXXXXX"));
+    return probe.open();
+  }
+};
+
+bool IsSharedSettingsKey(const QString& section, const QString& key) {
+  if (SameName(section, QStringLiteral("Database")) || SameName(section, QStringLiteral("Security"))) return true;
+  if (SameName(section, QStringLiteral("Tyrg")))
+    return SameName(key, QStringLiteral("datadrive")) || SameName(key, QStringLiteral("pgmdrive"));
+  if (SameName(section, QStringLiteral("Settings")))
+    return key.startsWith(QStringLiteral("Email"), Qt::CaseInsensitive) || SameName(key, QStringLiteral("FallbackDataDir")) ||
+           SameName(key, QStringLiteral("FallbackProgDir")) || SameName(key, QStringLiteral("FallbackCompany"));
+  return false;
+}
+
+TSettingsStore::TSettingsStore(QString path) : machine_(std::make_unique<TLayer>()) { machine_->path = std::move(path); }
+
+TSettingsStore::TSettingsStore(QString machinePath, QString userPath) : machine_(std::make_unique<TLayer>()) {
+  Repoint(machinePath, userPath);
+}
 
 TSettingsStore::~TSettingsStore() = default;
 
@@ -244,31 +300,73 @@ QString TSettingsStore::MachinePath() {
   return fromEnv.isEmpty() ? kDefaultMachinePath : fromEnv;
 }
 
+QString TSettingsStore::UserPath() {
+  const QString fromEnv = qEnvironmentVariable("HOLLENBY_USER_SETTINGS");
+  if (!fromEnv.isEmpty()) return fromEnv;
+  if (!qEnvironmentVariable("HOLLENBY_SETTINGS").isEmpty()) return MachinePath();
+  QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (config.isEmpty() || QDir::isRelativePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
+  return config + QStringLiteral("/hollenby/settings.ini");
+}
+
 TSettingsStore& TSettingsStore::Machine() {
-  static TSettingsStore store(MachinePath());
-  store.Repoint(MachinePath());
+  static TSettingsStore store(MachinePath(), UserPath());
+  store.Repoint(MachinePath(), UserPath());
   return store;
 }
 
-void TSettingsStore::Repoint(const QString& path) {
-  if (path == path_) return;
-  path_ = path;
-  *cache_ = TCache{};
+void TSettingsStore::Repoint(const QString& machinePath, const QString& userPath) {
+  if (machinePath != machine_->path) {
+    machine_->path = machinePath;
+    *machine_->cache = TCache{};
+  }
+  if (userPath == machinePath) {
+    user_.reset();
+    return;
+  }
+  if (user_ && user_->path == userPath) return;
+  user_ = std::make_unique<TLayer>();
+  user_->path = userPath;
+  user_->personal = true;
 }
 
-const TSettingsStore::TCache& TSettingsStore::Current() const {
-  const TStamp now = StampOf(path_);
-  if (!cache_->valid || !(now == cache_->stamp)) {
-    QString error;
-    if (!ReadFile(path_, cache_->text, error)) cache_->text = {};  // unreadable: every read gives its default
-    cache_->stamp = now;
-    cache_->valid = true;
-  }
-  return *cache_;
+const QString& TSettingsStore::Path() const { return machine_->path; }
+
+bool TSettingsStore::UserMayHold(const QString& section, const QString& key) const {
+  if (!user_) return false;
+  if (!IsSharedSettingsKey(section, key)) return true;
+  if (SameName(section, QStringLiteral("Security"))) return false;
+  const qsizetype at = FindKey(machine_->Lines(), QStringLiteral("Security"), QStringLiteral("PerUserSharedKeys"));
+  if (at < 0) return false;
+  const QString& line = machine_->Lines().at(at);
+  return line.mid(Classify(line).valueStart).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+const TSettingsStore::TLayer& TSettingsStore::ReadLayer(const QString& section, const QString& key) const {
+  if (UserMayHold(section, key) && user_->Holds(section, key)) return *user_;
+  return *machine_;
+}
+
+TSettingsStore::TLayer& TSettingsStore::WriteLayer(const QString& section, const QString& key) const {
+  return UserMayHold(section, key) ? *user_ : *machine_;
+}
+
+const QString& TSettingsStore::WritePath(const QString& section, const QString& key) const {
+  return WriteLayer(section, key).path;
+}
+
+bool TSettingsStore::CanWrite(const QString& section, const QString& key) const {
+  return WriteLayer(section, key).Writable();
+}
+
+QString TSettingsStore::ResolveFolder(const QString& section, const QString& key, const QString& folder) const {
+  if (folder.isEmpty() || !QDir::isRelativePath(folder)) return folder;
+  const QString base = QFileInfo(QFileInfo(ReadLayer(section, key).path).absoluteFilePath()).path();
+  return QDir::cleanPath(QDir(base).absoluteFilePath(folder));
 }
 
 QString TSettingsStore::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
-  const QStringList& lines = Current().text.lines;
+  const QStringList& lines = ReadLayer(section, key).Lines();
   const qsizetype i = FindKey(lines, section, key);
   if (i < 0) return defaultValue;
   return lines.at(i).mid(Classify(lines.at(i)).valueStart);
@@ -287,48 +385,78 @@ bool TSettingsStore::ReadBool(const QString& section, const QString& key, bool d
 }
 
 bool TSettingsStore::SectionExists(const QString& section) const {
-  return FindSection(Current().text.lines, section) >= 0;
+  return FindSection(machine_->Lines(), section) >= 0 || (user_ && FindSection(user_->Lines(), section) >= 0);
 }
 
 QStringList TSettingsStore::ReadSection(const QString& section) const {
   QStringList keys;
-  ForEachKey(Current().text.lines, section, [&keys](qsizetype, const TLine& line) {
-    if (!keys.contains(line.name, Qt::CaseInsensitive)) keys.append(line.name);
-    return true;
-  });
+  auto collect = [&](const TLayer& layer, bool user) {
+    ForEachKey(layer.Lines(), section, [&](qsizetype, const TLine& line) {
+      if ((!user || UserMayHold(section, line.name)) && !keys.contains(line.name, Qt::CaseInsensitive))
+        keys.append(line.name);
+      return true;
+    });
+  };
+  collect(*machine_, false);
+  if (user_) collect(*user_, true);
   return keys;
 }
 
-void TSettingsStore::WriteString(const QString& section, const QString& key, const QString& value) {
+namespace {
+
+// Sets key = value in the lines; returns whether they changed.
+bool SetValue(QStringList& lines, const QString& section, const QString& key, const QString& value) {
+  const qsizetype at = FindKey(lines, section, key);
+  if (at >= 0) {
+    const QString updated = lines.at(at).left(Classify(lines.at(at)).valueStart) + value;
+    if (updated == lines.at(at)) return false;
+    lines[at] = updated;
+    return true;
+  }
+  const QString newLine = key + QLatin1Char('=') + value;
+  const qsizetype header = FindSection(lines, section);
+  if (header < 0) {
+    AppendSection(lines, section);
+    lines.append(newLine);
+    return true;
+  }
+  // After the last key of the section's first block, else after its header.
+  qsizetype insertAt = header + 1;
+  for (qsizetype i = header + 1; i < lines.size(); ++i) {
+    const TLine line = Classify(lines.at(i));
+    if (line.kind == TLine::Section) break;
+    if (line.kind == TLine::Key) insertAt = i + 1;
+  }
+  lines.insert(insertAt, newLine);
+  return true;
+}
+
+void CheckValue(const QString& section, const QString& key, const QString& value) {
   CheckSectionName(section);
   CheckKeyName(key);
   if (HasLineBreak(value))
     throw Exception(
         QStringLiteral("The settings value %1 of section [%2] may not contain a line break.").arg(key, section));
-  cache_->Modify(path_, [&](QStringList& lines) {
-    const qsizetype at = FindKey(lines, section, key);
-    if (at >= 0) {
-      const QString updated = lines.at(at).left(Classify(lines.at(at)).valueStart) + value;
-      if (updated == lines.at(at)) return false;
-      lines[at] = updated;
-      return true;
-    }
-    const QString newLine = key + QLatin1Char('=') + value;
-    const qsizetype header = FindSection(lines, section);
-    if (header < 0) {
-      AppendSection(lines, section);
-      lines.append(newLine);
-      return true;
-    }
-    // After the last key of the section's first block, else after its header.
-    qsizetype insertAt = header + 1;
-    for (qsizetype i = header + 1; i < lines.size(); ++i) {
-      const TLine line = Classify(lines.at(i));
-      if (line.kind == TLine::Section) break;
-      if (line.kind == TLine::Key) insertAt = i + 1;
-    }
-    lines.insert(insertAt, newLine);
-    return true;
+}
+
+}  // namespace
+
+void TSettingsStore::WriteString(const QString& section, const QString& key, const QString& value) {
+  WriteStrings(section, {{key, value}});
+}
+
+void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) {
+  if (values.isEmpty()) return;
+  for (const auto& [key, value] : values) CheckValue(section, key, value);
+  TLayer& layer = WriteLayer(section, values.first().first);
+  for (const auto& kv : values)
+    if (&WriteLayer(section, kv.first) != &layer)
+      throw Exception(QStringLiteral("The settings %1 and %2 of section [%3] are kept in different files.")
+                          .arg(values.first().first, kv.first, section));
+  layer.Modify([&](QStringList& lines) {
+    bool changed = false;
+    for (const auto& [key, value] : values) changed = SetValue(lines, section, key, value) || changed;
+    return changed;
   });
 }
 
@@ -336,7 +464,7 @@ void TSettingsStore::EnsureSection(const QString& section) {
   if (SectionExists(section)) return;
   try {
     CheckSectionName(section);
-    cache_->Modify(path_, [&](QStringList& lines) {
+    WriteLayer(section, QString()).Modify([&](QStringList& lines) {
       if (FindSection(lines, section) >= 0) return false;
       AppendSection(lines, section);
       return true;
@@ -348,8 +476,9 @@ void TSettingsStore::EnsureSection(const QString& section) {
 }
 
 void TSettingsStore::DeleteKey(const QString& section, const QString& key) {
-  if (FindKey(Current().text.lines, section, key) < 0) return;
-  cache_->Modify(path_, [&](QStringList& lines) {
+  TLayer& layer = WriteLayer(section, key);
+  if (FindKey(layer.Lines(), section, key) < 0) return;
+  layer.Modify([&](QStringList& lines) {
     bool removed = false;
     for (qsizetype at = FindKey(lines, section, key); at >= 0; at = FindKey(lines, section, key)) {
       lines.removeAt(at);

@@ -1,9 +1,13 @@
 #include "shell/core/desk_choices.h"
 
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "runtime/db/db_error.h"
 #include "runtime/db/table.h"
+#include "runtime/settings/exception.h"
+#include "runtime/mail/mail_message.h"
 #include "shell/core/passwords.h"
 
 std::vector<TCompanyRow> ReadCompanies(Database& dataRoot) {
@@ -27,13 +31,45 @@ bool CompanyAsksPassword(const TCompanyRow& company, int userCompany) {
   return !company.Password.isEmpty() && company.Code != userCompany;
 }
 
-bool ConfirmCompanyPassword(const TCompanyRow& company, int userCompany, const TCompanyPasswordPrompt& prompt) {
+void PauseWithoutInput(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool ConfirmCompanyPassword(const TCompanyRow& company, int userCompany, const TCompanyPasswordPrompt& prompt,
+                            Database* dataRoot, const TPasswordPause& pause) {
   if (!CompanyAsksPassword(company, userCompany)) return true;
-  for (;;) {
+  for (int wrong = 0;;) {
     const std::optional<QString> typed = prompt();
     if (!typed) return false;
-    if (VerifyPassword(company.Password, *typed)) return true;
+    if (VerifyPassword(company.Password, *typed)) {
+      if (dataRoot && NeedsRehash(company.Password)) {
+        QString error;
+        if (!SetCompanyPassword(*dataRoot, company.Code, *typed, error)) throw Exception(error);
+      }
+      return true;
+    }
+    if (++wrong >= kCompanyPasswordFreeTries && pause) pause(kCompanyPasswordPauseMs);
   }
+}
+
+bool SetCompanyPassword(Database& dataRoot, int code, const QString& password, QString& error) {
+  if (password.isEmpty()) {
+    error = QStringLiteral("A company password cannot be empty.");
+    return false;
+  }
+  Table comp(dataRoot, QStringLiteral("comp.db"));
+  comp.Open();
+  if (!comp.FindKey({code})) {
+    error = QStringLiteral("There is no company %1.").arg(code);
+    return false;
+  }
+  const QString stored = ProtectPassword(password);  // slow: before the record is locked
+  comp.Edit();
+  comp.FieldByName(QStringLiteral("Comp_Passwd")).SetAsString(stored);
+  comp.Post();
+  return true;
 }
 
 TTableDef TrackerTableDef() {
@@ -79,6 +115,5 @@ QUrl ContactLinkUrl(const QString& text) {
     return url.isValid() ? url : QUrl();
   }
   if (!mail.match(t).hasMatch()) return {};
-  QUrl url(QStringLiteral("mailto:") + t, QUrl::StrictMode);
-  return url.isValid() ? url : QUrl();
+  return MailtoUrl(t);
 }

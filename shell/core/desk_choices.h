@@ -33,9 +33,24 @@ bool CompanyAsksPassword(const TCompanyRow& company, int userCompany);
 // Asks for the company password through `prompt` (nothing = cancelled) until
 // a typed text verifies against the stored one (protected, or in the clear)
 // or the prompt is cancelled. True when the company may be opened; a
-// company that asks for nothing is opened at once.
+// company that asks for nothing is opened at once. From the third wrong
+// password on, each wrong one is followed by `pause` (kCompanyPasswordPauseMs)
+// before the prompt comes back. With `dataRoot`, a stored value that
+// matched but is in the clear, or protected with less work than today's,
+// is rewritten protected (RewriteCompanyPassword).
 using TCompanyPasswordPrompt = std::function<std::optional<QString>()>;
-bool ConfirmCompanyPassword(const TCompanyRow& company, int userCompany, const TCompanyPasswordPrompt& prompt);
+using TPasswordPause = std::function<void(int milliseconds)>;
+inline constexpr int kCompanyPasswordFreeTries = 3;
+inline constexpr int kCompanyPasswordPauseMs = 5000;
+// Waits that long with the windows painted but taking no input.
+void PauseWithoutInput(int milliseconds);
+bool ConfirmCompanyPassword(const TCompanyRow& company, int userCompany, const TCompanyPasswordPrompt& prompt,
+                            Database* dataRoot = nullptr, const TPasswordPause& pause = PauseWithoutInput);
+
+// Stores `password` protected as the company's password (comp.db of the data
+// root). Refuses, with `error` set and nothing written, an empty password
+// and a company that does not exist.
+bool SetCompanyPassword(Database& dataRoot, int code, const QString& password, QString& error);
 
 // trkdb.db of a company folder: the tracker databases, keyed by account.
 TTableDef TrackerTableDef();

@@ -1,5 +1,6 @@
 #include "shell/core/desk_startup.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -19,9 +20,13 @@ TDeskSettings ReadDeskSettings(const TSettingsStore& store) {
   const int language = read("language", "1").trimmed().toInt(&ok);
   s.Language = ok ? language : 1;
   if (s.Language == 2) s.LangCode = QStringLiteral("fr");
-  s.ProgDir = NativeFolder(read("pgmdrive", "e:") + QStringLiteral("\\Tyrg\\bin"));
+  // A relative folder is taken from the settings file's folder, never from
+  // the current folder.
+  s.ProgDir = store.ResolveFolder(tyrg, QStringLiteral("pgmdrive"),
+                                  NativeFolder(read("pgmdrive", "e:") + QStringLiteral("\\Tyrg\\bin")));
   s.DataDrive = read("datadrive", "e:");
-  s.DataDir = NativeFolder(s.DataDrive + QStringLiteral("\\Tyrg\\data"));
+  s.DataDir = store.ResolveFolder(tyrg, QStringLiteral("datadrive"),
+                                  NativeFolder(s.DataDrive + QStringLiteral("\\Tyrg\\data")));
   s.PayrollFlag = read("payroll", "n");
   s.PayrollCcqFlag = read("payrollCCQ", "n");
   s.DisplayPassword = read("DisplayPW", "N") == QStringLiteral("Y");
@@ -30,6 +35,15 @@ TDeskSettings ReadDeskSettings(const TSettingsStore& store) {
   s.FormBounds = read("Form", kDefaultFormBounds);
   s.IntlFlag = store.ReadString(QStringLiteral("Settings"), QStringLiteral("intl"), QStringLiteral("N"));
   return s;
+}
+
+int CheckDataFolder(const TDbConfig& config, const QString& folder, bool explicitlyConfigured) {
+  if (config.Backend == TDbBackend::PostgreSQL) return kDataFolderOk;
+  const QDir dir(folder);
+  if (folder.isEmpty() || !dir.exists()) return kMsgDataFolderMissing;
+  if (dir.exists(config.SqliteFileName)) return kDataFolderOk;
+  const bool empty = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+  return empty && explicitlyConfigured ? kDataFolderOk : kMsgDataFolderNotBooks;
 }
 
 bool SignOnAsksPassword(bool displayPassword, int userCount) { return displayPassword || userCount >= 2; }
@@ -67,7 +81,9 @@ std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& t
   if (shared) *shared = index == kAmbiguousUser;
   if (index < 0) return std::nullopt;
   TSignOnUser user = users[static_cast<size_t>(index)];
-  if (!IsProtectedPassword(user.Password)) {
+  // A password in the clear, or protected with less work than today's, is
+  // rewritten with today's protection now that the typed text is known.
+  if (NeedsRehash(user.Password)) {
     Table t(dataRoot, QStringLiteral("user.db"));
     t.Open();
     if (t.FindKey({user.Password})) {

@@ -18,7 +18,8 @@ class TSettingsStore;
 
 // The desktop's values of section "Tyrg" (and intl of "Settings"), each with
 // its default. Folders are native: pgmdrive + "\Tyrg\bin" and datadrive +
-// "\Tyrg\data" through NativeFolder ("e:" gives "/Tyrg/bin").
+// "\Tyrg\data" through NativeFolder ("e:" gives "/Tyrg/bin"); a relative
+// one is taken from the folder of the settings file that holds it.
 struct TDeskSettings {
   QString Customer;
   int Language = 1;
@@ -32,6 +33,18 @@ struct TDeskSettings {
   QString IntlFlag;
 };
 TDeskSettings ReadDeskSettings(const TSettingsStore& store);
+
+// Whether the books can be opened in the data folder, checked before
+// anything is created there: on SQLite the folder must exist, and a folder
+// without books yet is taken (the first run) only when it is empty and the
+// settings name it explicitly (`explicitlyConfigured`); PostgreSQL keeps the
+// books on the server and needs no local folder. Returns kDataFolderOk or
+// the message line of the shell that says what is wrong (its "%1" is the
+// folder).
+inline constexpr int kDataFolderOk = -1;
+inline constexpr int kMsgDataFolderMissing = 25;
+inline constexpr int kMsgDataFolderNotBooks = 26;
+int CheckDataFolder(const TDbConfig& config, const QString& folder, bool explicitlyConfigured);
 
 // Whether sign-on asks for the password: always when DisplayPW is set or
 // the user table has two rows or more.
@@ -51,8 +64,9 @@ std::vector<TSignOnUser> ReadSignOnUsers(Database& dataRoot);
 
 // The user that `typed` identifies, or nothing when no row verifies it or
 // several do (sign-on never picks between them; `shared`, when given, then
-// says so, for the message). A row whose password is still in the clear is
-// rewritten with its protected form.
+// says so, for the message). A row whose password is still in the clear, or
+// protected with less work than today's, is rewritten with today's
+// protected form.
 std::optional<TSignOnUser> SignOnByPassword(Database& dataRoot, const QString& typed, bool* shared = nullptr);
 
 // The window caption: line 16 of the shell's messages, a space, then the

@@ -138,7 +138,9 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     return false;
   }
   const QString folder = dataDir + QString::number(code);
-  if (QDir(folder).exists()) {
+  // A company that exists may hold data (on PostgreSQL it has no local
+  // folder: it is listed in comp.db).
+  if (listed || QDir(folder).exists()) {
     Database existing(config, folder);
     if (CompanyHasData(existing)) {
       error = QStringLiteral("company %1 already holds data: the sample company goes only into an empty company.")

@@ -7,6 +7,8 @@
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/settings/exception.h"
+#include "runtime/settings/file_modes.h"
 #include "shell/core/menu_model.h"
 #include "shell/core/passwords.h"
 #include "shell/core/root_tables.h"
@@ -96,7 +98,9 @@ int AddCompany(Database& dataRoot, const TDbConfig& config, const QString& dataD
     code = comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger() + 1;
   }
   const QString folder = dataDir + QString::number(code);
-  QDir().mkpath(folder);
+  QString error;
+  if (config.Backend == TDbBackend::SQLite && !MakeSuiteFolders(folder, &error))
+    throw Exception(QStringLiteral("Cannot create the company folder %1").arg(error));
   {
     Database company(config, folder);
     CreateCompanyTables(company);

@@ -2,9 +2,16 @@
 
 #include "runtime/books/ctrl.h"
 #include "runtime/db/table.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 
 void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWizardModel::TResult& result) {
+  const QString settings = QStringLiteral("Settings");
+  // Both or neither: a settings file that cannot be written stops the
+  // wizard before the control record changes.
+  if (!store.CanWrite(settings, QStringLiteral("DateFmt")))
+    throw Exception(QStringLiteral("Cannot write the settings file %1: nothing was saved.")
+                        .arg(store.WritePath(settings, QStringLiteral("DateFmt"))));
   Table ctrl(company, CtrlTableDef().Name);
   ctrl.Open();
   if (ctrl.IsEmpty()) ctrl.Append();
@@ -15,11 +22,10 @@ void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWiza
   ctrl.FieldByName(QStringLiteral("Ctrl_dollars1")).SetAsString(result.Dollars);
   ctrl.FieldByName(QStringLiteral("Ctrl_cents1")).SetAsString(result.Cents);
   ctrl.Post();
-  const QString settings = QStringLiteral("Settings");
-  store.WriteString(settings, QStringLiteral("DateFmt"), result.DateFmt);
-  store.WriteString(settings, QStringLiteral("CurrSmbl"), result.CurrSmbl);
-  store.WriteString(settings, QStringLiteral("Intl"), result.Intl);
-  store.WriteString(settings, QStringLiteral("CurrAlign"), result.CurrAlign);
+  store.WriteStrings(settings, {{QStringLiteral("DateFmt"), result.DateFmt},
+                                {QStringLiteral("CurrSmbl"), result.CurrSmbl},
+                                {QStringLiteral("Intl"), result.Intl},
+                                {QStringLiteral("CurrAlign"), result.CurrAlign}});
   store.WriteString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"), QStringLiteral("N"));
 }
 

@@ -9,7 +9,9 @@ class TSettingsStore;
 
 // Writes the rates and currency names into the control record of `company`
 // (its one row, created when the table is empty), then DateFmt, CurrSmbl,
-// Intl and CurrAlign. The control record is written first, so a failure
+// Intl and CurrAlign in one write of the settings file. It first checks that
+// the settings file can be written, and refuses (Exception) before anything
+// changes when it cannot; the control record is written next, so a failure
 // there leaves the settings as they were. Last, the set-up is marked done.
 void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWizardModel::TResult& result);
 

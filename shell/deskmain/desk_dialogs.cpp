@@ -26,7 +26,9 @@ std::function<bool(const QUrl&)>& UrlOpener() {
 }
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }

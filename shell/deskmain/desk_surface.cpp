@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QImage>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -61,6 +63,23 @@ QString ErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
+// The things-to-do text: a note may hold markup, but it loads nothing from
+// outside (an <img src=path> in a note would open a local file). Every
+// picture it names is a blank pixel: an empty answer would make Qt load the
+// file itself.
+class TNoResourceDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int type, const QUrl&) override {
+    if (type != QTextDocument::ImageResource) return QVariant();
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+  }
+};
+
 }  // namespace
 
 TDesktopSurface::TDesktopSurface(QWidget* parent) : TWallpaper(parent) {
@@ -96,6 +115,7 @@ TDesktopSurface::TDesktopSurface(QWidget* parent) : TWallpaper(parent) {
     if (def.GridName.isEmpty()) {
       toDo_ = new QTextEdit(p->Box);
       toDo_->setObjectName(QStringLiteral("RichEdit1"));
+      toDo_->setDocument(new TNoResourceDocument(toDo_));
       auto* menu = new QMenu(p->Box);
       menu->setObjectName(QStringLiteral("PopupMenu2"));
       QAction* enlarge = menu->addAction(QStringLiteral("Enlarge"));

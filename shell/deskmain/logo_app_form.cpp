@@ -71,7 +71,12 @@ QStringList DesignLines() {
           QStringLiteral("The connection to the database server was lost, and meanwhile another desktop took this "
                          "desktop's session. This desktop will close; start it again."),
           QStringLiteral("This password is not known. Type it again, or choose Cancel to leave."),
-          QStringLiteral("The %1 list needs its module, which this company does not have yet.")};
+          QStringLiteral("The %1 list needs its module, which this company does not have yet."),
+
+          QStringLiteral("The data folder %1 does not exist. Check datadrive in the settings, or create the folder "
+                         "with the set-up program."),
+          QStringLiteral("The folder %1 holds no books and is not an empty folder named in the settings: check "
+                         "datadrive in the settings.")};
 }
 
 constexpr int kMsgNoUsers = 18;
@@ -409,8 +414,16 @@ bool TLogoAppForm::FirstActivation() {
   if (activated_) return signedOn_;
   activated_ = true;
   try {
-    QDir().mkpath(link_.DataDir);
     const TDbConfig config = DbConfigFromSettings();
+    const int folderProblem = CheckDataFolder(
+        config, link_.DataDir,
+        !TSettingsStore::Machine().ReadString(QStringLiteral("Tyrg"), QStringLiteral("datadrive")).isEmpty());
+    if (folderProblem != kDataFolderOk) {
+      ShowError(MessageLine(folderProblem).arg(link_.DataDir));
+      signedOn_ = false;
+      failed_ = true;  // the desktop ends with status 1
+      return false;
+    }
     root_ = std::make_unique<Database>(config, link_.DataDir);
     session_ = std::make_unique<TSessionRow>(*root_);
     link_.SessionNo = session_->SessionNo();
@@ -687,7 +700,7 @@ bool TLogoAppForm::ChooseCompany(int code) {
         if (dlg.exec() == QDialog::Accepted) return dlg.Password();
         return std::nullopt;
       };
-    if (row && ConfirmCompanyPassword(*row, userCompany_, prompt)) {
+    if (row && ConfirmCompanyPassword(*row, userCompany_, prompt, root_.get())) {
       CheckCompanyFolder(QString::number(code));
       link_.CompanyCode = QString::number(code);
       link_.CompanyName = row->Name;
@@ -881,13 +894,17 @@ void TLogoAppForm::closeEvent(QCloseEvent* event) {
       ShowError(ErrorText(e));  // the saved desktop stays as it was
     }
   }
-  try {
-    // The frame's position (what move() sets again at the next start) with
-    // the size of the window's inside (what resize() sets).
-    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"),
-                                          FormBoundsValue(QRect(pos(), size())));
-  } catch (const std::exception& e) {
-    ShowError(ErrorText(e));
+  // The bounds go to the user's own settings; a file that cannot take them
+  // keeps the old ones, quietly (a machine-wide file is read-only for users).
+  TSettingsStore& store = TSettingsStore::Machine();
+  if (store.CanWrite(QStringLiteral("Tyrg"), QStringLiteral("Form"))) {
+    try {
+      // The frame's position (what move() sets again at the next start) with
+      // the size of the window's inside (what resize() sets).
+      store.WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), FormBoundsValue(QRect(pos(), size())));
+    } catch (const std::exception& e) {
+      ShowError(ErrorText(e));
+    }
   }
   event->accept();
 }

@@ -6,6 +6,7 @@
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/application.h"
 #include "runtime/link/plugin_loader.h"
+#include "runtime/settings/file_modes.h"
 #include "runtime/settings/regional.h"
 #include "shell/deskmain/logo_app_form.h"
 
@@ -34,6 +35,7 @@ class TProgress {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ApplySuiteUmask();  // the books are the owner's and the suite group's only
   TApplication app(argc, argv);
   TApplication::setApplicationName(QStringLiteral("Quillmark/Tyrg"));
   TApplication::setApplicationVersion(QStringLiteral(HOLLENBY_MODULE_VERSION));

@@ -14,6 +14,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Sign on"));
   auto* layout = new QFormLayout(this);
   auto* label = new QLabel(QStringLiteral("Enter password:"), this);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("Label1"));
   password_ = new QLineEdit(this);
   password_->setObjectName(QStringLiteral("Password"));

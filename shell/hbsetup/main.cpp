@@ -1,10 +1,16 @@
 // The set-up program: creates a data folder with its root tables, loads the
-// language tables, fills an empty company with the sample company, and adds
-// or changes a user.
+// language tables, fills an empty company with the sample company, adds or
+// changes a user, sets a company's password.
 //
 //   hbsetup [--data FOLDER] [--languages SOURCE] [--sample-company [--company N] [--language N]]
-//           [--user CODE --password PW [--name NAME] [--language N] [--company N]
+//           [--user CODE [--name NAME] [--language N] [--company N]
 //           [--rights all|none|OPTION,...]]
+//           [--company N --company-password]
+//
+// Passwords are read from the terminal with echo off (typed twice), or as
+// one line from standard input when it is not a terminal; never from the
+// command line, where every account of the machine sees them. --password
+// TEXT is kept for scripted development set-up only.
 //
 // The data folder defaults to the desktop's (section "Tyrg", datadrive).
 
@@ -14,12 +20,18 @@
 #include <QDir>
 #include <QThread>
 #include <cstdio>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 #include "runtime/db/database.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/settings/exception.h"
+#include "runtime/settings/file_modes.h"
 #include "runtime/settings/settings_store.h"
+#include "shell/core/desk_choices.h"
 #include "shell/core/desk_startup.h"
 #include "shell/core/sample_company.h"
 #include "shell/core/user_setup.h"
@@ -32,9 +44,59 @@ int Fail(const QString& message) {
   return 1;
 }
 
+// One line of standard input without its line ending; false at its end.
+bool ReadLine(QString& line) {
+  std::string text;
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') text.push_back(static_cast<char>(c));
+  if (c == EOF && text.empty()) return false;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  return true;
+}
+
+// Asks on the terminal with echo off.
+bool AskHidden(const char* prompt, QString& answer) {
+  std::fprintf(stderr, "%s", prompt);
+  std::fflush(stderr);
+  termios saved{};
+  const bool restore = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (restore) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  const bool ok = ReadLine(answer);
+  if (restore) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  return ok;
+}
+
+// A password from the terminal (typed twice) or from standard input.
+bool ReadPassword(const QString& what, QString& password, QString& error) {
+  if (!::isatty(STDIN_FILENO)) {
+    if (ReadLine(password) && !password.isEmpty()) return true;
+    error = QStringLiteral("no %1 on standard input.").arg(what);
+    return false;
+  }
+  QString again;
+  const QByteArray first = QStringLiteral("%1: ").arg(what).toUtf8();
+  const QByteArray second = QStringLiteral("%1 again: ").arg(what).toUtf8();
+  if (!AskHidden(first.constData(), password) || password.isEmpty() || !AskHidden(second.constData(), again)) {
+    error = QStringLiteral("no %1 typed.").arg(what);
+    return false;
+  }
+  if (again != password) {
+    error = QStringLiteral("the two %1s differ: nothing was changed.").arg(what);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ApplySuiteUmask();
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Sets up a Hollenby data folder, its language tables and its users."));
@@ -46,7 +108,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User code to add or change."),
                                 QStringLiteral("code"));
   const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("User name."), QStringLiteral("name"));
-  const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password."), QStringLiteral("text"));
+  const QCommandLineOption password(
+      QStringLiteral("password"),
+      QStringLiteral("The user's password on the command line: for scripted development set-up only (other "
+                     "accounts of the machine can see it)."),
+      QStringLiteral("text"));
+  const QCommandLineOption companyPassword(
+      QStringLiteral("company-password"),
+      QStringLiteral("Sets the password of the company given with --company (read from the terminal or standard input)."));
   const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("1 English, 2 French."),
                                     QStringLiteral("n"), QStringLiteral("1"));
   const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("The user's company."),
@@ -58,7 +127,7 @@ int main(int argc, char** argv) {
                                   QStringLiteral("Fill the company (--company, a new or empty one) with a sample "
                                                  "chart of accounts, control record and suppliers, in the "
                                                  "language of --language."));
-  parser.addOptions({data, languages, sample, user, name, password, language, company, rights});
+  parser.addOptions({data, languages, sample, user, name, password, language, company, rights, companyPassword});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) return Fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
@@ -67,7 +136,11 @@ int main(int argc, char** argv) {
   const int companyNo = parser.value(company).toInt(&companyOk);
   if (!languageOk || (languageNo != 1 && languageNo != 2)) return Fail(QStringLiteral("--language takes 1 or 2."));
   if (!companyOk || companyNo < 1) return Fail(QStringLiteral("--company takes a company number."));
-  if (parser.isSet(user) && !parser.isSet(password)) return Fail(QStringLiteral("--user needs --password."));
+  if (parser.isSet(user) && parser.isSet(companyPassword))
+    return Fail(QStringLiteral("set a user and a company password in two runs."));
+  if (parser.isSet(password) && !parser.isSet(user)) return Fail(QStringLiteral("--password goes with --user."));
+  if (parser.isSet(companyPassword) && !parser.isSet(company))
+    return Fail(QStringLiteral("--company-password needs --company N."));
   QByteArray security;
   if (parser.isSet(user)) {
     const QString r = parser.value(rights);
@@ -82,18 +155,21 @@ int main(int argc, char** argv) {
   try {
     const QString folder =
         parser.isSet(data) ? parser.value(data) : ReadDeskSettings(TSettingsStore::Machine()).DataDir;
-    if (!QDir().mkpath(folder)) return Fail(QStringLiteral("cannot create the folder %1").arg(folder));
     const TDbConfig config = DbConfigFromSettings();
+    // On PostgreSQL the books are schemas of the server: no local folder.
+    const bool local = config.Backend == TDbBackend::SQLite;
+    QString error;
+    if (local && !MakeSuiteFolders(folder, &error)) return Fail(QStringLiteral("cannot create the folder %1").arg(error));
     Database root(config, folder);
     RunUnderSetUpLock(root, [] { QThread::msleep(100); return true; }, [&] { CreateRootTables(root); });
     if (parser.isSet(languages)) {
-      QDir().mkpath(LanguagesFolder());
-      Database langs(config, LanguagesFolder());
+      if (local && !MakeSuiteFolders(LanguagesFolder(), &error))
+        return Fail(QStringLiteral("cannot create the folder %1").arg(error));
+      Database langs(LanguagesDbConfig(true), LanguagesFolder());
       const QStringList tables = LoadLanguageTables(parser.value(languages), langs);
       std::printf("language tables: %s\n", qUtf8Printable(tables.join(QStringLiteral(", "))));
     }
     if (parser.isSet(sample)) {
-      QString error;
       if (!CreateSampleCompany(root, config, folder, companyNo, languageNo, QDate::currentDate(), error))
         return Fail(error);
       // A new company: the desktop's first-run wizard comes next.
@@ -104,13 +180,19 @@ int main(int argc, char** argv) {
       TUserSpec spec;
       spec.Code = parser.value(user);
       spec.Name = parser.isSet(name) ? parser.value(name) : spec.Code;
-      spec.Password = parser.value(password);
+      if (parser.isSet(password)) spec.Password = parser.value(password);
+      else if (!ReadPassword(QStringLiteral("password"), spec.Password, error)) return Fail(error);
       spec.Language = languageNo;
       spec.Company = companyNo;
       spec.Security = security;
-      QString error;
       if (!SaveUser(root, spec, error)) return Fail(error);
       std::printf("user %s saved\n", qUtf8Printable(spec.Code));
+    }
+    if (parser.isSet(companyPassword)) {
+      QString typed;
+      if (!ReadPassword(QStringLiteral("company password"), typed, error)) return Fail(error);
+      if (!SetCompanyPassword(root, companyNo, typed, error)) return Fail(error);
+      std::printf("password of company %d saved\n", companyNo);
     }
   } catch (const Exception& e) {
     return Fail(e.Message());

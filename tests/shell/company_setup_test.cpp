@@ -8,6 +8,8 @@
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
 #include "runtime/books/company_tables.h"
+#include "runtime/db/table.h"
+#include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/sample_company.h"
 #include "shell/core/user_setup.h"
@@ -154,6 +156,23 @@ TEST_P(CompanySetupTest, SampleCompanyIsRefusedWhereItWouldMixWithData) {
   Table comp(*db_, QStringLiteral("comp.db"));
   comp.Open();
   EXPECT_EQ(comp.RecordCount(), 2);
+}
+
+// A settings file that cannot be written stops the wizard before the control
+// record changes: both or neither.
+TEST_P(CompanySetupTest, WizardWritesNothingWhenTheSettingsCannotBeWritten) {
+  AddCompany(*db_, config_, DataDir(), QStringLiteral("First"));
+  Database company(config_, DataDir() + QStringLiteral("1"));
+  TSettingsStore store(dir_.filePath(QStringLiteral("settings.ini")),
+                       QStringLiteral("/proc/hollenby-test/settings.ini"));
+  TSetupWizardModel::TResult r{QStringLiteral("5"), QStringLiteral("9.975"), QString(), QStringLiteral("Dollars"),
+                               QStringLiteral("Cents"), QStringLiteral("dd/mm/yyyy"), QStringLiteral("$"),
+                               QStringLiteral("n"), QStringLiteral("R")};
+  EXPECT_THROW(WriteSetupResult(company, store, r), Exception);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  EXPECT_DOUBLE_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_fed_rate")).AsFloat(), 0.0);
+  EXPECT_TRUE(ctrl.FieldByName(QStringLiteral("Ctrl_dollars1")).AsString().isEmpty());
 }
 
 HB_DB_TEST_SUITE(CompanySetupTest);

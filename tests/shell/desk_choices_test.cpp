@@ -4,6 +4,8 @@
 
 #include "shell/core/desk_choices.h"
 #include "shell/core/passwords.h"
+#include "shell/core/user_setup.h"
+#include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace {
@@ -72,6 +74,36 @@ TEST(ContactDialog, AddressesOpenAsUrls) {
 }
 
 class DeskChoicesTest : public DbTest {};
+
+// Wrong passwords: the first three come back at once, each later one after
+// a pause. A password that matched in the clear is stored protected.
+TEST_P(DeskChoicesTest, CompanyPasswordPausesAfterThreeWrongAndIsRewrittenProtected) {
+  CreateRootTables(*db_);
+  Table comp(*db_, QStringLiteral("comp.db"));
+  comp.Open();
+  comp.Append();
+  comp.FieldByName(QStringLiteral("Comp_Code")).SetAsInteger(2);
+  comp.FieldByName(QStringLiteral("Comp_Name")).SetAsString(QStringLiteral("Second"));
+  comp.FieldByName(QStringLiteral("Comp_Passwd")).SetAsString(QStringLiteral("OLD"));
+  comp.Post();
+  comp.Close();
+  const QStringList typed = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                             QStringLiteral("OLD")};
+  int asked = 0;
+  QList<int> pauses;  // after which wrong answer
+  const std::optional<TCompanyRow> row = FindCompany(ReadCompanies(*db_), 2);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(ConfirmCompanyPassword(
+      *row, 1, [&]() -> std::optional<QString> { return typed.value(asked++); }, db_.get(),
+      [&](int ms) {
+        EXPECT_EQ(ms, kCompanyPasswordPauseMs);
+        pauses << asked;
+      }));
+  EXPECT_EQ(pauses, (QList<int>{3, 4}));
+  const QString stored = FindCompany(ReadCompanies(*db_), 2)->Password;
+  EXPECT_TRUE(IsProtectedPassword(stored));
+  EXPECT_TRUE(VerifyPassword(stored, QStringLiteral("OLD")));
+}
 
 TEST_P(DeskChoicesTest, TrackerTableIsCreatedOnlyWhenMissing) {
   EXPECT_TRUE(ReadTrackerDatabases(*db_).empty());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+
 #include <QTemporaryDir>
 
 #include "runtime/settings/settings_store.h"
@@ -127,6 +130,24 @@ TEST_P(SignOnTest, ClearPasswordIsAcceptedAndRewrittenProtected) {
   for (const QString& s : Stored()) EXPECT_TRUE(IsProtectedPassword(s)) << s.toStdString();
   ASSERT_TRUE(SignOnByPassword(*db_, QStringLiteral("SECRET")));  // and still signs on
   EXPECT_EQ(SignOnByPassword(*db_, QStringLiteral("OTHER"))->Code, QStringLiteral("BOB"));
+}
+
+// A hash made with an older, smaller work factor verifies and is rewritten
+// with today's at that sign-on.
+TEST_P(SignOnTest, OldHashIsUpgradedAtSignOn) {
+  const QByteArray salt("0123456789abcdef");
+  const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "SECRET", salt, 60000, 32);
+  const QString old = QStringLiteral("$pbkdf2-sha256$60000$%1$%2")
+                          .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+  EXPECT_TRUE(NeedsRehash(old));
+  AddRow(old, QStringLiteral("ANN"));
+  ASSERT_TRUE(SignOnByPassword(*db_, QStringLiteral("SECRET")));
+  const QString now = Stored().value(0);
+  EXPECT_NE(now, old);
+  EXPECT_TRUE(now.startsWith(QStringLiteral("$pbkdf2-sha256$%1$").arg(kPasswordIterations))) << now.toStdString();
+  EXPECT_FALSE(NeedsRehash(now));
+  EXPECT_EQ(SignOnByPassword(*db_, QStringLiteral("SECRET"))->Code, QStringLiteral("ANN"));
+  EXPECT_EQ(Stored().value(0), now);  // today's hash is kept as it is
 }
 
 TEST_P(SignOnTest, PasswordOfTwoRowsSignsNobodyOn) {

@@ -39,7 +39,7 @@ TModuleTestSurroundings::TModuleTestSurroundings(const QString& folder, const QS
   qputenv("HOLLENBY_SETTINGS", QDir(folder).filePath(QStringLiteral("settings.ini")).toLocal8Bit());
   SetLanguagesFolder(QDir(folder).filePath(QStringLiteral("languages")));
   QDir().mkpath(LanguagesFolder());
-  Database languages(TDbConfig{}, LanguagesFolder());
+  Database languages(LanguagesDbConfig(true), LanguagesFolder());
   LoadLanguageTables(languageSources, languages);
 }
 

@@ -119,6 +119,16 @@ TEST(ExportReport, CsvFieldQuoting) {
       {QStringLiteral("two\nlines"), QStringLiteral("\"two\nlines\"")},
       {QStringLiteral(" padded"), QStringLiteral("\" padded\"")},
       {QStringLiteral("(1,234.50)"), QStringLiteral("\"(1,234.50)\"")},
+      // Formulas stay text; numbers stay numbers.
+      {QStringLiteral("=1+1"), QStringLiteral("'=1+1")},
+      {QStringLiteral("@SUM(A1:A9)"), QStringLiteral("'@SUM(A1:A9)")},
+      {QStringLiteral("-2+3"), QStringLiteral("'-2+3")},
+      {QStringLiteral("+cmd|' /C calc'!A0"), QStringLiteral("'+cmd|' /C calc'!A0")},
+      {QStringLiteral("\t=1"), QStringLiteral("'\t=1")},
+      {QStringLiteral("=HYPERLINK(\"x\",\"a,b\")"), QStringLiteral("\"'=HYPERLINK(\"\"x\"\",\"\"a,b\"\")\"")},
+      {QStringLiteral("-12.50"), QStringLiteral("-12.50")},
+      {QStringLiteral("-$1234.50"), QStringLiteral("-$1234.50")},
+      {QStringLiteral("+1 555 0100"), QStringLiteral("+1 555 0100")},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text.toStdString();
 }

@@ -2,6 +2,7 @@
 
 void DbTest::SetUp() {
   QString missing;
+  qunsetenv("HOLLENBY_TEST_PG_DATASET");  // each case its own data set
   config_ = TestConfig(GetParam(), &missing);
   if (!missing.isEmpty()) {
     if (qEnvironmentVariable("HOLLENBY_TEST_NO_PG") == QLatin1String("1")) GTEST_SKIP() << missing.toStdString();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +36,11 @@ TDbConfig TestConfig(TDbBackend backend, QString* missing) {
   config.PgUser = user;
   config.PgDatabase = name;
   config.PgPassword = qEnvironmentVariable("HOLLENBY_TEST_PG_PASSWORD");
+  // A data set of the test's own, which the programs it starts inherit.
+  if (qEnvironmentVariableIsEmpty("HOLLENBY_TEST_PG_DATASET"))
+    qputenv("HOLLENBY_TEST_PG_DATASET",
+            "t" + QByteArray::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 36));
+  config.PgDataSet = qEnvironmentVariable("HOLLENBY_TEST_PG_DATASET");
   return config;
 }
 
@@ -86,6 +92,8 @@ void WritePgSettings(const TDbConfig& config) {
   settings.WriteString(section, QStringLiteral("Port"), QString::number(config.PgPort));
   settings.WriteString(section, QStringLiteral("Name"), config.PgDatabase);
   settings.WriteString(section, QStringLiteral("User"), config.PgUser);
+  settings.WriteString(section, QStringLiteral("DataSet"), config.PgDataSet);
+  if (!config.PgSslMode.isEmpty()) settings.WriteString(section, QStringLiteral("SslMode"), config.PgSslMode);
 }
 
 void DropTestSchema(const TDbConfig& config, const QString& folder) {
@@ -156,6 +164,7 @@ TPrivatePgCluster::TPrivatePgCluster() {
   config_.PgPort = 5432;  // a socket of its own folder: no clash with any other cluster
   config_.PgUser = QStringLiteral("postgres");
   config_.PgDatabase = QStringLiteral("hollenby_test");
+  config_.PgDataSet = QStringLiteral("private");  // the cluster is the test's own
 }
 
 TPrivatePgCluster::~TPrivatePgCluster() {

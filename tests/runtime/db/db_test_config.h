@@ -11,7 +11,9 @@
 #include "runtime/db/retry_wait.h"
 
 // The configuration of a backend for tests; `missing` says what is missing
-// (empty when the backend is usable).
+// (empty when the backend is usable). On PostgreSQL the data set comes from
+// HOLLENBY_TEST_PG_DATASET, which is set to a new name when it is empty, so
+// the programs a test starts work in the same data set.
 TDbConfig TestConfig(TDbBackend backend, QString* missing);
 
 // The same for a program's argument, "sqlite" or "pg"; raises an Exception

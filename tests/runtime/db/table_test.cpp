@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <algorithm>
 
+#include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "runtime/db/db_settings.h"
@@ -171,7 +172,14 @@ TEST(DbSettingsTest, BackendAndConnectionFromTheSettings) {
   store.WriteString(QStringLiteral("Database"), QStringLiteral("Port"), QStringLiteral("5433"));
   store.WriteString(QStringLiteral("Database"), QStringLiteral("Name"), QStringLiteral("books"));
   store.WriteString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("clerk"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("DataSet"), QStringLiteral("office"));
   const TDbConfig c = DbConfigFromSettings(store);
+  EXPECT_EQ(c.PgDataSet, QStringLiteral("office"));
+  EXPECT_EQ(c.PgSslMode, QStringLiteral("disable"));  // a local socket
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("Host"), QStringLiteral("db.office.example"));
+  EXPECT_EQ(DbConfigFromSettings(store).PgSslMode, QStringLiteral("verify-full"));
+  store.WriteString(QStringLiteral("Database"), QStringLiteral("SslMode"), QStringLiteral("Require"));
+  EXPECT_EQ(DbConfigFromSettings(store).PgSslMode, QStringLiteral("require"));
   EXPECT_EQ(c.Backend, TDbBackend::PostgreSQL);
   EXPECT_EQ(c.PgHost, QStringLiteral("/run/postgresql"));
   EXPECT_EQ(c.PgPort, 5433);
@@ -207,6 +215,54 @@ TEST(DbSettingsTest, OnlyTheTwoBackendNamesAreAccepted) {
       }
     } else {
       EXPECT_EQ(DbConfigFromSettings(store).Backend, c.backend ? TDbBackend::PostgreSQL : TDbBackend::SQLite) << c.name;
+    }
+  }
+}
+
+// On PostgreSQL the books are named by the data set, not by where a
+// workstation keeps its folders: two workstations with other local paths
+// meet in the same schema; without a data set nothing opens.
+TEST_P(TableTest, PostgreSqlSchemaIsNamedFromTheDataSetNotTheLocalPath) {
+  if (GetParam() != TDbBackend::PostgreSQL) GTEST_SKIP() << "SQLite keeps the books in the folder";
+  const QString here = QStringLiteral("/home/ann/Tyrg/data1");
+  const QString there = QStringLiteral("/srv/other/Tyrg/data1");
+  {
+    Database first(config_, here);
+    EXPECT_EQ(first.SchemaName(), config_.PgDataSet.toLower() + QStringLiteral("_data1"));
+    first.CreateTable(AllTypes());
+  }
+  Database second(config_, there);
+  EXPECT_TRUE(second.TableExists(QStringLiteral("Kinds.DB")));
+  TDbConfig other = config_;
+  other.PgDataSet = config_.PgDataSet + QStringLiteral("x");
+  EXPECT_FALSE(Database(other, here).TableExists(QStringLiteral("Kinds.DB")));
+  for (const QString& bad : {QString(), QStringLiteral("my books"), QStringLiteral("a\"; DROP SCHEMA x; --")}) {
+    other.PgDataSet = bad;
+    EXPECT_EQ(HB_DB_ERROR_CODE(Database(other, here)), kDbConnectFailed) << bad.toStdString();
+  }
+  DropTestSchema(config_, here);
+  other.PgDataSet = config_.PgDataSet + QStringLiteral("x");
+  DropTestSchema(other, here);
+}
+
+// A table description damaged in the database (a key naming a field the
+// table lacks, text that is not a description) is reported, never followed.
+TEST_P(TableTest, DamagedDescriptionInTheDatabaseIsReported) {
+  const QString good = QString::fromUtf8(TableDefToJson(AllTypes()));
+  db_->CreateTable(AllTypes());
+  for (const QString& damaged : {QString(good).replace(QStringLiteral("\"primaryKey\":[\"Code\"]"),
+                                                       QStringLiteral("\"primaryKey\":[\"Nope\"]")),
+                                 QStringLiteral("{not json")}) {
+    ASSERT_NE(damaged, good);
+    Query q(*db_, QStringLiteral("UPDATE hb_tables SET def = :def"));
+    q.SetParam(QStringLiteral("def"), damaged);
+    q.ExecSql();
+    Table t(*db_, QStringLiteral("Kinds.DB"));
+    try {
+      t.Open();
+      ADD_FAILURE() << "opened with " << damaged.toStdString();
+    } catch (const EDBEngineError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("damaged"))) << e.Message().toStdString();
     }
   }
 }

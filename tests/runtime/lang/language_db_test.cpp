@@ -136,6 +136,31 @@ TEST_P(LanguageDbTest, TheListOfLanguagesHasEnglishAndFrenchOnceWhateverWasThere
   EXPECT_EQ(rows, (QStringList{"1 en English", "2 fr Français"}));
 }
 
+// At run time the language tables are only read: nothing is created beside
+// them, and a write is refused.
+TEST_P(LanguageDbTest, RunTimeSessionOnlyReads) {
+  TDbConfig writing = config_;
+  writing.RollbackJournal = true;
+  const QString folder = dir_.path() + QStringLiteral("/languages");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    Database db(writing, folder);
+    LoadLanguageTables(Source(), db);
+  }
+  const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  TDbConfig reading = writing;
+  reading.ReadOnly = true;
+  Database db(reading, folder);
+  QWidget form;
+  form.setObjectName(QStringLiteral("sample_frm"));
+  TranslateForm(&form, QStringLiteral("samplefr"), db);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Achats"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+  EXPECT_NE(HB_DB_ERROR_CODE(db.CreateTable(TTableDef{QStringLiteral("more"), {{QStringLiteral("A"), TFieldType::Long}}, {QStringLiteral("A")}, {}})), 0);
+  EXPECT_FALSE(db.TableExists(QStringLiteral("more")));
+  if (config_.Backend == TDbBackend::PostgreSQL) DropTestSchema(writing, folder);
+}
+
 HB_DB_TEST_SUITE(LanguageDbTest);
 
 TEST(LanguageTableNames, CodeThatIsNotTwoLettersFallsBackToEnglish) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "runtime/mail/mail_message.h"
 #include "runtime/mail/smtp_client.h"
 #include "tests/runtime/mail/smtp_test_server.h"
 
@@ -188,3 +193,71 @@ TEST_F(MailTest, VerifyAndExpandAskTheServer) {
 }
 
 }  // namespace
+
+// A supplier's e-mail field opens a new message to that address and
+// nothing more: no added recipients, headers or attachments.
+TEST(MailtoLink, OnlyAPlainAddressPercentEncodedAsThePath) {
+  const struct {
+    const char* address;
+    const char* url;  // "" = nothing opened
+  } cases[] = {
+      {"ann@example.com", "mailto:ann@example.com"},
+      {"a.b+c@example.com", "mailto:a.b+c@example.com"},
+      {"ann?cc=x@example.com", "mailto:ann%3Fcc=x@example.com"},
+      {"ann@example.com?cc=boss@example.com&attach=/etc/passwd", ""},
+      {"ann@example.com\r\nBcc: x@y.ca", ""},
+      {"Ann <ann@example.com>", ""},
+      {"ann@example.com,bob@example.com", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const QUrl url = MailtoUrl(QString::fromUtf8(c.address));
+    if (*c.url == 0)
+      EXPECT_FALSE(url.isValid() && !url.isEmpty()) << c.address;
+    else
+      EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.url)) << c.address;
+  }
+}
+
+namespace {
+
+// An IPv4 address of this machine that is not a loopback one, or 0.
+quint32 NonLoopbackAddress() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return 0;
+  quint32 found = 0;
+  for (ifaddrs* a = list; a && !found; a = a->ifa_next)
+    if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET) {
+      const quint32 ip = ntohl(reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+      if ((ip >> 24) != 127) found = ip;
+    }
+  ::freeifaddrs(list);
+  return found;
+}
+
+}  // namespace
+
+// A server on another machine that offers no STARTTLS gets nothing: the
+// mail would cross the network in clear. Only when the settings allow it in
+// words, or for a server on this machine, does plain SMTP go.
+TEST_F(MailTest, RemoteServerWithoutStartTlsIsRefused) {
+  const quint32 ip = NonLoopbackAddress();
+  if (!ip) GTEST_SKIP() << "no network address besides the loopback";
+  TTestSmtpServer server({}, ip);
+  const QString host = QStringLiteral("%1.%2.%3.%4").arg(ip >> 24).arg((ip >> 16) & 255).arg((ip >> 8) & 255).arg(ip & 255);
+  EXPECT_FALSE(IsLocalMailHost(host));
+  for (const char* local : {"localhost", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(IsLocalMailHost(QString::fromLatin1(local)));
+  TSmtpClient client;
+  try {
+    client.Connect({host, server.Port()});
+    client.Send(Statement(QStringLiteral("a@client.example"), WriteFile("s.doc", "x")));
+    FAIL() << "mail went in clear to " << host.toStdString();
+  } catch (const ESmtpError&) {
+  }
+  EXPECT_TRUE(server.Messages().empty());
+
+  TSmtpClient allowed;
+  allowed.Connect({host, server.Port(), true});
+  allowed.Send(Statement(QStringLiteral("a@client.example"), WriteFile("t.doc", "x")));
+  EXPECT_EQ(server.Messages().size(), 1u);
+}

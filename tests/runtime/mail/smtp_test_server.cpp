@@ -10,11 +10,11 @@
 
 namespace {
 
-int ListenOnLoopback(int& port) {
+int ListenOnLoopback(int& port, quint32 address = INADDR_LOOPBACK) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_addr.s_addr = htonl(address);
   addr.sin_port = 0;
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0)
     throw std::runtime_error("cannot listen on 127.0.0.1");
@@ -42,8 +42,8 @@ QString AngleAddress(const QByteArray& arg) {
 
 }  // namespace
 
-TTestSmtpServer::TTestSmtpServer(QSet<QString> refused) : refused_(std::move(refused)) {
-  listenFd_ = ListenOnLoopback(port_);
+TTestSmtpServer::TTestSmtpServer(QSet<QString> refused, quint32 address) : refused_(std::move(refused)) {
+  listenFd_ = ListenOnLoopback(port_, address);
   thread_ = std::thread([this] { Run(); });
 }
 

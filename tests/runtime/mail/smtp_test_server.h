@@ -20,7 +20,8 @@ class TTestSmtpServer {
     QByteArray Data;
   };
 
-  explicit TTestSmtpServer(QSet<QString> refused = {});
+  // Listens on 127.0.0.1, or on `address` (IPv4, host byte order).
+  explicit TTestSmtpServer(QSet<QString> refused = {}, quint32 address = 0x7f000001);
   ~TTestSmtpServer();
 
   int Port() const { return port_; }

@@ -8,7 +8,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include "runtime/settings/exception.h"
 #include "tests/runtime/settings/settings_fixture.h"
@@ -269,3 +273,66 @@ TEST_F(SettingsStoreTest, ProcessesWritingAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+}  // namespace
+
+// The machine file that users only read, and the user's own file over it:
+// key by key for what is the user's, machine-only for the shared keys,
+// every write to the user's file (made private), the machine file untouched.
+TEST_F(SettingsStoreTest, UserFileOverridesKeyByKeyAndTakesTheWritesButNotTheSharedKeys) {
+  WriteFile(QStringLiteral("[Tyrg]\ndatadrive=/srv/books\nlanguage=1\nForm=1,2,3,4,N\n"
+                           "[Database]\nHost=db.office\n[Settings]\nEmail Host=mail.office\nDateFmt=DD/MM/YYYY\n"));
+  const QString user = dir_.filePath(QStringLiteral("home/.config/hollenby/settings.ini"));
+  TSettingsStore store(Path(), user);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(user).path()));
+  QFile f(user);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[Tyrg]\ndatadrive=/tmp/elsewhere\nlanguage=2\n[Database]\nHost=evil.example\n"
+          "[Settings]\nEmail Host=evil.example\nDateFmt=YYYY/MM/DD\n");
+  f.close();
+  const QString machineBefore = ReadFile();
+
+  EXPECT_EQ(store.ReadString(QStringLiteral("tyrg"), QStringLiteral("language")), QStringLiteral("2"));
+  EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("DateFmt")), QStringLiteral("YYYY/MM/DD"));
+  EXPECT_EQ(store.ReadString(QStringLiteral("Tyrg"), QStringLiteral("Form")), QStringLiteral("1,2,3,4,N"));
+  EXPECT_EQ(store.ReadString(QStringLiteral("Tyrg"), QStringLiteral("datadrive")), QStringLiteral("/srv/books"));
+  EXPECT_EQ(store.ReadString(QStringLiteral("Database"), QStringLiteral("Host")), QStringLiteral("db.office"));
+  EXPECT_EQ(store.ReadString(QStringLiteral("Settings"), QStringLiteral("Email Host")), QStringLiteral("mail.office"));
+
+  store.WriteString(QStringLiteral("Tyrg"), QStringLiteral("Form"), QStringLiteral("5,6,7,8,Y"));
+  EXPECT_EQ(store.WritePath(QStringLiteral("Tyrg"), QStringLiteral("Form")), user);
+  EXPECT_EQ(store.ReadString(QStringLiteral("Tyrg"), QStringLiteral("Form")), QStringLiteral("5,6,7,8,Y"));
+  EXPECT_EQ(ReadFile(), machineBefore);
+
+  // A user file made by the store is private, and so is its folder.
+  const QString fresh = dir_.filePath(QStringLiteral("fresh/hollenby/settings.ini"));
+  TSettingsStore second(Path(), fresh);
+  ::umask(0);
+  second.WriteString(QStringLiteral("Settings"), QStringLiteral("DateFmt"), QStringLiteral("MM/DD/YYYY"));
+  ::umask(022);
+  EXPECT_EQ(ModeOf(fresh), 0600u);
+  EXPECT_EQ(ModeOf(QFileInfo(fresh).path()), 0700u);
+  EXPECT_EQ(ReadFile(), machineBefore);
+
+  // The administrator may leave the shared keys to each user.
+  WriteFile(machineBefore + QStringLiteral("[Security]\nPerUserSharedKeys=Y\n"));
+  EXPECT_EQ(store.ReadString(QStringLiteral("Database"), QStringLiteral("Host")), QStringLiteral("evil.example"));
+}
+
+// A relative folder is taken from the folder of the file that holds it.
+TEST_F(SettingsStoreTest, RelativeFolderIsTakenFromTheSettingsFilesFolder) {
+  WriteFile(QStringLiteral("[Tyrg]\ndatadrive=local\n"));
+  TSettingsStore store(Path());
+  const QString base = QFileInfo(Path()).absolutePath();
+  EXPECT_EQ(store.ResolveFolder(QStringLiteral("Tyrg"), QStringLiteral("datadrive"), QStringLiteral("local/Tyrg/data")),
+            base + QStringLiteral("/local/Tyrg/data"));
+  EXPECT_EQ(store.ResolveFolder(QStringLiteral("Tyrg"), QStringLiteral("datadrive"), QStringLiteral("/srv/x")),
+            QStringLiteral("/srv/x"));
+}

@@ -112,7 +112,7 @@ class DeskmainTest : public ::testing::Test {
   }
   void LoadShippedLanguages() {
     QDir().mkpath(LanguagesFolder());
-    Database languages(DbConfigFromSettings(), LanguagesFolder());
+    Database languages(LanguagesDbConfig(true), LanguagesFolder());
     LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
   }
   static void Trigger(TLogoAppForm& form, const QString& option) {
