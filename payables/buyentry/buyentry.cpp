@@ -214,7 +214,9 @@ void Tbuyentry_frm::EmailBtnClick() {
   Table& sup = *buyentry_dm->Sup;
   if (!sup.Active() || sup.Eof() || sup.IsEmpty()) return;
   // Only a plain address reaches the mail program, never link parameters.
-  const QUrl url = MailtoUrl(sup.FieldByName(QStringLiteral("Sup_email")).AsString().trimmed());
+  // A supplier without an address opens a blank message.
+  const QString address = sup.FieldByName(QStringLiteral("Sup_email")).AsString().trimmed();
+  const QUrl url = address.isEmpty() ? QUrl(QStringLiteral("mailto:")) : MailtoUrl(address);
   if (!url.isValid()) MessageDlg(MessageLine(kBadEmail), TMsgKind::Information);
   else if (!QDesktopServices::openUrl(url)) MessageDlg(MessageLine(kNoMailProgram), TMsgKind::Information);
 }
