@@ -1,8 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
 
 #include "runtime/db/database.h"
 #include "runtime/lang/language_db.h"
@@ -49,4 +52,14 @@ TModuleTestSurroundings::~TModuleTestSurroundings() {
     qputenv("HOLLENBY_SETTINGS", savedSettings_);
   else
     qunsetenv("HOLLENBY_SETTINGS");
+}
+
+TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &guard, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  guard.start(20000);
+  return CallPlugin(ProgramDir(), name, link);
 }

@@ -6,12 +6,18 @@
 #include <QTemporaryDir>
 
 #include "runtime/link/linku.h"
+#include "runtime/link/plugin_loader.h"
 
 // The folder that holds the programs and libraries of the build.
 QString ProgramDir();
 
 // A session record as the desktop fills it at sign-on.
 TLinkSection SampleLinkSection();
+
+// Calls a plug-in of the program folder as the desktop does; a modal window
+// still open after 20 s is closed, so that a test that goes wrong ends
+// instead of hanging.
+TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link);
 
 // The standard output of a program run to its end, or "<program failed: ...>"
 // when it could not run or failed.

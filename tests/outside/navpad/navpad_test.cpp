@@ -183,15 +183,9 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
     form->findChild<QAbstractButton*>(QStringLiteral("Exit_btn"))->click();
   });
   driver.start();
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &guard, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) w->close();
-  });
-  guard.start(20000);
 
   TLinkSection link = link_;
-  const TPluginCallResult r = CallPlugin(ProgramDir(), QStringLiteral("buyentry"), link);
+  const TPluginCallResult r = CallPluginGuarded(QStringLiteral("buyentry"), link);
   SetDialogHook({});
   ASSERT_EQ(r.status, TPluginCallStatus::Done) << r.error.toStdString();
   EXPECT_EQ(steps, (QStringList{QStringLiteral("activated"), QStringLiteral("Lien Rapide"), QStringLiteral("closed"),

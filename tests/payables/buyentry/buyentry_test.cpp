@@ -94,14 +94,8 @@ class BuyEntryTest : public ::testing::Test {
       }
     });
     errors.start();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &guard, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
-    });
-    guard.start(20000);
     TLinkSection link = link_;
-    const TPluginCallResult result = CallPlugin(ProgramDir(), QStringLiteral("buyentry"), link);
+    const TPluginCallResult result = CallPluginGuarded(QStringLiteral("buyentry"), link);
     EXPECT_EQ(result.status, TPluginCallStatus::Done) << result.error.toStdString();
     EXPECT_TRUE(acted);
   }
@@ -539,13 +533,7 @@ TEST_F(BuyEntryTest, MissingTableEndsTheModuleWithTheSecondFormOfTheMessage) {
   link_.Language = 2;
   link_.LangCode = QStringLiteral("fr");
   TLinkSection link = link_;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &guard, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) w->close();
-  });
-  guard.start(20000);
-  const TPluginCallResult result = CallPlugin(ProgramDir(), QStringLiteral("buyentry"), link);
+  const TPluginCallResult result = CallPluginGuarded(QStringLiteral("buyentry"), link);
   EXPECT_EQ(result.status, TPluginCallStatus::Done) << result.error.toStdString();
   EXPECT_EQ(shown_, QStringList{QStringLiteral("Erreur lors de l'ouverture de la table apori.")});
 }

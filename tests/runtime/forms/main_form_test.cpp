@@ -127,14 +127,8 @@ class SampleModuleTest : public ::testing::Test {
       if (form->isVisible() && !keepOpen_) form->reject();
     });
     driver.start();
-    QTimer guard;  // a test that goes wrong must not hang
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &guard, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
-    });
-    guard.start(20000);
     TLinkSection link = link_;
-    return CallPlugin(ProgramDir(), QStringLiteral("hbsample"), link);
+    return CallPluginGuarded(QStringLiteral("hbsample"), link);
   }
 
   template <class T>
