@@ -58,8 +58,9 @@ void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
     }
     throw;
   }
-  core.rowLocks[key].heldForWrite = true;
-  held_.append(key);
+  auto it = core.rowLocks.find(key);
+  it->heldForWrite = !it->scoped;
+  if (!it->scoped) held_.append(key);
 }
 
 // After the pause, a record found held while locking is waited for in the
@@ -113,10 +114,22 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
       std::sort(wanted_.begin(), wanted_.end(), [](const TWanted& a, const TWanted& b) {
         return std::make_pair(a.meta->lockId, a.rowid) < std::make_pair(b.meta->lockId, b.rowid);
       });
-      for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
-      wanted_.clear();
+      // PostgreSQL outside a local transaction: the locks belong to the SQL
+      // transaction and are its first statements (each with the record's
+      // re-read), so its end releases them and no unlock is sent. Elsewhere
+      // they are taken before it opens. Either way, before anything is
+      // written, and never waiting.
+      TDbCore& core = db_.Core();
+      const bool scoped = core.IsPg() && !core.inTransaction && !core.config.ReadOnly;
+      if (!scoped) {
+        for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+        wanted_.clear();
+      }
       {
         TAtomicWrite scope(db_);
+        core.scopedLocks = scoped;
+        for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+        wanted_.clear();
         scope_ = &scope;
         write();
         scope.Commit();
