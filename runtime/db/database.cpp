@@ -549,6 +549,33 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
   rowLocks.insert(key, state);
 }
 
+bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {
+  auto it = rowLocks.find(TRowKey{meta.lockId, rowid});
+  if (!IsPg() || !inScope || it == rowLocks.end() || it->scoped || it->editor || it->heldByTxn) return false;
+  // The session's lock is let go once the transaction's holds the record:
+  // the record is never free in between.
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) FROM %2 "
+                                     "WHERE %3 = ? AND pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) "
+                                     "FOR UPDATE NOWAIT")
+                          .arg(meta.selectList, meta.sqlName, meta.rowidCol));
+  q.addBindValue(meta.lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  q.addBindValue(rowid);
+  q.addBindValue(meta.lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  Exec(q, meta.def.Name);
+  if (!q.next()) {
+    q.finish();
+    return false;  // gone: the session's lock stays, and is let go as usual
+  }
+  it->fresh = DecodeRecord(q, meta, config.Backend);
+  it->hasFresh = true;
+  it->scoped = true;
+  it->heldForWrite = false;
+  q.finish();
+  return true;
+}
+
 bool TDbCore::TakeFresh(qint64 lockId, qint64 rowid, QList<QVariant>* values) {
   auto it = rowLocks.find(TRowKey{lockId, rowid});
   if (it == rowLocks.end() || !it->hasFresh) return false;

@@ -138,6 +138,11 @@ struct TDbCore {
   // when another session holds it. A record that is gone is locked without
   // a copy, so the Edit finds it gone.
   void LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void* editor);
+  // PostgreSQL inside a locked write: a record this session holds with a
+  // lock of its own (waited for outside the write) passes to the
+  // transaction's lock, read in the same statement, so the end of the
+  // write releases it and no unlock is sent. False when it stays as it was.
+  bool MoveLockIntoScope(const TTableMeta& meta, qint64 rowid);
   // The record as read with its lock, once, for an Edit of this session.
   bool TakeFresh(qint64 lockId, qint64 rowid, QList<QVariant>* values);
   bool TryBackendRowLock(qint64 lockId, qint64 rowid);
