@@ -1,13 +1,15 @@
 // Purchase postings on a generated company (10,000 suppliers, 1,000,000
 // payables rows): documents posted through the posting code (TEntryPosting
 // under the payables profile), then the same rows written by prepared SQL,
-// one transaction per document; prints both times, their ratio and how many
-// statements each sends per document. Then `--stations N` station processes
-// (8 by default; 0: none) post 50 purchases each at once, all for one
-// supplier and then each for its own, and the postings per second and the
-// errors are printed.
+// one transaction per document, the two in turns; prints both times, their
+// ratio and how many statements each sends per document. Then `--stations N`
+// station processes (8 by default; 0: none) post 50 purchases each at once,
+// all for one supplier and then each for its own, `--rounds N` times (3 by
+// default), and the postings per second, their means and the errors are
+// printed.
 //
-//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--folder DIR]
+//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--rounds N]
+//                 [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
@@ -36,6 +38,7 @@ struct TOptions {
   TGeneratedCompany size;
   int docs = 1000;
   int stations = 8;
+  int rounds = 3;
   QString folder = QDir::tempPath();
 };
 
@@ -148,59 +151,79 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   std::fflush(stdout);
 
   TEntryPosting posting(db, PayablesProfile());
-  QElapsedTimer t;
-  t.start();
-  TTestWait wait(2);
-  qint64 statements = db.StatementCount();
-  for (int d = 0; d < o.docs; ++d) posting.Post(Purchase(d, o.size.Suppliers), wait);
-  const double posted = Seconds(t);
-  const double postingStatements = static_cast<double>(db.StatementCount() - statements) / o.docs;
-
   TRawWriter raw(db);
-  t.start();
-  statements = db.StatementCount();
-  for (int d = o.docs; d < 2 * o.docs; ++d) raw.Write(Purchase(d, o.size.Suppliers));
-  const double written = Seconds(t);
-  const double rawStatements = static_cast<double>(db.StatementCount() - statements) / o.docs;
+  QElapsedTimer t;
+  TTestWait wait(2);
+  // Both sides in turns of a tenth of the documents, so that a change of
+  // the machine's load weighs on both alike.
+  double posted = 0, written = 0;
+  qint64 postingCount = 0, rawCount = 0;
+  const int turn = std::max(1, o.docs / 10);
+  for (int from = 0; from < o.docs; from += turn) {
+    const int to = std::min(o.docs, from + turn);
+    qint64 statements = db.StatementCount();
+    t.start();
+    for (int d = from; d < to; ++d) posting.Post(Purchase(d, o.size.Suppliers), wait);
+    posted += Seconds(t);
+    postingCount += db.StatementCount() - statements;
+    statements = db.StatementCount();
+    t.start();
+    for (int d = o.docs + from; d < o.docs + to; ++d) raw.Write(Purchase(d, o.size.Suppliers));
+    written += Seconds(t);
+    rawCount += db.StatementCount() - statements;
+  }
+  const double postingStatements = static_cast<double>(postingCount) / o.docs;
+  const double rawStatements = static_cast<double>(rawCount) / o.docs;
   std::printf("%-7s %d purchases: posting %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f\n", name,
               o.docs, posted, posted * 1000 / o.docs, written, written * 1000 / o.docs, posted / written);
   std::printf("%-7s statements per purchase: posting %.1f, prepared SQL %.1f\n", name, postingStatements, rawStatements);
   std::fflush(stdout);
   if (o.stations > 0) {
-    for (const bool oneSupplier : {true, false}) {
-      std::vector<std::unique_ptr<QProcess>> stations;
-      for (int k = 0; k < o.stations; ++k) {
-        auto p = std::make_unique<QProcess>();
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({QStringLiteral("--station"), QLatin1String(name), dir.path(),
-                         GeneratedSupplierCode(oneSupplier ? 0 : k + 1),
-                         QStringLiteral("%1%2-").arg(oneSupplier ? QLatin1Char('O') : QLatin1Char('E')).arg(k)});
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start();
-        stations.push_back(std::move(p));
+    // One supplier and a supplier each, in turn, `rounds` times.
+    double rate[2] = {0, 0};
+    int totalErrors = 0;
+    for (int round = 0; round < o.rounds; ++round) {
+      for (const bool oneSupplier : {true, false}) {
+        std::vector<std::unique_ptr<QProcess>> stations;
+        for (int k = 0; k < o.stations; ++k) {
+          auto p = std::make_unique<QProcess>();
+          p->setProgram(QCoreApplication::applicationFilePath());
+          p->setArguments({QStringLiteral("--station"), QLatin1String(name), dir.path(),
+                           GeneratedSupplierCode(oneSupplier ? 0 : k + 1),
+                           QStringLiteral("%1%2-%3-").arg(oneSupplier ? QLatin1Char('O') : QLatin1Char('E')).arg(k).arg(round)});
+          p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+          p->start();
+          stations.push_back(std::move(p));
+        }
+        for (auto& p : stations)
+          while (!p->canReadLine())
+            if (!p->waitForReadyRead(60000)) throw std::runtime_error("a station did not start");
+        for (auto& p : stations) {
+          p->readLine();
+          p->write("go\n");
+          p->waitForBytesWritten(10000);
+        }
+        t.start();
+        int ok = 0, errors = 0;
+        for (auto& p : stations) {
+          if (!p->waitForFinished(600000)) throw std::runtime_error("a station did not finish");
+          const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
+          ok += words.value(0).toInt();
+          errors += words.value(1).toInt();
+          if (p->exitCode() != 0) ++errors;
+        }
+        const double seconds = Seconds(t);
+        std::printf("%-7s %d stations x %d purchases, %s: %.1f postings per second, %d posted, %d errors\n", name, o.stations,
+                    kStationDocs, oneSupplier ? "one supplier" : "a supplier each", ok / seconds, ok, errors);
+        std::fflush(stdout);
+        rate[oneSupplier ? 0 : 1] += ok / seconds;
+        totalErrors += errors;
       }
-      for (auto& p : stations)
-        while (!p->canReadLine())
-          if (!p->waitForReadyRead(60000)) throw std::runtime_error("a station did not start");
-      for (auto& p : stations) {
-        p->readLine();
-        p->write("go\n");
-        p->waitForBytesWritten(10000);
-      }
-      t.start();
-      int ok = 0, errors = 0;
-      for (auto& p : stations) {
-        if (!p->waitForFinished(600000)) throw std::runtime_error("a station did not finish");
-        const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
-        ok += words.value(0).toInt();
-        errors += words.value(1).toInt();
-        if (p->exitCode() != 0) ++errors;
-      }
-      const double seconds = Seconds(t);
-      std::printf("%-7s %d stations x %d purchases, %s: %.1f postings per second, %d posted, %d errors\n", name, o.stations,
-                  kStationDocs, oneSupplier ? "one supplier" : "a supplier each", ok / seconds, ok, errors);
-      std::fflush(stdout);
     }
+    std::printf("%-7s stations, mean of %d rounds: one supplier %.1f, a supplier each %.1f postings per second, ratio %.2f, "
+                "%d errors\n",
+                name, o.rounds, rate[0] / o.rounds, rate[1] / o.rounds, rate[0] / rate[1], totalErrors);
+    std::fflush(stdout);
   }
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
@@ -255,10 +278,11 @@ int main(int argc, char** argv) {
         else if (k == QLatin1String("--rows")) o.size.CapRows = std::max(0, v.toInt());
         else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
         else if (k == QLatin1String("--stations")) o.stations = std::max(0, v.toInt());
+        else if (k == QLatin1String("--rounds")) o.rounds = std::max(1, v.toInt());
         else return false;
         return true;
       },
-      "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--folder DIR]");
+      "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--rounds N] [--folder DIR]");
   if (!known) return 2;
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }
