@@ -195,23 +195,22 @@ void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList
     }
     stored.push_back({F(tjlh, "Tjlh_journal").AsInteger(), F(tjlh, "Tjlh_reference").AsString(), F(tjlh, "Tjlh_date").AsDate()});
   }
-  for (const TJournalLine& line : lines) {
+  // The lines in one statement, in their order, each with its header's key
+  // as the header stores it.
+  tjld.AppendRecords(static_cast<int>(lines.size()), [&](int i) {
+    const TJournalLine& line = lines[i];
     const QVariantList key = HeaderKey(line);
     const auto at = std::find_if(parts.begin(), parts.end(), [&](const THeaderPart& p) { return p.key == key; }) - parts.begin();
     const QVariantList& header = stored[static_cast<size_t>(at)];
-    tjld.Append();
-    CancelOnFailure(tjld, [&] {
-      F(tjld, "Tjld_period").SetAsInteger(line.Period);
-      F(tjld, "Tjld_journal").SetAsInteger(header[0].toInt());
-      F(tjld, "Tjld_reference").SetAsString(header[1].toString());
-      F(tjld, "Tjld_date").SetAsDate(header[2].toDate());
-      F(tjld, "Tjld_account").SetAsInteger(line.Account);
-      F(tjld, "Tjld_description").SetAsString(line.Description);
-      F(tjld, "Tjld_debit").SetAsCurrency(line.Debit);
-      F(tjld, "Tjld_credit").SetAsCurrency(line.Credit);
-      tjld.Post();
-    });
-  }
+    F(tjld, "Tjld_period").SetAsInteger(line.Period);
+    F(tjld, "Tjld_journal").SetAsInteger(header[0].toInt());
+    F(tjld, "Tjld_reference").SetAsString(header[1].toString());
+    F(tjld, "Tjld_date").SetAsDate(header[2].toDate());
+    F(tjld, "Tjld_account").SetAsInteger(line.Account);
+    F(tjld, "Tjld_description").SetAsString(line.Description);
+    F(tjld, "Tjld_debit").SetAsCurrency(line.Debit);
+    F(tjld, "Tjld_credit").SetAsCurrency(line.Credit);
+  });
 }
 
 void PostJournalLine(TLockedWrite& write, Table& tjlh, Table& tjld, const TJournalLine& line) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "runtime/db/db_internal.h"
+#include "runtime/db/db_stats.h"
 #include "runtime/db/lock_file.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -311,7 +312,13 @@ void TDbCore::RequireFolder() const {
 }
 
 void TDbCore::Fail(const QSqlError& error, const QString& context) const {
-  if (ConnectionLost(error))
+  if (ConnectionLost(error)) {
+    // The server (or the folder) went away: the kept connections to it are
+    // gone too.
+    lost = true;
+    DropIdleConnections();
+  }
+  if (lost)
     throw EDBEngineError(kDbConnectionLost, IsPg() ? QStringLiteral("The connection to the database server was lost.")
                                                    : QStringLiteral("The database folder %1 cannot be reached.").arg(folder));
   ThrowSqlError(config.Backend, error, context);
@@ -335,7 +342,9 @@ void TDbCore::Run(const QString& sql) {
 
 std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
   // A prepare is a round trip on PostgreSQL (SQLite compiles it here).
-  if (IsPg()) ++statements;
+  if (IsPg()) {
+    CountStatement();
+  }
   auto q = std::make_shared<QSqlQuery>(db);
   q->setForwardOnly(true);
   q->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -378,12 +387,12 @@ void ExecRetrying(const TDbCore& core, QSqlQuery& q, const std::function<bool()>
 }  // namespace
 
 void TDbCore::Exec(QSqlQuery& q, const QString& context) {
-  ++statements;
+  CountStatement();
   ExecRetrying(*this, q, [&] { return q.exec(); }, context);
 }
 
 void TDbCore::ExecDirect(const QString& sql, const QString& context) {
-  ++statements;
+  CountStatement();
   QSqlQuery q(db);
   q.setForwardOnly(true);
   ExecRetrying(*this, q, [&] { return q.exec(sql); }, context);
@@ -392,6 +401,16 @@ void TDbCore::ExecDirect(const QString& sql, const QString& context) {
 
 void TDbCore::RunDdl(const std::function<void()>& body) {
   if (inScope) Refuse(kDbInvalidRequest, QStringLiteral("Tables cannot be changed inside an atomic write."));
+  // Definitions are read afresh while tables change, and again afterwards.
+  metas.clear();
+  inDdl = true;
+  struct TDdlEnd {
+    TDbCore& c;
+    ~TDdlEnd() {
+      c.inDdl = false;
+      c.metas.clear();
+    }
+  } end{*this};
   if (IsPg()) {
     if (!db.transaction()) Fail(db.lastError());
     try {
@@ -419,6 +438,14 @@ void TDbCore::RunDdl(const std::function<void()>& body) {
 
 std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
   const QString key = TableKey(table);
+  // PostgreSQL: a round trip saved per table opened. (A definition names
+  // the table's record locks by the table's name there; on SQLite by its
+  // id, which a table dropped and made again by another session changes.)
+  const bool keep = IsPg() && !inDdl;
+  if (keep) {
+    const auto known = metas.constFind(key);
+    if (known != metas.constEnd()) return *known;
+  }
   QSqlQuery& q = Stmt(QStringLiteral("SELECT id, def FROM hb_tables WHERE name = ?"));
   q.addBindValue(key);
   Exec(q, key);
@@ -429,7 +456,9 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
   const qint64 id = q.value(0).toLongLong();
   const QByteArray json = q.value(1).toString().toUtf8();
   q.finish();
-  return BuildMeta(*this, key, id, TableDefFromJson(json));
+  auto meta = BuildMeta(*this, key, id, TableDefFromJson(json));
+  if (keep) metas.insert(key, meta);
+  return meta;
 }
 
 QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBackend backend) {
@@ -468,7 +497,7 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
   q.addBindValue(lockId);
   q.addBindValue(rowid & 0x7fffffff);
   q.addBindValue(QString::number(kPgLockTimeoutMs));
-  ++statements;
+  CountStatement();
   const bool granted = q.exec();
   q.finish();
   if (granted) rowLocks.insert(key, TRowLockState{nullptr, false});
@@ -680,13 +709,18 @@ void TDbCore::UnlockTable(qint64 lockId, bool exclusive) {
   else if (exclusive && excl == 0) lockFile->UnlockTable(lockId, true);
 }
 
-void TDbCore::ReleaseAllLocks() {
+bool TDbCore::ReleaseAllLocks() {
   rowLocks.clear();
   tableLocks.clear();
   deferred.clear();
-  if (IsPg()) QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+  bool released = true;
+  if (IsPg()) {
+    CountStatement();
+    released = QSqlQuery(db).exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+  }
   // SQLite: closing the lock file drops them all.
   lockFile.reset();
+  return released;
 }
 
 void TDbCore::InvalidateTables(bool cancelEdits) {
@@ -806,18 +840,101 @@ QString DescribeDbConfig(const TDbConfig& config) {
 
 namespace {
 
+// Connections kept for the process's life: a session that ends leaves its
+// connection here (its locks released, no transaction open) with its
+// prepared statements and the table definitions it read, and the next
+// session on the same folder and settings takes it instead of connecting
+// again. A session's locks and transactions stay its own: a connection
+// serves one session at a time.
+struct TIdleConnection {
+  QString key;
+  QString conn;
+  QSqlDatabase db;
+  QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
+  QHash<QString, QStringList> stmtParams;
+  QHash<QString, std::shared_ptr<TTableMeta>> metas;
+};
+
+constexpr size_t kIdleConnections = 8;
+
+std::vector<TIdleConnection>& IdleConnections() {
+  static std::vector<TIdleConnection>* idle = [] {
+    // Closed with the application object, before Qt's SQL drivers go.
+    qAddPostRoutine(DropIdleConnections);
+    return new std::vector<TIdleConnection>();
+  }();
+  return *idle;
+}
+
+void CloseIdle(TIdleConnection& idle) {
+  idle.stmts.clear();
+  idle.db.close();
+  idle.db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(idle.conn);
+}
+
+// What makes two sessions' connections interchangeable.
+QString PoolKey(const TDbCore& c) {
+  const TDbConfig& k = c.config;
+  return QStringLiteral("pg|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+      .arg(k.PgHost)
+      .arg(k.PgPort)
+      .arg(k.PgDatabase, k.PgUser, k.PgRole, k.PgSslMode, c.schema)
+      .arg(k.ReadOnly)
+      .arg(QString::fromLatin1(QCryptographicHash::hash(k.PgPassword.toUtf8(), QCryptographicHash::Sha1).toHex()));
+}
+
+// Takes a kept connection for the session; false when none fits. Only
+// PostgreSQL connections are kept: a SQLite file costs no round trip to
+// open, and one that was replaced at its path must not be written through
+// a handle on the old file.
+bool TakeIdleConnection(TDbCore& c) {
+  if (!c.IsPg()) return false;
+  c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
+  const QString key = PoolKey(c);
+  std::vector<TIdleConnection>& idle = IdleConnections();
+  for (auto it = idle.begin(); it != idle.end(); ++it) {
+    if (it->key != key) continue;
+    TIdleConnection kept = std::move(*it);
+    idle.erase(it);
+    // One round trip tells whether the server and the folder's schema are
+    // still there (the server may have restarted, the schema been dropped,
+    // while the connection was kept); a connection that fails is closed.
+    c.CountStatement();
+    bool sound = false;
+    {
+      QSqlQuery q(kept.db);
+      sound = q.exec(QStringLiteral("SELECT current_schema()")) && q.next() && !q.value(0).isNull();
+    }
+    if (!sound) {
+      CloseIdle(kept);
+      return false;
+    }
+    c.conn = kept.conn;
+    c.db = kept.db;
+    c.stmts = std::move(kept.stmts);
+    c.stmtParams = std::move(kept.stmtParams);
+    c.metas = std::move(kept.metas);
+    return true;
+  }
+  return false;
+}
+
 // Drops the session's connection, so that it can be opened again; the lock
 // file (SQLite) stays with the session.
 void CloseConnections(TDbCore& c) {
   c.stmts.clear();
   c.stmtParams.clear();
+  c.metas.clear();
   c.db.close();
   c.db = QSqlDatabase();
   QSqlDatabase::removeDatabase(c.conn);
 }
 
-void OpenConnections(TDbCore& c) {
+void OpenConnections(TDbCore& c, bool mayReuse) {
+  if (mayReuse && TakeIdleConnection(c)) return;
   c.conn = NextConnectionName();
+  ++ConnectionsOpened();
   try {
     if (c.IsPg()) OpenPg(c);
     else OpenSqlite(c);
@@ -827,7 +944,47 @@ void OpenConnections(TDbCore& c) {
   }
 }
 
+// The session ends: its connection is kept for the next one when it is
+// sound and holds nothing of the session.
+void KeepOrCloseConnection(TDbCore& c, bool released) {
+  if (!c.IsPg() || !released || c.lost || !c.db.isOpen()) {
+    CloseConnections(c);
+    return;
+  }
+  std::vector<TIdleConnection>& idle = IdleConnections();
+  if (idle.size() >= kIdleConnections) {
+    CloseIdle(idle.front());
+    idle.erase(idle.begin());
+  }
+  idle.push_back(TIdleConnection{PoolKey(c), c.conn, c.db, std::move(c.stmts), std::move(c.stmtParams), std::move(c.metas)});
+  c.db = QSqlDatabase();
+}
+
 }  // namespace
+
+void DropIdleConnections() {
+  std::vector<TIdleConnection>& idle = IdleConnections();
+  for (TIdleConnection& kept : idle) CloseIdle(kept);
+  idle.clear();
+}
+
+qint64& ConnectionsOpened() {
+  static qint64 opened = 0;
+  return opened;
+}
+
+qint64 DbConnectionsOpened() { return ConnectionsOpened(); }
+qint64 DbStatementsSent() { return StatementsSent(); }
+void DbDropKeptConnections() { DropIdleConnections(); }
+qint64& StatementsSent() {
+  static qint64 sent = 0;
+  return sent;
+}
+
+void TDbCore::CountStatement() {
+  ++statements;
+  ++StatementsSent();
+}
 
 Database::Database(const TDbConfig& config, const QString& folder) : core_(std::make_unique<TDbCore>()) {
   TDbCore& c = *core_;
@@ -835,7 +992,7 @@ Database::Database(const TDbConfig& config, const QString& folder) : core_(std::
   c.folder = folder;
   c.dialect = TSqlDialect(config.Backend);
   try {
-    OpenConnections(c);
+    OpenConnections(c, true);
   } catch (...) {
     c.lockFile.reset();
     throw;
@@ -846,13 +1003,12 @@ Database::~Database() {
   TDbCore& c = *core_;
   for (Table* t : QSet<Table*>(c.tables)) t->Detach();
   for (Query* q : QSet<Query*>(c.queries)) q->Detach();
-  c.stmts.clear();
-  c.stmtParams.clear();
+  bool released = !c.inScope;
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   c.inScope = false;
-  c.ReleaseAllLocks();
+  released = c.ReleaseAllLocks() && released;
   if (c.setUpFd >= 0) ::close(c.setUpFd);
-  CloseConnections(c);
+  KeepOrCloseConnection(c, released);
 }
 
 bool Database::TryLockSetUp() {
@@ -903,7 +1059,8 @@ void Database::Reconnect() {
   for (Table* t : c.tables) t->AfterReconnect();
   c.deferred.clear();
   CloseConnections(c);
-  OpenConnections(c);
+  c.lost = false;
+  OpenConnections(c, false);
   // The locks the session held are taken again; one that another session
   // took meanwhile is a refusal (the caller ends what used it).
   QStringList lost;
@@ -1354,7 +1511,7 @@ TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
   TDbCore& c = db.Core();
   if (c.inScope) Refuse(kDbInvalidRequest, QStringLiteral("An atomic write is already open on this database."));
   if (c.IsPg()) {
-    ++c.statements;
+    c.CountStatement();
     if (!c.db.transaction()) c.Fail(c.db.lastError());
   } else {
     c.RequireFolder();
@@ -1406,7 +1563,7 @@ void TAtomicWrite::Commit() {
   if (c.IsPg()) {
     // PostgreSQL turns the commit of a failed transaction into a rollback;
     // QSqlDatabase::commit reports it.
-    ++c.statements;
+    c.CountStatement();
     if (!c.db.commit()) {
       const QSqlError e = c.db.lastError();
       if (c.ConnectionLost(e))

@@ -84,8 +84,17 @@ struct TDbCore {
   QSet<Query*> queries;
   QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
   QHash<QString, QStringList> stmtParams;  // the names a query last bound to a kept statement
+  // Table definitions as read from hb_tables, once per connection (they go
+  // with the connection into the pool); dropped whenever this session
+  // changes a table, and not used while it does (inDdl).
+  QHash<QString, std::shared_ptr<TTableMeta>> metas;
+  bool inDdl = false;
+  mutable bool lost = false;  // the connection was found gone: it is not kept
 
   bool IsPg() const { return config.Backend == TDbBackend::PostgreSQL; }
+  // One more statement sent (a round trip on PostgreSQL), counted for the
+  // session and the process.
+  void CountStatement();
 
   // The engine error of a failed statement: kDbConnectionLost when the
   // server connection is gone (or, on SQLite, the database file with its
@@ -157,12 +166,20 @@ struct TDbCore {
 
   void EndScope();
   void InvalidateTables(bool cancelEdits);
-  void ReleaseAllLocks();
+  // False when the backend may still hold some (its answer failed).
+  bool ReleaseAllLocks();
 };
 
 // The field values of a row read as "row id, then every field" (the
 // select list of TTableMeta), decoded as stored.
 QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBackend backend);
+
+// Closes the connections kept for later sessions (a connection was lost,
+// or the application ends).
+void DropIdleConnections();
+// Connections opened and statements sent by the process (benchmarks).
+qint64& ConnectionsOpened();
+qint64& StatementsSent();
 
 // A null value of any kind (Qt 6's QVariant::isNull does not look inside).
 bool IsNullValue(const QVariant& v);

@@ -1125,21 +1125,109 @@ bool Table::PostInsert(bool unlessKeyExists) {
   if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
   edit_.rowid = rowid;
   if (meta_->autoincField >= 0) edit_.values[meta_->autoincField] = rowid;
-  if (core.inTransaction) {
-    core.undo.push_back(TUndo{meta_, TUndoKind::Insert, rowid, {}});
-    if (LocksRecords()) {
-      try {
-        core.AcquireRowLock(*meta_, rowid, this);
-        core.HoldForTransaction(meta_->lockId, rowid);
-        core.ReleaseRowLock(meta_->lockId, rowid, this);
-      } catch (const EDBEngineError&) {
-        // Another session found the new record first; the rollback still removes it.
-      }
-    }
-  }
+  InsertedInTransaction(rowid);
   state_ = dsBrowse;
   Reposition(edit_);
   return true;
+}
+
+// A record appended in a local transaction: its rollback removes it, and
+// it stays locked to the transaction's end.
+void Table::InsertedInTransaction(qint64 rowid) {
+  TDbCore& core = db_->Core();
+  if (!core.inTransaction) return;
+  core.undo.push_back(TUndo{meta_, TUndoKind::Insert, rowid, {}});
+  if (!LocksRecords()) return;
+  try {
+    core.AcquireRowLock(*meta_, rowid, this);
+    core.HoldForTransaction(meta_->lockId, rowid);
+    core.ReleaseRowLock(meta_->lockId, rowid, this);
+  } catch (const EDBEngineError&) {
+    // Another session found the new record first; the rollback still removes it.
+  }
+}
+
+void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
+  RequireBrowse();
+  if (count <= 0) return;
+  db_->Core().RequireFolder();
+  std::vector<TRecord> records;
+  records.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Insert();
+    try {
+      fill(i);
+      ValidateForPost();
+    } catch (...) {
+      Cancel();
+      throw;
+    }
+    records.push_back(edit_);
+    state_ = dsBrowse;
+  }
+  TDbCore& core = db_->Core();
+  const TTableDef& def = meta_->def;
+  const TDbBackend backend = db_->Backend();
+  if (backend != TDbBackend::PostgreSQL) {
+    // SQLite: a statement costs no round trip, and one insert each is the
+    // faster there; a savepoint keeps them all or none.
+    const size_t undoMark = core.undo.size();
+    core.ExecDirect(QStringLiteral("SAVEPOINT hb_append"));
+    try {
+      for (const TRecord& rec : records) {
+        edit_ = rec;
+        modified_.assign(edit_.values.size(), false);
+        state_ = dsInsert;
+        PostInsert(false);
+      }
+    } catch (...) {
+      state_ = dsBrowse;
+      QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT hb_append"));
+      QSqlQuery(core.db).exec(QStringLiteral("RELEASE SAVEPOINT hb_append"));
+      if (undoMark < core.undo.size()) core.undo.resize(undoMark);
+      throw;
+    }
+    core.ExecDirect(QStringLiteral("RELEASE SAVEPOINT hb_append"));
+    return;
+  }
+  // At most 100 records a statement, each statement kept by its size.
+  constexpr int kChunk = 100;
+  for (int from = 0; from < count; from += kChunk) {
+    const int n = std::min(kChunk, count - from);
+    QSqlQuery& q = Statement(QStringLiteral("insert#%1").arg(n), [&] {
+      QStringList cols, marks;
+      for (int i = 0; i < def.Fields.size(); ++i) {
+        if (i == meta_->autoincField) continue;
+        cols << meta_->cols[i];
+        marks << QStringLiteral("?");
+      }
+      const QString row = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+      QStringList rows;
+      for (int r = 0; r < n; ++r) rows << row;
+      return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
+          .arg(meta_->sqlName, cols.join(QLatin1Char(',')), rows.join(QLatin1Char(',')), meta_->rowidCol);
+    });
+    int b = 0;
+    for (int r = from; r < from + n; ++r)
+      for (int i = 0; i < def.Fields.size(); ++i)
+        if (i != meta_->autoincField) q.bindValue(b++, EncodeValue(backend, def.Fields[i].Type, records[r].values[i]));
+    core.Exec(q, def.Name);
+    // The row ids grow in the order of the rows; RETURNING may give them in
+    // any order.
+    std::vector<qint64> ids;
+    while (q.next()) ids.push_back(q.value(0).toLongLong());
+    q.finish();
+    if (static_cast<int>(ids.size()) != n)
+      Refuse(kDbBackendError, QStringLiteral("The new records of %1 were not all written.").arg(tableName_));
+    std::sort(ids.begin(), ids.end());
+    for (int r = 0; r < n; ++r) {
+      TRecord& rec = records[from + r];
+      rec.rowid = ids[r];
+      if (meta_->autoincField >= 0) rec.values[meta_->autoincField] = rec.rowid;
+      InsertedInTransaction(rec.rowid);
+    }
+  }
+  Reposition(records.back());
 }
 
 void Table::PostEdit() {

@@ -191,6 +191,11 @@ class Table {
   // record stays in insert and the answer is false. It fails nothing, so an
   // atomic write needs no savepoint around it.
   bool PostUnlessKeyExists();
+  // Appends `count` records in one statement: record i starts blank in
+  // insert and `fill(i)` sets its fields; then all are written at once, or
+  // none (a duplicate key raises kDbKeyViolation). The cursor ends on the
+  // last one.
+  void AppendRecords(int count, const std::function<void(int)>& fill);
   void Cancel();
   void Delete();
 
@@ -241,6 +246,7 @@ class Table {
   QList<QVariant> CurrentKeyValues() const;
   void ValidateForPost();
   bool PostInsert(bool unlessKeyExists);
+  void InsertedInTransaction(qint64 rowid);
   // An edit whose record lock is no longer held ends (the lock went with a
   // rollback or with the atomic write that took it).
   void DropEditWithoutLock();

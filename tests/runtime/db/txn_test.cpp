@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "runtime/db/db_stats.h"
 #include "runtime/db/locked_write.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -451,4 +452,49 @@ TEST_P(TxnTest, ALockedWriteHoldsItsRecordsToItsEndAndEditsThemAsLastCommitted) 
   EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 151);
   theirs.Cancel();
   EXPECT_EQ(t.State(), dsBrowse);
+}
+
+// Several records in one statement: all or none, and a local transaction's
+// rollback removes them like records appended one by one.
+TEST_P(TxnTest, RecordsAppendedTogetherAreWrittenAllOrNone) {
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  const auto append = [&](const QStringList& codes) {
+    t.AppendRecords(static_cast<int>(codes.size()), [&](int i) {
+      t.FieldByName(QStringLiteral("Code")).SetAsString(codes[i]);
+      t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(i + 1);
+    });
+  };
+  EXPECT_EQ(HB_DB_ERROR_CODE(append({QStringLiteral("X1"), QStringLiteral("A")})), kDbKeyViolation);
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300"}));
+  db_->StartTransaction();
+  append({QStringLiteral("X1"), QStringLiteral("X2"), QStringLiteral("X3")});
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("X3"));
+  EXPECT_GT(t.FieldByName(QStringLiteral("Seq")).AsInteger(), 3);
+  EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300", "X1=1", "X2=2", "X3=3"}));
+  db_->Rollback();
+  EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300"}));
+}
+
+// A session's connection is kept for the next session on the folder
+// (PostgreSQL), without anything of the first session: its record locks
+// end with it.
+TEST_P(TxnTest, AnEndedSessionsConnectionServesTheNextWithoutItsLocks) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  const qint64 opened = DbConnectionsOpened();
+  for (int round = 0; round < 3; ++round) {
+    auto session = OpenSession();
+    Table t(*session, QStringLiteral("acct"));
+    t.Open();
+    t.Edit();  // A, left in edit when the session ends
+    EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  }
+  theirs.Edit();
+  theirs.Cancel();
+  if (GetParam() == TDbBackend::PostgreSQL) {
+    EXPECT_EQ(DbConnectionsOpened() - opened, 1);
+  }
 }
