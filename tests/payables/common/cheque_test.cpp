@@ -2,7 +2,9 @@
 
 #include <QDate>
 
+#include "payables/common/amount_words.h"
 #include "payables/common/cheque_tables.h"
+#include "runtime/books/bank_accounts.h"
 #include "runtime/db/table.h"
 #include "runtime/db/work_table.h"
 #include "tests/payables/common/payables_fixture.h"
@@ -157,6 +159,161 @@ TEST_P(ChequeTablesTest, TheLinesOfAChequeComeBackInTheOrderTheyWereAdded) {
   };
   EXPECT_EQ(invoicesOf(1), QStringList({"M5", "B2", "A0"}));
   EXPECT_EQ(invoicesOf(2), QStringList({"Z9", "A1", "K3"}));
+}
+
+// ---- The amount in words
+
+const TCurrencyWords kWords{{"Dollars", "US Dollars", "Euros", "Pounds", "Yen"},
+                            {"Cents", "US Cents", "Euro Cents", "Pence", "Sen"}};
+
+Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+
+// The words with each run of blanks as one, and none at either end.
+QString Folded(const QString& text) { return text.simplified(); }
+
+TEST(AmountInWords, WholeAmountsAndCentsInEnglishAndFrench) {
+  struct TCase {
+    const char* amount;
+    const char* english;
+    const char* french;
+  };
+  const TCase cases[] = {
+      {"125.45", "One Hundred and Twenty Five Dollars and 45 Cents", "Cent Vingt Cinq Dollars et 45 Cents"},
+      {"1005", "One Thousand Five Dollars", "Mille Cinq Dollars"},
+      {"71", "Seventy One Dollars", "Soixante- Onze Dollars"},
+      {"80", "Eighty Dollars", "Quatre-vingt Dollars"},
+      {"21", "Twenty One Dollars", "Vingt et Un Dollars"},
+      {"101000", "One Hundred One Thousand Dollars", "Cent Un Mille Dollars"},
+      {"0.45", "45 Cents", "45 Cents"},
+      {"1000000", "One Million Dollars", "Un Million Dollars"},
+      {"999999999.99",
+       "Nine Hundred Ninety Nine Million Nine Hundred Ninety Nine Thousand Nine Hundred and Ninety Nine Dollars and 99 "
+       "Cents",
+       "Neuf Cents Quatre-vingt- Dix-neuf Million Neuf Cents Quatre-vingt- Dix-neuf Mille Neuf Cents Quatre-vingt- "
+       "Dix-neuf Dollars et 99 Cents"},
+      {"200", "Two Hundred Dollars", "Deux Cents Dollars"},
+      {"100", "One Hundred Dollars", "Cent Dollars"},
+      {"203", "Two Hundred Three Dollars", "Deux Cents Trois Dollars"},
+      {"90", "Ninety Dollars", "Quatre-vingt- Dix Dollars"},
+      {"91", "Ninety One Dollars", "Quatre-vingt- Onze Dollars"},
+      {"97", "Ninety Seven Dollars", "Quatre-vingt- Dix-sept Dollars"},
+      {"1000", "One Thousand Dollars", "Mille Dollars"},
+      {"21000", "Twenty One Thousand Dollars", "Vingt Un Mille Dollars"},
+      {"75000000", "Seventy Five Million Dollars", "Soixante- Quinze Million Dollars"},
+      {"300000000", "Three Hundred Million Dollars", "Trois Cents Million Dollars"},
+      {"113.05", "One Hundred and Thirteen Dollars and 5 Cents", "Cent Treize Dollars et 5 Cents"},
+  };
+  const TChequeCurrency home{true, 0, nullptr};
+  for (const TCase& c : cases) {
+    for (int language : {1, 2}) {
+      const QString words = AmountInWords(TChequeWordsCopy::Edit, C(c.amount), language, kWords, home);
+      EXPECT_EQ(Folded(words), QString::fromUtf8(language == 2 ? c.french : c.english)) << c.amount << " " << language;
+    }
+  }
+  // Every piece keeps its blanks: a leading one, and two or three where a
+  // zero digit's empty word stands between them.
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("1005"), 1, kWords, home),
+            QStringLiteral(" One Thousand  Five Dollars"));
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("20000.05"), 1, kWords, home),
+            QStringLiteral(" Twenty  Thousand   Dollars and  5 Cents"));
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.45"), 1, kWords, home), QStringLiteral("45 Cents"));
+  // Cents only for a supplier in currency 2: its cent word in English, the
+  // fixed word in French.
+  const TChequeCurrency euro{true, 2, nullptr};
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.01"), 1, kWords, euro), QStringLiteral("1 Euro Cents"));
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.01"), 2, kWords, euro), QStringLiteral("1 Cents"));
+}
+
+TEST(AmountInWords, EachCopyWithItsOwnRules) {
+  const TBankAccount slot2{QStringLiteral("US bank"), 1020, 2};  // the first entry of a list whose slot 1 is 0
+  const TChequeCurrency home{true, 0, nullptr};
+  const TChequeCurrency noSupplier{false, 0, &slot2};
+  const TChequeCurrency supplierOnSlot2{true, 3, &slot2};
+  const TChequeCurrency euro{true, 2, &slot2};
+  const TChequeCurrency currency7{true, 7, &slot2};
+  const TChequeCurrency noBank{false, 0, nullptr};
+  using enum TChequeWordsCopy;
+  struct TCase {
+    TChequeWordsCopy copy;
+    const char* amount;
+    int language;
+    TChequeCurrency currency;
+    const char* words;
+  };
+  const TCase cases[] = {
+      {Edit, "0", 1, home, ""},
+      {Recurring, "0", 1, noSupplier, ""},
+      {DueList, "0", 1, home, "Non Negociable"},
+      {DueList, "0.004", 2, home, "Non Négociable"},
+      {Edit, "-5", 1, home, "Non Negociable"},
+      {Recurring, "-5", 2, noSupplier, "Non Négociable"},
+      {DueList, "-5", 1, home, "Non Negociable"},
+      // Rounded to cents, halves away from zero, in every copy.
+      {Edit, "12.996", 1, home, "Thirteen Dollars"},
+      {Recurring, "12.996", 1, noSupplier, "Thirteen US Dollars"},
+      {DueList, "12.996", 1, home, "Thirteen Dollars"},
+      {Edit, "12.994", 1, home, "Twelve Dollars and 99 Cents"},
+      {Recurring, "12.994", 2, noSupplier, "Douze US Dollars et 99 US Cents"},
+      {DueList, "12.994", 1, home, "Twelve Dollars and 99 Cents"},
+      // Beyond the words: not negotiable.
+      {Edit, "1000000000", 1, home, "Non Negociable"},
+      {Recurring, "1000000000", 2, noSupplier, "Non Négociable"},
+      {DueList, "1000000000", 1, home, "Non Negociable"},
+      {Edit, "999999999.996", 1, home, "Non Negociable"},
+      // A currency outside 0 to 4, or no bank entry: no currency word.
+      {Edit, "5.25", 1, currency7, "Five and 25"},
+      {DueList, "5", 1, currency7, "Five"},
+      {Edit, "5", 1, noBank, "Five"},
+      {Recurring, "5", 1, noBank, "Five"},
+      // Without a supplier, the currency of the bank entry's slot.
+      {Edit, "5", 1, noSupplier, "Five US Dollars"},
+      {Recurring, "5", 1, noSupplier, "Five US Dollars"},
+      // With a supplier, its currency; the recurring copy always the bank's.
+      {Edit, "5", 1, supplierOnSlot2, "Five Pounds"},
+      {Recurring, "5", 1, supplierOnSlot2, "Five US Dollars"},
+      {DueList, "5", 1, supplierOnSlot2, "Five Pounds"},
+      // Cents only: entry 0 without a supplier in English; the due list's
+      // French text takes the supplier's cent word.
+      {Edit, "0.45", 1, noSupplier, "45 Cents"},
+      {Recurring, "0.45", 1, supplierOnSlot2, "45 Pence"},
+      {Edit, "0.45", 2, euro, "45 Cents"},
+      {DueList, "0.45", 2, euro, "45 Euro Cents"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Folded(AmountInWords(c.copy, C(c.amount), c.language, kWords, c.currency)), QString::fromUtf8(c.words))
+        << static_cast<int>(c.copy) << " " << c.amount;
+}
+
+TEST_P(ChequeTablesTest, GetAmtDescWritesTheWordsOfTheHeaderInEdit) {
+  Table ctrl(*db_, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.Edit();
+  for (int k = 0; k < 5; ++k) {
+    ctrl.FieldByName(QStringLiteral("Ctrl_dollars%1").arg(k + 1)).SetAsString(kWords.Units[static_cast<size_t>(k)]);
+    ctrl.FieldByName(QStringLiteral("Ctrl_cents%1").arg(k + 1)).SetAsString(kWords.Cents[static_cast<size_t>(k)]);
+  }
+  ctrl.Post();
+  const TBankAccount slot2{QStringLiteral("US bank"), 1020, 2};
+  Table header(*db_, QStringLiteral("apchqh"));
+  header.Open();
+  header.Append();
+  header.FieldByName(QStringLiteral("Apchqh_seq")).SetAsInteger(1);
+  header.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(C("125.45"));
+  GetAmtDesc(TChequeWordsCopy::Edit, header, ctrl, 3, &slot2, 1);
+  EXPECT_EQ(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString(),
+            QStringLiteral(" One Hundred  and Twenty Five US Dollars and  45 US Cents"));
+  header.Post();
+  header.Edit();
+  header.FieldByName(QStringLiteral("Apchqh_fou")).SetAsString(QStringLiteral("ACME"));
+  header.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(C("0"));
+  GetAmtDesc(TChequeWordsCopy::Edit, header, ctrl, 3, &slot2, 2);
+  header.Post();
+  EXPECT_EQ(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString(), QString());
+  header.Edit();
+  header.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(C("21"));
+  GetAmtDesc(TChequeWordsCopy::DueList, header, ctrl, 3, nullptr, 2);
+  header.Post();
+  EXPECT_EQ(Folded(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString()), QStringLiteral("Vingt et Un Pounds"));
 }
 
 }  // namespace
