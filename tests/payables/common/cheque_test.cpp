@@ -6,6 +6,10 @@
 #include "payables/common/cheque_tables.h"
 #include "runtime/books/bank_accounts.h"
 #include "runtime/db/table.h"
+#include "runtime/report/report.h"
+#include "runtime/report/report_items.h"
+#include "runtime/report/report_layout.h"
+#include "runtime/report/report_table_source.h"
 #include "runtime/db/work_table.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -314,6 +318,61 @@ TEST_P(ChequeTablesTest, GetAmtDescWritesTheWordsOfTheHeaderInEdit) {
   GetAmtDesc(TChequeWordsCopy::DueList, header, ctrl, 3, nullptr, 2);
   header.Post();
   EXPECT_EQ(Folded(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString()), QStringLiteral("Vingt et Un Pounds"));
+}
+
+// ---- The cheques as a report reads them
+
+// Three cheques, the second without lines, their lines added in turn: each
+// cheque prints with its own lines in the order they were added, in both
+// stubs (the second stub prints also without lines).
+TEST_P(ChequeTablesTest, TheReportSourceReadsChequesAsMasterAndTheirLinesAsDetail) {
+  Table header(*db_, QStringLiteral("apchqh")), lineTable(*db_, QStringLiteral("apchqd"));
+  header.Open();
+  lineTable.Open();
+  const char* payees[] = {"Acme", "Bolt", "Cogs"};
+  for (int seq = 3; seq >= 1; --seq) {
+    header.Append();
+    header.FieldByName(QStringLiteral("Apchqh_seq")).SetAsInteger(seq);
+    header.FieldByName(QStringLiteral("Apchqh_nom")).SetAsString(QLatin1String(payees[seq - 1]));
+    header.Post();
+  }
+  const std::pair<int, const char*> added[] = {{3, "C1"}, {1, "A1"}, {3, "C2"}, {1, "A2"}, {1, "A3"}};
+  int cents = 1000;
+  for (const auto& [seq, invoice] : added) {
+    lineTable.Append();
+    lineTable.FieldByName(QStringLiteral("Apchqd_seq")).SetAsInteger(seq);
+    lineTable.FieldByName(QStringLiteral("Apchqd_invoice")).SetAsString(QLatin1String(invoice));
+    lineTable.FieldByName(QStringLiteral("Apchqd_payment")).SetMoneyCount(cents * 100 + 5);  // 10.0005, 11.0005...
+    lineTable.Post();
+    cents += 100;
+  }
+
+  TTableDataSource cheques(header);
+  TTableDataSource lines(lineTable);
+  lines.SetMasterLink(&cheques, QStringLiteral("Apchqh_seq"), QStringLiteral("BySeq"));
+  TReport report;
+  report.SetDataSource(&cheques);
+  TReportBand* cheque = report.AddBand(TBandType::Detail, QStringLiteral("ChequeBand"), 30);
+  new TReportField(cheque, QStringLiteral("Payee"), &cheques, QStringLiteral("Apchqh_nom"));
+  TReportBand* stub1 = report.AddSubDetail(cheque, &lines, QStringLiteral("Stub1Band"), 20);
+  new TReportField(stub1, QStringLiteral("Invoice"), &lines, QStringLiteral("Apchqd_invoice"));
+  auto* payment = new TReportField(stub1, QStringLiteral("Payment"), &lines, QStringLiteral("Apchqd_payment"));
+  payment->SetDesignMask(QStringLiteral("0.0000"));
+  payment->SetLeft(200);
+  TReportBand* stub2 = report.AddSubDetail(cheque, &lines, QStringLiteral("Stub2Band"), 20);
+  stub2->SetPrintIfEmpty(true);
+  new TReportField(stub2, QStringLiteral("Invoice2"), &lines, QStringLiteral("Apchqd_invoice"));
+
+  TLayoutResult result;
+  const auto pages = LayoutPages(report, &result);
+  ASSERT_TRUE(result.ok) << result.error.toStdString();
+  ASSERT_EQ(pages.size(), 1u);
+  QStringList printed;
+  for (const TPageText& text : pages[0].texts) printed << text.item + QLatin1Char('=') + text.text;
+  EXPECT_EQ(printed, QStringList({"Payee=Acme", "Invoice=A1", "Payment=11.0005", "Invoice=A2", "Payment=13.0005",
+                                  "Invoice=A3", "Payment=14.0005", "Invoice2=A1", "Invoice2=A2", "Invoice2=A3",
+                                  "Payee=Bolt", "Payee=Cogs", "Invoice=C1", "Payment=10.0005",
+                                  "Invoice=C2", "Payment=12.0005", "Invoice2=C1", "Invoice2=C2"}));
 }
 
 }  // namespace
