@@ -47,10 +47,20 @@ bool TTableDataSource::Eof() const {
   return !masterValue_.isValid() || !OnMasterValue();
 }
 
+int TTableDataSource::FieldIndex(const QString& field) const {
+  auto it = positions_.constFind(field);
+  if (it == positions_.constEnd()) {
+    const TField* f = table_.FindField(field);
+    it = positions_.insert(field, f ? f->Index() : -1);
+  }
+  return *it;
+}
+
 QVariant TTableDataSource::Value(const QString& field) const {
   if (Eof()) return {};
-  TField* f = table_.FindField(field);
-  if (!f) return {};
-  if (f->DataType() == TFieldType::Money && !f->IsNull()) return QVariant::fromValue(f->AsCurrency());
-  return f->Value();
+  const int index = FieldIndex(field);
+  if (index < 0) return {};
+  TField& f = table_.Fields(index);
+  if (f.DataType() == TFieldType::Money && !f.IsNull()) return QVariant::fromValue(f.AsCurrency());
+  return f.Value();
 }

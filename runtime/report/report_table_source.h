@@ -4,6 +4,7 @@
 // and filter, never the whole table. A source linked to a master source is
 // a detail set read through an index.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -37,6 +38,7 @@ class TTableDataSource : public TReportDataSource {
 
  private:
   bool OnMasterValue() const;
+  int FieldIndex(const QString& field) const;
 
   Table& table_;
   const TReportDataSource* master_ = nullptr;
@@ -46,4 +48,7 @@ class TTableDataSource : public TReportDataSource {
   // The cursor stands on the first row of its value of the link field (or
   // at the end), so that rows equal to the next master value start here.
   bool atGroupStart_ = false;
+  // Field positions by the names asked for (-1: no such field), so that a
+  // report's many reads of a field cost one lookup.
+  mutable QHash<QString, int> positions_;
 };

@@ -375,4 +375,43 @@ TEST_P(ChequeTablesTest, TheReportSourceReadsChequesAsMasterAndTheirLinesAsDetai
                                   "Invoice=C2", "Payment=12.0005", "Invoice2=C1", "Invoice2=C2"}));
 }
 
+// A list read in order: the lines' cursor already stands on the next
+// cheque's lines, so the detail set searches once and reads its rows in
+// windows, not one search per cheque (the statements are counted).
+TEST_P(ChequeTablesTest, ChequesReadInOrderCostTheirLinesNoSearchEach) {
+  constexpr int kCheques = 300;
+  {
+    TAtomicWrite scope(*db_);
+    Table header(*db_, QStringLiteral("apchqh")), lineTable(*db_, QStringLiteral("apchqd"));
+    header.Open();
+    lineTable.Open();
+    for (int seq = 1; seq <= kCheques; ++seq) {
+      header.Append();
+      header.FieldByName(QStringLiteral("Apchqh_seq")).SetAsInteger(seq);
+      header.Post();
+      for (int l = 0; l < (seq % 5 == 0 ? 0 : 2); ++l) {  // every fifth cheque without lines
+        lineTable.Append();
+        lineTable.FieldByName(QStringLiteral("Apchqd_seq")).SetAsInteger(seq);
+        lineTable.Post();
+      }
+    }
+    scope.Commit();
+  }
+  Table header(*db_, QStringLiteral("apchqh")), lineTable(*db_, QStringLiteral("apchqd"));
+  header.Open();
+  lineTable.Open();
+  TTableDataSource cheques(header), lines(lineTable);
+  lines.SetMasterLink(&cheques, QStringLiteral("Apchqh_seq"), QStringLiteral("BySeq"));
+  const qint64 before = db_->StatementCount();
+  int read = 0, linesRead = 0;
+  for (cheques.First(); !cheques.Eof(); cheques.Next(), ++read)
+    for (lines.First(); !lines.Eof(); lines.Next(), ++linesRead)
+      EXPECT_EQ(lines.Value(QStringLiteral("Apchqd_seq")).toInt(), cheques.Value(QStringLiteral("Apchqh_seq")).toInt());
+  EXPECT_EQ(read, kCheques);
+  EXPECT_EQ(linesRead, kCheques / 5 * 4 * 2);
+  // The cheques without lines cost a search each (60); everything else a
+  // few windows.
+  EXPECT_LT(db_->StatementCount() - before, kCheques / 5 + 30);
+}
+
 }  // namespace
