@@ -1007,38 +1007,51 @@ Database::~Database() {
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   c.inScope = false;
   released = c.ReleaseAllLocks() && released;
-  if (c.setUpFd >= 0) ::close(c.setUpFd);
+  for (const int fd : c.setUpFd)
+    if (fd >= 0) ::close(fd);
   KeepOrCloseConnection(c, released);
 }
 
-bool Database::TryLockSetUp() {
+namespace {
+
+// The advisory lock key (PostgreSQL) and the file (SQLite) of each set-up lock.
+int SetUpLockKey(Database::TSetUpLock which) { return which == Database::TSetUpLock::Folder ? -2 : -3; }
+QString SetUpLockFile(Database::TSetUpLock which) {
+  return which == Database::TSetUpLock::Folder ? QStringLiteral(".hbsetup.lock") : QStringLiteral(".hbcompanies.lock");
+}
+
+}  // namespace
+
+bool Database::TryLockSetUp(TSetUpLock which) {
   TDbCore& c = *core_;
-  if (c.setUpHeld) return true;
+  const int n = static_cast<int>(which);
+  if (c.setUpHeld[n]) return true;
   if (c.IsPg()) {
-    c.setUpHeld = c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2);
-    return c.setUpHeld;
+    c.setUpHeld[n] = c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), SetUpLockKey(which));
+    return c.setUpHeld[n];
   }
-  const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(QStringLiteral(".hbsetup.lock")));
+  const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(SetUpLockFile(which)));
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kSuiteFileMode);
   if (fd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the set-up lock of %1.").arg(c.folder));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }
-  c.setUpFd = fd;
-  c.setUpHeld = true;
+  c.setUpFd[n] = fd;
+  c.setUpHeld[n] = true;
   return true;
 }
 
-void Database::UnlockSetUp() {
+void Database::UnlockSetUp(TSetUpLock which) {
   TDbCore& c = *core_;
-  if (!c.setUpHeld) return;
-  c.setUpHeld = false;
+  const int n = static_cast<int>(which);
+  if (!c.setUpHeld[n]) return;
+  c.setUpHeld[n] = false;
   if (c.IsPg()) {
-    c.PgAdvisory(QStringLiteral("pg_advisory_unlock"), SetUpLockClass(c), -2);
-  } else if (c.setUpFd >= 0) {
-    ::close(c.setUpFd);
-    c.setUpFd = -1;
+    c.PgAdvisory(QStringLiteral("pg_advisory_unlock"), SetUpLockClass(c), SetUpLockKey(which));
+  } else if (c.setUpFd[n] >= 0) {
+    ::close(c.setUpFd[n]);
+    c.setUpFd[n] = -1;
   }
 }
 
@@ -1082,9 +1095,12 @@ void Database::Reconnect() {
       it = c.rowLocks.erase(it);
     }
   }
-  if (c.setUpHeld && c.IsPg() && !c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2)) {
-    c.setUpHeld = false;
-    lost << QStringLiteral("the set-up lock");
+  for (const TSetUpLock which : {TSetUpLock::Folder, TSetUpLock::Companies}) {
+    bool& held = c.setUpHeld[static_cast<int>(which)];
+    if (held && c.IsPg() && !c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), SetUpLockKey(which))) {
+      held = false;
+      lost << QStringLiteral("the set-up lock");
+    }
   }
   // A record in edit keeps its edit only when nobody changed it meanwhile.
   for (Table* t : c.tables)

@@ -62,8 +62,10 @@ struct TDbCore {
   QString conn;
   QSqlDatabase db;
   std::unique_ptr<TLockFile> lockFile;  // SQLite: record and table locks
-  int setUpFd = -1;  // SQLite: the set-up lock's file, while held
-  bool setUpHeld = false;
+  // The set-up locks (Database::TSetUpLock): SQLite holds each one's file
+  // while it is held.
+  int setUpFd[2] = {-1, -1};
+  bool setUpHeld[2] = {false, false};
 
   QHash<TRowKey, TRowLockState> rowLocks;
   QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
