@@ -191,10 +191,10 @@ class Table {
   // record stays in insert and the answer is false. It fails nothing, so an
   // atomic write needs no savepoint around it.
   bool PostUnlessKeyExists();
-  // Appends `count` records in one statement: record i starts blank in
-  // insert and `fill(i)` sets its fields; then all are written at once, or
-  // none (a duplicate key raises kDbKeyViolation). The cursor ends on the
-  // last one.
+  // Appends `count` records (on PostgreSQL in one statement): record i
+  // starts blank in insert and `fill(i)` sets its fields; then all are
+  // written, or none (a duplicate key raises kDbKeyViolation). The cursor
+  // ends on the last one.
   void AppendRecords(int count, const std::function<void(int)>& fill);
   void Cancel();
   void Delete();
