@@ -77,3 +77,30 @@ TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link) {
   guard.start(20000);
   return CallPlugin(ProgramDir(), name, link);
 }
+
+TTestStations::~TTestStations() { KillAll(); }
+
+QProcess* TTestStations::Start(const QString& program, const QStringList& args) {
+  auto p = std::make_unique<QProcess>();
+  p->setProgram(ProgramDir() + QLatin1Char('/') + program);
+  p->setArguments(args);
+  p->start();
+  processes_.push_back(std::move(p));
+  return processes_.back().get();
+}
+
+void TTestStations::KillAll() {
+  for (auto& p : processes_) {
+    p->kill();
+    p->waitForFinished(5000);
+  }
+  processes_.clear();
+}
+
+bool TTestStations::WaitForLine(QProcess* p, const QByteArray& word) {
+  for (;;) {
+    while (p->canReadLine())
+      if (p->readLine().trimmed() == word) return true;
+    if (!p->waitForReadyRead(30000)) return false;
+  }
+}
