@@ -4,7 +4,10 @@
 #include <QShowEvent>
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/lang/intl_strings.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/link/application.h"
+#include "runtime/link/linku.h"
 #include "runtime/settings/settings_store.h"
 #include "ui_sendmail_frm.h"
 #include "ui_sendmaildlg.h"
@@ -19,6 +22,19 @@ const char* const kInvalidHostPrompt = "Specify a new host:";
 const char* const kHeaderIncomplete = "Header Incomplete.";
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
+
+// The refusal of a mail password file in the user's language: the message
+// line of its reason (holder "MailStrings" of the form in the runtime's
+// language table), with the file's path; the English text of the exception
+// when no table has the line.
+QString PasswordFileText(QWidget* form, const EMailPasswordFile& e) {
+  TIntlStrings holder(form);
+  holder.setObjectName(QStringLiteral("MailStrings"));
+  TranslateLibraryForm(form, kRuntimeLanguageCode);
+  const QString line = MessageLineOrEnglish(holder.Strings(), static_cast<int>(e.FileReason()), kRuntimeLanguageCode,
+                                            LinkSection.LangCode, form->objectName(), holder.objectName());
+  return line.isEmpty() ? e.Message() : line.arg(e.Path());
+}
 
 }  // namespace
 
@@ -66,8 +82,8 @@ void Tsendmail_frm::Connect() {
     if (!server.User.isEmpty()) {
       try {
         server.Password = ReadMailPassword(MailPasswordPath());
-      } catch (const EMailError& e) {
-        MessageDlg(e.Message(), TMsgKind::Error, mbOK, this);
+      } catch (const EMailPasswordFile& e) {
+        MessageDlg(PasswordFileText(this, e), TMsgKind::Error, mbOK, this);
         throw;
       }
     }

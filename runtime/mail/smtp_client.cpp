@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,33 +66,41 @@ QString MailPasswordPath() {
   return QFileInfo(TSettingsStore::UserPath()).dir().filePath(QStringLiteral("mail-password"));
 }
 
+EMailPasswordFile::EMailPasswordFile(Reason reason, QString path, QString message)
+    : EMailError(std::move(message)), reason_(reason), path_(std::move(path)) {}
+EMailPasswordFile::~EMailPasswordFile() = default;
+
 QByteArray ReadMailPassword(const QString& path) {
+  using R = EMailPasswordFile::Reason;
   // Opened first and checked through the descriptor, so the file checked is
   // the file read.
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    throw EMailError(QStringLiteral("The mail password file %1 cannot be read (%2): nothing was sent.")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    throw EMailPasswordFile(R::Unreadable, path,
+                            QStringLiteral("The mail password file %1 cannot be read (%2): nothing was sent.")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   }
   struct stat st {};
-  QString refusal;
+  std::optional<EMailPasswordFile> refusal;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    refusal = QStringLiteral("The mail password file %1 is not a file: nothing was sent.").arg(path);
+    refusal.emplace(R::NotAFile, path, QStringLiteral("The mail password file %1 is not a file: nothing was sent.").arg(path));
   else if (st.st_uid != ::geteuid())
-    refusal = QStringLiteral("The mail password file %1 belongs to another account: nothing was sent. "
-                             "Keep your own copy, readable by you only.").arg(path);
+    refusal.emplace(R::OtherOwner, path,
+                    QStringLiteral("The mail password file %1 belongs to another account: nothing was sent. "
+                                   "Keep your own copy, readable by you only.").arg(path));
   else if ((st.st_mode & 077) != 0)
-    refusal = QStringLiteral("The mail password file %1 can be read by other accounts: nothing was sent. "
-                             "Make it readable by you only (chmod 600 %1) and change the password.").arg(path);
+    refusal.emplace(R::OthersCanRead, path,
+                    QStringLiteral("The mail password file %1 can be read by other accounts: nothing was sent. "
+                                   "Make it readable by you only (chmod 600 %1) and change the password.").arg(path));
   QByteArray content;
-  if (refusal.isEmpty()) {
+  if (!refusal) {
     char chunk[1024];
     ssize_t n;
     while (content.size() < 4096 && (n = ::read(fd, chunk, sizeof chunk)) > 0) content.append(chunk, n);
   }
   ::close(fd);
-  if (!refusal.isEmpty()) throw EMailError(refusal);
+  if (refusal) throw *refusal;
   const qsizetype eol = content.indexOf('\n');
   QByteArray password = eol < 0 ? content : content.left(eol);
   if (password.endsWith('\r')) password.chop(1);

@@ -34,11 +34,25 @@ struct TSmtpServer {
 // (TSettingsStore::UserPath), never in the settings themselves.
 QString MailPasswordPath();
 
+// A mail password file that may not be used; nothing was sent.
+class EMailPasswordFile : public EMailError {
+ public:
+  enum class Reason { OthersCanRead, OtherOwner, NotAFile, Unreadable };
+  EMailPasswordFile(Reason reason, QString path, QString message);
+  ~EMailPasswordFile() override;
+  Reason FileReason() const { return reason_; }
+  const QString& Path() const { return path_; }
+
+ private:
+  Reason reason_;
+  QString path_;
+};
+
 // The password in `path` (its first line, without the line end). A missing
 // file gives an empty password: no sign-in. A file that another account can
 // read (any permission for its group or others), that belongs to another
-// account or that cannot be read raises EMailError naming the file, and
-// nothing is sent.
+// account or that cannot be read raises EMailPasswordFile naming the file,
+// and nothing is sent.
 QByteArray ReadMailPassword(const QString& path);
 
 // Whether the host is this machine (a loopback name or address), where

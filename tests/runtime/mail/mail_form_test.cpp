@@ -9,8 +9,10 @@
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/sendmail_frm.h"
+#include "runtime/link/linku.h"
 #include "runtime/settings/settings_store.h"
 #include "tests/runtime/mail/smtp_test_server.h"
+#include "tests/support/test_support.h"
 #include "ui_sendmail_frm.h"
 
 namespace {
@@ -102,12 +104,16 @@ TEST_F(MailFormTest, FailuresAreShownAndRaised) {
 // refuses one that other accounts can read before anything connects.
 TEST_F(MailFormTest, ConnectSignsInWithTheUsersPasswordFile) {
   TTestSmtpServer server({.User = "marie", .Password = "s3cret"});
-  const QString path = MailPasswordPath();
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("s3cret\n");
-  file.close();
-  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+  const auto writePasswordFile = [](mode_t mode) {
+    const QString path = MailPasswordPath();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("s3cret\n");
+    file.close();
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    return path;
+  };
+  const QString path = writePasswordFile(0644);
   {
     Tsendmail_frm form;
     Fill(form, server.Port());
@@ -115,6 +121,23 @@ TEST_F(MailFormTest, ConnectSignsInWithTheUsersPasswordFile) {
     ASSERT_EQ(shown_.size(), 1);
     EXPECT_TRUE(shown_[0].contains(path) && shown_[0].contains(QStringLiteral("chmod 600"))) << shown_[0].toStdString();
     EXPECT_FALSE(form.Client().IsConnected());
+  }
+  EXPECT_EQ(server.Connections(), 0);
+  shown_.clear();
+  {
+    // In the user's language, from the runtime's language table.
+    QTemporaryDir languages;
+    TModuleTestSurroundings surroundings(languages.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+    const QString saved = LinkSection.LangCode;
+    LinkSection.LangCode = QStringLiteral("fr");
+    const QString frenchPath = writePasswordFile(0640);
+    Tsendmail_frm form;
+    Fill(form, server.Port());
+    EXPECT_THROW(form.Connect(), EMailError);
+    LinkSection.LangCode = saved;
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_TRUE(shown_[0].startsWith(QStringLiteral("Le fichier de mot de passe de courriel %1 peut être lu").arg(frenchPath)))
+        << shown_[0].toStdString();
   }
   EXPECT_EQ(server.Connections(), 0);
   shown_.clear();

@@ -29,6 +29,7 @@
 #include "shell/core/passwords.h"
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/logo_app_form.h"
+#include "tests/runtime/db/db_test_config.h"
 
 namespace {
 
@@ -239,6 +240,30 @@ TEST_F(DeskSecurityTest, SetUpProgramReadsPasswordsFromStandardInput) {
   RunSetup({QStringLiteral("--data"), dataDir_, QStringLiteral("--user"), QStringLiteral("CAROL")}, "", &code);
   EXPECT_NE(code, 0);
   EXPECT_EQ(ReadSignOnUsers(*root).size(), 2u);
+}
+
+// The administrator's set-up of a PostgreSQL server through the set-up
+// program: the group of the settings' Role and a new member whose password
+// comes on standard input; the member then works without the superuser.
+TEST_F(DeskSecurityTest, SetUpProgramMakesTheServersGroupAndMembers) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  WritePgSettings(cluster.Config());
+  Store().WriteString(QStringLiteral("Database"), QStringLiteral("Role"), QStringLiteral("hollenby"));
+  int code = 0;
+  EXPECT_TRUE(RunSetup({QStringLiteral("--member"), QStringLiteral("carol")}, {}, &code).contains(QStringLiteral("--postgres-setup")));
+  EXPECT_EQ(code, 1);
+  const QString out = RunSetup({QStringLiteral("--postgres-setup"), QStringLiteral("postgres"), QStringLiteral("--member"),
+                                QStringLiteral("carol")},
+                               "carol-Secret3\n", &code);
+  ASSERT_EQ(code, 0) << out.toStdString();
+  ASSERT_TRUE(cluster.RequirePasswords()) << cluster.Error().toStdString();
+  Store().WriteString(QStringLiteral("Database"), QStringLiteral("User"), QStringLiteral("carol"));
+  TDbConfig carol = DbConfigFromSettings();
+  carol.PgPassword = QStringLiteral("carol-Secret3");
+  Database root(carol, dataDir_);
+  CreateRootTables(root);
+  EXPECT_TRUE(root.TableExists(QStringLiteral("comp.db")));
 }
 
 }  // namespace
