@@ -56,7 +56,7 @@ TPaymentPosting::TPaymentPosting(Database& db, const TPaymentProfile& profile)
   // The control and bank accounts as the screen takes them, once.
   ctrl_.First();
   control_ = ControlAccounts(ctrl_, profile_.Ledger);
-  bank_ = BankAccounts(ctrl_);
+  bank_ = BankAccountSlots(ctrl_);
 }
 
 TPaymentPosting::~TPaymentPosting() = default;

@@ -118,7 +118,7 @@ TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, in
   count_ = 0;
   SetTotals(Currency(), Currency());
   const std::array<int, 5> control = ControlAccounts(ctrl, profile_.Ledger);
-  const std::array<int, 5> bank = BankAccounts(ctrl);
+  const std::array<int, 5> bank = BankAccountSlots(ctrl);
   const bool knownCurrency = currency >= 0 && currency <= 4;
   if (!glm.IndexName().isEmpty()) glm.SetIndexName(QString());
   const auto description = [&](int account) -> std::optional<QString> {

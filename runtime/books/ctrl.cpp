@@ -107,7 +107,7 @@ void InitCurrenciesFromCtrl(Table& ctrl) {
   InitCurrencies(sign(1), sign(2), sign(3), sign(4));
 }
 
-std::array<int, 5> BankAccounts(Table& ctrl) {
+std::array<int, 5> BankAccountSlots(Table& ctrl) {
   std::array<int, 5> accounts{};
   for (int k = 0; k < 5; ++k) accounts[static_cast<size_t>(k)] = ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt%1").arg(k + 1)).AsInteger();
   return accounts;

@@ -37,4 +37,4 @@ void InitCurrenciesFromCtrl(Table& ctrl);
 
 // The five bank accounts of the control record, `Ctrl_bank_accnt1` ..
 // `Ctrl_bank_accnt5`: those of currencies 0 to 4 (the current row of `ctrl`).
-std::array<int, 5> BankAccounts(Table& ctrl);
+std::array<int, 5> BankAccountSlots(Table& ctrl);

@@ -37,6 +37,20 @@ QString RunTool(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+TThrowawayCertificate MakeThrowawayCertificate(const QString& folder, const QString& name) {
+  const TThrowawayCertificate c{QDir(folder).filePath(name + QStringLiteral(".crt")),
+                                QDir(folder).filePath(name + QStringLiteral(".key"))};
+  const QString made = RunTool(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+       QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
+       QStringLiteral("-keyout"), c.Key, QStringLiteral("-out"), c.Cert});
+  if (made.startsWith(QLatin1Char('<'))) return {};
+  return c;
+}
+
 TModuleTestSurroundings::TModuleTestSurroundings(const QString& folder, const QString& languageSources)
     : savedSettings_(qgetenv("HOLLENBY_SETTINGS")), hadSettings_(qEnvironmentVariableIsSet("HOLLENBY_SETTINGS")) {
   qputenv("HOLLENBY_SETTINGS", QDir(folder).filePath(QStringLiteral("settings.ini")).toLocal8Bit());

@@ -27,6 +27,15 @@ TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link);
 // when it could not run or failed.
 QString RunTool(const QString& program, const QStringList& args);
 
+// A self-signed certificate for localhost and 127.0.0.1 made for the test
+// alone (no authority vouches for it): `name`.crt and `name`.key in
+// `folder`. Empty paths when it could not be made.
+struct TThrowawayCertificate {
+  QString Cert;
+  QString Key;
+};
+TThrowawayCertificate MakeThrowawayCertificate(const QString& folder, const QString& name);
+
 // A module's surroundings for a test: the settings file and the languages
 // folder inside `folder`, the language tables loaded from the source
 // folder `languageSources`; both put back as they were when it goes.
