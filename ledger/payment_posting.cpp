@@ -73,14 +73,20 @@ QList<TPaymentLine> TPaymentPosting::ReadLines(TPaymentWork& work) {
 }
 
 QList<TPaymentPosting::TOpenPayment> TPaymentPosting::ReadPayments(TPaymentWork& work) {
-  const TSqlDialect& d = db_.Dialect();
-  QString extras;
-  for (int k = 0; k < profile_.PaymentRowFields.size(); ++k)
-    extras += QStringLiteral(", %1 AS x%2").arg(TSqlDialect::QuoteName(profile_.PaymentRowFields[k].second)).arg(k);
-  Query q(db_, QStringLiteral("SELECT car_client AS p, car_invoice AS i, car_date AS d, car_du_date AS u, %1 AS a, %2 AS y%3 "
-                              "FROM %4 WHERE car_payment <> 0 ORDER BY car_invoice, car_seq")
-                   .arg(d.MoneyCount(QStringLiteral("COALESCE(car_amount, 0)")), d.MoneyCount(QStringLiteral("car_payment")),
-                        extras, TSqlDialect::QuoteName(TableKey(work.OpenDocumentsName()))));
+  // Prepared once per work table: each posting runs it again.
+  if (!payments_ || paymentsTable_ != work.OpenDocumentsName()) {
+    const TSqlDialect& d = db_.Dialect();
+    QString extras;
+    for (int k = 0; k < profile_.PaymentRowFields.size(); ++k)
+      extras += QStringLiteral(", %1 AS x%2").arg(TSqlDialect::QuoteName(profile_.PaymentRowFields[k].second)).arg(k);
+    paymentsTable_ = work.OpenDocumentsName();
+    payments_ = std::make_unique<Query>(
+        db_, QStringLiteral("SELECT car_client AS p, car_invoice AS i, car_date AS d, car_du_date AS u, %1 AS a, %2 AS y%3 "
+                            "FROM %4 WHERE car_payment <> 0 ORDER BY car_invoice, car_seq")
+                 .arg(d.MoneyCount(QStringLiteral("COALESCE(car_amount, 0)")), d.MoneyCount(QStringLiteral("car_payment")),
+                      extras, TSqlDialect::QuoteName(TableKey(paymentsTable_))));
+  }
+  Query& q = *payments_;
   q.Open();
   QList<TOpenPayment> payments;
   for (; !q.Eof(); q.Next()) {
@@ -94,6 +100,7 @@ QList<TPaymentPosting::TOpenPayment> TPaymentPosting::ReadPayments(TPaymentWork&
     for (int k = 0; k < profile_.PaymentRowFields.size(); ++k) p.Extras << q.Value(QStringLiteral("x%1").arg(k));
     payments.append(p);
   }
+  q.Close();
   return payments;
 }
 
@@ -103,14 +110,23 @@ QHash<int, int> TPaymentPosting::Chart(const QList<TPaymentLine>& lines) {
     if (!line.Blank && !wanted.contains(line.Account)) wanted.append(line.Account);
   QHash<int, int> chart;
   if (wanted.isEmpty()) return chart;
-  QStringList marks;
-  for (int i = 0; i < wanted.size(); ++i) marks << QStringLiteral(":a%1").arg(i);
-  Query q(db_, QStringLiteral("SELECT glm_account AS a, glm_currency AS c FROM glm WHERE glm_account IN (%1)")
-                   .arg(marks.join(QLatin1Char(','))));
-  for (int i = 0; i < wanted.size(); ++i) q.SetParam(QStringLiteral("a%1").arg(i), wanted[i]);
+  // One statement prepared once for the accounts of up to 20 lines (the
+  // unused places repeat the first account).
+  const int places = std::max(static_cast<int>(wanted.size()), kDistributionLines);
+  if (!chart_ || chartPlaces_ != places) {
+    QStringList marks;
+    for (int i = 0; i < places; ++i) marks << QStringLiteral(":a%1").arg(i);
+    chartPlaces_ = places;
+    chart_ = std::make_unique<Query>(
+        db_, QStringLiteral("SELECT glm_account AS a, glm_currency AS c FROM glm WHERE glm_account IN (%1)")
+                 .arg(marks.join(QLatin1Char(','))));
+  }
+  Query& q = *chart_;
+  for (int i = 0; i < places; ++i) q.SetParam(QStringLiteral("a%1").arg(i), wanted.value(i, wanted[0]));
   q.Open();
   for (; !q.Eof(); q.Next())
     chart.insert(static_cast<int>(q.AsInteger(QStringLiteral("a"))), static_cast<int>(q.AsInteger(QStringLiteral("c"))));
+  q.Close();
   return chart;
 }
 

@@ -10,10 +10,12 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "ledger/payment_profile.h"
 #include "ledger/payment_work.h"
 #include "runtime/db/database.h"
+#include "runtime/db/query.h"
 #include "runtime/db/retry_wait.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
@@ -107,5 +109,9 @@ class TPaymentPosting {
   TPaymentProfile profile_;
   Table ctrl_, party_, trx_, concil_, header_, lines_, tjlh_, tjld_;
   std::array<int, 5> control_{}, bank_{};
+  // The reads of every posting, prepared once.
+  std::unique_ptr<Query> chart_, payments_;
+  int chartPlaces_ = 0;
+  QString paymentsTable_;
   std::function<void(TPaymentStep)> stepHook_;
 };

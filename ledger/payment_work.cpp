@@ -69,9 +69,15 @@ void TPaymentWork::Reopen(Table& table, const QString& index) {
   else table.First();
 }
 
+// The session's own tables need no table lock to be emptied: one statement,
+// and the cursor is read again from the start by its next move.
+void TPaymentWork::Clear(Table& table, const QString& name) {
+  if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();
+  Query(db_, QStringLiteral("DELETE FROM %1").arg(Q(TableKey(name)))).ExecSql();
+}
+
 void TPaymentWork::FillOpenDocuments(const QString& partner) {
   const TLedgerProfile& l = profile_.Ledger;
-  db_.EmptyTable(docsName_);
   // The first row of an invoice in the ledger's order: the rows of one
   // partner and invoice follow the ledger's primary key.
   QStringList order;
@@ -97,12 +103,17 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
                       .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), outer.join(QLatin1Char(',')),
                            inner.join(QLatin1Char(',')), Q(TableKey(l.TrxTable)), Q(l.TrxParty)));
   fill.SetParam(QStringLiteral("partner"), partner);
-  fill.ExecSql();
+  {
+    TAtomicWrite scope(db_);
+    Clear(docs_, docsName_);
+    fill.ExecSql();
+    scope.Commit();
+  }
   Reopen(docs_, kInvoiceIndex);
 }
 
 TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank) {
-  db_.EmptyTable(linesName_);
+  Clear(lines_, linesName_);
   Reopen(lines_, QString());
   count_ = 0;
   SetTotals(Currency(), Currency());
@@ -186,8 +197,12 @@ void TPaymentWork::SetTotals(Currency debit, Currency credit) {
 }
 
 void TPaymentWork::Empty() {
-  db_.EmptyTable(docsName_);
-  db_.EmptyTable(linesName_);
+  {
+    TAtomicWrite scope(db_);
+    Clear(docs_, docsName_);
+    Clear(lines_, linesName_);
+    scope.Commit();
+  }
   Reopen(docs_, kInvoiceIndex);
   Reopen(lines_, QString());
   SetTotals(Currency(), Currency());

@@ -91,6 +91,7 @@ class TPaymentWork {
   const QString& DistributionName() const { return linesName_; }
 
  private:
+  void Clear(Table& table, const QString& name);
   void RecomputeTotals();
   void SetTotals(Currency debit, Currency credit);
   void Reopen(Table& table, const QString& index);

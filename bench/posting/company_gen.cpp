@@ -54,3 +54,21 @@ void GenerateCompany(Database& db, const TGeneratedCompany& size) {
     scope.Commit();
   }
 }
+
+void AddGeneratedBankAccounts(Database& db) {
+  TAtomicWrite scope(db);
+  Query(db, QStringLiteral("UPDATE ctrl SET ctrl_bank_accnt1 = 1000, ctrl_bank_accnt2 = 1010")).ExecSql();
+  Query(db, QStringLiteral("INSERT INTO glm (glm_account, glm_description, glm_currency) VALUES (1010, 'Second bank', 0)")).ExecSql();
+  Query(db, QStringLiteral("UPDATE sup SET sup_bank_account = CASE WHEN substr(sup_code, 7, 1) IN ('0', '2', '4', '6', '8') "
+                           "THEN 1000 ELSE 1010 END"))
+      .ExecSql();
+  scope.Commit();
+}
+
+bool ReadGeneratedCompanyOption(const QString& key, const QString& value, TGeneratedCompany& size, int& docs) {
+  if (key == QLatin1String("--suppliers")) size.Suppliers = std::max(1, value.toInt());
+  else if (key == QLatin1String("--rows")) size.CapRows = std::max(0, value.toInt());
+  else if (key == QLatin1String("--docs")) docs = std::max(1, value.toInt());
+  else return false;
+  return true;
+}

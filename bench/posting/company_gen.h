@@ -20,5 +20,15 @@ QString GeneratedSupplierCode(int n);
 // Creates the tables (dropping any of the same names first) and fills them.
 void GenerateCompany(Database& db, const TGeneratedCompany& size);
 
+// Two bank accounts, 1000 and 1010, as the control record's
+// `Ctrl_bank_accnt1` and `Ctrl_bank_accnt2` and in the chart; the
+// suppliers' own bank account (`Sup_bank_account`) alternates between them.
+void AddGeneratedBankAccounts(Database& db);
+
+// The options of the benchmarks on the generated company: --suppliers N,
+// --rows N (payables rows) and --docs N (documents posted); false for any
+// other key.
+bool ReadGeneratedCompanyOption(const QString& key, const QString& value, TGeneratedCompany& size, int& docs);
+
 // A money value bound as the backend stores it.
 QVariant MoneyParam(const Database& db, Currency amount);

@@ -274,10 +274,8 @@ int main(int argc, char** argv) {
   const bool known = ReadBenchArguments(
       app.arguments(), o.backends, o.folder,
       [&](const QString& k, const QString& v) {
-        if (k == QLatin1String("--suppliers")) o.size.Suppliers = std::max(1, v.toInt());
-        else if (k == QLatin1String("--rows")) o.size.CapRows = std::max(0, v.toInt());
-        else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
-        else if (k == QLatin1String("--stations")) o.stations = std::max(0, v.toInt());
+        if (ReadGeneratedCompanyOption(k, v, o.size, o.docs)) return true;
+        if (k == QLatin1String("--stations")) o.stations = std::max(0, v.toInt());
         else if (k == QLatin1String("--rounds")) o.rounds = std::max(1, v.toInt());
         else return false;
         return true;
