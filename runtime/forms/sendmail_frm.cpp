@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/link/application.h"
 #include "runtime/settings/settings_store.h"
 #include "ui_sendmail_frm.h"
@@ -25,12 +26,14 @@ QString Text(const char* text) { return QString::fromUtf8(text); }
 TSendMailDlg::TSendMailDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::SendMailDlg>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  TranslateLibraryForm(this, kRuntimeLanguageCode);
 }
 
 TSendMailDlg::~TSendMailDlg() = default;
 
 Tsendmail_frm::Tsendmail_frm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::sendmail_frm>()) {
   ui->setupUi(this);
+  TranslateLibraryForm(this, kRuntimeLanguageCode);
   client_.SetStatusHandler([this](const TSmtpStatus& s) { ShowStatus(s); });
   connect(ui->Button1, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Connect); });
   connect(ui->Button2, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Disconnect); });
