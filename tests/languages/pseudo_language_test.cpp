@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "ui_buyentry_frm.h"
 #include "ui_comp_passwd_frm.h"
 #include "ui_contact_us.h"
+#include "ui_default_info.h"
 #include "ui_error_form.h"
 #include "ui_export_dialog.h"
 #include "ui_export_dialog1.h"
@@ -74,20 +76,22 @@ const std::vector<TFormCase>& Forms() {
       {"shell/deskmain/properties_dlg.ui", "MainMenu", Build<Ui::TPropertiesDlgForm>},
       {"shell/deskmain/about_box.ui", "MainMenu", Build<Ui::TAboutBoxForm>},
       {"shell/deskmain/contact_us.ui", "MainMenu", Build<Ui::TContactUsForm>},
+      {"shell/deskmain/default_info.ui", "MainMenu", Build<Ui::TfrmDefaultInfoForm>},
   };
   return forms;
 }
 
 // Texts that are not the user's words, never from a table: (form,
 // component). The error form's category and code show the error's data;
-// the about box's year and the contact dialog's web and mail addresses are
-// the same in every language; the purchases form's account edits carry the
+// the about box's year, the wizard's date pictures and the contact
+// dialog's web and mail addresses are the same in every language; the purchases form's account edits carry the
 // hint "1" that marks an account edit.
 const std::set<std::pair<QString, QString>>& FromData() {
   static const std::set<std::pair<QString, QString>> exceptions = [] {
     std::set<std::pair<QString, QString>> e = {{QStringLiteral("ErrorForm"), QStringLiteral("ErrCat")},
                                                {QStringLiteral("ErrorForm"), QStringLiteral("ErrCode")},
-                                               {QStringLiteral("AboutBox"), QStringLiteral("Copyright")}};
+                                               {QStringLiteral("AboutBox"), QStringLiteral("Copyright")},
+                                               {QStringLiteral("frmDefaultInfo"), QStringLiteral("cbxDateFormat")}};
     for (const char* address : {"lblSupportWeb", "lblSupportMail", "lblServicesMail", "lblProductsMail", "lblProductsWeb"})
       e.insert({QStringLiteral("ContactUs"), QLatin1String(address)});
     for (int k = 1; k <= 11; ++k) e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});
@@ -117,7 +121,20 @@ TLanguageRows Pseudo(const TLanguageRows& english) {
 }
 
 // Every text the form shows (title, captions, items, tab titles, hints,
-// placeholders), as "component: text".
+// placeholders, read-only memos), as "component: text"; every page of a
+// stacked widget (a wizard's) is shown in turn.
+QStringList VisibleTexts(QWidget* form);
+
+QStringList TextsOfEveryPage(QWidget* form) {
+  QStringList texts = VisibleTexts(form);
+  for (QStackedWidget* stack : form->findChildren<QStackedWidget*>())
+    for (int i = 0; i < stack->count(); ++i) {
+      stack->setCurrentIndex(i);
+      texts << VisibleTexts(form);
+    }
+  return texts;
+}
+
 QStringList VisibleTexts(QWidget* form) {
   QStringList texts;
   const auto add = [&texts](const QWidget* w, const QString& text) {
@@ -155,7 +172,7 @@ TEST(PseudoLanguage, EveryVisibleTextOfEveryFormComesFromItsTable) {
     std::unique_ptr<QWidget> form = c.make();
     TranslateFormFrom(form.get(), Pseudo(Source(QLatin1String(c.source)).English));
     QStringList untranslated;
-    for (const QString& text : VisibleTexts(form.get()))
+    for (const QString& text : TextsOfEveryPage(form.get()))
       if (!Wrapped(text)) untranslated << text;
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QLatin1Char('\n')).toStdString();
   }
