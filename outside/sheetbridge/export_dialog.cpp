@@ -1,34 +1,66 @@
 #include "outside/sheetbridge/export_dialog.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <utility>
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/link/linku.h"
+#include "ui_export_dialog.h"
+
+namespace {
+
+// Message lines of the export dialogs' tables.
+enum : int {
+  kNoReport = 0,
+  kChooseFile = 1,  // TExportDialog; TExportDialog1: no file name for the document
+  kExportTo = 2,    // TExportDialog: the file dialog's title; TExportDialog1: no file name shown
+  kExporting = 3,
+  kExportingPage = 4,
+  kExported = 5,
+  kNoFileName = 6,
+  kCannotWrite = 7,
+  kNoListRows = 8,  // TExportDialog only
+};
+
+}  // namespace
 
 // ---- TExportDialogBase
 
 TExportDialogBase::TExportDialogBase(QObject* owner, TReport* report, TStatusBox* status)
-    : QDialog(qobject_cast<QWidget*>(owner)),
-      report_(report),
-      status_(status),
-      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
-  buttons_->setObjectName(QStringLiteral("Buttons"));
-  buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Export"));
-  connect(buttons_, &QDialogButtonBox::accepted, this, [this] { Export(); });
-  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    : QDialog(qobject_cast<QWidget*>(owner)), report_(report), status_(status) {}
+
+void TExportDialogBase::SetUpDialog(const QString& package) {
+  package_ = package;
+  export_ = findChild<QPushButton*>(QStringLiteral("ExportButton"));
+  cancel_ = findChild<QPushButton*>(QStringLiteral("CancelButton"));
+  for (QPushButton* b : {export_, cancel_}) b->setAutoDefault(false);
+  export_->setDefault(true);
+  connect(export_, &QPushButton::clicked, this, [this] { Export(); });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  TranslateLibraryForm(this, package_);
 }
 
-QPushButton* TExportDialogBase::ExportButton() const { return buttons_->button(QDialogButtonBox::Ok); }
-QPushButton* TExportDialogBase::CancelButton() const { return buttons_->button(QDialogButtonBox::Cancel); }
+QString TExportDialogBase::MessageLine(int n) const {
+  const QString holder = QStringLiteral("IntlStrings1");
+  const auto* memo = findChild<QPlainTextEdit*>(holder);
+  const QStringList lines = memo ? memo->toPlainText().split(QLatin1Char('\n')) : QStringList();
+  return MessageLineOrEnglish(lines, n, package_, LinkSection.LangCode, objectName(), holder);
+}
+
+TExportTexts TExportDialogBase::ExportTexts() const {
+  TExportTexts texts;
+  texts.Exporting = MessageLine(kExporting);
+  texts.ExportingPage = MessageLine(kExportingPage);
+  texts.Exported = MessageLine(kExported);
+  texts.NoFileName = MessageLine(kNoFileName);
+  texts.CannotWrite = MessageLine(kCannotWrite);
+  return texts;
+}
 
 int TExportDialogBase::exec() {
   executing_ = true;
@@ -42,7 +74,7 @@ int TExportDialogBase::exec() {
 bool TExportDialogBase::RunExport(
     const std::function<bool(const TExportProgress& progress, QString* error)>& write) {
   if (!report_) {
-    MessageDlg(QStringLiteral("There is no report to export."), TMsgKind::Error, mbOK, this);
+    MessageDlg(MessageLine(kNoReport), TMsgKind::Error, mbOK, this);
     return false;
   }
   QString error;
@@ -73,60 +105,54 @@ bool TExportDialogBase::RunExport(
 // ---- TExportDialog
 
 TExportDialog::TExportDialog(QObject* owner, TReport* report, TStatusBox* status)
-    : TExportDialogBase(owner, report, status), format_(new QComboBox(this)), file_(new QLineEdit(this)) {
-  setObjectName(QStringLiteral("ExportDialog"));
-  setWindowTitle(QStringLiteral("Export the report"));
-  format_->setObjectName(QStringLiteral("FormatBox"));
-  format_->addItem(QStringLiteral("PDF document"), static_cast<int>(TExportFormat::Pdf));
-  format_->addItem(QStringLiteral("CSV for spreadsheets (list rows)"), static_cast<int>(TExportFormat::Csv));
-  format_->addItem(QStringLiteral("Plain text"), static_cast<int>(TExportFormat::Text));
-  file_->setObjectName(QStringLiteral("FileEdit"));
-  file_->setMinimumWidth(360);
-  auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
-  browse->setObjectName(QStringLiteral("BrowseButton"));
-  connect(browse, &QPushButton::clicked, this, &TExportDialog::Browse);
-
-  auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(file_, 1);
-  fileRow->addWidget(browse);
-  auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Format:"), format_);
-  form->addRow(QStringLiteral("File:"), fileRow);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(Buttons());
+    : TExportDialogBase(owner, report, status), ui_(std::make_unique<Ui::TExportDialogForm>()) {
+  ui_->setupUi(this);
+  connect(ui_->BrowseButton, &QPushButton::clicked, this, &TExportDialog::Browse);
+  SetUpDialog(QStringLiteral("sheetbridge"));
 }
 
+TExportDialog::~TExportDialog() = default;
+
+// The formats in the order of the format box's items.
 TExportFormat TExportDialog::Format() const {
-  return static_cast<TExportFormat>(format_->currentData().toInt());
+  switch (ui_->FormatBox->currentIndex()) {
+    case 1: return TExportFormat::Csv;
+    case 2: return TExportFormat::Text;
+    default: return TExportFormat::Pdf;
+  }
 }
 
 void TExportDialog::SetFormat(TExportFormat format) {
-  format_->setCurrentIndex(format_->findData(static_cast<int>(format)));
+  switch (format) {
+    case TExportFormat::Pdf: return ui_->FormatBox->setCurrentIndex(0);
+    case TExportFormat::Csv: return ui_->FormatBox->setCurrentIndex(1);
+    case TExportFormat::Text: return ui_->FormatBox->setCurrentIndex(2);
+  }
 }
 
-QString TExportDialog::FileName() const { return file_->text().trimmed(); }
+QString TExportDialog::FileName() const { return ui_->FileEdit->text().trimmed(); }
 
-void TExportDialog::SetFileName(const QString& fileName) { file_->setText(fileName); }
+void TExportDialog::SetFileName(const QString& fileName) { ui_->FileEdit->setText(fileName); }
 
 void TExportDialog::Browse() {
   const QString suffix = ExportFormatSuffix(Format());
   const QString start = FileName().isEmpty() ? QDir::homePath() : FileName();
   const QString chosen = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Export to"), start,
-      QStringLiteral("%1 (*.%2)").arg(format_->currentText(), suffix));
+      this, MessageLine(kExportTo), start, QStringLiteral("%1 (*.%2)").arg(ui_->FormatBox->currentText(), suffix));
   if (!chosen.isEmpty()) SetFileName(chosen);
 }
 
 bool TExportDialog::Export() {
   QString fileName = FileName();
   if (fileName.isEmpty()) {
-    MessageDlg(QStringLiteral("Choose the file to export to."), TMsgKind::Warning, mbOK, this);
+    MessageDlg(MessageLine(kChooseFile), TMsgKind::Warning, mbOK, this);
     return false;
   }
   if (QFileInfo(fileName).suffix().isEmpty()) fileName += QLatin1Char('.') + ExportFormatSuffix(Format());
   const TExportFormat format = Format();
+  TExportTexts texts = ExportTexts();
+  texts.NoListRows = MessageLine(kNoListRows);
   return RunExport([&](const TExportProgress& progress, QString* error) {
-    return ExportReport(*Report(), format, fileName, progress, error);
+    return ExportReport(*Report(), format, fileName, progress, error, texts);
   });
 }

@@ -8,19 +8,23 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "outside/sheetbridge/report_export.h"
 #include "outside/sheetbridge/status_box.h"
 #include "runtime/report/report.h"
 
-class QComboBox;
-class QDialogButtonBox;
-class QLineEdit;
 class QPushButton;
 
+namespace Ui {
+class TExportDialogForm;
+}
+
 // What every export dialog does alike: the Export and Cancel buttons, the
-// status box while the file is written, the failure shown, and exceptions of
-// the report's own code handed on to the caller.
+// texts from the language table of its package (package name + the running
+// module's LangCode: captions by object name, messages by line of its
+// IntlStrings1), the status box while the file is written, the failure
+// shown, and exceptions of the report's own code handed on to the caller.
 class TExportDialogBase : public QDialog {
   Q_OBJECT
 
@@ -31,8 +35,14 @@ class TExportDialogBase : public QDialog {
 
   TReport* Report() const { return report_; }
   TStatusBox* StatusBox() const { return status_; }
-  QPushButton* ExportButton() const;
-  QPushButton* CancelButton() const;
+  QPushButton* ExportButton() const { return export_; }
+  QPushButton* CancelButton() const { return cancel_; }
+
+  // Message line n (from 0) in the running module's language.
+  QString MessageLine(int n) const;
+  // The texts of an export: message lines 3 to 7 of every export dialog
+  // (Exporting, ExportingPage, Exported, NoFileName, CannotWrite).
+  TExportTexts ExportTexts() const;
 
   // Exports to the chosen file: the dialog is accepted once the file is
   // written; a failure is shown in a message box and the dialog stays open.
@@ -44,7 +54,9 @@ class TExportDialogBase : public QDialog {
   // creator frees it. A widget owner becomes its parent window.
   TExportDialogBase(QObject* owner, TReport* report, TStatusBox* status);
 
-  QDialogButtonBox* Buttons() const { return buttons_; }
+  // Once the form is set up: its buttons ("ExportButton", "CancelButton")
+  // are connected and it is translated from table `package` + LangCode.
+  void SetUpDialog(const QString& package);
 
   // Runs write(progress, error) with the status box showing its progress,
   // and ends as Export() says.
@@ -53,7 +65,9 @@ class TExportDialogBase : public QDialog {
  private:
   TReport* report_;
   TStatusBox* status_;
-  QDialogButtonBox* buttons_;
+  QPushButton* export_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QString package_;
   bool executing_ = false;
   std::exception_ptr pending_;
 };
@@ -65,6 +79,7 @@ class TExportDialog : public TExportDialogBase {
 
  public:
   TExportDialog(QObject* owner, TReport* report, TStatusBox* status);
+  ~TExportDialog() override;
 
   TExportFormat Format() const;
   void SetFormat(TExportFormat format);
@@ -76,6 +91,5 @@ class TExportDialog : public TExportDialogBase {
  private:
   void Browse();
 
-  QComboBox* format_;
-  QLineEdit* file_;
+  std::unique_ptr<Ui::TExportDialogForm> ui_;
 };

@@ -18,9 +18,6 @@ namespace {
 // hundred columns.
 constexpr double kTextCharWidth = kReportUnitsPerInch / 12;
 
-QString CannotWrite(const QString& fileName, const QString& why) {
-  return QStringLiteral("\"%1\" cannot be written: %2").arg(fileName, why);
-}
 
 // Sets a band's after-print event for the time of an export and puts the
 // module's own back afterwards, also when the layout throws.
@@ -42,9 +39,9 @@ class TAfterPrintHook {
   std::function<void(TReportBand&)> saved_;
 };
 
-bool CheckFileName(const QString& fileName, QString* error) {
+bool CheckFileName(const QString& fileName, QString* error, const TExportTexts& texts) {
   if (!fileName.trimmed().isEmpty()) return true;
-  if (error) *error = QStringLiteral("No file name was given: nothing was exported");
+  if (error) *error = texts.NoFileName;
   return false;
 }
 
@@ -53,11 +50,10 @@ void Tell(const TExportProgress& progress, const QString& text) {
 }
 
 bool ExportCsv(TReport& report, const QString& fileName, const TExportProgress& progress,
-               QString* error) {
+               QString* error, const TExportTexts& texts) {
   TReportBand* detail = report.Band(TBandType::Detail);
   if (!detail) {
-    if (error)
-      *error = QStringLiteral("This report has no list rows to export as CSV: choose PDF or text");
+    if (error) *error = texts.NoListRows;
     return false;
   }
   // Rows go out with the page they were printed on.
@@ -78,18 +74,18 @@ bool ExportCsv(TReport& report, const QString& fileName, const TExportProgress& 
   TPageWriter writer;
   writer.head = "\xEF\xBB\xBF";  // UTF-8 mark, so that spreadsheets read accents right
   writer.page = [&rows](const TReportPage&) { return std::exchange(rows, QByteArray()); };
-  return ExportReportPages(report, fileName, writer, progress, error);
+  return ExportReportPages(report, fileName, writer, progress, error, texts);
 }
 
 bool ExportText(TReport& report, const QString& fileName, const TExportProgress& progress,
-                QString* error) {
+                QString* error, const TExportTexts& texts) {
   TPageWriter writer;
   writer.page = [&report](const TReportPage& page) {
     return ((page.number > 1 ? QStringLiteral("\f") : QString()) +
             PageAsText(page, report.LeftMargin(), kTextCharWidth))
         .toUtf8();
   };
-  return ExportReportPages(report, fileName, writer, progress, error);
+  return ExportReportPages(report, fileName, writer, progress, error, texts);
 }
 
 }  // namespace
@@ -104,35 +100,35 @@ QString ExportFormatSuffix(TExportFormat format) {
 }
 
 bool ExportReport(TReport& report, TExportFormat format, const QString& fileName,
-                  const TExportProgress& progress, QString* error) {
+                  const TExportProgress& progress, QString* error, const TExportTexts& texts) {
   switch (format) {
     case TExportFormat::Pdf: {
-      if (!CheckFileName(fileName, error)) return false;
+      if (!CheckFileName(fileName, error, texts)) return false;
       const QString name = QFileInfo(fileName).fileName();
-      Tell(progress, QStringLiteral("Exporting to %1...").arg(name));
+      Tell(progress, texts.Exporting.arg(name));
       if (!ExportReportPdf(report, fileName, error)) return false;
-      Tell(progress, QStringLiteral("Exported to %1").arg(name));
+      Tell(progress, texts.Exported.arg(name));
       return true;
     }
-    case TExportFormat::Csv: return ExportCsv(report, fileName, progress, error);
-    case TExportFormat::Text: return ExportText(report, fileName, progress, error);
+    case TExportFormat::Csv: return ExportCsv(report, fileName, progress, error, texts);
+    case TExportFormat::Text: return ExportText(report, fileName, progress, error, texts);
   }
   return false;
 }
 
 bool ExportReportPages(TReport& report, const QString& fileName, const TPageWriter& writer,
-                       const TExportProgress& progress, QString* error) {
-  if (!CheckFileName(fileName, error)) return false;
+                       const TExportProgress& progress, QString* error, const TExportTexts& texts) {
+  if (!CheckFileName(fileName, error, texts)) return false;
   const QString name = QFileInfo(fileName).fileName();
-  Tell(progress, QStringLiteral("Exporting to %1...").arg(name));
+  Tell(progress, texts.Exporting.arg(name));
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = CannotWrite(fileName, file.errorString());
+    if (error) *error = texts.CannotWrite.arg(fileName, file.errorString());
     return false;
   }
   file.write(writer.head);
   const TLayoutResult result = LayoutReport(report, [&](TReportPage& page) {
-    Tell(progress, QStringLiteral("Exporting page %1...").arg(page.number));
+    Tell(progress, texts.ExportingPage.arg(page.number));
     file.write(writer.page(page));
     return true;
   });
@@ -143,10 +139,10 @@ bool ExportReportPages(TReport& report, const QString& fileName, const TPageWrit
     return false;
   }
   if (!file.commit()) {
-    if (error) *error = CannotWrite(fileName, file.errorString());
+    if (error) *error = texts.CannotWrite.arg(fileName, file.errorString());
     return false;
   }
-  Tell(progress, QStringLiteral("Exported to %1").arg(name));
+  Tell(progress, texts.Exported.arg(name));
   return true;
 }
 

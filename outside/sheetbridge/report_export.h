@@ -24,6 +24,19 @@ QString ExportFormatSuffix(TExportFormat format);
 // Receives a line of progress text while an export runs.
 using TExportProgress = std::function<void(const QString& text)>;
 
+// The texts an export tells its progress and its failures with: %1 the
+// file's name (and for ExportingPage the page number), %2 why it cannot be
+// written. The export dialogs take them from their language table; these
+// are the English ones.
+struct TExportTexts {
+  QString Exporting = QStringLiteral("Exporting to %1...");
+  QString ExportingPage = QStringLiteral("Exporting page %1...");
+  QString Exported = QStringLiteral("Exported to %1");
+  QString NoFileName = QStringLiteral("No file name was given: nothing was exported");
+  QString CannotWrite = QStringLiteral("\"%1\" cannot be written: %2");
+  QString NoListRows = QStringLiteral("This report has no list rows to export as CSV: choose PDF or text");
+};
+
 // Writes the report to fileName (exactly that name) in the format. False,
 // with a message in error, when nothing was written: no file name, a file
 // that cannot be written, a report that cannot be laid out, or (CSV) a
@@ -31,7 +44,8 @@ using TExportProgress = std::function<void(const QString& text)>;
 // (band events, data sources) goes on to the caller; the file is not
 // written then either.
 bool ExportReport(TReport& report, TExportFormat format, const QString& fileName,
-                  const TExportProgress& progress = {}, QString* error = nullptr);
+                  const TExportProgress& progress = {}, QString* error = nullptr,
+                  const TExportTexts& texts = {});
 
 // A file written page by page: `head` before the first page, page(p) for
 // each page as it is laid out, `tail` after the last.
@@ -46,7 +60,8 @@ struct TPageWriter {
 // when nothing was written (no file name, a file that cannot be written, a
 // report that cannot be laid out).
 bool ExportReportPages(TReport& report, const QString& fileName, const TPageWriter& writer,
-                       const TExportProgress& progress = {}, QString* error = nullptr);
+                       const TExportProgress& progress = {}, QString* error = nullptr,
+                       const TExportTexts& texts = {});
 
 // A CSV field: quoted when it holds a comma, a quote, a line break or
 // spaces at either end, with quotes doubled; a cell that a spreadsheet

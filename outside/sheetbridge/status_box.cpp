@@ -3,29 +3,28 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
+
+#include "runtime/lang/language_db.h"
+#include "ui_status_box.h"
 
 TStatusBox::TStatusBox(QObject* owner)
     : QDialog(qobject_cast<QWidget*>(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      label_(new QLabel(this)) {
-  label_->setTextFormat(Qt::PlainText);
-  setObjectName(QStringLiteral("StatusBox"));
-  setWindowTitle(QStringLiteral("Export"));
-  label_->setObjectName(QStringLiteral("StatusLabel"));
-  label_->setMinimumWidth(320);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(label_);
+      ui_(std::make_unique<Ui::TStatusBoxForm>()) {
+  ui_->setupUi(this);
+  TranslateLibraryForm(this, QStringLiteral("sheetbridge"));
 }
 
+TStatusBox::~TStatusBox() = default;
+
 void TStatusBox::SetStatus(const QString& text) {
-  label_->setText(text);
+  ui_->StatusLabel->setText(text);
   if (!isVisible()) show();
   // Paint now: the export runs without returning to the event loop. User
   // input waits, so nothing else starts meanwhile.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-QString TStatusBox::Status() const { return label_->text(); }
+QString TStatusBox::Status() const { return ui_->StatusLabel->text(); }
 
 TExportProgress TStatusBox::Progress() {
   QPointer<TStatusBox> box(this);

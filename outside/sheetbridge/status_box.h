@@ -4,10 +4,13 @@
 #include <QDialog>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include "outside/sheetbridge/report_export.h"
 
-class QLabel;
+namespace Ui {
+class TStatusBoxForm;
+}
 
 class TStatusBox : public QDialog {
   Q_OBJECT
@@ -16,7 +19,9 @@ class TStatusBox : public QDialog {
   // owner: the application object in the callers. The box is a top-level
   // window (a window cannot be a child of the application object); its
   // creator frees it. A widget owner becomes its parent window.
+  // Its caption comes from the language table of sheetbridge.
   explicit TStatusBox(QObject* owner = nullptr);
+  ~TStatusBox() override;
 
   // Shows the text, showing the box if it is hidden, and paints it at once.
   void SetStatus(const QString& text);
@@ -26,5 +31,5 @@ class TStatusBox : public QDialog {
   TExportProgress Progress();
 
  private:
-  QLabel* label_;
+  std::unique_ptr<Ui::TStatusBoxForm> ui_;
 };

@@ -173,10 +173,10 @@ QByteArray RtfText(const QString& text) {
 }
 
 bool ExportReportDocument(TReport& report, const QString& fileName, const TExportProgress& progress,
-                          QString* error) {
+                          QString* error, const TExportTexts& texts) {
   TPageWriter writer;
   writer.head = RtfHeader(report);
   writer.page = [&report](const TReportPage& page) { return RtfPage(report, page); };
   writer.tail = "}\n";
-  return ExportReportPages(report, fileName, writer, progress, error);
+  return ExportReportPages(report, fileName, writer, progress, error, texts);
 }

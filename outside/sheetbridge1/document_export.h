@@ -16,7 +16,8 @@
 // error, when nothing was written. An exception raised by the report's own
 // code goes on to the caller; the file is not written then either.
 bool ExportReportDocument(TReport& report, const QString& fileName,
-                          const TExportProgress& progress = {}, QString* error = nullptr);
+                          const TExportProgress& progress = {}, QString* error = nullptr,
+                          const TExportTexts& texts = {});
 
 // Text as RTF: \, { and } escaped, tabs as \tab, line breaks as \line, and
 // every character beyond ASCII as \uN? (UTF-16 units, N signed).

@@ -1,31 +1,35 @@
 #include "outside/sheetbridge1/export_dialog1.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "outside/sheetbridge1/document_export.h"
 #include "runtime/forms/dialogs.h"
+#include "ui_export_dialog1.h"
+
+namespace {
+
+// Message lines of its table besides those of every export dialog.
+enum : int {
+  kNoDocumentName = 1,
+  kNoNameShown = 2,
+};
+
+}  // namespace
 
 TExportDialog1::TExportDialog1(QObject* owner, TReport* report, TStatusBox* status)
-    : TExportDialogBase(owner, report, status), target_(new QLabel(this)) {
-  setObjectName(QStringLiteral("ExportDialog1"));
-  setWindowTitle(QStringLiteral("Export the document"));
-  target_->setObjectName(QStringLiteral("TargetLabel"));
-  target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  target_->setTextFormat(Qt::PlainText);  // a file name, never markup
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("The document is written to:"), this));
-  layout->addWidget(target_);
-  layout->addWidget(Buttons());
+    : TExportDialogBase(owner, report, status), ui_(std::make_unique<Ui::TExportDialog1Form>()) {
+  ui_->setupUi(this);
+  SetUpDialog(QStringLiteral("sheetbridge1"));
   SetFileName(QString());
 }
 
+TExportDialog1::~TExportDialog1() = default;
+
 void TExportDialog1::SetFileName(const QString& fileName) {
   fileName_ = fileName.trimmed();
-  target_->setText(fileName_.isEmpty() ? QStringLiteral("(no file name)")
-                                       : QDir::toNativeSeparators(DocumentFileName()));
+  ui_->TargetLabel->setText(fileName_.isEmpty() ? MessageLine(kNoNameShown)
+                                                : QDir::toNativeSeparators(DocumentFileName()));
 }
 
 QString TExportDialog1::DocumentFileName() const {
@@ -34,12 +38,12 @@ QString TExportDialog1::DocumentFileName() const {
 
 bool TExportDialog1::Export() {
   if (fileName_.isEmpty()) {
-    MessageDlg(QStringLiteral("No file name was given for the document: nothing was exported."),
-               TMsgKind::Error, mbOK, this);
+    MessageDlg(MessageLine(kNoDocumentName), TMsgKind::Error, mbOK, this);
     return false;
   }
   const QString fileName = DocumentFileName();
+  const TExportTexts texts = ExportTexts();
   return RunExport([&](const TExportProgress& progress, QString* error) {
-    return ExportReportDocument(*Report(), fileName, progress, error);
+    return ExportReportDocument(*Report(), fileName, progress, error, texts);
   });
 }

@@ -8,16 +8,20 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 #include "outside/sheetbridge/export_dialog.h"
 
-class QLabel;
+namespace Ui {
+class TExportDialog1Form;
+}
 
 class TExportDialog1 : public TExportDialogBase {
   Q_OBJECT
 
  public:
   TExportDialog1(QObject* owner, TReport* report, TStatusBox* status);
+  ~TExportDialog1() override;
 
   // The output file name without extension.
   QString FileName() const { return fileName_; }
@@ -29,5 +33,5 @@ class TExportDialog1 : public TExportDialogBase {
 
  private:
   QString fileName_;
-  QLabel* target_;
+  std::unique_ptr<Ui::TExportDialog1Form> ui_;
 };

@@ -41,12 +41,14 @@ QString PasswordFileText(QWidget* form, const EMailPasswordFile& e) {
 TSendMailDlg::TSendMailDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::SendMailDlg>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  TranslateLibraryForm(this, kRuntimeLanguageCode);
 }
 
 TSendMailDlg::~TSendMailDlg() = default;
 
 Tsendmail_frm::Tsendmail_frm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::sendmail_frm>()) {
   ui->setupUi(this);
+  TranslateLibraryForm(this, kRuntimeLanguageCode);
   client_.SetStatusHandler([this](const TSmtpStatus& s) { ShowStatus(s); });
   connect(ui->Button1, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Connect); });
   connect(ui->Button2, &QPushButton::clicked, this, [this] { Click(&Tsendmail_frm::Disconnect); });

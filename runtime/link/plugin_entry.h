@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "runtime/link/linku.h"
@@ -34,28 +35,37 @@ enum class TEntryHandler {
 // frees before returning.
 struct TModuleObject {
   std::function<QObject*()> create;  // creates the object and stores it in its global
-  std::function<void()> forget;      // sets the global back to null
+  std::function<void()> forget;      // gives the global back its value from before create
   bool guarded = false;              // a failure to create it is ignored
 };
+
+// The object of one call in `global`: the value the global had before the
+// call (a run of the same module that this one is nested in, started again
+// from its quick-link window; null otherwise) is set aside while the object
+// is created and comes back when the call forgets it, so each run works on
+// its own objects.
+template <class T>
+TModuleObject ModuleGlobal(T*& global, std::function<T*()> make) {
+  auto outer = std::make_shared<T*>(nullptr);
+  return {[&global, outer, make = std::move(make)]() -> QObject* {
+            *outer = global;
+            global = nullptr;
+            global = make();
+            return global;
+          },
+          [&global, outer] { global = *outer; }};
+}
 
 // A data module: a QObject owned by the application object.
 template <class T>
 TModuleObject DataModule(T*& global) {
-  return {[&global]() -> QObject* {
-            global = new T(QCoreApplication::instance());
-            return global;
-          },
-          [&global] { global = nullptr; }};
+  return ModuleGlobal<T>(global, [] { return new T(QCoreApplication::instance()); });
 }
 
 // A form: a top-level widget, found through the application's top-level list.
 template <class T>
 TModuleObject Form(T*& global) {
-  return {[&global]() -> QObject* {
-            global = new T();
-            return global;
-          },
-          [&global] { global = nullptr; }};
+  return ModuleGlobal<T>(global, [] { return new T(); });
 }
 
 // A form whose creation may fail without stopping the module.

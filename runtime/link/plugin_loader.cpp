@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
 #include <QRegularExpression>
@@ -20,6 +21,16 @@ using LinkAbiFn = std::uint32_t (*)();
 void FlushPending() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Loads of each library file that are not unloaded yet. Qt unloads a file
+// at the first unload() of any QLibrary on it, even while another QLibrary
+// still holds it (a module started again from its own quick-link window,
+// a picker called by two nested modules): only the last hold unloads it,
+// so the code of an outer call is never taken from under it.
+QHash<QString, int>& LoadHolds() {
+  static QHash<QString, int> holds;
+  return holds;
 }
 
 }  // namespace
@@ -46,6 +57,8 @@ TLinkedLibrary::TLinkedLibrary(const QString& programDir, const QString& name) {
     library_.reset();
     return;
   }
+  holdKey_ = QFileInfo(library_->fileName()).canonicalFilePath();
+  ++LoadHolds()[holdKey_];
   auto abi = reinterpret_cast<LinkAbiFn>(library_->resolve("HollenbyLinkAbi"));
   if (!abi || abi() != kLinkSectionAbi) {
     status_ = TPluginCallStatus::WrongLayout;
@@ -64,7 +77,10 @@ QFunctionPointer TLinkedLibrary::ResolveSymbol(const char* symbol) const {
 void TLinkedLibrary::Unload() {
   if (!library_) return;
   FlushPending();
-  library_->unload();
+  if (--LoadHolds()[holdKey_] <= 0) {
+    LoadHolds().remove(holdKey_);
+    library_->unload();
+  }
   library_.reset();
   if (status_ == TPluginCallStatus::Done) status_ = TPluginCallStatus::LoadFailed;
 }

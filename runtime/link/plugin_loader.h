@@ -35,7 +35,8 @@ QString LibraryPath(const QString& programDir, const QString& name);
 // A library of the program folder that receives the session record: loaded
 // when the name is plain and the library was built for this layout of the
 // record; unloaded, after pending events and deletions are flushed, when the
-// object goes.
+// object goes and no other TLinkedLibrary holds the same file (a call nested
+// in another call of the same library leaves its code loaded).
 class TLinkedLibrary {
  public:
   TLinkedLibrary(const QString& programDir, const QString& name);
@@ -61,6 +62,7 @@ class TLinkedLibrary {
   QFunctionPointer ResolveSymbol(const char* symbol) const;
 
   std::unique_ptr<QLibrary> library_;
+  QString holdKey_;  // the loaded file, counted in the process's holds
   TPluginCallStatus status_ = TPluginCallStatus::LoadFailed;
   QString error_;
 };

@@ -8,14 +8,9 @@
 
 #include "shell/core/setup_wizard_model.h"
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QRadioButton;
-class QStackedWidget;
-class TIntlStrings;
+namespace Ui {
+class TfrmDefaultInfoForm;
+}
 
 class TfrmDefaultInfo : public QDialog {
   Q_OBJECT
@@ -49,18 +44,9 @@ class TfrmDefaultInfo : public QDialog {
   QString folder_;
   int language_;
   std::unique_ptr<TSetupWizardModel> model_;
-  QStackedWidget* pcMain_;
-  QRadioButton* inCanada_;
-  QRadioButton* outside_;
-  QComboBox* provinces_;
-  QGroupBox* grpTax_;
-  QLabel *lblGst_, *lblPst_, *lblHst_;
-  QLineEdit *edtGst_, *edtPst_, *edtHst_;
-  QComboBox* dateFormat_;
-  QLineEdit* symbol_;
-  QComboBox* alignment_;
-  QLineEdit *currDescription_, *fractDescription_;
-  TIntlStrings* captions_;
-  TIntlStrings* messages_;  // 0: a rate that is not a number; 1: leave the set-up for now?
+  // The form; its hidden memos memCaptions (the tax captions) and
+  // memMessages (0: a rate that is not a number; 1: leave the set-up for
+  // now?) take their lines from the language table.
+  std::unique_ptr<Ui::TfrmDefaultInfoForm> ui_;
   bool finished_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -13,11 +14,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-class QDialogButtonBox;
-
-// The "OK" (OKBtn, accepts) and "Cancel" (CancelBtn, rejects) buttons of
-// the desktop's dialogs, in a button box of the dialog.
-QDialogButtonBox* AddOkCancelButtons(QDialog* dialog);
+namespace Ui {
+class TAboutBoxForm;
+class TCompPasswdForm;
+class TContactUsForm;
+class TPropertiesDlgForm;
+class TShortcutDlgForm;
+}
 
 // Replaces the system's URL opener (tests); an empty function restores it.
 void SetUrlOpener(std::function<bool(const QUrl&)> opener);
@@ -37,7 +40,7 @@ class TCompPasswd_Frm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QLineEdit* password_;
+  std::unique_ptr<Ui::TCompPasswdForm> ui_;
 };
 
 // "Create Shortcut": the option lists' captions; the chosen line.
@@ -49,7 +52,7 @@ class TShortcutDlg : public QDialog {
   int ChosenLine() const;
 
  private:
-  class QListWidget* list_;
+  std::unique_ptr<Ui::TShortcutDlgForm> ui_;
 };
 
 // "Properties" of a shortcut icon: its picture, its caption, its option;
@@ -64,8 +67,7 @@ class TPropertiesDlg : public QDialog {
   QString Picture() const { return picture_; }  // empty: none chosen
 
  private:
-  QLineEdit* caption_;
-  QLabel* image_;
+  std::unique_ptr<Ui::TPropertiesDlgForm> ui_;
   QString picture_;
 };
 
@@ -85,8 +87,7 @@ class TAboutBox : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QLabel* database_;
-  QComboBox* payroll_;
+  std::unique_ptr<Ui::TAboutBoxForm> ui_;
 };
 
 // "Contact us": the support, services and products texts and the addresses
@@ -107,6 +108,7 @@ class TContactUs : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  std::unique_ptr<Ui::TContactUsForm> ui_;
+  QStringList designTexts_;  // the three texts as designed, for language 10
   int language_ = 1;
-  QPushButton* close_;
 };

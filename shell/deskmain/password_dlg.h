@@ -3,9 +3,11 @@
 // emptied each time the dialog is shown) and "Use Standard Desktop".
 
 #include <QDialog>
+#include <memory>
 
-class QCheckBox;
-class QLineEdit;
+namespace Ui {
+class TPasswordDlgForm;
+}
 
 class TPasswordDlg : public QDialog {
   Q_OBJECT
@@ -19,6 +21,5 @@ class TPasswordDlg : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QLineEdit* password_;
-  QCheckBox* standard_;
+  std::unique_ptr<Ui::TPasswordDlgForm> ui_;
 };

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -74,6 +77,27 @@ class QuickLinkTest : public ::testing::Test {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libnavpad.so");
   }
 
+  // Company 1 with the payables tables and two suppliers.
+  void CreateCompany() {
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("1"))));
+    Database company(DbConfigFromSettings(), dir_.filePath(QStringLiteral("1")));
+    CreatePayablesCompany(company);
+  }
+
+  static QWidget* QuickLinkWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("QuickLink")) return w;
+    return nullptr;
+  }
+
+  // Events and deletions of the windows' last steps.
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
   static QStringList WindowCaptions() {
     QStringList captions;
     for (const QWidget* w : QApplication::topLevelWidgets()) captions << w->windowTitle();
@@ -126,27 +150,14 @@ TEST_F(QuickLinkTest, ListsTheUsersOptionsAndStartsOneThroughTheLaunchPath) {
 // goes, and the process goes on.
 TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) {
   TModuleTestSurroundings surroundings(dir_.path(), QStringLiteral(HB_LANGUAGES));
-  ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("1"))));
-  {
-    Database company(DbConfigFromSettings(), dir_.filePath(QStringLiteral("1")));
-    CreatePayablesCompany(company);
-  }
+  CreateCompany();
   QStringList shown;
   SetDialogHook([&](const TDialogRequest& r) {
     shown << r.Text;
     return TDialogAnswer{mbOK, {}};
   });
-  auto quickLinkWindow = [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->objectName() == QLatin1String("QuickLink")) return w;
-    return static_cast<QWidget*>(nullptr);
-  };
-  auto settle = [] {
-    for (int i = 0; i < 5; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  };
+  const auto quickLinkWindow = &QuickLinkTest::QuickLinkWindow;
+  const auto settle = &QuickLinkTest::Settle;
   QStringList steps;
   QString caption;
   QTimer driver;
@@ -201,6 +212,95 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
   QFile::remove(reportFile_);
   EXPECT_EQ(CallPlugin(ProgramDir(), QStringLiteral("acctchart"), link).status, TPluginCallStatus::Done);
   EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
+}
+
+// The purchases entry started again from its own quick-link window: the
+// inner run has objects of its own, and once it ends the outer one goes on
+// with its own supplier, tables and field exits.
+TEST_F(QuickLinkTest, AModuleStartedFromItsOwnWindowKeepsItsObjectsApart) {
+  TModuleTestSurroundings surroundings(dir_.path(), QStringLiteral(HB_LANGUAGES));
+  CreateCompany();
+  QStringList shown;
+  SetDialogHook([&](const TDialogRequest& r) {
+    shown << r.Text;
+    return TDialogAnswer{r.Buttons & mbYes ? mbYes : mbOK, {}};
+  });
+  const auto type = [](QWidget* form, const char* name, const QString& text, const char* next) {
+    auto* edit = form->findChild<QLineEdit*>(QLatin1String(name));
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->setText(text);
+    form->findChild<QWidget*>(QLatin1String(next))->setFocus();
+    QApplication::processEvents();
+  };
+  const auto supplierName = [](QWidget* form) {
+    return DetachedString(form->findChild<QLabel*>(QStringLiteral("SupName_lbl"))->text());
+  };
+  QPointer<TModuleMainForm> outer;
+  QPointer<TModuleMainForm> inner;
+  QStringList steps;
+  // The inner run, driven by a timer of its own while the outer one's slot
+  // waits in the quick-link window's launch.
+  QTimer innerDriver;
+  innerDriver.setInterval(10);
+  QObject::connect(&innerDriver, &QTimer::timeout, &innerDriver, [&] {
+    auto* form = qobject_cast<TModuleMainForm*>(QApplication::activeModalWidget());
+    if (!outer || !form || form == outer || !form->Activated() || inner) return;
+    inner = form;
+    QApplication::setActiveWindow(form);
+    steps << QStringLiteral("inner started with supplier '%1'").arg(DetachedString(
+                 form->findChild<QLineEdit*>(QStringLiteral("Hollenbydbedit1"))->text()));
+    type(form, "Hollenbydbedit1", QStringLiteral("EURO"), "InvoiceNum");
+    steps << QStringLiteral("inner: ") + supplierName(form);
+    form->findChild<QAbstractButton*>(QStringLiteral("Exit_btn"))->click();
+  });
+  innerDriver.start();
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
+    auto* form = qobject_cast<TModuleMainForm*>(QApplication::activeModalWidget());
+    if (!form || !form->Activated() || outer) return;
+    outer = form;
+    QApplication::setActiveWindow(form);
+    type(form, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
+    steps << QStringLiteral("outer: ") + supplierName(form);
+    form->findChild<QAbstractButton*>(QStringLiteral("QuickLink_btn"))->click();
+    Settle();
+    QWidget* window = QuickLinkWindow();
+    if (!window) return form->reject();
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("Options"));
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("buyentry")) list->setCurrentRow(i);
+    window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();  // returns when the inner run ends
+    Settle();
+    steps << (inner ? QStringLiteral("inner still there") : QStringLiteral("inner gone"));
+    QApplication::setActiveWindow(form);
+    // The outer run's own tables and field exits.
+    type(form, "Hollenbydbedit1", QStringLiteral("EURO"), "InvoiceNum");
+    steps << QStringLiteral("outer again: ") + supplierName(form);
+    type(form, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
+    steps << QStringLiteral("outer again: ") + supplierName(form);
+    form->findChild<QAbstractButton*>(QStringLiteral("Exit_btn"))->click();
+  });
+  driver.start();
+
+  TLinkSection link = link_;
+  link.UserCode = QStringLiteral("PAUL");  // every right, purchases included
+  link.Language = 1;
+  link.LangCode = QStringLiteral("en");
+  const TPluginCallResult r = CallPluginGuarded(QStringLiteral("buyentry"), link);
+  SetDialogHook({});
+  ASSERT_EQ(r.status, TPluginCallStatus::Done) << r.error.toStdString();
+  EXPECT_EQ(steps, (QStringList{QStringLiteral("outer: Acme Supplies"), QStringLiteral("inner started with supplier ''"),
+                                QStringLiteral("inner: Euro Parts"), QStringLiteral("inner gone"),
+                                QStringLiteral("outer again: Euro Parts"), QStringLiteral("outer again: Acme Supplies")}));
+  // Each run asked once before leaving its own typed document.
+  EXPECT_EQ(shown, QStringList(2, QStringLiteral("A document is being entered. Leave and drop it?")));
+  EXPECT_FALSE(outer);
+  EXPECT_FALSE(NavpadMapped());
+  EXPECT_FALSE(HasApplicationExceptionHandler());
+  // The process goes on: the module starts afresh.
+  EXPECT_EQ(CallPlugin(ProgramDir(), QStringLiteral("acctchart"), link).status, TPluginCallStatus::Done);
 }
 
 TEST_F(QuickLinkTest, OnlyAModuleCanKeepTheWindowsLibrary) {

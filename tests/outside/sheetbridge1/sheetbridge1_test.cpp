@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,6 +20,7 @@
 #include "outside/sheetbridge1/document_export.h"
 #include "outside/sheetbridge1/export_dialog1.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/link/linku.h"
 #include "tests/outside/sheetbridge/export_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -193,6 +197,79 @@ TEST(ExportDialog1, CancelAndFailuresAreNotOk) {
         dialog, [] {}, [&] { dialog.SetFileName(unwritable); }, unwritable + QStringLiteral(".doc"));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a-file")});
+}
+
+// Both export dialogs and the status box take their texts from the language
+// tables in the running module's language, and work the same in either.
+TEST(ExportDialogTexts, ComeFromTheLanguageTablesInTheModulesLanguage) {
+  QTemporaryDir dir;
+  TModuleTestSurroundings surroundings(dir.path(), QStringLiteral(HB_LANGUAGES));
+  const QString savedLangCode = LinkSection.LangCode;
+  const auto restore = qScopeGuard([&] { LinkSection.LangCode = savedLangCode; });
+  struct Case {
+    const char* langCode;
+    QStringList captions;  // report dialog: title, format label, CSV item, browse, export, cancel
+    QString exported, statusTitle, chooseFile, documentTitle, noNameShown, noDocumentName, cannotWrite;
+  };
+  const Case cases[] = {
+      {"en",
+       {"Export the report", "Format:", "CSV for spreadsheets (list rows)", "Browse...", "Export", "Cancel"},
+       "Exported to clients.csv", "Export", "Choose the file to export to.", "Export the document",
+       "(no file name)", "No file name was given for the document: nothing was exported.", "cannot be written"},
+      {"fr",
+       {"Exporter le rapport", "Format :", "CSV pour tableurs (lignes de la liste)", "Parcourir...", "Exporter",
+        "Annuler"},
+       "Exporté vers clients.csv", "Exportation", "Choisissez le fichier où exporter.", "Exporter le document",
+       "(aucun nom de fichier)", "Aucun nom de fichier n'a été donné pour le document : rien n'a été exporté.",
+       "ne peut pas être écrit"},
+  };
+  ASSERT_TRUE(MakeEmptyFile(dir.filePath(QStringLiteral("a-file"))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.langCode);
+    LinkSection.LangCode = QLatin1String(c.langCode);
+    TSampleList list;
+    TStatusBox status(qApp);
+    EXPECT_EQ(status.windowTitle(), c.statusTitle);
+    {
+      TExportDialog dialog(qApp, &list.report, &status);
+      auto* format = dialog.findChild<QComboBox*>(QStringLiteral("FormatBox"));
+      EXPECT_EQ((QStringList{dialog.windowTitle(), dialog.findChild<QLabel*>(QStringLiteral("FormatLabel"))->text(),
+                             format->itemText(1), dialog.findChild<QPushButton*>(QStringLiteral("BrowseButton"))->text(),
+                             dialog.ExportButton()->text(), dialog.CancelButton()->text()}),
+                c.captions);
+      // The translated items keep their formats.
+      dialog.SetFormat(TExportFormat::Csv);
+      EXPECT_EQ(format->currentIndex(), 1);
+      TMessages messages;
+      EXPECT_EQ(RunDialog(dialog,
+                          [&] {
+                            dialog.ExportButton()->click();  // no file name yet
+                            dialog.SetFileName(dir.filePath(QStringLiteral("a-file/clients")));
+                            dialog.ExportButton()->click();
+                            dialog.SetFileName(dir.filePath(QStringLiteral("clients")));
+                            dialog.ExportButton()->click();
+                          }),
+                QDialog::Accepted);
+      ASSERT_EQ(messages.texts.size(), 2) << messages.texts.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(messages.texts[0], c.chooseFile);
+      EXPECT_TRUE(messages.texts[1].contains(c.cannotWrite)) << messages.texts[1].toStdString();
+      EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("clients.csv"))));
+      EXPECT_EQ(status.Status(), c.exported);
+      QFile::remove(dir.filePath(QStringLiteral("clients.csv")));
+    }
+    {
+      TExportDialog1 dialog(qApp, &list.report, &status);
+      EXPECT_EQ(dialog.windowTitle(), c.documentTitle);
+      EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("TargetLabel"))->text(), c.noNameShown);
+      TMessages messages;
+      EXPECT_EQ(RunDialog(dialog, [&] {
+                  dialog.ExportButton()->click();
+                  dialog.CancelButton()->click();
+                }),
+                QDialog::Rejected);
+      EXPECT_EQ(messages.texts, QStringList{c.noDocumentName});
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QAction>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QMenuBar>
 #include <QHash>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include "runtime/books/company_tables.h"
+#include "runtime/db/db_error.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
@@ -1138,3 +1142,99 @@ TEST_F(DeskmainTest, EveryMenuHasDistinctAcceleratorsInBothLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Session_id of each session row that another process holds.
+QList<int> HeldSessionRows(const QString& dataFolder) {
+  QList<int> held;
+  Database root(TDbConfig{}, dataFolder);
+  if (!root.TableExists(QStringLiteral("session"))) return held;
+  Table t(root, QStringLiteral("session"));
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    const int id = t.FieldByName(QStringLiteral("Session_id")).AsInteger();
+    try {
+      t.Edit();
+      t.Cancel();
+    } catch (const EDBEngineError& e) {
+      if (e.LastCode() == kDbRecordLocked) held << id;
+    }
+  }
+  return held;
+}
+
+}  // namespace
+
+// Two desktop programs on one data folder (SQLite) each hold a session row
+// of their own while they run; a desktop killed without ending frees its
+// row at once, and the next desktop takes that number again.
+TEST(DesktopProcesses, EachHoldsItsOwnSessionRowUntilItEnds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString settings = dir.filePath(QStringLiteral("settings.ini"));
+  const QString data = dir.filePath(QStringLiteral("Tyrg/data"));
+  {
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Tyrg]\ndatadrive=%1\npgmdrive=%1\n[Database]\nBackend=SQLite\n").arg(dir.path()).toUtf8());
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOLLENBY_SETTINGS"), settings);
+  env.insert(QStringLiteral("HOLLENBY_USER_SETTINGS"), settings);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const QString bin = QCoreApplication::applicationDirPath();
+  QProcess setup;
+  setup.setProcessEnvironment(env);
+  setup.start(QDir(bin).filePath(QStringLiteral("hbsetup")),
+              {QStringLiteral("--data"), data, QStringLiteral("--sample-company"), QStringLiteral("--user"),
+               QStringLiteral("ADMIN"), QStringLiteral("--password"), QStringLiteral("ADMIN"), QStringLiteral("--rights"),
+               QStringLiteral("all")});
+  ASSERT_TRUE(setup.waitForFinished(60000));
+  ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+  TSettingsStore(settings, settings).WriteString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"),
+                                                 QStringLiteral("N"));
+
+  QProcess desktops[2];
+  for (QProcess& p : desktops) {
+    p.setProcessEnvironment(env);
+    p.start(QDir(bin).filePath(QStringLiteral("deskmain")), {});
+    ASSERT_TRUE(p.waitForStarted());
+  }
+  const auto cleanup = qScopeGuard([&] {
+    for (QProcess& p : desktops) {
+      p.kill();
+      p.waitForFinished();
+    }
+  });
+  // Each takes its row at start-up; the test waits until both hold one.
+  // (The probe locks a free row for a moment, so a desktop starting just
+  // then may take another number: which numbers is not checked.)
+  QList<int> held;
+  QDeadlineTimer deadline(60000);
+  while (held.size() < 2 && !deadline.hasExpired()) {
+    for (QProcess& p : desktops) ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    held = HeldSessionRows(data);
+    if (held.size() < 2) QThread::msleep(50);
+  }
+  ASSERT_EQ(held.size(), 2);
+  EXPECT_NE(held[0], held[1]);
+  {
+    // A third desktop (this process) gets a row of its own.
+    Database root(TDbConfig{}, data);
+    TSessionRow third(root);
+    EXPECT_FALSE(held.contains(third.SessionNo())) << third.SessionNo();
+  }
+  // One desktop dies: its row is free at once, the other's stays held.
+  desktops[0].kill();
+  ASSERT_TRUE(desktops[0].waitForFinished());
+  const QList<int> after = HeldSessionRows(data);
+  ASSERT_EQ(after.size(), 1);
+  EXPECT_TRUE(held.contains(after[0]));
+  const int freed = held[0] == after[0] ? held[1] : held[0];
+  Database root(TDbConfig{}, data);
+  TSessionRow next(root);
+  EXPECT_NE(next.SessionNo(), after[0]);
+  EXPECT_LE(next.SessionNo(), freed);  // the first free row, the dead desktop's at the latest
+  EXPECT_EQ(desktops[1].state(), QProcess::Running);
+}

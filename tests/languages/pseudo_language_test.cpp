@@ -1,0 +1,216 @@
+// Every visible text of every form comes from the language tables: each
+// form is translated with a pseudo-language made from its English rows,
+// every row's text wrapped in "[[...]]", and any visible caption, item,
+// header or hint left unwrapped is a text that no table can translate. And
+// the shipped sources give English and French the same rows.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "runtime/lang/language_table.h"
+#include "runtime/lang/translate.h"
+#include "ui_about_box.h"
+#include "ui_buyentry_frm.h"
+#include "ui_comp_passwd_frm.h"
+#include "ui_contact_us.h"
+#include "ui_default_info.h"
+#include "ui_error_form.h"
+#include "ui_export_dialog.h"
+#include "ui_export_dialog1.h"
+#include "ui_password_dlg.h"
+#include "ui_period_frm.h"
+#include "ui_properties_dlg.h"
+#include "ui_retry_notice.h"
+#include "ui_sendmail_frm.h"
+#include "ui_sendmaildlg.h"
+#include "ui_shortcut_dlg.h"
+#include "ui_status_box.h"
+
+namespace {
+
+// One form: its .ui file, the language source that translates it (the
+// module's, the runtime's or a package's) and how it is built.
+struct TFormCase {
+  const char* file;
+  const char* source;
+  std::function<std::unique_ptr<QWidget>()> make;
+};
+
+template <class Ui>
+std::unique_ptr<QWidget> Build() {
+  auto form = std::make_unique<QDialog>();
+  Ui ui;
+  ui.setupUi(form.get());
+  return form;
+}
+
+const std::vector<TFormCase>& Forms() {
+  static const std::vector<TFormCase> forms = {
+      {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
+      {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
+      {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
+      {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
+      {"runtime/forms/sendmaildlg.ui", "runtime", Build<Ui::SendMailDlg>},
+      {"outside/sheetbridge/export_dialog.ui", "sheetbridge", Build<Ui::TExportDialogForm>},
+      {"outside/sheetbridge/status_box.ui", "sheetbridge", Build<Ui::TStatusBoxForm>},
+      {"outside/sheetbridge1/export_dialog1.ui", "sheetbridge1", Build<Ui::TExportDialog1Form>},
+      {"shell/deskmain/password_dlg.ui", "MainMenu", Build<Ui::TPasswordDlgForm>},
+      {"shell/deskmain/comp_passwd_frm.ui", "MainMenu", Build<Ui::TCompPasswdForm>},
+      {"shell/deskmain/shortcut_dlg.ui", "MainMenu", Build<Ui::TShortcutDlgForm>},
+      {"shell/deskmain/properties_dlg.ui", "MainMenu", Build<Ui::TPropertiesDlgForm>},
+      {"shell/deskmain/about_box.ui", "MainMenu", Build<Ui::TAboutBoxForm>},
+      {"shell/deskmain/contact_us.ui", "MainMenu", Build<Ui::TContactUsForm>},
+      {"shell/deskmain/default_info.ui", "MainMenu", Build<Ui::TfrmDefaultInfoForm>},
+  };
+  return forms;
+}
+
+// Texts that are not the user's words, never from a table: (form,
+// component). The error form's category and code show the error's data;
+// the about box's year, the wizard's date pictures and the contact
+// dialog's web and mail addresses are the same in every language; the purchases form's account edits carry the
+// hint "1" that marks an account edit.
+const std::set<std::pair<QString, QString>>& FromData() {
+  static const std::set<std::pair<QString, QString>> exceptions = [] {
+    std::set<std::pair<QString, QString>> e = {{QStringLiteral("ErrorForm"), QStringLiteral("ErrCat")},
+                                               {QStringLiteral("ErrorForm"), QStringLiteral("ErrCode")},
+                                               {QStringLiteral("AboutBox"), QStringLiteral("Copyright")},
+                                               {QStringLiteral("frmDefaultInfo"), QStringLiteral("cbxDateFormat")}};
+    for (const char* address : {"lblSupportWeb", "lblSupportMail", "lblServicesMail", "lblProductsMail", "lblProductsWeb"})
+      e.insert({QStringLiteral("ContactUs"), QLatin1String(address)});
+    for (int k = 1; k <= 11; ++k) e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});
+    return e;
+  }();
+  return exceptions;
+}
+
+TLanguageSource Source(const QString& code) {
+  QFile f(QDir(QStringLiteral(HB_LANGUAGES)).filePath(code + QStringLiteral(".lang")));
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no language source " + code.toStdString());
+  return ParseLanguageSource(QString::fromUtf8(f.readAll()), f.fileName());
+}
+
+QString Wrap(const QString& text) { return text.isEmpty() ? text : QStringLiteral("[[") + text + QStringLiteral("]]"); }
+
+TLanguageRows Pseudo(const TLanguageRows& english) {
+  TLanguageRows pseudo;
+  for (const auto& [key, row] : english.Rows()) {
+    TLangRow wrapped = row;
+    wrapped.Caption = Wrap(row.Caption);
+    wrapped.Hint = Wrap(row.Hint);
+    for (QString& line : wrapped.Lines) line = Wrap(line);
+    pseudo.Add(key.first, key.second, wrapped);
+  }
+  return pseudo;
+}
+
+// Every text the form shows (title, captions, items, tab titles, hints,
+// placeholders, read-only memos), as "component: text"; every page of a
+// stacked widget (a wizard's) is shown in turn.
+QStringList VisibleTexts(QWidget* form);
+
+QStringList TextsOfEveryPage(QWidget* form) {
+  QStringList texts = VisibleTexts(form);
+  for (QStackedWidget* stack : form->findChildren<QStackedWidget*>())
+    for (int i = 0; i < stack->count(); ++i) {
+      stack->setCurrentIndex(i);
+      texts << VisibleTexts(form);
+    }
+  return texts;
+}
+
+QStringList VisibleTexts(QWidget* form) {
+  QStringList texts;
+  const auto add = [&texts](const QWidget* w, const QString& text) {
+    if (!text.trimmed().isEmpty()) texts << w->objectName() + QStringLiteral(": ") + text;
+  };
+  add(form, form->windowTitle());
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(form)) continue;
+    if (FromData().count({form->objectName(), w->objectName()})) continue;
+    add(w, w->toolTip());
+    if (auto* label = qobject_cast<QLabel*>(w)) add(w, label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, group->title());
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) add(w, edit->placeholderText());
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w); memo && memo->isReadOnly()) add(w, memo->toPlainText());
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < combo->count(); ++i) add(w, combo->itemText(i));
+    if (auto* list = qobject_cast<QListWidget*>(w))
+      for (int i = 0; i < list->count(); ++i) add(w, list->item(i)->text());
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) add(w, tabs->tabText(i));
+  }
+  return texts;
+}
+
+bool Wrapped(const QString& shown) {
+  const QString text = shown.section(QStringLiteral(": "), 1);
+  return text.startsWith(QStringLiteral("[[")) && text.endsWith(QStringLiteral("]]"));
+}
+
+TEST(PseudoLanguage, EveryVisibleTextOfEveryFormComesFromItsTable) {
+  for (const TFormCase& c : Forms()) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<QWidget> form = c.make();
+    TranslateFormFrom(form.get(), Pseudo(Source(QLatin1String(c.source)).English));
+    QStringList untranslated;
+    for (const QString& text : TextsOfEveryPage(form.get()))
+      if (!Wrapped(text)) untranslated << text;
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+TEST(PseudoLanguage, EveryFormOfTheTreeIsChecked) {
+  QStringList tree = QStringLiteral(HB_FORM_FILES).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+  QStringList checked;
+  for (const TFormCase& c : Forms()) checked << QLatin1String(c.file);
+  tree.sort();
+  checked.sort();
+  EXPECT_EQ(tree, checked);
+}
+
+TEST(PseudoLanguage, EnglishAndFrenchHaveTheSameRows) {
+  const QStringList files = QDir(QStringLiteral(HB_LANGUAGES)).entryList({QStringLiteral("*.lang")}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    const TLanguageSource source = Source(file.chopped(5));
+    const auto& en = source.English.Rows();
+    const auto& fr = source.French.Rows();
+    std::set<TLanguageRows::Key> keys;
+    for (const auto& [key, row] : en) keys.insert(key);
+    for (const auto& [key, row] : fr) keys.insert(key);
+    for (const TLanguageRows::Key& key : keys) {
+      const std::string name = (key.first + QLatin1Char('/') + key.second).toStdString();
+      const TLangRow* e = source.English.Find(key.first, key.second);
+      const TLangRow* f = source.French.Find(key.first, key.second);
+      ASSERT_TRUE(e && f) << name << " is in one language only";
+      EXPECT_EQ(e->Caption.isEmpty(), f->Caption.isEmpty()) << name;
+      EXPECT_EQ(e->Hint.isEmpty(), f->Hint.isEmpty()) << name;
+      EXPECT_EQ(e->Lines.size(), f->Lines.size()) << name;
+      EXPECT_TRUE(e->IsMemo == f->IsMemo && e->IsDBGrid == f->IsDBGrid && e->IsRadioGroup == f->IsRadioGroup &&
+                  e->IsCombobox == f->IsCombobox && e->IsCheckList == f->IsCheckList)
+          << name;
+    }
+  }
+}
+
+}  // namespace
