@@ -412,7 +412,13 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
   const qint64 id = q.value(0).toLongLong();
   const QByteArray json = q.value(1).toString().toUtf8();
   q.finish();
-  return BuildMeta(*this, key, id, TableDefFromJson(json));
+  // The same stored definition gives the same (unchangeable) description:
+  // built once per session.
+  const auto known = metas.constFind(key);
+  if (known != metas.cend() && known->first == json && known->second->tableId == id) return known->second;
+  auto meta = BuildMeta(*this, key, id, TableDefFromJson(json));
+  metas.insert(key, {json, meta});
+  return meta;
 }
 
 // ---------------------------------------------------------------- locks

@@ -103,6 +103,8 @@ struct TDbCore {
   // DDL and catalogue changes: one transaction, serialised between sessions.
   void RunDdl(const std::function<void()>& body);
   std::shared_ptr<TTableMeta> LoadMeta(const QString& table);
+  // Table descriptions by stored name, with the definition they were built from.
+  QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
 
   // Record locks. AcquireRowLock throws kDbRecordLocked when another session
   // holds the record, or another cursor of this session has it in edit; a
