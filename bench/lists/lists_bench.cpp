@@ -39,17 +39,24 @@ const QStringList kPanelFields = {"Sup_code", "Sup_name", "Sup_tel",     "Sup_ad
                                   "Sup_prov", "Sup_country", "Sup_postal_code", "Sup_fax", "Sup_contact", "Sup_email"};
 constexpr int kWindow = TKeysetModel::kWindow;
 
-// Milliseconds per run of `step`, `prepare` run untimed before each.
-double Time(int repeat, const std::function<void()>& prepare, const std::function<void()>& step) {
-  qint64 total = 0;
+struct TTiming {
+  double ms = 0;           // per run
+  double statements = 0;   // sent to the backend per run
+};
+
+// Time and statements per run of `step`, `prepare` run untimed before each.
+TTiming Time(Database& db, int repeat, const std::function<void()>& prepare, const std::function<void()>& step) {
+  qint64 total = 0, statements = 0;
   QElapsedTimer t;
   for (int i = 0; i < repeat; ++i) {
     prepare();
+    const qint64 before = db.StatementCount();
     t.start();
     step();
     total += t.nsecsElapsed();
+    statements += db.StatementCount() - before;
   }
-  return static_cast<double>(total) / 1e6 / repeat;
+  return {static_cast<double>(total) / 1e6 / repeat, static_cast<double>(statements) / repeat};
 }
 
 // The single query: opened with its parameters, every row read.
@@ -61,16 +68,16 @@ void RunQuery(Query& q, const QVariant& from = QVariant()) {
   q.Close();
 }
 
-void Report(const char* backend, int suppliers, const char* step, double layer, double raw) {
-  std::printf("%-6s %6d  %-28s %8.3f ms  %8.3f ms  %5.2f\n", backend, suppliers, step, layer, raw, layer / raw);
+void Report(const char* backend, int suppliers, const char* step, const TTiming& layer, const TTiming& raw) {
+  std::printf("%-6s %6d  %-28s %8.3f ms %4.1f  %8.3f ms %4.1f  %5.2f\n", backend, suppliers, step, layer.ms,
+              layer.statements, raw.ms, raw.statements, layer.ms / raw.ms);
   std::fflush(stdout);
 }
 
-void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
+// The grid model, as the Suppliers panel uses it.
+void RunGrid(Database& db, const char* name, int suppliers, const TOptions& o) {
   const QString middle = GeneratedSupplierCode(suppliers / 2);
   const auto noPrep = [] {};
-
-  // The grid model, as the Suppliers panel uses it.
   Table sup(db, QStringLiteral("sup"));
   sup.Open();
   TDataSource source;
@@ -82,19 +89,27 @@ void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
   Query atKey(db, QStringLiteral("SELECT * FROM sup WHERE sup_code >= :from ORDER BY sup_code LIMIT :n"));
 
   Report(name, suppliers, "grid: open",
-         Time(o.repeat, [&] { grid.SetDataSource(nullptr), source.First(); }, [&] { grid.SetDataSource(&source); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(first); }));
-  Report(name, suppliers, "grid: last (Ctrl+End)", Time(o.repeat, [&] { source.First(); }, [&] { source.Last(); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(last); }));
+         Time(db, o.repeat, [&] { grid.SetDataSource(nullptr), source.First(); }, [&] { grid.SetDataSource(&source); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(first); }));
+  Report(name, suppliers, "grid: last (Ctrl+End)", Time(db, o.repeat, [&] { source.First(); }, [&] { source.Last(); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(last); }));
   if (grid.CurrentRow() != grid.rowCount() - 1) std::fprintf(stderr, "grid: Last did not reach the last row\n");
   Report(name, suppliers, "grid: key in the middle",
-         Time(o.repeat, [&] { source.First(); }, [&] { grid.MoveToNearest(middle); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(atKey, middle); }));
+         Time(db, o.repeat, [&] { source.First(); }, [&] { grid.MoveToNearest(middle); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(atKey, middle); }));
   if (sup.FieldByName(QStringLiteral("Sup_code")).AsString() != middle) std::fprintf(stderr, "grid: key not reached\n");
   Report(name, suppliers, "grid: refresh at the last row",
-         Time(o.repeat, [&] { source.Last(); }, [&] { source.Refresh(); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(last); }));
+         Time(db, o.repeat, [&] { source.Last(); }, [&] { source.Refresh(); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(last); }));
   grid.SetDataSource(nullptr);
+}
+
+void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
+  const auto noPrep = [] {};
+
+  // The grid's cursor is closed before the picker's steps (an open cursor
+  // on the table would spare the picker its table lock).
+  RunGrid(db, name, suppliers, o);
 
   // The supplier picker.
   const TPickerDef& def = *FindPickerDef(QStringLiteral("vendpick"));
@@ -103,20 +118,21 @@ void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
   Query byNameLast(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name DESC, "
                                       "sup_code DESC LIMIT :n"));
   Report(name, suppliers, "picker: open",
-         Time(o.repeat, noPrep, [&] { TPickerModel m(db, def, QString(), 1); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(pickFirst); }));
+         Time(db, o.repeat, noPrep, [&] { TPickerModel m(db, def, QString(), 1); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(pickFirst); }));
   TPickerModel picker(db, def, QString(), 1);
   Report(name, suppliers, "picker: sort by name",
-         Time(o.repeat, [&] { picker.sort(0); }, [&] { picker.sort(1); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(byName); }));
+         Time(db, o.repeat, [&] { picker.sort(0); }, [&] { picker.sort(1); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(byName); }));
   Report(name, suppliers, "picker: last by name (End)",
-         Time(o.repeat, [&] { picker.sort(1); }, [&] { picker.data(picker.index(picker.rowCount() - 1, 0)); }),
-         Time(o.repeat, noPrep, [&] { RunQuery(byNameLast); }));
+         Time(db, o.repeat, [&] { picker.sort(1); }, [&] { picker.data(picker.index(picker.rowCount() - 1, 0)); }),
+         Time(db, o.repeat, noPrep, [&] { RunQuery(byNameLast); }));
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  std::printf("%-6s %6s  %-28s %11s  %11s  %5s\n", "", "supp.", "step", "layer", "one query", "ratio");
+  std::printf("%-6s %6s  %-28s %16s  %16s  %5s\n", "", "supp.", "step", "layer, statements", "one query, st.",
+              "ratio");
   for (int suppliers : o.sizes) {
     QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("lists-bench-XXXXXX")));
     if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");

@@ -12,17 +12,17 @@ QString Name(const QString& field) { return TSqlDialect::QuoteName(NameKey(field
 TPickerModel::TPickerModel(Database& db, const TPickerDef& def, const QString& parameter, int language,
                            QObject* parent)
     : TKeysetModel(parent), def_(def), parameter_(parameter), language_(language) {
-  if (!db.TableExists(def_.Table))
-    throw EDBEngineError(kDbNotFound, QStringLiteral("Table %1 does not exist.").arg(def_.Table));
-  const TTableDef tableDef = db.TableDef(def_.Table);
+  // The list keeps its own rows: the cursor reads only by key.
+  table_ = std::make_unique<Table>(db, def_.Table);
+  table_->SetKeysetOnly(true);
+  table_->Open();  // kDbNotFound for a missing table
   QStringList needed;
   for (const TPickerColumn& c : def_.Columns) needed << c.Field;
   if (!def_.ParameterField.isEmpty()) needed << def_.ParameterField;
   for (const QString& f : needed)
-    if (tableDef.FieldIndex(f) < 0)
+    if (!table_->FindField(f))
       throw EDBEngineError(kDbNotFound, QStringLiteral("Table %1 has no field %2.").arg(def_.Table, f));
-  table_ = std::make_unique<Table>(db, def_.Table);
-  table_->Open();
+  for (const TPickerColumn& c : def_.Columns) cellFields_ << table_->FindField(c.Field)->Index();
   SetFilter();
   sort(0, Qt::AscendingOrder);
 }
@@ -35,7 +35,8 @@ int TPickerModel::columnCount(const QModelIndex& parent) const {
 
 QList<QVariant> TPickerModel::ReadCells() {
   QList<QVariant> cells;
-  for (const TPickerColumn& c : def_.Columns) cells << table_->FieldByName(c.Field).Value();
+  cells.reserve(cellFields_.size());
+  for (int f : cellFields_) cells << table_->Fields(f).Value();
   return cells;
 }
 
@@ -71,7 +72,7 @@ void TPickerModel::sort(int column, Qt::SortOrder order) {
   // the primary key, both going down when the column does.
   table_->SetIndexFieldNames({c.Field}, c.Kind == TPickerColumnKind::NumericText ? ixNumericText : 0);
   SetReversed(order == Qt::DescendingOrder);
-  Reload();
+  Reorder();
 }
 
 void TPickerModel::SetFilter() {

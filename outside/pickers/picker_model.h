@@ -50,5 +50,6 @@ class TPickerModel : public TKeysetModel {
   QString parameter_;
   int language_;
   std::unique_ptr<Table> table_;
+  QList<int> cellFields_;  // the listed columns' field numbers
   QString search_;
 };

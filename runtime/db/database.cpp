@@ -444,7 +444,7 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
   const bool keep = IsPg() && !inDdl;
   if (keep) {
     const auto known = metas.constFind(key);
-    if (known != metas.constEnd()) return *known;
+    if (known != metas.constEnd()) return known->second;
   }
   QSqlQuery& q = Stmt(QStringLiteral("SELECT id, def FROM hb_tables WHERE name = ?"));
   q.addBindValue(key);
@@ -456,8 +456,13 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
   const qint64 id = q.value(0).toLongLong();
   const QByteArray json = q.value(1).toString().toUtf8();
   q.finish();
+  // The same stored definition gives the same (unchangeable) description:
+  // built once. Nothing read inside a table change is kept: it may still be
+  // rolled back.
+  const auto known = metas.constFind(key);
+  if (known != metas.cend() && known->first == json && known->second->tableId == id) return known->second;
   auto meta = BuildMeta(*this, key, id, TableDefFromJson(json));
-  if (keep) metas.insert(key, meta);
+  if (!inDdl) metas.insert(key, {json, meta});
   return meta;
 }
 
@@ -852,7 +857,7 @@ struct TIdleConnection {
   QSqlDatabase db;
   QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
   QHash<QString, QStringList> stmtParams;
-  QHash<QString, std::shared_ptr<TTableMeta>> metas;
+  QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
 };
 
 constexpr size_t kIdleConnections = 8;

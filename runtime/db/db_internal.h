@@ -88,8 +88,10 @@ struct TDbCore {
   QHash<QString, QStringList> stmtParams;  // the names a query last bound to a kept statement
   // Table definitions as read from hb_tables, once per connection (they go
   // with the connection into the pool); dropped whenever this session
-  // changes a table, and not used while it does (inDdl).
-  QHash<QString, std::shared_ptr<TTableMeta>> metas;
+  // changes a table, and not used while it does (inDdl). Each description
+  // is kept with the stored definition it was built from, so a definition
+  // read again and found unchanged is not built again.
+  QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
   bool inDdl = false;
   mutable bool lost = false;  // the connection was found gone: it is not kept
 

@@ -240,11 +240,21 @@ void Table::Open() {
   BuildOrder();
   state_ = dsBrowse;
   try {
-    First();
+    Restart();
   } catch (...) {
     Close();
     throw;
   }
+}
+
+void Table::SetKeysetOnly(bool keysetOnly) {
+  if (Active()) Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing how it reads.").arg(tableName_));
+  keysetOnly_ = keysetOnly;
+}
+
+void Table::Restart() {
+  if (keysetOnly_) ResetWindow();
+  else First();
 }
 
 void Table::Close() {
@@ -371,6 +381,10 @@ void Table::BuildOrder() {
 
 QSqlQuery& Table::Statement(const QString& key, const std::function<QString()>& sql) {
   auto it = readStmts_.find(key);
+  // Prepared once per session and text (another cursor on the same
+  // table, order and filter, a list opened again, a sort undone, reuses
+  // it). Each use runs to its end before it returns, so cursors never
+  // share an open read.
   if (it == readStmts_.end()) it = readStmts_.insert(key, db_->Core().SharedStmt(sql()));
   return **it;
 }
@@ -421,12 +435,12 @@ void Table::UseOrder(std::unique_ptr<TOrder> order, const QString& indexName) {
   rangeEnd_.clear();
   order_ = std::move(order);
   ClearReadStatements();
-  if (keep) {
+  if (keep && !keysetOnly_) {
     window_ = {*keep};
     pos_ = 0;
     MoveNear(CurrentKeyValues());
   } else {
-    First();
+    Restart();
   }
 }
 
@@ -477,7 +491,7 @@ void Table::SetRange(const QVariantList& start, const QVariantList& end) {
   rangeStart_ = CanonicalKey(start, order_->indexFields);
   rangeEnd_ = CanonicalKey(end, order_->indexFields);
   rangeActive_ = true;
-  First();
+  Restart();
 }
 
 void Table::CancelRange() {
@@ -485,7 +499,7 @@ void Table::CancelRange() {
   rangeActive_ = false;
   rangeStart_.clear();
   rangeEnd_.clear();
-  First();
+  Restart();
 }
 
 void Table::SetFilter(const QString& condition, const QVariantList& params) {
@@ -494,7 +508,7 @@ void Table::SetFilter(const QString& condition, const QVariantList& params) {
   filter_ = condition.trimmed();
   filterParams_.clear();
   for (const QVariant& p : params) filterParams_ << EncodeParam(db_->Backend(), p);
-  First();
+  Restart();
 }
 
 // ---------------------------------------------------------------- SQL of reads
@@ -621,34 +635,55 @@ QString Table::RangeSignature() const {
 }
 
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
-                                         int limit, const QString& only) {
+                                         int limit, const QString& only, int* count) {
   TDbCore& core = db_->Core();
   QVariantList binds;
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
-  key += RangeSignature() + only;
+  key += RangeSignature() + only + (count ? QLatin1String("#") : QLatin1String(""));
   const bool cached = readStmts_.contains(key);
+  // The count, a subquery of the select list, binds its conditions first.
+  if (count && parts == 0) BaseConditions(nullptr, binds);
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);
   if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
+  const QString whereSql = where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where;
   QSqlQuery& q = Statement(key, [&] {
     QString select = meta_->selectList;
     if (!only.isEmpty()) {
       QStringList cols{meta_->rowidCol};
-      for (int f = 0; f < meta_->cols.size(); ++f) cols << (only[f] == QLatin1Char('1') ? meta_->cols[f] : QStringLiteral("NULL"));
+      for (int f = 0; f < meta_->cols.size(); ++f)
+        if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
       select = cols.join(QLatin1Char(','));
     }
+    if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql);
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-        .arg(select, meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
-             OrderBySql(db_->Backend(), *order_, reverse));
+        .arg(select, meta_->sqlName, whereSql, OrderBySql(db_->Backend(), *order_, reverse));
   });
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
   q.bindValue(i, limit);
   core.Exec(q, meta_->def.Name);
+  if (count) *count = 0;  // no row: none in the range and filter
+  const int countColumn = 1 + (only.isEmpty() ? static_cast<int>(meta_->cols.size()) : static_cast<int>(only.count(QLatin1Char('1'))));
   std::vector<TRecord> rows;
   const TDbBackend backend = db_->Backend();
-  while (q.next()) rows.push_back(TRecord{q.value(0).toLongLong(), DecodeRecord(q, *meta_, backend)});
+  const TTableDef& def = meta_->def;
+  const int n = static_cast<int>(def.Fields.size());
+  while (q.next()) {
+    TRecord r;
+    r.rowid = q.value(0).toLongLong();
+    if (only.isEmpty()) {
+      r.values = DecodeRecord(q, *meta_, backend);
+    } else {
+      // Fields not read stay invalid and read blank (Buffer).
+      r.values.resize(n);
+      for (int f = 0, col = 1; f < n; ++f)
+        if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+    }
+    if (count) *count = q.value(countColumn).toInt();
+    rows.push_back(std::move(r));
+  }
   q.finish();
   if (reverse) std::reverse(rows.begin(), rows.end());
   return rows;
@@ -752,7 +787,7 @@ bool Table::GotoOrderKey(const QList<QVariant>& orderKey) {
 }
 
 int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
-                     const QStringList& fields) {
+                     const QStringList& fields, int* count) {
   RequireBrowse();
   if (limit <= 0) return 0;
   const int parts = static_cast<int>(order_->parts.size());
@@ -767,13 +802,14 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
   switch (from) {
     case TRowsFrom::First:
     case TRowsFrom::Last:
-      rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit, only);
+      rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit, only, count);
       break;
     case TRowsFrom::After:
     case TRowsFrom::Before:
     case TRowsFrom::AtOrAfter:
     case TRowsFrom::AtOrBefore: {
-      if (orderKey.size() != parts)
+      const bool leading = from == TRowsFrom::AtOrAfter || from == TRowsFrom::AtOrBefore;
+      if (orderKey.size() != parts && !(leading && !orderKey.isEmpty() && orderKey.size() < parts))
         Refuse(kDbInvalidRequest, QStringLiteral("An order key of %1 takes %2 values.").arg(tableName_).arg(parts));
       const bool before = from == TRowsFrom::Before || from == TRowsFrom::AtOrBefore;
       TCmp cmp = TCmp::AtOrAfter;
@@ -781,7 +817,7 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
       if (from == TRowsFrom::After) cmp = TCmp::After, tag = QLatin1Char('n');
       if (from == TRowsFrom::Before) cmp = TCmp::Before, tag = QLatin1Char('p');
       if (from == TRowsFrom::AtOrBefore) cmp = TCmp::AtOrBefore, tag = QLatin1Char('q');
-      rows = Fetch(tag, parts, orderKey, cmp, before, limit, only);
+      rows = Fetch(tag, static_cast<int>(orderKey.size()), orderKey, cmp, before, limit, only);
       break;
     }
   }
@@ -806,38 +842,6 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
   bof_ = eof_ = false;
   for (pos_ = 0; pos_ < read; ++pos_) visit();
   return read;
-}
-
-QList<QVariant> Table::OrderKeyAt(int skip, bool fromEnd) {
-  RequireBrowse();
-  if (skip < 0) return {};
-  QVariantList binds;
-  const QString key = (fromEnd ? QStringLiteral("atR") : QStringLiteral("atF")) + RangeSignature();
-  const bool cached = readStmts_.contains(key);
-  QString where;
-  BaseConditions(cached ? nullptr : &where, binds);
-  QSqlQuery& q = Statement(key, [&] {
-    QStringList exprs;
-    for (const TKeyPart& p : order_->parts) exprs << p.expr;
-    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1 OFFSET ?")
-        .arg(exprs.join(QLatin1Char(',')), meta_->sqlName, where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where,
-             OrderBySql(db_->Backend(), *order_, fromEnd));
-  });
-  int i = 0;
-  for (const QVariant& b : binds) q.bindValue(i++, b);
-  q.bindValue(i, skip);
-  db_->Core().Exec(q, meta_->def.Name);
-  QList<QVariant> result;
-  if (q.next()) {
-    const TDbBackend backend = db_->Backend();
-    for (int p = 0; p < static_cast<int>(order_->parts.size()); ++p) {
-      const TKeyPart& part = order_->parts[p];
-      const QVariant raw = q.value(p);
-      result << (part.field < 0 || part.length ? QVariant(raw.toLongLong()) : DecodeValue(backend, part.type, raw));
-    }
-  }
-  q.finish();
-  return result;
 }
 
 bool Table::IsEmpty() {
@@ -983,7 +987,10 @@ const QVariant& Table::Buffer(int field) const {
       break;
   }
   const TRecord* cur = Current();
-  return cur ? cur->values[field] : blanks_[field];
+  if (!cur) return blanks_[field];
+  // Invalid: a field a keyset read left out (or blank where blank is null).
+  const QVariant& v = cur->values[field];
+  return v.isValid() ? v : blanks_[field];
 }
 
 void Table::SetBuffer(int field, const QVariant& value) {

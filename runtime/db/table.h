@@ -129,18 +129,21 @@ class Table {
   // on the nearest record after it (the last one when none follows).
   bool GotoOrderKey(const QList<QVariant>& orderKey);
   // Reads up to `limit` records of the order, range and filter from `from`
-  // (`orderKey` for After, Before and AtOrAfter) in one statement and makes
-  // each current in turn, in index order, for `visit`, which reads its
-  // fields; the cursor is then back where it was. Returns the records read.
-  // Given `fields`, only those and the order's are read (the others read
-  // blank during the visit).
+  // (`orderKey` for After, Before, AtOrAfter and AtOrBefore; the last two
+  // also take its leading parts only) in one statement and makes each
+  // current in turn, in index order, for `visit`, which reads its fields;
+  // the cursor is then back where it was. Returns the records read. Given
+  // `fields`, only those and the order's are read (the others read blank
+  // during the visit). Given `count`, a read from the first or the last
+  // record also counts the records of the range and filter (RecordCount),
+  // in the same statement.
   int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
-                const QStringList& fields = {});
-  // The order key of the record `skip` records from the first (or, with
-  // fromEnd, from the last); empty when there are not that many. The one
-  // read by position: it reads the key columns only, for a jump of a
-  // scroll bar.
-  QList<QVariant> OrderKeyAt(int skip, bool fromEnd);
+                const QStringList& fields = {}, int* count = nullptr);
+  // A cursor that serves only reads by key (VisitRows, RecordCount: a list
+  // that keeps its own rows): opening, ordering, ranges and filters read
+  // no record, and it stands on none until a move or a search. Set while
+  // the table is closed.
+  void SetKeysetOnly(bool keysetOnly);
 
   void First();
   void Last();
@@ -229,6 +232,9 @@ class Table {
   void RequireCurrent() const;
   void BuildOrder();
   void ResetWindow();
+  // After opening or a change of order, range or filter: on the first
+  // record (nowhere for a keyset-only cursor).
+  void Restart();
   void ClearReadStatements();
   QVariant PartValue(int part, const TRecord& rec) const;
   QVariant KeyValue(int part, const QVariant& value) const;
@@ -237,8 +243,10 @@ class Table {
   void BaseConditions(QString* sql, QVariantList& binds) const;
   QString RangeSignature() const;
   // `only`: '1' or '0' per field, the fields read (empty: all).
+  // `count`: the records of the range and filter, read with the rows
+  // (parts 0 only).
   std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
-                             const QString& only = QString());
+                             const QString& only = QString(), int* count = nullptr);
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
   void MoveToEnd(bool first);
   void Step(bool forward);
@@ -263,6 +271,7 @@ class Table {
   Database* db_;
   QString tableName_;
   bool exclusive_ = false;
+  bool keysetOnly_ = false;
   TDataSetState state_ = dsInactive;
   std::shared_ptr<TTableMeta> meta_;
   std::unique_ptr<TOrder> order_;

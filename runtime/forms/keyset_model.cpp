@@ -27,23 +27,89 @@ TRowsFrom Mirrored(TRowsFrom from) {
   return from;
 }
 
-// Texts as numbers in [0, 1) from their bytes after `skip`, in the base of
-// the bytes they use there (digits: base 10), for interpolation.
-void TextValues(const QByteArray* texts[3], int skip, double out[3]) {
-  int lo = 255, hi = 0;
-  for (int t = 0; t < 3; ++t)
-    for (int i = skip; i < skip + 6 && i < texts[t]->size(); ++i) {
-      lo = std::min(lo, static_cast<int>(static_cast<unsigned char>((*texts[t])[i])));
-      hi = std::max(hi, static_cast<int>(static_cast<unsigned char>((*texts[t])[i])));
-    }
-  const double base = lo > hi ? 256 : hi - lo + 1;  // a missing byte counts as the lowest
-  for (int t = 0; t < 3; ++t) {
+// Texts after `skip` bytes as numbers in [0, 1): each byte a digit in the
+// base of the bytes the texts use there (digits: base 10), a missing byte
+// the lowest. Used both ways, for interpolation.
+struct TTextScale {
+  int skip = 0;
+  int lo = 0;
+  double base = 256;
+  static constexpr int kDigits = 6;
+
+  TTextScale(std::initializer_list<const QByteArray*> texts, int skip_) : skip(skip_) {
+    int low = 255, high = 0;
+    for (const QByteArray* t : texts)
+      for (int i = skip; i < skip + kDigits && i < t->size(); ++i) {
+        low = std::min(low, static_cast<int>(static_cast<unsigned char>((*t)[i])));
+        high = std::max(high, static_cast<int>(static_cast<unsigned char>((*t)[i])));
+      }
+    lo = low > high ? 0 : low;
+    base = low > high ? 256 : high - low + 1;
+  }
+  double Value(const QByteArray& t) const {
     double v = 0, scale = 1;
-    for (int i = skip; i < skip + 6; ++i) {
+    for (int i = skip; i < skip + kDigits; ++i) {
       scale /= base;
-      if (i < texts[t]->size()) v += scale * (static_cast<unsigned char>((*texts[t])[i]) - lo);
+      if (i < t.size()) v += scale * (static_cast<unsigned char>(t[i]) - lo);
     }
-    out[t] = v;
+    return v;
+  }
+  // The text of a value: the first `skip` bytes of `prefix`, then
+  // `digits` bytes (the nearest value that many bytes can tell); a byte
+  // that would not be plain ASCII ends it, so the text stays UTF-8.
+  QByteArray Text(const QByteArray& prefix, double v, int digits) const {
+    digits = std::clamp(digits, 1, kDigits);
+    const double top = std::pow(base, digits);
+    double n = std::clamp(std::round(v * top), 0.0, top - 1);
+    QByteArray tail(digits, '\0');
+    for (int i = digits; i-- > 0;) {
+      const double digit = std::fmod(n, base);
+      n = std::floor(n / base);
+      tail[i] = static_cast<char>(lo + static_cast<int>(digit));
+    }
+    QByteArray t = prefix.left(skip);
+    for (char c : tail) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 1 || byte > 0x7f) break;
+      t += c;
+    }
+    return t;
+  }
+};
+
+int CommonPrefix(const QByteArray& a, const QByteArray& b) {
+  int common = 0;
+  while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+  return common;
+}
+
+// A part of an order as a number for interpolation, by its type; false when
+// it has none (text is scaled apart).
+bool Number(const QVariant& v, double* x) {
+  switch (v.typeId()) {
+    case QMetaType::QDate:
+      if (!v.toDate().isValid()) return false;
+      *x = static_cast<double>(v.toDate().toJulianDay());
+      return true;
+    case QMetaType::QDateTime:
+      if (!v.toDateTime().isValid()) return false;
+      *x = static_cast<double>(v.toDateTime().toMSecsSinceEpoch());
+      return true;
+    case QMetaType::QTime:
+      if (!v.toTime().isValid()) return false;
+      *x = v.toTime().msecsSinceStartOfDay();
+      return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+      *x = v.toDouble();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -51,31 +117,47 @@ void TextValues(const QByteArray* texts[3], int skip, double out[3]) {
 // of an order; 0.5 when it cannot be told.
 double Fraction(const QVariant& v, const QVariant& a, const QVariant& b) {
   double x = 0, lo = 0, hi = 0;
-  switch (v.typeId()) {
-    case QMetaType::QString: {
-      const QByteArray bv = v.toString().toUtf8(), ba = a.toString().toUtf8(), bb = b.toString().toUtf8();
-      int common = 0;
-      while (common < ba.size() && common < bb.size() && ba[common] == bb[common]) ++common;
-      const QByteArray* texts[3] = {&bv, &ba, &bb};
-      double values[3];
-      TextValues(texts, common, values);
-      x = values[0], lo = values[1], hi = values[2];
-      break;
-    }
-    case QMetaType::QDate:
-      x = static_cast<double>(v.toDate().toJulianDay()), lo = static_cast<double>(a.toDate().toJulianDay()),
-      hi = static_cast<double>(b.toDate().toJulianDay());
-      break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-      x = v.toDouble(), lo = a.toDouble(), hi = b.toDouble();
-      break;
-    default:
-      return 0.5;
+  if (v.typeId() == QMetaType::QString) {
+    const QByteArray bv = v.toString().toUtf8(), ba = a.toString().toUtf8(), bb = b.toString().toUtf8();
+    const TTextScale scale({&bv, &ba, &bb}, CommonPrefix(ba, bb));
+    x = scale.Value(bv), lo = scale.Value(ba), hi = scale.Value(bb);
+  } else if (!Number(v, &x) || !Number(a, &lo) || !Number(b, &hi)) {
+    return 0.5;
   }
   if (hi == lo) return 0.5;
   return std::clamp((x - lo) / (hi - lo), 0.0, 1.0);
+}
+
+// The value `f` (0 to 1) of the way from `a` to `b`, for one part of an
+// order: the inverse of Fraction. A blank end or a type without a scale
+// gives the nearer end.
+QVariant Between(double f, const QVariant& a, const QVariant& b) {
+  const int type = a.isNull() ? b.typeId() : a.typeId();
+  if (type == QMetaType::QString) {
+    const QByteArray ba = a.toString().toUtf8(), bb = b.toString().toUtf8();
+    const TTextScale scale({&ba, &bb}, CommonPrefix(ba, bb));
+    const double lo = scale.Value(ba), hi = scale.Value(bb);
+    const int digits = static_cast<int>(std::max(ba.size(), bb.size())) - scale.skip;
+    return QString::fromUtf8(scale.Text(ba, lo + f * (hi - lo), digits));
+  }
+  double lo = 0, hi = 0;
+  if (a.isNull() || b.isNull() || !Number(a, &lo) || !Number(b, &hi)) return f < 0.5 ? a : b;
+  const double x = lo + f * (hi - lo);
+  switch (type) {
+    case QMetaType::QDate:
+      return QDate::fromJulianDay(std::llround(x));
+    case QMetaType::QDateTime:
+      return QDateTime::fromMSecsSinceEpoch(std::llround(x), a.toDateTime().timeSpec());
+    case QMetaType::QTime:
+      return QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::lround(x)));
+    case QMetaType::Double:
+      return x;
+    default: {
+      QVariant whole(static_cast<qlonglong>(std::llround(x)));
+      whole.convert(a.metaType());
+      return whole;
+    }
+  }
 }
 
 }  // namespace
@@ -128,22 +210,43 @@ const QList<QVariant>* TKeysetModel::OrderKeyOf(int row) {
   return &run_[static_cast<size_t>(row - start_)].key;
 }
 
-std::vector<TKeysetModel::TRow> TKeysetModel::Read(TRowsFrom from, const QList<QVariant>& key, int limit) {
+std::vector<TKeysetModel::TRow> TKeysetModel::Read(TRowsFrom from, const QList<QVariant>& key, int limit, int* count) {
   std::vector<TRow> rows;
   Table* t = KeysetTable();
   if (!t || t->State() != dsBrowse) return rows;  // no reads while the record is edited
   ++reads_;
   t->VisitRows(
-      reversed_ ? Mirrored(from) : from, key, limit, [&] { rows.push_back({t->OrderKey(), ReadCells()}); }, CellFields());
+      reversed_ ? Mirrored(from) : from, key, limit, [&] { rows.push_back({t->OrderKey(), ReadCells()}); }, CellFields(),
+      count);
   if (reversed_) std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
-QList<QVariant> TKeysetModel::KeyAt(int skip, bool fromEnd) {
-  Table* t = KeysetTable();
-  if (!t || t->State() != dsBrowse) return {};
-  ++reads_;
-  return t->OrderKeyAt(skip, fromEnd != reversed_);
+void TKeysetModel::ReadEnds() {
+  if (endsRead_) return;
+  const std::vector<TRow> first = Read(TRowsFrom::First, {}, 1);
+  const std::vector<TRow> last = Read(TRowsFrom::Last, {}, 1);
+  firstKey_ = first.empty() ? QList<QVariant>() : first.front().key;
+  lastKey_ = last.empty() ? QList<QVariant>() : last.front().key;
+  endsRead_ = true;
+}
+
+QList<QVariant> TKeysetModel::KeyNear(int row) {
+  ReadEnds();
+  if (firstKey_.isEmpty() || lastKey_.isEmpty() || count_ < 2) return firstKey_;
+  // The parts the ends share, then the first part where they differ taken
+  // at the row's share of the way: the leading part of an order key.
+  const double f = std::clamp(static_cast<double>(row) / (count_ - 1), 0.0, 1.0);
+  QList<QVariant> key;
+  for (int i = 0; i < firstKey_.size() && i < lastKey_.size(); ++i) {
+    if (firstKey_[i] == lastKey_[i]) {
+      key << firstKey_[i];
+      continue;
+    }
+    key << Between(f, firstKey_[i], lastKey_[i]);
+    break;
+  }
+  return key;
 }
 
 bool TKeysetModel::Ensure(int row) {
@@ -179,13 +282,10 @@ void TKeysetModel::Jump(int row) {
     const bool end = static_cast<int>(rows.size()) < kWindow;
     NewRun(std::move(rows), 0, true, end);
   } else {
-    QList<QVariant> key;
-    if (row < count_ - kWindow) {
-      // The one read by position: the key of the row, from the nearer end.
-      const bool fromEnd = row > count_ / 2;
-      key = KeyAt(fromEnd ? count_ - 1 - row : row, fromEnd);
-    }
-    if (!key.isEmpty()) rows = Read(TRowsFrom::AtOrAfter, key, kWindow);
+    // A row far from those held (the scroll bar's thumb): the records from
+    // the key that lies that far between the first and the last, the row
+    // number an estimate.
+    if (row < count_ - kWindow) rows = Read(TRowsFrom::AtOrAfter, KeyNear(row), kWindow);
     if (rows.empty()) {
       rows = Read(TRowsFrom::Last, {}, kWindow);
       const int size = static_cast<int>(rows.size());
@@ -289,11 +389,7 @@ void TKeysetModel::Reconcile() {
 }
 
 int TKeysetModel::Estimate(const QList<QVariant>& key) {
-  if (!endsRead_) {
-    firstKey_ = KeyAt(0, false);
-    lastKey_ = KeyAt(0, true);
-    endsRead_ = true;
-  }
+  ReadEnds();
   if (key == firstKey_) return 0;
   if (key == lastKey_) return count_ - 1;
   if (count_ < 3 || firstKey_.isEmpty() || lastKey_.isEmpty()) return count_ / 2;
@@ -329,28 +425,58 @@ int TKeysetModel::GoToKey(const QList<QVariant>& orderKey) {
   return size > 0 ? start_ : start_ + static_cast<int>(run_.size()) - 1;
 }
 
-void TKeysetModel::Clear() {
-  beginResetModel();
-  run_ = {};
-  count_ = start_ = 0;
-  startKnown_ = endKnown_ = false;
-  endsRead_ = false;
-  firstKey_.clear();
-  lastKey_.clear();
-  endResetModel();
-}
-
-int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
-  beginResetModel();
+void TKeysetModel::ForgetRows() {
   run_ = {};
   start_ = 0;
   startKnown_ = endKnown_ = false;
   endsRead_ = false;
   firstKey_.clear();
   lastKey_.clear();
+}
+
+void TKeysetModel::Clear() {
+  beginResetModel();
+  ForgetRows();
+  count_ = 0;
+  counted_ = false;
+  endResetModel();
+}
+
+void TKeysetModel::Reorder() {
+  if (!counted_ || count_ == 0) {
+    Reload();
+    return;
+  }
+  beginResetModel();
+  ForgetRows();
   reads_ = 0;
+  endResetModel();
+  Jump(0);
+}
+
+int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
   Table* t = KeysetTable();
+  if (orderKey.isEmpty() && t && t->Active() && t->State() == dsBrowse) {
+    // From the top: the count and the first window in one read.
+    int count = 0;
+    std::vector<TRow> rows = Read(TRowsFrom::First, {}, kWindow, &count);
+    beginResetModel();
+    ForgetRows();
+    reads_ = 1;
+    count_ = count;
+    counted_ = true;
+    endResetModel();
+    if (rows.empty()) return -1;
+    const bool end = static_cast<int>(rows.size()) < kWindow;
+    NewRun(std::move(rows), 0, true, end);
+    Reconcile();
+    return 0;
+  }
+  beginResetModel();
+  ForgetRows();
+  reads_ = 0;
   count_ = (t && t->Active()) ? t->RecordCount() : 0;
+  counted_ = true;
   endResetModel();
   if (count_ == 0) return -1;
   if (orderKey.isEmpty()) {

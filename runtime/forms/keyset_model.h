@@ -9,9 +9,9 @@
 //
 // The row count is the cursor's record count, read when the list is
 // (re)loaded. A row's number is its position in the list: exact when the
-// run was read from the first or the last record or by a jump of the
-// scroll bar, an estimate after a jump to a key (interpolated between the
-// first and last keys) or a refresh (the current row keeps its number).
+// run was read from the first or the last record, an estimate after a jump
+// of the scroll bar or to a key (the key and the row interpolated between
+// the first and last keys) or a refresh (the current row keeps its number).
 // An estimate is corrected when the run reaches an end of the list: rows
 // are then added or removed at that end, so every record can be reached
 // and none shows twice.
@@ -66,6 +66,9 @@ class TKeysetModel : public QAbstractTableModel {
   // number `row` as far as the list allows. Returns its row, -1 when the
   // list is empty.
   int Reload(const QList<QVariant>& orderKey = {}, int row = 0);
+  // The same records in another order (the cursor's order changed): the
+  // count stays when one was read, and the first window is read.
+  void Reorder();
   // Empties the list (a closed cursor); what was read is freed.
   void Clear();
   // The list runs from the last record to the first (a descending sort).
@@ -87,13 +90,19 @@ class TKeysetModel : public QAbstractTableModel {
     QList<QVariant> key;
     QList<QVariant> cells;
   };
-  std::vector<TRow> Read(TRowsFrom from, const QList<QVariant>& key, int limit);
-  QList<QVariant> KeyAt(int skip, bool fromEnd);
+  std::vector<TRow> Read(TRowsFrom from, const QList<QVariant>& key, int limit, int* count = nullptr);
+  // The keys of the first and the last record, read once per load.
+  void ReadEnds();
+  // The leading part of the order key that lies `row` rows of the way
+  // between the first and the last record (interpolated).
+  QList<QVariant> KeyNear(int row);
   bool Ensure(int row);
   void Jump(int row);
   void ExtendAfter(int rows);
   void ExtendBefore(int rows);
   void NewRun(std::vector<TRow> rows, int start, bool startKnown, bool endKnown);
+  // Drops the rows and what was known of the ends, inside a model reset.
+  void ForgetRows();
   void Trim(bool keepFront);
   int Estimate(const QList<QVariant>& key);
   // Makes the row numbers agree with what the run found at the ends of
@@ -104,6 +113,7 @@ class TKeysetModel : public QAbstractTableModel {
   std::deque<TRow> run_;
   int start_ = 0;  // row of run_.front()
   int count_ = 0;
+  bool counted_ = false;  // count_ was read since the list was emptied
   bool startKnown_ = false;  // no record before the run
   bool endKnown_ = false;    // no record after the run
   bool reversed_ = false;

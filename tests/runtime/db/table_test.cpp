@@ -458,6 +458,79 @@ TEST_P(TableTest, MovesAcrossManyWindowsSearchesRangesAndFilters) {
   EXPECT_EQ(t.RecordCount(), 1500);
 }
 
+// Reads by key for long lists: a cursor that serves them only reads
+// nothing until asked; a window from a leading part of a key; the count
+// read with the first window; two cursors sharing the session's
+// statements, interleaved.
+TEST_P(TableTest, KeysetReadsForLists) {
+  db_->CreateTable(Suppliers());
+  {
+    Table t(*db_, QStringLiteral("sup"));
+    t.Open();
+    TAtomicWrite scope(*db_);
+    for (int i = 0; i < 300; ++i)
+      AddSupplier(t, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("N%1").arg(i % 3), QDate(), i);
+    scope.Commit();
+  }
+  Table list(*db_, QStringLiteral("sup"));
+  list.SetKeysetOnly(true);
+  const qint64 before = db_->StatementCount();
+  list.Open();
+  list.SetIndexFieldNames({QStringLiteral("Sup_name")});
+  list.SetFilter(QStringLiteral("sup_current_bal >= ?"), {db_->Dialect().MoneyValue(150)});
+  // The table's description only (and on PostgreSQL its table lock).
+  EXPECT_EQ(db_->StatementCount() - before, db_->Backend() == TDbBackend::PostgreSQL ? 2 : 1);
+  EXPECT_TRUE(list.OrderKey().isEmpty());
+  EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_code")).AsString(), QString());
+
+  auto visit = [&list](TRowsFrom from, const QList<QVariant>& key, int limit, int* count = nullptr) {
+    QStringList codes;
+    list.VisitRows(
+        from, key, limit,
+        [&] {
+          codes << list.FieldByName(QStringLiteral("Sup_code")).AsString();
+          // A field not asked for reads blank.
+          EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 0);
+        },
+        {QStringLiteral("Sup_code")}, count);
+    return codes;
+  };
+  // Name, then code: N0 K0150 K0153 ..., N1 K0151 ...
+  int count = -1;
+  EXPECT_EQ(visit(TRowsFrom::First, {}, 2, &count), (QStringList{"K0150", "K0153"}));
+  EXPECT_EQ(count, 150);
+  EXPECT_EQ(visit(TRowsFrom::Last, {}, 1, &count), (QStringList{"K0299"}));
+  EXPECT_EQ(count, 150);
+  // A leading part of the order key: the name alone, both ways.
+  EXPECT_EQ(visit(TRowsFrom::AtOrAfter, {QStringLiteral("N1")}, 2), (QStringList{"K0151", "K0154"}));
+  EXPECT_EQ(visit(TRowsFrom::AtOrAfter, {QStringLiteral("N0x")}, 1), (QStringList{"K0151"}));
+  EXPECT_EQ(visit(TRowsFrom::AtOrBefore, {QStringLiteral("N1")}, 2), (QStringList{"K0295", "K0298"}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(visit(TRowsFrom::After, {QStringLiteral("N1")}, 1)), kDbInvalidRequest);
+  // Nothing in the filter: a count of 0.
+  list.SetFilter(QStringLiteral("sup_current_bal < ?"), {db_->Dialect().MoneyValue(0)});
+  EXPECT_TRUE(visit(TRowsFrom::First, {}, 5, &count).isEmpty());
+  EXPECT_EQ(count, 0);
+
+  // A second cursor on the same order and filter shares the statements.
+  list.SetFilter(QString());
+  Table other(*db_, QStringLiteral("sup"));
+  other.SetKeysetOnly(true);
+  other.Open();
+  other.SetIndexFieldNames({QStringLiteral("Sup_name")});
+  QStringList mine, theirs;
+  list.VisitRows(TRowsFrom::First, {}, 2, [&] {
+    mine << list.FieldByName(QStringLiteral("Sup_code")).AsString();
+    other.VisitRows(TRowsFrom::First, {}, 1, [&] { theirs << other.FieldByName(QStringLiteral("Sup_code")).AsString(); });
+  });
+  EXPECT_EQ(mine, (QStringList{"K0000", "K0003"}));
+  EXPECT_EQ(theirs, (QStringList{"K0000", "K0000"}));
+  // A keyset-only cursor still moves when asked, with every field.
+  list.First();
+  list.Next();
+  EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K0003"));
+  EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 3);
+}
+
 TEST_P(TableTest, EditsInsertsAndDeletesMoveTheCursorAsTheEngineDoes) {
   db_->CreateTable(Suppliers());
   Table t(*db_, QStringLiteral("sup"));

@@ -87,11 +87,12 @@ TEST_P(DbGridTest, FirstLastAKeyAndAnyPositionInOneStepEach) {
   EXPECT_EQ(Shown(row + 1), Code(50002));
   EXPECT_LE(model_.WindowReads() - reads, 3);
 
-  // The scroll bar's thumb: any position, exactly.
+  // The scroll bar's thumb: any position, by key (interpolated between
+  // the first and the last: exact on even keys), one read each.
   reads = model_.WindowReads();
   EXPECT_EQ(Shown(25000), Code(25000));
   EXPECT_EQ(Shown(80000), Code(80000));
-  EXPECT_LE(model_.WindowReads() - reads, 4);
+  EXPECT_EQ(model_.WindowReads() - reads, 2);
   model_.MoveTo(80000);
   EXPECT_EQ(table_->FieldByName(QStringLiteral("Code")).AsString(), Code(80000));
 
@@ -174,6 +175,12 @@ TEST_P(DbGridTest, AnEstimatedRowIsSetRightAtTheEnds) {
   source_.SetDataSet(&t);
   model_.SetColumns({QStringLiteral("Code")});
   model_.SetDataSource(&source_);
+  // The thumb two thirds down: "Z" pulls the interpolated key far past
+  // its row (to "Z" itself); the row above is still the record before it.
+  const int thumb = 667;
+  const int from = static_cast<int>(codes.indexOf(Shown(thumb)));
+  ASSERT_GT(from, 0);
+  EXPECT_EQ(Shown(thumb - 1), codes[from - 1]);
   ASSERT_TRUE(model_.MoveToNearest(QStringLiteral("A0500")));
   EXPECT_EQ(Shown(model_.CurrentRow()), QStringLiteral("A0500"));
   EXPECT_LT(model_.CurrentRow(), 100);  // the estimate is far off
