@@ -53,4 +53,5 @@ void GenerateCompany(Database& db, const TGeneratedCompany& size) {
     }
     scope.Commit();
   }
+  GenerateClients(db, size.Receivables);
 }

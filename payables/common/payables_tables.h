@@ -3,6 +3,7 @@
 // payables transactions `cap` and their history `caph`, and the purchase
 // documents as entered, `apori`.
 
+#include "ledger/entry_tables.h"
 #include "runtime/db/table_def.h"
 
 // One record per supplier; primary key `Sup_code`.
@@ -22,4 +23,4 @@ TTableDef CaphTableDef();
 // "ByDocument" on (`Reference`, `Supplier`, `Date`). Distribution slots
 // `Account1` .. `Account15`, `Debit1` .. `Debit15`, `Credit1` .. `Credit15`.
 TTableDef AporiTableDef();
-inline constexpr int kAporiSlots = 15;
+inline constexpr int kAporiSlots = kDocumentSlots;
