@@ -31,7 +31,7 @@ void GenerateClients(Database& db, const TGeneratedClients& size) {
         const qint64 value = part == 0 ? amount : -paid;
         car.SetParam(QStringLiteral("c"), GeneratedClientCode(client));
         car.SetParam(QStringLiteral("i"), QStringLiteral("I%1").arg(invoice, 7, 10, QLatin1Char('0')));
-        car.SetParam(QStringLiteral("r"), part == 0 ? QString() : QStringLiteral("PMT"));
+        car.SetParam(QStringLiteral("r"), part == 0 ? QStringLiteral("") : QStringLiteral("PMT"));  // "": a key part, never null
         car.SetParam(QStringLiteral("d"), part == 0 ? date : date.addDays(20));
         car.SetParam(QStringLiteral("t"), part == 0 ? QStringLiteral("1") : QStringLiteral("2"));
         car.SetParam(QStringLiteral("due"), date.addDays(30));
