@@ -2,10 +2,12 @@
 // window, on both backends.
 
 #include <functional>
+#include <tuple>
 
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
 #include "receivables/common/receivables_profile.h"
+#include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/link/linku.h"
@@ -334,6 +336,40 @@ TEST_P(SalesPostingTest, AClientPutOnHoldIsRefusedUnderItsLock) {
     EXPECT_EQ(e.Check.Refusal, TEntryRefusal::PartyOnHold);
   }
   EXPECT_EQ(Books(), books);
+}
+
+// A client's receivables rows come in invoice order (ties by the key)
+// through "ByClient"; the history keeps rows of one key moved in different
+// months apart by their row number.
+TEST_P(SalesPostingTest, ReceivablesRowsByClientAndHistoryRowsByNumber) {
+  const auto append = [&](const char* table, const char* client, const char* invoice, const char* ref, int seq) {
+    Table t(*db_, QString::fromLatin1(table));
+    t.Open();
+    t.Append();
+    t.FieldByName(QStringLiteral("Car_client")).SetAsString(QString::fromLatin1(client));
+    t.FieldByName(QStringLiteral("Car_invoice")).SetAsString(QString::fromLatin1(invoice));
+    t.FieldByName(QStringLiteral("Car_ref")).SetAsString(QString::fromLatin1(ref));
+    t.FieldByName(QStringLiteral("Car_date")).SetAsDate(QDate(2024, 3, 15));
+    t.FieldByName(QStringLiteral("Car_type")).SetAsString(QStringLiteral("1"));
+    if (seq) t.FieldByName(QStringLiteral("Car_seq")).SetAsInteger(seq);
+    t.Post();
+  };
+  for (const auto& [client, invoice, ref] : {std::tuple{"BOWEN", "B2", ""}, std::tuple{"EUROC", "A0", ""},
+                                             std::tuple{"BOWEN", "A1", "CN1"}, std::tuple{"BOWEN", "A1", ""}})
+    append("car", client, invoice, ref, 0);
+  Table car(*db_, QStringLiteral("car"));
+  car.Open();
+  car.SetIndexName(QStringLiteral("ByClient"));
+  car.SetRange({QStringLiteral("BOWEN")}, {QStringLiteral("BOWEN")});
+  QStringList rows;
+  for (car.First(); !car.Eof(); car.Next())
+    rows << car.FieldByName(QStringLiteral("Car_invoice")).AsString() + QLatin1Char('/') +
+                car.FieldByName(QStringLiteral("Car_ref")).AsString();
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("A1/"), QStringLiteral("A1/CN1"), QStringLiteral("B2/")}));
+  append("carh", "BOWEN", "A1", "", 7);
+  append("carh", "BOWEN", "A1", "", 9);
+  EXPECT_EQ(HB_DB_ERROR_CODE(append("carh", "BOWEN", "A1", "", 9)), kDbKeyViolation);
+  EXPECT_EQ(Count("carh"), 2);
 }
 
 }  // namespace
