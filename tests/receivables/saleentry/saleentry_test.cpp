@@ -170,4 +170,25 @@ TEST_F(SaleEntryTest, PeriodZeroCaptions) {
   EXPECT_EQ(changed, Line(12) + QStringLiteral("0") + Line(13) + QStringLiteral("5"));
 }
 
+// "E-Mail to" takes the client's address only when it is a plain one;
+// "Print screen" is there.
+TEST_F(SaleEntryTest, EmailRefusesAnAddressThatIsNotPlain) {
+  {
+    Table cli(*db_, QStringLiteral("cli"));
+    cli.Open();
+    ASSERT_TRUE(cli.FindKey({QStringLiteral("BOWEN")}));
+    cli.Edit();
+    cli.FieldByName(QStringLiteral("Cli_email")).SetAsString(QStringLiteral("ap@bowen.example?bcc=x@y.example"));
+    cli.Post();
+  }
+  bool printShown = false;
+  Launch([&](TModuleMainForm* f) {
+    printShown = f->findChild<QWidget*>(QStringLiteral("PrintBtn"))->isVisibleTo(f);
+    TypeInto(f, "Hollenbydbedit1", QStringLiteral("BOWEN"), "InvoiceNum");
+    ClickButton(f, "EmailBtn");
+  });
+  EXPECT_TRUE(printShown);
+  EXPECT_EQ(shown_, QStringList{Line(20)});
+}
+
 }  // namespace
