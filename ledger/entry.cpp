@@ -259,7 +259,6 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       }
     }
     if (midHook_) midHook_();
-    TAtomicWrite& scope = write.Scope();
     if (!doc.Direct && partyAmount) {
       const Currency amount = *partyAmount;
       if (doc.Type == TEntryType::Purchase) {
@@ -285,13 +284,11 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       for (const auto& [trxField, partyField] : profile_.TrxFromParty)
         F(trx_, trxField).SetAsString(F(party_, partyField).AsString());
       for (const QString& field : profile_.TrxZero) F(trx_, field).SetAsCurrency(Currency());
-      try {
-        scope.Savepoint([&] { trx_.Post(); });
-      } catch (const EDBEngineError& e) {
-        // Only a row whose key exists falls back to the reference "adj".
-        if (e.LastCode() != kDbKeyViolation) throw;
+      // Only a row whose key exists falls back to the reference "adj"; a
+      // second clash, or any other error, abandons the document.
+      if (!trx_.PostUnlessKeyExists()) {
         F(trx_, profile_.TrxRef).SetAsString(QStringLiteral("adj"));
-        scope.Savepoint([&] { trx_.Post(); });
+        trx_.Post();
       }
     } else if (!doc.Direct) {
       party_.Cancel();

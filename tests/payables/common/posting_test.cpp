@@ -15,6 +15,7 @@
 #include "runtime/settings/exception.h"
 #include "tests/ledger/ledger_cases.h"
 #include "tests/payables/common/payables_fixture.h"
+#include "tests/payables/common/payables_peers.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -39,11 +40,7 @@ class PostingTest : public DbTest {
   void TearDown() override {
     posting_.reset();
     LinkSection = TLinkSection{};
-    for (auto& p : peers_) {
-      p->kill();
-      p->waitForFinished(5000);
-    }
-    peers_.clear();
+    stations_.KillAll();
     DbTest::TearDown();
   }
 
@@ -91,31 +88,16 @@ class PostingTest : public DbTest {
     return rows;
   }
 
-  // A station: payables_test_peer with the backend, the folder and `args`.
+  // A station: payables_test_peer with the backend, the folder and `args`,
+  // posting in this test's ledger.
   QProcess* StartStation(const QStringList& args) {
-    auto* p = new QProcess();
-    peers_.emplace_back(p);
-    p->setProgram(ProgramDir() + QStringLiteral("/payables_test_peer"));
-    p->setArguments(QStringList{GetParam() == TDbBackend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"), dir_.path()} +
-                    args);
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HB_TEST_LEDGER"), Ledger().Name);
-    p->setProcessEnvironment(env);
-    p->start();
-    return p;
+    qputenv("HB_TEST_LEDGER", Ledger().Name.toLatin1());
+    return StartPayablesPeer(stations_, GetParam(), dir_.path(), args);
   }
 
   QProcess* StartPeer(const QString& invoice, const char* amount) { return StartStation({invoice, QLatin1String(amount)}); }
 
-  // Waits until the station has printed the line `word`.
-  static bool WaitForLine(QProcess* p, const QByteArray& word) {
-    for (;;) {
-      while (p->canReadLine())
-        if (p->readLine().trimmed() == word) return true;
-      if (!p->waitForReadyRead(30000)) return false;
-    }
-  }
+  static bool WaitForLine(QProcess* p, const QByteArray& word) { return TTestStations::WaitForLine(p, word); }
 
   void AddSupplier(const QString& code) {
     Table sup(*db_, QStringLiteral("sup"));
@@ -160,7 +142,7 @@ class PostingTest : public DbTest {
 
   std::unique_ptr<TEntryPosting> posting_;
   TTestWait wait_{2};
-  std::vector<std::unique_ptr<QProcess>> peers_;
+  TTestStations stations_;
 };
 HB_DB_TEST_SUITE(PostingTest);
 
