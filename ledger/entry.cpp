@@ -153,13 +153,22 @@ TEntryCheck TEntryPosting::Check(const TEntryDocument& doc, bool commentsConfirm
 
 TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks) {
   using R = TEntryRefusal;
+  const bool totalsFirst = profile_.CheckOrder == TEntryCheckOrder::TotalsFirst;
+  // The Dr/Cr reference, then a direct document without comments.
+  const auto headerChecks = [&]() -> TEntryCheck {
+    if (doc.Type != TEntryType::Purchase && doc.Reference.trimmed().isEmpty()) return {R::ReferenceRequired};
+    if (doc.Direct && doc.Comments.trimmed().isEmpty() && !commentsConfirmed) return {R::DirectWithoutComments};
+    return {};
+  };
   if (doc.Invoice.trimmed().isEmpty()) return {R::InvoiceRequired};
-  if (doc.Type != TEntryType::Purchase && doc.Reference.trimmed().isEmpty()) return {R::ReferenceRequired};
-  if (doc.Direct && doc.Comments.trimmed().isEmpty() && !commentsConfirmed) return {R::DirectWithoutComments};
+  if (!totalsFirst)
+    if (const TEntryCheck c = headerChecks(); !c.Ok()) return c;
   if (!doc.Date.isValid() || !doc.DueDate.isValid()) return {R::InvalidDates};
   for (int k = 0; k < kEntryLines; ++k)
     if (doc.Lines[k].Debit != Currency() && doc.Lines[k].Credit != Currency()) return {R::BothAmounts, k + 1};
   if (doc.TotalDebit() != doc.TotalCredit()) return {R::TotalsDiffer};
+  if (totalsFirst)
+    if (const TEntryCheck c = headerChecks(); !c.Ok()) return c;
   if (!doc.Order.isEmpty() && !PurchaseOrderExists(db_, doc.Order)) return {R::UnknownOrder};
   ctrl_.First();
   const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
@@ -171,10 +180,15 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   }
   if (partyChecks) {
     if (!doc.Direct && (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode}))) return {R::UnknownParty};
+    if (!doc.Direct && PartyOnHold(party_)) return {R::PartyOnHold};
     const R invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
     if (invoice != R::None) return {invoice};
   }
   return {};
+}
+
+bool TEntryPosting::PartyOnHold(Table& party) const {
+  return !profile_.PartyHold.isEmpty() && F(party, profile_.PartyHold).AsBoolean();
 }
 
 QList<TJournalLine> TEntryPosting::JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const {
@@ -226,6 +240,9 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       // party at the same time, so the invoice check below sees every
       // document posted before. The edit only re-reads the locked record.
       party_.Edit();
+      // The party as it is now: a hold set since the screen read it refuses
+      // the document.
+      if (PartyOnHold(party_)) throw EEntryRefused({TEntryRefusal::PartyOnHold});
       currency = F(party_, profile_.PartyCurrency).AsInteger();
       memo = F(party_, profile_.PartyName).AsString();
       if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
@@ -264,6 +281,9 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       F(trx_, profile_.TrxMemo).SetAsString(doc.Comments);
       F(trx_, profile_.TrxUser).SetAsString(LinkSection.UserName);
       F(trx_, profile_.TrxStamp).SetAsDateTime(now);
+      for (const auto& [trxField, partyField] : profile_.TrxFromParty)
+        F(trx_, trxField).SetAsString(F(party_, partyField).AsString());
+      for (const QString& field : profile_.TrxZero) F(trx_, field).SetAsCurrency(Currency());
       // Only a row whose key exists falls back to the reference "adj"; a
       // second clash, or any other error, abandons the document.
       if (!trx_.PostUnlessKeyExists()) {

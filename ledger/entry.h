@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -24,6 +25,17 @@
 enum class TEntryType { Purchase = 0, Debit = 1, Credit = 2, Adjustment = 3 };
 // The transaction type code: "1", "4", "5", "3".
 QString EntryTypeCode(TEntryType type);
+
+// The order of the document checks. The engine's own checks (dates, one
+// side per line) run before the totals in both.
+enum class TEntryCheckOrder {
+  // invoice, Dr/Cr reference, a direct document without comments, dates,
+  // one side per line, totals, order, lines, party (purchases)
+  ReferenceFirst,
+  // invoice, dates, one side per line, totals, Dr/Cr reference, a direct
+  // document without comments, lines, party (sales)
+  TotalsFirst,
+};
 
 struct TLedgerProfile {
   TLedger Ledger = TLedger::Payables;
@@ -48,6 +60,14 @@ struct TLedgerProfile {
   // The party's default accounts 1 to 3 (lines 2 to 4) and the control
   // record's stem of the default accounts of lines 2 to 9 (stem + 1 .. 8).
   QString PartyAccountStem, DefaultAccountStem;
+  // The party's hold field: a party whose field is True is refused
+  // (`PartyOnHold`); empty when the ledger has none.
+  QString PartyHold;
+  // Transaction fields copied from the party record (transaction field,
+  // party field), and transaction fields written as 0.
+  QList<QPair<QString, QString>> TrxFromParty;
+  QStringList TrxZero;
+  TEntryCheckOrder CheckOrder = TEntryCheckOrder::ReferenceFirst;
 };
 
 inline constexpr int kEntryLines = 11;
@@ -93,6 +113,7 @@ enum class TEntryRefusal {
   InvoiceExists,          // a purchase or sale of that number exists for the party
   NoSuchInvoice,          // a debit or credit note for an invoice the party never had
   BothAmounts,            // a line with a debit and a credit
+  PartyOnHold,            // the party's hold field is True
 };
 
 struct TEntryCheck {
@@ -154,7 +175,8 @@ class TEntryPosting {
   // record and the journal header that exists already are locked before
   // the write opens; while another station holds one, the posting waits
   // through `wait` outside the write (its Cancel abandons with EAbandon)
-  // and starts again. Inside: the invoice is checked again, then the
+  // and starts again. Inside: the party record as it is now is checked for
+  // a hold, the invoice is checked again, then the
   // journal lines (one per line with an account and an amount, journal of
   // the party's currency), the party's balance and totals with one
   // transaction row from the document's first control-account line, and
@@ -172,6 +194,8 @@ class TEntryPosting {
   // read in one query.
   QSet<int> AccountsInChart(const TEntryDocument& doc);
   int JournalOf(int currency) const;
+  // Whether the party record is on hold (never when the ledger has no hold).
+  bool PartyOnHold(Table& party) const;
   QList<TJournalLine> JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const;
 
   Database& db_;

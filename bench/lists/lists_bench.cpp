@@ -140,7 +140,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
       Database db(config, dir.path());
       QElapsedTimer gen;
       gen.start();
-      GenerateCompany(db, {suppliers, suppliers * o.rowsPerSupplier});
+      GenerateCompany(db, {suppliers, suppliers * o.rowsPerSupplier, {0, 0}});  // no clients
       std::printf("%-6s %6d  generated with %d cap rows in %.1f s\n", name, suppliers, suppliers * o.rowsPerSupplier,
                   static_cast<double>(gen.elapsed()) / 1000);
       RunSize(db, name, suppliers, o);

@@ -53,6 +53,7 @@ void GenerateCompany(Database& db, const TGeneratedCompany& size) {
     }
     scope.Commit();
   }
+  GenerateClients(db, size.Receivables);
 }
 
 void AddGeneratedBankAccounts(Database& db) {
@@ -68,6 +69,8 @@ void AddGeneratedBankAccounts(Database& db) {
 bool ReadGeneratedCompanyOption(const QString& key, const QString& value, TGeneratedCompany& size, int& docs) {
   if (key == QLatin1String("--suppliers")) size.Suppliers = std::max(1, value.toInt());
   else if (key == QLatin1String("--rows")) size.CapRows = std::max(0, value.toInt());
+  else if (key == QLatin1String("--clients")) size.Receivables.Clients = std::max(1, value.toInt());
+  else if (key == QLatin1String("--car-rows")) size.Receivables.CarRows = std::max(0, value.toInt());
   else if (key == QLatin1String("--docs")) docs = std::max(1, value.toInt());
   else return false;
   return true;

@@ -3,16 +3,19 @@
 // fixture (CreatePayablesBooks: control record, periods, chart), `suppliers`
 // suppliers "S000001" .. (home currency, due days 30) and `capRows`
 // payables transactions spread evenly over them, all written with prepared
-// SQL in batches.
+// SQL in batches; then the clients and receivables rows of GenerateClients.
 
 #include <QString>
 
 #include "runtime/db/database.h"
 #include "runtime/settings/currency.h"
 
+#include "bench/posting/client_gen.h"
+
 struct TGeneratedCompany {
   int Suppliers = 10000;
   int CapRows = 1000000;
+  TGeneratedClients Receivables;
 };
 
 QString GeneratedSupplierCode(int n);
@@ -26,8 +29,8 @@ void GenerateCompany(Database& db, const TGeneratedCompany& size);
 void AddGeneratedBankAccounts(Database& db);
 
 // The options of the benchmarks on the generated company: --suppliers N,
-// --rows N (payables rows) and --docs N (documents posted); false for any
-// other key.
+// --rows N (payables rows), --clients N, --car-rows N (receivables rows)
+// and --docs N (documents posted); false for any other key.
 bool ReadGeneratedCompanyOption(const QString& key, const QString& value, TGeneratedCompany& size, int& docs);
 
 // A money value bound as the backend stores it.

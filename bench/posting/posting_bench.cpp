@@ -1,15 +1,16 @@
-// Purchase postings on a generated company (10,000 suppliers, 1,000,000
-// payables rows): documents posted through the posting code (TEntryPosting
-// under the payables profile), then the same rows written by prepared SQL,
-// one transaction per document, the two in turns; prints both times, their
-// ratio and how many statements each sends per document. Then `--stations N`
-// station processes (8 by default; 0: none) post 50 purchases each at once,
-// all for one supplier and then each for its own, `--rounds N` times (3 by
-// default), and the postings per second, their means and the errors are
-// printed.
+// Purchase and sale postings on a generated company (10,000 suppliers and
+// clients, 1,000,000 payables and receivables rows): documents posted
+// through the posting code (TEntryPosting under the payables, then the
+// receivables profile), then the same rows written by prepared SQL, one
+// transaction per document, the two in turns; prints both times, their
+// ratio and how many statements each sends per document, for purchases and
+// for sales. Then `--stations N` station processes (8 by default; 0: none)
+// post 50 purchases each at once, all for one supplier and then each for
+// its own, `--rounds N` times (3 by default), and the postings per second,
+// their means and the errors are printed.
 //
-//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--rounds N]
-//                 [--folder DIR]
+//   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--clients N] [--car-rows N] [--docs N]
+//                 [--stations N] [--rounds N] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
@@ -27,6 +28,7 @@
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
 #include "payables/common/payables_tables.h"
+#include "receivables/common/receivables_profile.h"
 #include "runtime/db/query.h"
 #include "runtime/link/linku.h"
 #include "tests/runtime/db/db_test_config.h"
@@ -59,42 +61,75 @@ TEntryDocument Purchase(int doc, int suppliers) {
   return d;
 }
 
-// The rows the posting writes for a document, by prepared statements.
+TEntryDocument Sale(int doc, int clients) {
+  TEntryDocument d;
+  d.PartyCode = GeneratedClientCode((doc * 7) % clients);
+  d.Invoice = QStringLiteral("V%1").arg(doc, 7, 10, QLatin1Char('0'));
+  d.Date = kDate;
+  d.DueDate = kDate.addDays(30);
+  d.Period = 9;
+  const Currency amount = Currency::FromCount(1000000 + doc);
+  d.Lines[0] = {1200, QStringLiteral("Receivables"), amount, Currency()};
+  d.Lines[1] = {4001, QStringLiteral("Sales"), Currency(), amount};
+  return d;
+}
+
+// The rows the posting writes for a document of a ledger, by prepared
+// statements.
 class TRawWriter {
  public:
-  explicit TRawWriter(Database& db) : db_(db) {
+  TRawWriter(Database& db, const TLedgerProfile& p) : db_(db), profile_(p) {
+    const int journal = JournalNumber(p.Journal, 0);
     header_.SetSql(QStringLiteral("INSERT INTO tjlh (tjlh_period, tjlh_journal, tjlh_reference, tjlh_date, tjlh_type, "
                                   "tjlh_tot_debit, tjlh_tot_credit, tjlh_memo, tjlh_user, tjlh_stamp) VALUES "
-                                  "(4, 3, :r, :d, '', :a, :a, :m, 'BENCH', :t)"));
+                                  "(:p, %1, :r, :d, '', :a, :a, :m, 'BENCH', :t)").arg(journal));
     line_.SetSql(QStringLiteral("INSERT INTO tjld (tjld_period, tjld_journal, tjld_reference, tjld_date, tjld_account, "
-                                "tjld_debit, tjld_credit, tjld_description) VALUES (4, 3, :r, :d, :acc, :dr, :cr, :desc)"));
-    supplier_.SetSql(QStringLiteral("UPDATE sup SET sup_date_last_purch = :d, sup_last_purch = sup_last_purch + :a, "
-                                    "sup_purch_mth = sup_purch_mth + :a, sup_purch_ytd = sup_purch_ytd + :a, "
-                                    "sup_current_bal = sup_current_bal + :a WHERE sup_code = :s"));
-    cap_.SetSql(QStringLiteral("INSERT INTO cap (cap_supplier, cap_invoice, cap_ref, cap_date, cap_type, cap_du_date, "
-                               "cap_amount, cap_memo, cap_user, cap_stamp) VALUES (:s, :i, '', :d, '1', :due, :a, '', "
-                               "'BENCH', :t)"));
-    QString columns = QStringLiteral("reference, supplier, date, due_date, direct_cash_purchase, trx_type, "
-                                     "dr_cr_reference, comments, po, stamp, \"user\", debitcredit");
-    QString values = QStringLiteral(":i, :s, :d, :due, :f, '1', '', '', '', :t, 'BENCH', :f");
+                                "tjld_debit, tjld_credit, tjld_description) VALUES (:p, %1, :r, :d, :acc, :dr, :cr, :desc)")
+                     .arg(journal));
+    const QString last = p.LastReplaced ? QStringLiteral(":a") : p.PartyLast + QStringLiteral(" + :a");
+    party_.SetSql(QStringLiteral("UPDATE %1 SET %2 = :d, %3 = %4, %5 = %5 + :a, %6 = %6 + :a, %7 = %7 + :a WHERE %8 = :s")
+                      .arg(p.PartyTable, p.PartyLastDate, p.PartyLast, last, p.PartyMonth, p.PartyYear, p.PartyBalance,
+                           p.PartyCode));
+    QString trxColumns = QStringList{p.TrxParty, p.TrxInvoice, p.TrxRef, p.TrxDate, p.TrxType, p.TrxDueDate, p.TrxAmount,
+                                     p.TrxMemo, p.TrxUser, p.TrxStamp}.join(QStringLiteral(", "));
+    QString trxValues = QStringLiteral(":s, :i, '', :d, '1', :due, :a, '', 'BENCH', :t");
+    for (const auto& [trxField, partyField] : p.TrxFromParty) {
+      trxColumns += QStringLiteral(", ") + trxField;
+      trxValues += QStringLiteral(", (SELECT %1 FROM %2 WHERE %3 = :s)").arg(partyField, p.PartyTable, p.PartyCode);
+    }
+    for (const QString& field : p.TrxZero) {
+      trxColumns += QStringLiteral(", ") + field;
+      trxValues += QStringLiteral(", :zero");
+    }
+    trx_.SetSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(p.TrxTable, trxColumns, trxValues));
+    QString columns = QStringLiteral("reference, %1, date, due_date, %2, trx_type, dr_cr_reference, comments, stamp, "
+                                     "\"user\", debitcredit").arg(p.OriParty, p.OriDirect);
+    QString values = QStringLiteral(":i, :s, :d, :due, :f, '1', '', '', :t, 'BENCH', :f");
+    if (!p.OriOrder.isEmpty()) {
+      columns += QStringLiteral(", ") + p.OriOrder;
+      values += QStringLiteral(", ''");
+    }
     for (int k = 1; k <= kAporiSlots; ++k) {
       columns += QStringLiteral(", account%1, debit%1, credit%1").arg(k);
       values += QStringLiteral(", :acc%1, :dr%1, :cr%1").arg(k);
     }
-    apori_.SetSql(QStringLiteral("INSERT INTO apori (%1) VALUES (%2)").arg(columns, values));
+    ori_.SetSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(p.OriTable, columns, values));
   }
 
   void Write(const TEntryDocument& d) {
     const QDateTime now = QDateTime::currentDateTime();
-    const Currency amount = d.Lines[0].Credit;
+    const Currency net = d.Lines[0].Debit - d.Lines[0].Credit;
+    const Currency amount = profile_.Sign > 0 ? net : Currency() - net;
     TAtomicWrite scope(db_);
+    header_.SetParam(QStringLiteral("p"), d.Period);
     header_.SetParam(QStringLiteral("r"), d.Invoice);
     header_.SetParam(QStringLiteral("d"), d.Date);
     header_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
-    header_.SetParam(QStringLiteral("m"), QStringLiteral("Supplier"));
+    header_.SetParam(QStringLiteral("m"), QStringLiteral("Party"));
     header_.SetParam(QStringLiteral("t"), now);
     header_.ExecSql();
     for (int k = 0; k < 2; ++k) {
+      line_.SetParam(QStringLiteral("p"), d.Period);
       line_.SetParam(QStringLiteral("r"), d.Invoice);
       line_.SetParam(QStringLiteral("d"), d.Date);
       line_.SetParam(QStringLiteral("acc"), d.Lines[k].Account);
@@ -103,37 +138,39 @@ class TRawWriter {
       line_.SetParam(QStringLiteral("desc"), d.Lines[k].Description);
       line_.ExecSql();
     }
-    supplier_.SetParam(QStringLiteral("d"), d.Date);
-    supplier_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
-    supplier_.SetParam(QStringLiteral("s"), d.PartyCode);
-    supplier_.ExecSql();
-    cap_.SetParam(QStringLiteral("s"), d.PartyCode);
-    cap_.SetParam(QStringLiteral("i"), d.Invoice);
-    cap_.SetParam(QStringLiteral("d"), d.Date);
-    cap_.SetParam(QStringLiteral("due"), d.DueDate);
-    cap_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
-    cap_.SetParam(QStringLiteral("t"), now);
-    cap_.ExecSql();
-    apori_.SetParam(QStringLiteral("i"), d.Invoice);
-    apori_.SetParam(QStringLiteral("s"), d.PartyCode);
-    apori_.SetParam(QStringLiteral("d"), d.Date);
-    apori_.SetParam(QStringLiteral("due"), d.DueDate);
-    apori_.SetParam(QStringLiteral("f"), false);
-    apori_.SetParam(QStringLiteral("t"), now);
+    party_.SetParam(QStringLiteral("d"), d.Date);
+    party_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
+    party_.SetParam(QStringLiteral("s"), d.PartyCode);
+    party_.ExecSql();
+    trx_.SetParam(QStringLiteral("s"), d.PartyCode);
+    trx_.SetParam(QStringLiteral("i"), d.Invoice);
+    trx_.SetParam(QStringLiteral("d"), d.Date);
+    trx_.SetParam(QStringLiteral("due"), d.DueDate);
+    trx_.SetParam(QStringLiteral("a"), MoneyParam(db_, amount));
+    trx_.SetParam(QStringLiteral("t"), now);
+    if (!profile_.TrxZero.isEmpty()) trx_.SetParam(QStringLiteral("zero"), MoneyParam(db_, Currency()));
+    trx_.ExecSql();
+    ori_.SetParam(QStringLiteral("i"), d.Invoice);
+    ori_.SetParam(QStringLiteral("s"), d.PartyCode);
+    ori_.SetParam(QStringLiteral("d"), d.Date);
+    ori_.SetParam(QStringLiteral("due"), d.DueDate);
+    ori_.SetParam(QStringLiteral("f"), false);
+    ori_.SetParam(QStringLiteral("t"), now);
     for (int k = 1; k <= kAporiSlots; ++k) {
       const TEntryLine blank;
       const TEntryLine& l = k <= kEntryLines ? d.Lines[k - 1] : blank;
-      apori_.SetParam(QStringLiteral("acc%1").arg(k), l.Account);
-      apori_.SetParam(QStringLiteral("dr%1").arg(k), MoneyParam(db_, l.Debit));
-      apori_.SetParam(QStringLiteral("cr%1").arg(k), MoneyParam(db_, l.Credit));
+      ori_.SetParam(QStringLiteral("acc%1").arg(k), l.Account);
+      ori_.SetParam(QStringLiteral("dr%1").arg(k), MoneyParam(db_, l.Debit));
+      ori_.SetParam(QStringLiteral("cr%1").arg(k), MoneyParam(db_, l.Credit));
     }
-    apori_.ExecSql();
+    ori_.ExecSql();
     scope.Commit();
   }
 
  private:
   Database& db_;
-  Query header_{db_}, line_{db_}, supplier_{db_}, cap_{db_}, apori_{db_};
+  const TLedgerProfile& profile_;
+  Query header_{db_}, line_{db_}, party_{db_}, trx_{db_}, ori_{db_};
 };
 
 double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
@@ -147,37 +184,43 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   QElapsedTimer gen;
   gen.start();
   GenerateCompany(db, o.size);
-  std::printf("%-7s generated %d suppliers, %d cap rows in %.1f s\n", name, o.size.Suppliers, o.size.CapRows, Seconds(gen));
+  std::printf("%-7s generated %d suppliers, %d cap rows, %d clients, %d car rows in %.1f s\n", name, o.size.Suppliers,
+              o.size.CapRows, o.size.Receivables.Clients, o.size.Receivables.CarRows, Seconds(gen));
   std::fflush(stdout);
 
-  TEntryPosting posting(db, PayablesProfile());
-  TRawWriter raw(db);
   QElapsedTimer t;
   TTestWait wait(2);
-  // Both sides in turns of a tenth of the documents, so that a change of
-  // the machine's load weighs on both alike.
-  double posted = 0, written = 0;
-  qint64 postingCount = 0, rawCount = 0;
-  const int turn = std::max(1, o.docs / 10);
-  for (int from = 0; from < o.docs; from += turn) {
-    const int to = std::min(o.docs, from + turn);
-    qint64 statements = db.StatementCount();
-    t.start();
-    for (int d = from; d < to; ++d) posting.Post(Purchase(d, o.size.Suppliers), wait);
-    posted += Seconds(t);
-    postingCount += db.StatementCount() - statements;
-    statements = db.StatementCount();
-    t.start();
-    for (int d = o.docs + from; d < o.docs + to; ++d) raw.Write(Purchase(d, o.size.Suppliers));
-    written += Seconds(t);
-    rawCount += db.StatementCount() - statements;
-  }
-  const double postingStatements = static_cast<double>(postingCount) / o.docs;
-  const double rawStatements = static_cast<double>(rawCount) / o.docs;
-  std::printf("%-7s %d purchases: posting %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f\n", name,
-              o.docs, posted, posted * 1000 / o.docs, written, written * 1000 / o.docs, posted / written);
-  std::printf("%-7s statements per purchase: posting %.1f, prepared SQL %.1f\n", name, postingStatements, rawStatements);
-  std::fflush(stdout);
+  // Documents of one ledger through the posting and the same rows by
+  // prepared SQL, in turns of a tenth of the documents, so that a change of
+  // the machine's load weighs on both alike; prints both and their ratio.
+  const auto compare = [&](const TLedgerProfile& profile, const char* what, int parties,
+                           TEntryDocument (*document)(int, int)) {
+    TEntryPosting posting(db, profile);
+    TRawWriter raw(db, profile);
+    double posted = 0, written = 0;
+    qint64 postingCount = 0, rawCount = 0;
+    const int turn = std::max(1, o.docs / 10);
+    for (int from = 0; from < o.docs; from += turn) {
+      const int to = std::min(o.docs, from + turn);
+      qint64 statements = db.StatementCount();
+      t.start();
+      for (int d = from; d < to; ++d) posting.Post(document(d, parties), wait);
+      posted += Seconds(t);
+      postingCount += db.StatementCount() - statements;
+      statements = db.StatementCount();
+      t.start();
+      for (int d = o.docs + from; d < o.docs + to; ++d) raw.Write(document(d, parties));
+      written += Seconds(t);
+      rawCount += db.StatementCount() - statements;
+    }
+    std::printf("%-7s %d %s: posting %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f\n", name,
+                o.docs, what, posted, posted * 1000 / o.docs, written, written * 1000 / o.docs, posted / written);
+    std::printf("%-7s statements per document: posting %.1f, prepared SQL %.1f\n", name,
+                static_cast<double>(postingCount) / o.docs, static_cast<double>(rawCount) / o.docs);
+    std::fflush(stdout);
+  };
+  compare(PayablesProfile(), "purchases", o.size.Suppliers, Purchase);
+  compare(ReceivablesProfile(), "sales", std::max(1, o.size.Receivables.Clients), Sale);
   if (o.stations > 0) {
     // One supplier and a supplier each, in turn, `rounds` times.
     double rate[2] = {0, 0};
@@ -280,7 +323,8 @@ int main(int argc, char** argv) {
         else return false;
         return true;
       },
-      "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--stations N] [--rounds N] [--folder DIR]");
+      "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--clients N] [--car-rows N] [--docs N] "
+      "[--stations N] [--rounds N] [--folder DIR]");
   if (!known) return 2;
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -1,6 +1,7 @@
 #include "payables/common/payables_tables.h"
 
 #include "ledger/cash_documents.h"
+#include "ledger/entry_tables.h"
 #include "runtime/db/company_schema.h"
 
 namespace {
@@ -74,23 +75,8 @@ TTableDef CapTableDef() { return PayablesTransactions(QStringLiteral("cap")); }
 TTableDef CaphTableDef() { return PayablesTransactions(QStringLiteral("caph")); }
 
 TTableDef AporiTableDef() {
-  using T = TFieldType;
-  TTableDef def{QStringLiteral("apori"),
-                {F("Reference", T::Text, 10), F("Supplier", T::Text, 10), F("Date", T::Date), F("Seq", T::Autoinc),
-                 F("Due_date", T::Date), F("Direct_cash_purchase", T::Logical), F("Trx_type", T::Text, 1),
-                 F("Dr_cr_reference", T::Text, 10), F("Comments", T::Memo), F("PO", T::Text, 10)},
-                {QStringLiteral("Seq")},
-                {{QStringLiteral("ByDocument"),
-                  {QStringLiteral("Reference"), QStringLiteral("Supplier"), QStringLiteral("Date")},
-                  0}}};
-  for (const char* stem : {"Account", "Debit", "Credit"})
-    for (int k = 1; k <= kAporiSlots; ++k)
-      def.Fields.append(TFieldDef{QString::fromLatin1(stem) + QString::number(k),
-                                  stem[0] == 'A' ? T::Long : T::Money, 0});
-  def.Fields.append(F("Stamp", T::Timestamp));
-  def.Fields.append(F("User", T::Text, 20));
-  def.Fields.append(F("DebitCredit", T::Logical));
-  return def;
+  return EntryDocumentsTableDef(QStringLiteral("apori"), QStringLiteral("Supplier"), QStringLiteral("Direct_cash_purchase"),
+                                QStringLiteral("PO"));
 }
 
 std::pair<TTableDef, TTableDef> DisbursementDocumentTableDefs() {

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "ledger/entry_tables.h"
 #include "runtime/db/table_def.h"
 
 // One record per supplier; primary key `Sup_code`.
@@ -24,7 +25,7 @@ TTableDef CaphTableDef();
 // "ByDocument" on (`Reference`, `Supplier`, `Date`). Distribution slots
 // `Account1` .. `Account15`, `Debit1` .. `Debit15`, `Credit1` .. `Credit15`.
 TTableDef AporiTableDef();
-inline constexpr int kAporiSlots = 15;
+inline constexpr int kAporiSlots = kDocumentSlots;
 
 // The disbursement documents (a cash document pair, ledger/cash_documents.h):
 // `cdorihdr` with the partner field `Supplier` and the flag `Not_to_sup`,

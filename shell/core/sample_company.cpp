@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <array>
+#include <span>
 
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
@@ -39,11 +41,19 @@ const TSampleAccount kAccounts[] = {
     {5400, {"Vehicle and fuel", "Véhicules et carburant"}},
     {5500, {"Repairs and maintenance", "Réparations et entretien"}},
     {5600, {"Bank charges", "Frais bancaires"}},
+    {1200, {"Accounts receivable", "Comptes clients"}},
+    {1210, {"Accounts receivable - US dollars", "Comptes clients - dollars américains"}},
+    {4010, {"Sales - goods", "Ventes - marchandises"}},
+    {4020, {"Sales - services", "Ventes - services"}},
+    {4030, {"Freight billed", "Transport facturé"}},
 };
 
 // The control record's eight default purchase accounts.
 const int kPurchaseAccounts[] = {5010, 5020, 1300, 1310, 5100, 5200, 5300, 5400};
+// And its default sales accounts (0: none).
+const int kSalesAccounts[] = {4010, 4020, 4030, 2300, 2310, 0, 0, 0};
 
+// A supplier or a client: the fields both files have.
 struct TSampleSupplier {
   const char* code;
   const char* name;
@@ -70,6 +80,13 @@ const TSampleSupplier kSuppliers[] = {
      "716 555-0178", "ar@acmeindustrial.example", 1, 30, 5010},
 };
 
+const TSampleSupplier kClients[] = {
+    {"DUPONT", "Dupont Hardware Stores", "77 rue Principale", "Sherbrooke", "QC", "Canada", "J1H 2B3", "819 555-0123",
+     "achats@dupont.example", 0, 30, 4010},
+    {"HARBOR", "Harbor Marine Supply LLC", "15 Harbor Drive", "Erie", "PA", "USA", "16507", "814 555-0160",
+     "orders@harbormarine.example", 1, 30, 4010},
+};
+
 const TText kPeriodNames[] = {
     {"Opening", "Ouverture"},     {"January", "Janvier"},  {"February", "Février"}, {"March", "Mars"},
     {"April", "Avril"},           {"May", "Mai"},          {"June", "Juin"},        {"July", "Juillet"},
@@ -80,6 +97,33 @@ const TText kPeriodNames[] = {
 void Set(Table& t, const char* field, const QString& value) { t.FieldByName(QLatin1String(field)).SetAsString(value); }
 void Set(Table& t, const char* field, const char* value) { Set(t, field, QString::fromUtf8(value)); }
 void SetInt(Table& t, const QString& field, int value) { t.FieldByName(field).SetAsInteger(value); }
+
+// Suppliers or clients: the same fields under each file's prefix, the four
+// money fields 0.
+void AddParties(Database& company, const char* table, const char* prefix, std::span<const TSampleSupplier> parties,
+                const std::array<const char*, 4>& money, const QDate& today) {
+  Table t(company, QLatin1String(table));
+  t.Open();
+  const auto field = [prefix](const char* name) { return QLatin1String(prefix) + QLatin1String(name); };
+  for (const TSampleSupplier& s : parties) {
+    t.Append();
+    t.FieldByName(field("code")).SetAsString(QString::fromUtf8(s.code));
+    t.FieldByName(field("name")).SetAsString(QString::fromUtf8(s.name));
+    t.FieldByName(field("adr1")).SetAsString(QString::fromUtf8(s.address));
+    t.FieldByName(field("city")).SetAsString(QString::fromUtf8(s.city));
+    t.FieldByName(field("prov")).SetAsString(QString::fromUtf8(s.province));
+    t.FieldByName(field("country")).SetAsString(QString::fromUtf8(s.country));
+    t.FieldByName(field("postal_code")).SetAsString(QString::fromUtf8(s.postalCode));
+    t.FieldByName(field("tel")).SetAsString(QString::fromUtf8(s.telephone));
+    t.FieldByName(field("email")).SetAsString(QString::fromUtf8(s.email));
+    t.FieldByName(field("date_created")).SetAsDate(today);
+    SetInt(t, field("currency"), s.currency);
+    SetInt(t, field("du_days"), s.dueDays);
+    SetInt(t, field("accnt1"), s.account1);
+    for (const char* m : money) t.FieldByName(field(m)).SetAsCurrency(Currency());
+    t.Post();
+  }
+}
 
 void FillControlRecord(Database& company, int language, int period) {
   Table ctrl(company, QStringLiteral("ctrl"));
@@ -94,6 +138,9 @@ void FillControlRecord(Database& company, int language, int period) {
   SetInt(ctrl, QStringLiteral("Ctrl_ap_accnt"), 2100);
   SetInt(ctrl, QStringLiteral("Ctrl_ap_curr2"), 2110);  // currency 1, US dollars
   for (int k = 0; k < 8; ++k) SetInt(ctrl, QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k + 1), kPurchaseAccounts[k]);
+  SetInt(ctrl, QStringLiteral("Ctrl_ar_accnt"), 1200);
+  SetInt(ctrl, QStringLiteral("Ctrl_ar_curr2"), 1210);  // currency 1, US dollars
+  for (int k = 0; k < 8; ++k) SetInt(ctrl, QStringLiteral("Ctrl_sales_accnt%1").arg(k + 1), kSalesAccounts[k]);
   SetInt(ctrl, QStringLiteral("Ctrl_bank_accnt1"), 1010);
   SetInt(ctrl, QStringLiteral("Ctrl_bank_accnt2"), 1020);
   SetInt(ctrl, QStringLiteral("Ctrl_fed_tax_accnt"), 2300);
@@ -173,27 +220,9 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     Set(glm, "Glm_description", a.description.In(language));
     glm.Post();
   }
-  Table sup(company, QStringLiteral("sup"));
-  sup.Open();
-  for (const TSampleSupplier& s : kSuppliers) {
-    sup.Append();
-    Set(sup, "Sup_code", s.code);
-    Set(sup, "Sup_name", s.name);
-    Set(sup, "Sup_adr1", s.address);
-    Set(sup, "Sup_city", s.city);
-    Set(sup, "Sup_prov", s.province);
-    Set(sup, "Sup_country", s.country);
-    Set(sup, "Sup_postal_code", s.postalCode);
-    Set(sup, "Sup_tel", s.telephone);
-    Set(sup, "Sup_email", s.email);
-    sup.FieldByName(QStringLiteral("Sup_date_created")).SetAsDate(today);
-    SetInt(sup, QStringLiteral("Sup_currency"), s.currency);
-    SetInt(sup, QStringLiteral("Sup_du_days"), s.dueDays);
-    SetInt(sup, QStringLiteral("Sup_accnt1"), s.account1);
-    for (const char* money : {"Sup_current_bal", "Sup_last_purch", "Sup_purch_mth", "Sup_purch_ytd"})
-      sup.FieldByName(QLatin1String(money)).SetAsCurrency(Currency());
-    sup.Post();
-  }
+  AddParties(company, "sup", "Sup_", std::span(kSuppliers), {"current_bal", "last_purch", "purch_mth", "purch_ytd"},
+             today);
+  AddParties(company, "cli", "Cli_", std::span(kClients), {"current_bal", "last_sale", "sales_mth", "sales_ytd"}, today);
   scope.Commit();
   return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A small sample company for a new installation: a chart of accounts
-// (bank, taxes, payables, expenses), its control record (payables
-// accounts, periods, one foreign currency) and a few suppliers, one of
-// them in that currency. Nothing else: no transactions.
+// (bank, taxes, payables, receivables, sales, expenses), its control record
+// (payables and receivables accounts, periods, one foreign currency), a few
+// suppliers and two clients, one of each in that currency. Nothing else: no
+// transactions.
 
 #include <QString>
 

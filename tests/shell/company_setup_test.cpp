@@ -11,6 +11,7 @@
 
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
+#include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
@@ -176,6 +177,45 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency(), Money("250.00"));
   EXPECT_EQ(Rows(company, "tjld"), 5);
   EXPECT_EQ(Rows(company, "cap"), 2);
+}
+
+// The sample's clients take sales from the start: the home client on the
+// receivables account and a sales account, the US client on its currency's.
+TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
+  QString error;
+  ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 1, 1, QDate(2026, 12, 14), error)) << error.toStdString();
+  Database company(config_, DataDir() + QStringLiteral("1"));
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  const auto account = [&](const char* field) { return ctrl.FieldByName(QLatin1String(field)).AsInteger(); };
+  TEntryPosting posting(company, ReceivablesProfile());
+  TTestWait wait;
+  struct TSale {
+    const char* client;
+    int control;
+    int journal;
+  };
+  for (const TSale& s : {TSale{"DUPONT", account("Ctrl_ar_accnt"), 1}, TSale{"HARBOR", account("Ctrl_ar_curr2"), 12}}) {
+    TEntryDocument doc;
+    doc.PartyCode = QString::fromLatin1(s.client);
+    doc.Invoice = QStringLiteral("V-") + doc.PartyCode;
+    doc.Date = QDate(2026, 12, 14);
+    doc.DueDate = QDate(2027, 1, 13);
+    doc.Period = 12;
+    doc.Lines[0] = {s.control, QString(), Money("150.00"), Currency()};
+    doc.Lines[1] = {account("Ctrl_sales_accnt1"), QString(), Currency(), Money("150.00")};
+    ASSERT_TRUE(posting.Check(doc, false).Ok()) << s.client << " " << static_cast<int>(posting.Check(doc, false).Refusal);
+    posting.Post(doc, wait);
+    Table cli(company, QStringLiteral("cli"));
+    cli.Open();
+    ASSERT_TRUE(cli.FindKey({doc.PartyCode}));
+    EXPECT_EQ(cli.FieldByName(QStringLiteral("Cli_current_bal")).AsCurrency(), Money("150.00")) << s.client;
+    Table tjld(company, QStringLiteral("tjld"));
+    tjld.Open();
+    tjld.Last();
+    EXPECT_EQ(tjld.FieldByName(QStringLiteral("Tjld_journal")).AsInteger(), s.journal) << s.client;
+  }
+  EXPECT_EQ(Rows(company, "car"), 2);
 }
 
 // Never over data: a company that holds any, a second run, or a number

@@ -18,6 +18,7 @@
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/plugin_loader.h"
 #include "payables/common/payables_tables.h"
+#include "receivables/common/receivables_tables.h"
 #include "runtime/books/company_tables.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
@@ -30,6 +31,8 @@ namespace {
 TTableDef FixtureDef(const TPickerDef& def) {
   if (def.Table == QLatin1String("sup")) return SupTableDef();
   if (def.Table == QLatin1String("glm")) return GlmTableDef();
+  if (def.Table == QLatin1String("cli")) return CliTableDef();
+  if (def.Table == QLatin1String("slsm")) return SlsmTableDef();
   TTableDef t{def.Table, {}, {}, {}};
   if (!def.ParameterField.isEmpty()) {
     t.Fields << TFieldDef{def.ParameterField, TFieldType::Text, 1};

@@ -36,6 +36,7 @@
 #include "runtime/settings/settings_store.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
+#include "tests/support/module_driver.h"
 #include "tests/support/test_support.h"
 
 // Readable failures.
@@ -45,100 +46,27 @@ namespace {
 
 Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
 
-class BuyEntryTest : public ::testing::Test {
+class BuyEntryTest : public TModuleFormTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    surroundings_ = std::make_unique<TModuleTestSurroundings>(dir_.path(), QStringLiteral(HB_LANGUAGES));
-    ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/data/1")));
-    db_ = std::make_unique<Database>(TDbConfig{}, dir_.path() + QStringLiteral("/data/1"));
-    CreatePayablesCompany(*db_);
-    link_ = SampleLinkSection();
-    link_.DataDir = dir_.path() + QStringLiteral("/data/");
-    link_.CompanyCode = QStringLiteral("1");
-    link_.Language = 1;
-    link_.LangCode = QStringLiteral("en");
-    SetDialogHook([this](const TDialogRequest& r) {
-      shown_.push_back(r.Text);
-      return TDialogAnswer{r.Buttons & mbNo ? (answerYes_ ? mbYes : mbNo) : mbOK, {}};
-    });
-  }
-
-  void TearDown() override {
-    SetDialogHook({});
-    TLookupEdit::SetLookupCall({});
-    surroundings_.reset();
-  }
+  void SetUp() override { SetUpCompany(QStringLiteral(HB_LANGUAGES), CreatePayablesCompany); }
 
   // Launches the module and runs `act` once its main form is set up.
-  void Launch(const std::function<void(TModuleMainForm*)>& act) {
-    bool acted = false;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
-      auto* form = qobject_cast<TModuleMainForm*>(QApplication::activeModalWidget());
-      if (!form || !form->Activated() || acted) return;
-      acted = true;
-      QApplication::setActiveWindow(form);
-      act(form);
-      if (form->isVisible()) form->reject();
-    });
-    driver.start();
-    // The error form, shown from inside `act`, is read and closed by a timer of its own.
-    QTimer errors;
-    errors.setInterval(10);
-    QObject::connect(&errors, &QTimer::timeout, &errors, [&] {
-      if (auto* error = qobject_cast<TErrorForm*>(QApplication::activeModalWidget())) {
-        errorForms_.push_back(error->findChild<QPlainTextEdit*>(QStringLiteral("ErrMess"))->toPlainText());
-        error->accept();
-      }
-    });
-    errors.start();
-    TLinkSection link = link_;
-    const TPluginCallResult result = CallPluginGuarded(QStringLiteral("buyentry"), link);
-    EXPECT_EQ(result.status, TPluginCallStatus::Done) << result.error.toStdString();
-    EXPECT_TRUE(acted);
-  }
+  void Launch(const std::function<void(TModuleMainForm*)>& act) { LaunchModule(QStringLiteral("buyentry"), link_, act, &errorForms_); }
 
-  // Types into a field and moves the focus on, as a user does.
   static void Type(TModuleMainForm* form, const char* name, const QString& text, const char* next) {
-    auto* edit = form->findChild<QLineEdit*>(QLatin1String(name));
-    ASSERT_NE(edit, nullptr) << name;
-    edit->setFocus();
-    QApplication::processEvents();
-    edit->setText(text);
-    form->findChild<QWidget*>(QLatin1String(next))->setFocus();
-    QApplication::processEvents();
+    TypeInto(form, name, text, next);
   }
-
-  static void Click(TModuleMainForm* form, const char* name) { form->findChild<QPushButton*>(QLatin1String(name))->click(); }
-
-  static QString Text(TModuleMainForm* form, const char* name) {
-    auto* edit = form->findChild<QLineEdit*>(QLatin1String(name));
-    return edit ? edit->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
-  }
-
-  static QString Focused() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+  static void Click(TModuleMainForm* form, const char* name) { ClickButton(form, name); }
+  static QString Text(TModuleMainForm* form, const char* name) { return EditText(form, name); }
+  static QString Focused() { return FocusedName(); }
 
   // The message lines of the module's table, by number, in `language` ("en", "fr").
-  QString Line(int n, const char* language = "en") {
-    Database languages(TDbConfig{}, LanguagesFolder());
-    Table t(languages, QStringLiteral("buyentry") + QLatin1String(language));
-    t.Open();
-    EXPECT_TRUE(t.FindKey({QStringLiteral("buyentry_frm"), QStringLiteral("IntlStrings1")}));
-    return t.FieldByName(QStringLiteral("Lines")).AsString().split(QLatin1Char('\n')).value(n);
-  }
+  QString Line(int n, const char* language = "en") { return ModuleLine(QStringLiteral("buyentry"), n, language); }
 
   QString CapField(const char* field) {
     Query q(*db_, QStringLiteral("SELECT %1 AS v FROM cap").arg(QLatin1String(field)));
     q.Open();
     return q.AsString(QStringLiteral("v"));
-  }
-
-  int Count(const char* table) {
-    Query q(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)));
-    q.Open();
-    return static_cast<int>(q.AsInteger(QStringLiteral("n")));
   }
 
   Currency Balance() {
@@ -148,13 +76,7 @@ class BuyEntryTest : public ::testing::Test {
     return t.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency();
   }
 
-  QTemporaryDir dir_;
-  std::unique_ptr<TModuleTestSurroundings> surroundings_;
-  std::unique_ptr<Database> db_;
-  TLinkSection link_;
-  QStringList shown_;
   QStringList errorForms_;
-  bool answerYes_ = false;
 };
 
 TEST_F(BuyEntryTest, PurchaseTypedIntoTheFormIsPosted) {
@@ -536,5 +458,59 @@ TEST_F(BuyEntryTest, MissingTableEndsTheModuleWithTheSecondFormOfTheMessage) {
   const TPluginCallResult result = CallPluginGuarded(QStringLiteral("buyentry"), link);
   EXPECT_EQ(result.status, TPluginCallStatus::Done) << result.error.toStdString();
   EXPECT_EQ(shown_, QStringList{QStringLiteral("Erreur lors de l'ouverture de la table apori.")});
+}
+
+// A new screen starts from the company's payables account, whatever
+// supplier the cursor rests on (here one in currency 1, first in code
+// order); choosing a supplier then takes its currency's account.
+TEST_F(BuyEntryTest, ANewScreenStartsFromTheHomePayablesAccount) {
+  {
+    Table sup(*db_, QStringLiteral("sup"));
+    sup.Open();
+    sup.Append();
+    sup.FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("AAUS"));
+    sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("First in US dollars"));
+    sup.FieldByName(QStringLiteral("Sup_currency")).SetAsInteger(1);
+    sup.Post();
+  }
+  QString atStart, afterEuro, afterCancel;
+  Launch([&](TModuleMainForm* f) {
+    atStart = Text(f, "Account1");
+    Type(f, "Hollenbydbedit1", QStringLiteral("EURO"), "InvoiceNum");
+    afterEuro = Text(f, "Account1");
+    Click(f, "CancelBtn");
+    afterCancel = Text(f, "Account1");
+  });
+  EXPECT_EQ(atStart, QStringLiteral("2100"));
+  EXPECT_EQ(afterEuro, QStringLiteral("2103"));
+  EXPECT_EQ(afterCancel, QStringLiteral("2100"));
+}
+
+// The supplier's name and address do not widen the window when they
+// appear, however long they are.
+TEST_F(BuyEntryTest, TheWindowKeepsItsWidthWhenTheSupplierAppears) {
+  {
+    Table sup(*db_, QStringLiteral("sup"));
+    sup.Open();
+    ASSERT_TRUE(sup.FindKey({QStringLiteral("ACME")}));
+    sup.Edit();
+    for (const char* field : {"Sup_name", "Sup_adr1", "Sup_adr2", "Sup_city", "Sup_prov"})
+      sup.FieldByName(QString::fromLatin1(field)).SetAsString(QString(40, QLatin1Char('W')));
+    sup.Post();
+  }
+  int before = 0, after = 0, hintBefore = 0, hintAfter = 0;
+  QString name;
+  Launch([&](TModuleMainForm* f) {
+    before = f->width();
+    hintBefore = f->minimumSizeHint().width();
+    Type(f, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
+    QApplication::processEvents();
+    name = f->findChild<QLabel*>(QStringLiteral("SupName_lbl"))->text();
+    after = f->width();
+    hintAfter = f->minimumSizeHint().width();
+  });
+  EXPECT_EQ(name, QString(40, QLatin1Char('W')));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(hintAfter, hintBefore);
 }
 }  // namespace

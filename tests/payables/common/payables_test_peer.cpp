@@ -1,7 +1,8 @@
 // The other stations of the concurrent posting tests, started by
 // test_payables:
 //   payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT
-//       prints "ready", posts the sample purchase of ACME once a line
+//       prints "ready", posts the sample purchase of ACME (the sample sale
+//       of BOWEN when HB_TEST_LEDGER is "Receivables") once a line
 //       arrives on its input, and prints "posted" or "refused";
 //   payables_test_peer sqlite|pg FOLDER batch SUPPLIER PREFIX COUNT
 //       prints "ready", and once a line arrives posts COUNT purchases of
@@ -26,7 +27,7 @@
 #include "payables/common/payables_profile.h"
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
-#include "tests/payables/common/payables_fixture.h"
+#include "tests/ledger/ledger_cases.h"
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
@@ -81,13 +82,14 @@ int main(int argc, char** argv) {
     LinkSection.UserName = QStringLiteral("peer");
     TTestWait wait(2);
     if (args[3] == QLatin1String("pay")) return Pay(db, args.mid(4), wait);
-    TEntryPosting posting(db, PayablesProfile());
+    const TLedgerCase& ledger = LedgerCaseNamed(qEnvironmentVariable("HB_TEST_LEDGER"));
+    TEntryPosting posting(db, ledger.Profile);
     if (args[3] == QLatin1String("stall")) {
       posting.SetMidPostingHook([] {
         Say("inside");
         QThread::sleep(60);  // the test kills this process long before
       });
-      posting.Post(SamplePurchase(args[4], Currency::Parse(QStringLiteral("10"))), wait);
+      posting.Post(ledger.Sample(args[4], Currency::Parse(QStringLiteral("10"))), wait);
       return 1;
     }
     Say("ready");
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
       qint64 longest = 0;
       for (int i = 1; i <= count; ++i) {
         const Currency amount = Currency::FromCount(i * 10100);
-        TEntryDocument doc = SamplePurchase(QStringLiteral("%1-%2").arg(args[5]).arg(i), amount);
+        TEntryDocument doc = ledger.Sample(QStringLiteral("%1-%2").arg(args[5]).arg(i), amount);
         doc.PartyCode = args[4];
         QElapsedTimer timer;
         timer.start();
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     try {
-      posting.Post(SamplePurchase(args[3], Currency::Parse(args[4])), wait);
+      posting.Post(ledger.Sample(args[3], Currency::Parse(args[4])), wait);
       Say("posted");
     } catch (const EEntryRefused&) {
       Say("refused");

@@ -13,6 +13,7 @@
 #include "runtime/db/table.h"
 #include "runtime/link/linku.h"
 #include "runtime/settings/exception.h"
+#include "tests/ledger/ledger_cases.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/payables/common/payables_peers.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -24,12 +25,16 @@ Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text))
 
 class PostingTest : public DbTest {
  protected:
+  // The ledger under test: payables here; LedgerPostingTest runs its cases
+  // under each ledger.
+  virtual const TLedgerCase& Ledger() const { return PayablesCase(); }
+
   void SetUp() override {
     DbTest::SetUp();
     if (!db_) return;
-    CreatePayablesCompany(*db_);
+    Ledger().CreateCompany(*db_);
     LinkSection.UserName = QStringLiteral("ALICE");
-    posting_ = std::make_unique<TEntryPosting>(*db_, PayablesProfile());
+    posting_ = std::make_unique<TEntryPosting>(*db_, Ledger().Profile);
   }
 
   void TearDown() override {
@@ -39,10 +44,20 @@ class PostingTest : public DbTest {
     DbTest::TearDown();
   }
 
-  int Count(const char* table) {
-    Query q(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)));
+  int Count(const QString& table) {
+    Query q(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table));
     q.Open();
     return static_cast<int>(q.AsInteger(QStringLiteral("n")));
+  }
+  int Count(const char* table) { return Count(QLatin1String(table)); }
+
+  // The balance of the ledger's first party.
+  Currency PartyBalance() {
+    const TLedgerProfile& p = Ledger().Profile;
+    Table t(*db_, p.PartyTable);
+    t.Open();
+    EXPECT_TRUE(t.FindKey({Ledger().Party}));
+    return t.FieldByName(p.PartyBalance).AsCurrency();
   }
 
   Currency Sup(const char* code, const char* field) {
@@ -61,19 +76,24 @@ class PostingTest : public DbTest {
     return os << c.invoice.toStdString() << "/" << c.ref.toStdString() << "/" << c.type.toStdString() << "/"
               << c.amount.ToString().toStdString();
   }
+  // The ledger's transaction rows in key order.
   std::vector<TCap> CapRows() {
-    Table t(*db_, QStringLiteral("cap"));
+    const TLedgerProfile& p = Ledger().Profile;
+    Table t(*db_, p.TrxTable);
     t.Open();
     std::vector<TCap> rows;
     for (t.First(); !t.Eof(); t.Next())
-      rows.push_back({t.FieldByName(QStringLiteral("Cap_invoice")).AsString(),
-                      t.FieldByName(QStringLiteral("Cap_ref")).AsString(),
-                      t.FieldByName(QStringLiteral("Cap_type")).AsString(),
-                      t.FieldByName(QStringLiteral("Cap_amount")).AsCurrency()});
+      rows.push_back({t.FieldByName(p.TrxInvoice).AsString(), t.FieldByName(p.TrxRef).AsString(),
+                      t.FieldByName(p.TrxType).AsString(), t.FieldByName(p.TrxAmount).AsCurrency()});
     return rows;
   }
 
-  QProcess* StartStation(const QStringList& args) { return StartPayablesPeer(stations_, GetParam(), dir_.path(), args); }
+  // A station: payables_test_peer with the backend, the folder and `args`,
+  // posting in this test's ledger.
+  QProcess* StartStation(const QStringList& args) {
+    qputenv("HB_TEST_LEDGER", Ledger().Name.toLatin1());
+    return StartPayablesPeer(stations_, GetParam(), dir_.path(), args);
+  }
 
   QProcess* StartPeer(const QString& invoice, const char* amount) { return StartStation({invoice, QLatin1String(amount)}); }
 
@@ -125,6 +145,23 @@ class PostingTest : public DbTest {
   TTestStations stations_;
 };
 HB_DB_TEST_SUITE(PostingTest);
+
+// The engine's cases of failure and concurrency, under each ledger's
+// profile: the ledger is the instantiation's name (Payables/..., Receivables/...).
+class LedgerPostingTest : public PostingTest {
+ protected:
+  const TLedgerCase& Ledger() const override {
+    const QString suite = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+    return LedgerCaseNamed(suite.section(QLatin1Char('/'), 0, 0));
+  }
+  TEntryDocument Sample(const char* invoice, const char* amount) const {
+    return Ledger().Sample(QString::fromLatin1(invoice), C(amount));
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Payables, LedgerPostingTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Receivables, LedgerPostingTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
+                         BackendName);
 
 TEST(DueDays, FollowTheRule) {
   EXPECT_EQ(DueDateFromDays(30, QDate(2024, 1, 15)), QDate(2024, 2, 14));
@@ -297,9 +334,10 @@ TEST_P(PostingTest, DirectPurchaseWithoutCommentsAsksFirst) {
 
 // A second note of the same reference and date is stored under "adj"; a
 // third clashes again and the whole document is abandoned.
-TEST_P(PostingTest, KeyClashFallsBackToAdjOnceThenAbandonsTheDocument) {
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
-  TEntryDocument note = SamplePurchase(QStringLiteral("A100"), C("50"));
+TEST_P(LedgerPostingTest, KeyClashFallsBackToAdjOnceThenAbandonsTheDocument) {
+  const TLedgerProfile& p = Ledger().Profile;
+  posting_->Post(Sample("A100", "100"), wait_);
+  TEntryDocument note = Sample("A100", "50");
   note.Type = TEntryType::Credit;
   note.Reference = QStringLiteral("CN7");
   std::swap(note.Lines[0].Debit, note.Lines[0].Credit);
@@ -310,10 +348,10 @@ TEST_P(PostingTest, KeyClashFallsBackToAdjOnceThenAbandonsTheDocument) {
                                           {QStringLiteral("A100"), QStringLiteral("CN7"), QStringLiteral("5"), C("-50")},
                                           {QStringLiteral("A100"), QStringLiteral("adj"), QStringLiteral("5"), C("-50")}}));
   EXPECT_EQ(HB_DB_ERROR_CODE(posting_->Post(note, wait_)), kDbKeyViolation);
-  EXPECT_EQ(Count("cap"), 3);
-  EXPECT_EQ(Count("apori"), 3);
+  EXPECT_EQ(Count(p.TrxTable), 3);
+  EXPECT_EQ(Count(p.OriTable), 3);
   EXPECT_EQ(Count("tjld"), 6);
-  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
+  EXPECT_EQ(PartyBalance(), C("0"));
 }
 
 // Only a duplicate key falls back to "adj": a payables row refused for
@@ -334,35 +372,37 @@ TEST_P(PostingTest, AnyOtherPayablesRowErrorAbandonsTheDocument) {
   EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
 }
 
-TEST_P(PostingTest, FailureInTheMiddleWritesNothing) {
+TEST_P(LedgerPostingTest, FailureInTheMiddleWritesNothing) {
+  const TLedgerProfile& p = Ledger().Profile;
   posting_->SetMidPostingHook([] { throw Exception(QStringLiteral("injected")); });
-  EXPECT_THROW(posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_), Exception);
+  EXPECT_THROW(posting_->Post(Sample("A100", "100"), wait_), Exception);
   EXPECT_EQ(Count("tjlh"), 0);
   EXPECT_EQ(Count("tjld"), 0);
-  EXPECT_EQ(Count("cap"), 0);
-  EXPECT_EQ(Count("apori"), 0);
-  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("0"));
+  EXPECT_EQ(Count(p.TrxTable), 0);
+  EXPECT_EQ(Count(p.OriTable), 0);
+  EXPECT_EQ(PartyBalance(), C("0"));
   // The posting goes on working afterwards.
   posting_->SetMidPostingHook(nullptr);
-  posting_->Post(SamplePurchase(QStringLiteral("A100"), C("100")), wait_);
-  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("100"));
+  posting_->Post(Sample("A100", "100"), wait_);
+  EXPECT_EQ(PartyBalance(), C("100"));
 }
 
-TEST_P(PostingTest, TwoStationsPostingForOneSupplierAtOnceAddBothAmounts) {
+TEST_P(LedgerPostingTest, TwoStationsPostingForOnePartyAtOnceAddBothAmounts) {
   const std::vector<QByteArray> answers =
       PostAtOnce(QStringLiteral("S1"), QStringLiteral("S2"), "120.10", "45.05");
   EXPECT_EQ(answers, (std::vector<QByteArray>{"posted", "posted"}));
-  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("165.15"));
-  EXPECT_EQ(Count("cap"), 2);
+  EXPECT_EQ(PartyBalance(), C("165.15"));
+  EXPECT_EQ(Count(Ledger().Profile.TrxTable), 2);
 }
 
-TEST_P(PostingTest, TheSameInvoicePostedAtOnceByTwoStationsIsPostedOnce) {
+TEST_P(LedgerPostingTest, TheSameInvoicePostedAtOnceByTwoStationsIsPostedOnce) {
+  const TLedgerProfile& p = Ledger().Profile;
   std::vector<QByteArray> answers = PostAtOnce(QStringLiteral("S1"), QStringLiteral("S1"), "10", "10");
   std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<QByteArray>{"posted", "refused"}));
-  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("10"));
-  EXPECT_EQ(Count("cap"), 1);
-  EXPECT_EQ(Count("apori"), 1);
+  EXPECT_EQ(PartyBalance(), C("10"));
+  EXPECT_EQ(Count(p.TrxTable), 1);
+  EXPECT_EQ(Count(p.OriTable), 1);
   EXPECT_EQ(Count("tjld"), 2);
 }
 

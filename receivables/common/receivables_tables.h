@@ -1,0 +1,32 @@
+#pragma once
+// The receivables tables of a company folder: the client file `cli`, the
+// receivables transactions `car` and their history `carh`, the sales
+// documents as entered `arori`, and the sales representatives `slsm`.
+
+#include "runtime/db/table_def.h"
+
+// One record per client; primary key `Cli_code`, index "BySalesrep" on
+// `Cli_salesrep`.
+TTableDef CliTableDef();
+
+// Receivables transactions. The first eight fields (`Car_client`,
+// `Car_invoice`, `Car_ref`, `Car_date`, `Car_type`, `Car_seq`,
+// `Car_du_date`, `Car_amount`) are read by position; the primary key is
+// (`Car_client`, `Car_invoice`, `Car_ref`, `Car_date`, `Car_type`), so a
+// sale row (empty reference) comes first among the rows of its invoice and
+// a second note of the same reference, date and type clashes (and is then
+// stored under the reference "adj"). Index "ByClient" on `Car_client`: a
+// client's rows in invoice order, ties by the key.
+TTableDef CarTableDef();
+// The history: the same fields, `Car_seq` a plain number holding the copied
+// row number and part of the key, so rows moved in different months never
+// clash.
+TTableDef CarhTableDef();
+
+// One row per posted sales document, index "ByDocument" on (`Reference`,
+// `Client`, `Date`).
+TTableDef AroriTableDef();
+
+// Sales representatives: `Slsm_code` (key), `Slsm_name`, `Slsm_vente_mois`
+// (the month's sales).
+TTableDef SlsmTableDef();

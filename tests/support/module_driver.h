@@ -1,0 +1,53 @@
+#pragma once
+// Drives a plug-in's main form offscreen: launched through the loader, its
+// fields typed into and left as a user does, its buttons clicked.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "runtime/db/database.h"
+#include "runtime/link/linku.h"
+#include "tests/support/test_support.h"
+
+class TModuleMainForm;
+
+// Launches `module` with a copy of `link` and runs `act` once its main form
+// is set up (the form is closed afterwards when `act` left it open). Error
+// forms shown meanwhile are read into `errorForms` and closed. Returns
+// whether `act` ran; the call's failure is a test failure.
+bool LaunchModule(const QString& module, const TLinkSection& link, const std::function<void(TModuleMainForm*)>& act,
+                  QStringList* errorForms = nullptr);
+
+// Types into a field and moves the focus on to `next`, as a user does.
+void TypeInto(TModuleMainForm* form, const char* name, const QString& text, const char* next);
+void ClickButton(TModuleMainForm* form, const char* name);
+// The text of a line edit ("<no NAME>" when the form has none).
+QString EditText(TModuleMainForm* form, const char* name);
+// The object name of the focused widget.
+QString FocusedName();
+
+// A module test: company 1 of a throwaway data folder (SQLite), made by
+// `createCompany`, the language tables loaded from `languages`, a session
+// record for that company in English, and every message box recorded in
+// `shown_` (a Yes/No question answered by `answerYes_`).
+class TModuleFormTest : public ::testing::Test {
+ protected:
+  void SetUpCompany(const QString& languages, void (*createCompany)(Database&));
+  void TearDown() override;
+
+  // Message line n of `module`'s language table in `language` ("en", "fr").
+  QString ModuleLine(const QString& module, int n, const char* language);
+  int Count(const char* table);
+
+  QTemporaryDir dir_;
+  std::unique_ptr<TModuleTestSurroundings> surroundings_;
+  std::unique_ptr<Database> db_;
+  TLinkSection link_;
+  QStringList shown_;
+  bool answerYes_ = false;
+};
