@@ -242,7 +242,6 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       }
     }
     if (midHook_) midHook_();
-    TAtomicWrite& scope = write.Scope();
     if (!doc.Direct && partyAmount) {
       const Currency amount = *partyAmount;
       if (doc.Type == TEntryType::Purchase) {
@@ -265,13 +264,11 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       F(trx_, profile_.TrxMemo).SetAsString(doc.Comments);
       F(trx_, profile_.TrxUser).SetAsString(LinkSection.UserName);
       F(trx_, profile_.TrxStamp).SetAsDateTime(now);
-      try {
-        scope.Savepoint([&] { trx_.Post(); });
-      } catch (const EDBEngineError& e) {
-        // Only a row whose key exists falls back to the reference "adj".
-        if (e.LastCode() != kDbKeyViolation) throw;
+      // Only a row whose key exists falls back to the reference "adj"; a
+      // second clash, or any other error, abandons the document.
+      if (!trx_.PostUnlessKeyExists()) {
         F(trx_, profile_.TrxRef).SetAsString(QStringLiteral("adj"));
-        scope.Savepoint([&] { trx_.Post(); });
+        trx_.Post();
       }
     } else if (!doc.Direct) {
       party_.Cancel();

@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql
   libcurl4-openssl-dev libzint-dev libssl-dev
   libgtest-dev libgmock-dev
-  postgresql
+  postgresql openssl
   poppler-utils binutils fonts-dejavu-core
 )
 

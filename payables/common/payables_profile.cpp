@@ -39,3 +39,26 @@ const TLedgerProfile& PayablesProfile() {
   }();
   return profile;
 }
+
+const TPaymentProfile& PayablesPaymentProfile() {
+  static const TPaymentProfile profile = [] {
+    TPaymentProfile p;
+    p.Ledger = PayablesProfile();
+    p.Journal = TJournal::Disbursements;
+    p.DefaultAccountStem = QStringLiteral("Ctrl_ap_disb_accnt");
+    p.PartyBankAccount = QStringLiteral("Sup_bank_account");
+    p.BankByCurrency = false;
+    p.DistributionPrefix = QStringLiteral("aptmp");
+    p.HeaderTable = QStringLiteral("cdorihdr");
+    p.LineTable = QStringLiteral("cdoridet");
+    p.DocumentParty = QStringLiteral("Supplier");
+    p.NoPartyFlag = QStringLiteral("Not_to_sup");
+    p.ConcilType = 2;
+    p.DueDateFromInvoice = true;
+    p.DebitRemainderType = QStringLiteral("5");
+    p.CreditRemainderType = QStringLiteral("4");
+    p.PartyLastPayment = QStringLiteral("Sup_date_last_pmt");
+    return p;
+  }();
+  return profile;
+}

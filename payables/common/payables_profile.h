@@ -1,7 +1,17 @@
 #pragma once
 // The payables ledger for the entry engine: suppliers, `cap`, `apori`, the
-// purchases journal and the payables control accounts.
+// purchases journal and the payables control accounts; and the payments
+// to suppliers.
 
 #include "ledger/entry.h"
+#include "ledger/payment_profile.h"
 
 const TLedgerProfile& PayablesProfile();
+
+// The payables ledger for the payment engine: disbursements (journal 4 and
+// the journals of the supplier's currency), the distribution `aptmp`, the
+// default accounts `Ctrl_ap_disb_accnt1`..8 and the supplier's own bank
+// account, the documents `cdorihdr`/`cdoridet`, `concil` rows of type 2; a
+// remainder of the payables debit is a credit note ("5"), of the credit a
+// debit note ("4").
+const TPaymentProfile& PayablesPaymentProfile();

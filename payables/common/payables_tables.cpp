@@ -1,5 +1,6 @@
 #include "payables/common/payables_tables.h"
 
+#include "ledger/cash_documents.h"
 #include "runtime/db/company_schema.h"
 
 namespace {
@@ -92,10 +93,16 @@ TTableDef AporiTableDef() {
   return def;
 }
 
+std::pair<TTableDef, TTableDef> DisbursementDocumentTableDefs() {
+  return CashDocumentTableDefs(QStringLiteral("cdorihdr"), QStringLiteral("cdoridet"), QStringLiteral("Supplier"),
+                               {QStringLiteral("Not_to_sup")});
+}
+
 namespace {
 
 const TCompanyTables kPayablesTables(10, [] {
-  return QList<TTableDef>{SupTableDef(), CapTableDef(), CaphTableDef(), AporiTableDef()};
+  const auto [cdorihdr, cdoridet] = DisbursementDocumentTableDefs();
+  return QList<TTableDef>{SupTableDef(), CapTableDef(), CaphTableDef(), AporiTableDef(), cdorihdr, cdoridet};
 });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // payables transactions `cap` and their history `caph`, and the purchase
 // documents as entered, `apori`.
 
+#include <utility>
+
 #include "runtime/db/table_def.h"
 
 // One record per supplier; primary key `Sup_code`.
@@ -23,3 +25,8 @@ TTableDef CaphTableDef();
 // `Account1` .. `Account15`, `Debit1` .. `Debit15`, `Credit1` .. `Credit15`.
 TTableDef AporiTableDef();
 inline constexpr int kAporiSlots = 15;
+
+// The disbursement documents (a cash document pair, ledger/cash_documents.h):
+// `cdorihdr` with the partner field `Supplier` and the flag `Not_to_sup`,
+// and its lines `cdoridet`.
+std::pair<TTableDef, TTableDef> DisbursementDocumentTableDefs();

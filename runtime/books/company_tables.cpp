@@ -7,7 +7,8 @@
 TTableDef GlmTableDef() {
   return TTableDef{QStringLiteral("glm"),
                    {{QStringLiteral("Glm_account"), TFieldType::Long},
-                    {QStringLiteral("Glm_description"), TFieldType::Text, 60}},
+                    {QStringLiteral("Glm_description"), TFieldType::Text, 60},
+                    {QStringLiteral("Glm_currency"), TFieldType::Long}},
                    {QStringLiteral("Glm_account")},
                    // The order the account picker sorts on.
                    {{QStringLiteral("ByDescription"), {QStringLiteral("Glm_description")}, 0}}};

@@ -11,7 +11,9 @@
 #include "runtime/db/database.h"
 #include "runtime/db/table_def.h"
 
-// `glm`: `Glm_account` (key) and `Glm_description`.
+// `glm`: `Glm_account` (key), `Glm_description` and `Glm_currency` (the
+// currency of the account, 0 to 4: the journal of a payment not tied to a
+// partner follows its first bank account's).
 TTableDef GlmTableDef();
 
 // Brings every company table of `company` up to its definition (missing ones

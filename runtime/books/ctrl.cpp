@@ -106,3 +106,9 @@ void InitCurrenciesFromCtrl(Table& ctrl) {
   auto sign = [&](int c) { return Text(ctrl, QStringLiteral("Ctrl_curr%1_sign").arg(c)); };
   InitCurrencies(sign(1), sign(2), sign(3), sign(4));
 }
+
+std::array<int, 5> BankAccountSlots(Table& ctrl) {
+  std::array<int, 5> accounts{};
+  for (int k = 0; k < 5; ++k) accounts[static_cast<size_t>(k)] = ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt%1").arg(k + 1)).AsInteger();
+  return accounts;
+}

@@ -4,6 +4,7 @@
 // both; the plug-ins read them by field name and write a few single fields.
 
 #include <QString>
+#include <array>
 
 #include "runtime/db/table.h"
 #include "runtime/db/table_def.h"
@@ -33,3 +34,7 @@ QString PeriodName(Table& periods, int period);
 // `Ctrl_curr4_sign` (the current row of `ctrl`).
 void SetRatesFromCtrl(Table& ctrl);
 void InitCurrenciesFromCtrl(Table& ctrl);
+
+// The five bank accounts of the control record, `Ctrl_bank_accnt1` ..
+// `Ctrl_bank_accnt5`: those of currencies 0 to 4 (the current row of `ctrl`).
+std::array<int, 5> BankAccountSlots(Table& ctrl);

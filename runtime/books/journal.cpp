@@ -15,19 +15,8 @@ namespace {
 // appended it at the same moment (and deleted it again before it was found).
 constexpr int kHeaderRounds = 3;
 
-// PostOnceMore, except that an engine error of code `finalCode` is not
-// tried again.
-void PostOnceMoreUnless(TAtomicWrite& scope, const std::function<void()>& post, int finalCode) {
-  try {
-    scope.Savepoint(post);
-    return;
-  } catch (const EDBEngineError& e) {
-    // A held record restarts the whole write: no second try inside it.
-    if (e.LastCode() == finalCode || e.LastCode() == kDbRecordLocked) throw;
-  } catch (...) {
-  }
-  scope.Savepoint(post);
-}
+// A held record restarts the whole write: no second try inside it.
+bool RetriedAfter(const EDBEngineError& e) { return e.LastCode() != kDbRecordLocked; }
 
 // Leaves the cursor out of edit or insert when `work` fails.
 void CancelOnFailure(Table& t, const std::function<void()>& work) {
@@ -52,10 +41,11 @@ struct THeaderPart {
   Currency debit, credit;
 };
 
-// Appends the header with the sums of its lines; false when another
-// station has appended it meanwhile (nothing is then written). The append
-// runs in a savepoint: its duplicate key may fail alone.
-bool AppendHeader(TAtomicWrite& scope, Table& tjlh, const THeaderPart& part) {
+// Appends the header with the sums of its lines; false when it exists
+// already (another station appended it meanwhile, or an earlier document):
+// nothing is then written. A key that exists fails nothing, so the append
+// needs no savepoint.
+bool AppendHeader(Table& tjlh, const THeaderPart& part) {
   const TJournalLine& line = *part.first;
   tjlh.Append();
   bool appended = false;
@@ -69,13 +59,8 @@ bool AppendHeader(TAtomicWrite& scope, Table& tjlh, const THeaderPart& part) {
     F(tjlh, "Tjlh_stamp").SetAsDateTime(QDateTime::currentDateTime());
     if (part.debit != Currency()) F(tjlh, "Tjlh_tot_debit").SetAsCurrency(part.debit);
     if (part.credit != Currency()) F(tjlh, "Tjlh_tot_credit").SetAsCurrency(part.credit);
-    try {
-      PostOnceMoreUnless(scope, [&] { tjlh.Post(); }, kDbKeyViolation);
-      appended = true;
-    } catch (const EDBEngineError& e) {
-      if (e.LastCode() != kDbKeyViolation) throw;
-      tjlh.Cancel();
-    }
+    appended = tjlh.PostUnlessKeyExists();
+    if (!appended) tjlh.Cancel();
   });
   return appended;
 }
@@ -147,7 +132,16 @@ int JournalNumber(TJournal journal, int currency) {
   return 10 * j + 1 + currency;
 }
 
-void PostOnceMore(TAtomicWrite& scope, const std::function<void()>& post) { PostOnceMoreUnless(scope, post, 0); }
+void PostOnceMore(TAtomicWrite& scope, const std::function<void()>& post) {
+  try {
+    scope.Savepoint(post);
+    return;
+  } catch (const EDBEngineError& e) {
+    if (!RetriedAfter(e)) throw;
+  } catch (...) {
+  }
+  scope.Savepoint(post);
+}
 
 void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines) {
   if (!tjlh.IndexName().isEmpty()) tjlh.SetIndexName(QString());
@@ -163,7 +157,7 @@ void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLi
 void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines) {
   for (const TJournalLine& line : lines) CheckLine(line);
   if (lines.isEmpty()) return;
-  TAtomicWrite& scope = write.Scope();
+  write.Scope();  // only inside the write
   if (!tjlh.IndexName().isEmpty()) tjlh.SetIndexName(QString());
   std::vector<THeaderPart> parts;
   for (const TJournalLine& line : lines) {
@@ -184,13 +178,15 @@ void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList
            std::make_tuple(y.Period, y.Journal, y.Reference.toUtf8(), y.Date.toJulianDay());
   });
   std::vector<QVariantList> stored;
+  // A document's headers are usually new (its own reference): the append
+  // comes first, and a header that exists is then found and added to.
   for (const THeaderPart& part : parts) {
     for (int round = 0;; ++round) {
+      if (AppendHeader(tjlh, part)) break;
       if (tjlh.FindKey(part.key)) {
         AddToHeader(tjlh, part);
         break;
       }
-      if (AppendHeader(scope, tjlh, part)) break;
       if (round + 1 == kHeaderRounds)
         throw EDBEngineError(kDbKeyViolation, QStringLiteral("The journal header %1/%2/%3 could not be written.")
                                                   .arg(part.first->Period)

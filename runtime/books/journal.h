@@ -56,9 +56,10 @@ void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLi
 // `tjlh` and `tjld` are open tables of the write's database.
 //
 // A failure goes to the caller, and the atomic write, left uncommitted,
-// writes nothing. A header that another station appends at the same moment
-// is found and added to instead (the append runs in a savepoint and is
-// posted once more when it fails otherwise); a header held by another
+// writes nothing. A header that exists already, or that another station
+// appends at the same moment, is found and added to instead (the append
+// writes nothing when the key exists, so it needs no savepoint); a header
+// held by another
 // station restarts the write (it is waited for outside it). A line whose
 // debit and credit are both non-zero, or without a date, is refused before
 // anything is written.

@@ -319,10 +319,12 @@ void TDbCore::Fail(const QSqlError& error, const QString& context) const {
 
 // ---------------------------------------------------------------- core
 
-QSqlQuery& TDbCore::Stmt(const QString& sql) {
+QSqlQuery& TDbCore::Stmt(const QString& sql) { return *SharedStmt(sql); }
+
+std::shared_ptr<QSqlQuery> TDbCore::SharedStmt(const QString& sql) {
   auto it = stmts.find(sql);
   if (it == stmts.end()) it = stmts.insert(sql, Prepare(sql));
-  return **it;
+  return *it;
 }
 
 void TDbCore::Run(const QString& sql) {
@@ -332,6 +334,8 @@ void TDbCore::Run(const QString& sql) {
 }
 
 std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
+  // A prepare is a round trip on PostgreSQL (SQLite compiles it here).
+  if (IsPg()) ++statements;
   auto q = std::make_shared<QSqlQuery>(db);
   q->setForwardOnly(true);
   q->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -346,9 +350,22 @@ namespace {
 // failure is the engine error.
 void ExecRetrying(const TDbCore& core, QSqlQuery& q, const std::function<bool()>& run, const QString& context) {
   QElapsedTimer timer;
+  bool prepared = false;
   for (int attempt = 0;; ++attempt) {
     if (run()) return;
     const QSqlError e = q.lastError();
+    // PostgreSQL: a kept statement whose table another session changed
+    // (a field added) is prepared again, once, outside an atomic write.
+    if (core.IsPg() && !core.inScope && !prepared && e.nativeErrorCode() == QLatin1String("0A000") &&
+        e.databaseText().contains(QLatin1String("cached plan must not change result type"))) {
+      prepared = true;
+      const QString sql = q.lastQuery();
+      const QVariantList values = q.boundValues();
+      if (q.prepare(sql)) {
+        for (qsizetype i = 0; i < values.size(); ++i) q.bindValue(static_cast<int>(i), values[i]);
+        continue;
+      }
+    }
     if (IsBusyError(core.config.Backend, e) && (attempt == 0 || timer.elapsed() < 15000)) {
       if (attempt == 0) timer.start();
       QThread::msleep(attempt < 20 ? 2 : 20);
@@ -415,6 +432,14 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
   return BuildMeta(*this, key, id, TableDefFromJson(json));
 }
 
+QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBackend backend) {
+  const TTableDef& def = meta.def;
+  QList<QVariant> values;
+  values.reserve(def.Fields.size());
+  for (int f = 0; f < def.Fields.size(); ++f) values.append(DecodeValue(backend, def.Fields[f].Type, q.value(f + 1)));
+  return values;
+}
+
 // ---------------------------------------------------------------- locks
 
 // PostgreSQL: one of the advisory lock functions on the key (class, object):
@@ -433,25 +458,19 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
   if (!IsPg() || inScope || config.ReadOnly) return false;
   const TRowKey key{lockId, rowid};
   if (rowLocks.contains(key)) return true;
-  QSqlQuery& limit = Stmt(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
-  limit.addBindValue(QString::number(std::max(1, ms)));
-  Exec(limit);
-  limit.finish();
-  bool granted = true;
-  try {
-    QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_advisory_lock(CAST(? AS integer), CAST(? AS integer))"));
-    q.addBindValue(lockId);
-    q.addBindValue(rowid & 0x7fffffff);
-    ++statements;
-    granted = q.exec();
-    q.finish();
-  } catch (...) {
-    granted = false;
-  }
-  // Back to the session's own lock timeout.
-  limit.addBindValue(QString::number(kPgLockTimeoutMs));
-  Exec(limit);
-  limit.finish();
+  // One statement: a short lock timeout, the wait in the server's queue,
+  // then the session's own timeout again. When the wait times out, the
+  // statement fails and the server undoes its setting of the timeout with
+  // it.
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT set_config('lock_timeout', ?, false), pg_advisory_lock(CAST(? AS integer), "
+                                     "CAST(? AS integer)), set_config('lock_timeout', ?, false)"));
+  q.addBindValue(QString::number(std::max(1, ms)));
+  q.addBindValue(lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  q.addBindValue(QString::number(kPgLockTimeoutMs));
+  ++statements;
+  const bool granted = q.exec();
+  q.finish();
   if (granted) rowLocks.insert(key, TRowLockState{nullptr, false});
   return granted;
 }
@@ -484,14 +503,93 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
     deferred.removeAll(key);
     return;
   }
+  if (scopedLocks && inScope && !inTransaction && !config.ReadOnly) {
+    LockAndReadScoped(meta, rowid, editor);
+    return;
+  }
   if (!TryBackendRowLock(meta.lockId, rowid))
     Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
   rowLocks.insert(key, TRowLockState{editor, false});
 }
 
+// The lock in the WHERE clause: a record held by another session is not
+// returned, so it is never row-locked by this one. FOR UPDATE returns the
+// record as last committed, even when its holder committed after this
+// statement's snapshot was taken (a re-read in the statement that takes the
+// lock would otherwise see the record as it was before); NOWAIT, so that
+// nothing waits inside the write for a row that a program outside the suite
+// holds. The lock's arguments are bound values, so where the server
+// evaluates it does not matter.
+void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void* editor) {
+  const TRowKey key{meta.lockId, rowid};
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND pg_try_advisory_xact_lock(CAST(? AS integer), "
+                                     "CAST(? AS integer)) FOR UPDATE NOWAIT")
+                          .arg(meta.selectList, meta.sqlName, meta.rowidCol));
+  q.addBindValue(rowid);
+  q.addBindValue(meta.lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  Exec(q, meta.def.Name);
+  TRowLockState state{editor, false};
+  state.scoped = true;
+  if (q.next()) {
+    state.fresh = DecodeRecord(q, meta, config.Backend);
+    state.hasFresh = true;
+    q.finish();
+  } else {
+    q.finish();
+    // Held by another session, or gone: only the lock tells.
+    QSqlQuery& lock = Stmt(QStringLiteral("SELECT pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"));
+    lock.addBindValue(meta.lockId);
+    lock.addBindValue(rowid & 0x7fffffff);
+    Exec(lock, meta.def.Name);
+    const bool granted = lock.next() && lock.value(0).toBool();
+    lock.finish();
+    if (!granted) Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+  }
+  rowLocks.insert(key, state);
+}
+
+bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {
+  auto it = rowLocks.find(TRowKey{meta.lockId, rowid});
+  if (!IsPg() || !inScope || it == rowLocks.end() || it->scoped || it->editor || it->heldByTxn) return false;
+  // The session's lock is let go once the transaction's holds the record:
+  // the record is never free in between.
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) FROM %2 "
+                                     "WHERE %3 = ? AND pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) "
+                                     "FOR UPDATE NOWAIT")
+                          .arg(meta.selectList, meta.sqlName, meta.rowidCol));
+  q.addBindValue(meta.lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  q.addBindValue(rowid);
+  q.addBindValue(meta.lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  Exec(q, meta.def.Name);
+  if (!q.next()) {
+    q.finish();
+    return false;  // gone: the session's lock stays, and is let go as usual
+  }
+  it->fresh = DecodeRecord(q, meta, config.Backend);
+  it->hasFresh = true;
+  it->scoped = true;
+  it->heldForWrite = false;
+  q.finish();
+  return true;
+}
+
+bool TDbCore::TakeFresh(qint64 lockId, qint64 rowid, QList<QVariant>* values) {
+  auto it = rowLocks.find(TRowKey{lockId, rowid});
+  if (it == rowLocks.end() || !it->hasFresh) return false;
+  *values = std::move(it->fresh);
+  it->fresh.clear();
+  it->hasFresh = false;
+  return true;
+}
+
 void TDbCore::ReleaseLock(const TRowKey& key) {
   auto it = rowLocks.find(key);
   if (it == rowLocks.end() || it->editor || it->heldByTxn || it->heldForWrite) return;
+  // The atomic write's end releases it on the server.
+  if (it->scoped) return;
   if (inScope) {
     if (!deferred.contains(key)) deferred.append(key);
     return;
@@ -523,6 +621,20 @@ void TDbCore::HoldForTransaction(qint64 lockId, qint64 rowid) {
 
 void TDbCore::EndScope() {
   inScope = false;
+  scopedLocks = false;
+  // The locks of the SQL transaction went with its end: forgotten, without
+  // a word to the server; an edit that still relied on one ends.
+  bool dropped = false;
+  for (auto it = rowLocks.begin(); it != rowLocks.end();) {
+    if (it->scoped) {
+      it = rowLocks.erase(it);
+      dropped = true;
+    } else {
+      ++it;
+    }
+  }
+  if (dropped)
+    for (Table* t : tables) t->DropEditWithoutLock();
   const QList<TRowKey> keys = deferred;
   deferred.clear();
   for (const TRowKey& key : keys) ReleaseLock(key);
@@ -698,6 +810,7 @@ namespace {
 // file (SQLite) stays with the session.
 void CloseConnections(TDbCore& c) {
   c.stmts.clear();
+  c.stmtParams.clear();
   c.db.close();
   c.db = QSqlDatabase();
   QSqlDatabase::removeDatabase(c.conn);
@@ -734,41 +847,55 @@ Database::~Database() {
   for (Table* t : QSet<Table*>(c.tables)) t->Detach();
   for (Query* q : QSet<Query*>(c.queries)) q->Detach();
   c.stmts.clear();
+  c.stmtParams.clear();
   if (c.inScope) QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   c.inScope = false;
   c.ReleaseAllLocks();
-  if (c.setUpFd >= 0) ::close(c.setUpFd);
+  for (const int fd : c.setUpFd)
+    if (fd >= 0) ::close(fd);
   CloseConnections(c);
 }
 
-bool Database::TryLockSetUp() {
+namespace {
+
+// The advisory lock key (PostgreSQL) and the file (SQLite) of each set-up lock.
+int SetUpLockKey(Database::TSetUpLock which) { return which == Database::TSetUpLock::Folder ? -2 : -3; }
+QString SetUpLockFile(Database::TSetUpLock which) {
+  return which == Database::TSetUpLock::Folder ? QStringLiteral(".hbsetup.lock") : QStringLiteral(".hbcompanies.lock");
+}
+
+}  // namespace
+
+bool Database::TryLockSetUp(TSetUpLock which) {
   TDbCore& c = *core_;
-  if (c.setUpHeld) return true;
+  const int n = static_cast<int>(which);
+  if (c.setUpHeld[n]) return true;
   if (c.IsPg()) {
-    c.setUpHeld = c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2);
-    return c.setUpHeld;
+    c.setUpHeld[n] = c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), SetUpLockKey(which));
+    return c.setUpHeld[n];
   }
-  const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(QStringLiteral(".hbsetup.lock")));
+  const QByteArray path = QFile::encodeName(QDir(c.folder).filePath(SetUpLockFile(which)));
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kSuiteFileMode);
   if (fd < 0) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the set-up lock of %1.").arg(c.folder));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }
-  c.setUpFd = fd;
-  c.setUpHeld = true;
+  c.setUpFd[n] = fd;
+  c.setUpHeld[n] = true;
   return true;
 }
 
-void Database::UnlockSetUp() {
+void Database::UnlockSetUp(TSetUpLock which) {
   TDbCore& c = *core_;
-  if (!c.setUpHeld) return;
-  c.setUpHeld = false;
+  const int n = static_cast<int>(which);
+  if (!c.setUpHeld[n]) return;
+  c.setUpHeld[n] = false;
   if (c.IsPg()) {
-    c.PgAdvisory(QStringLiteral("pg_advisory_unlock"), SetUpLockClass(c), -2);
-  } else if (c.setUpFd >= 0) {
-    ::close(c.setUpFd);
-    c.setUpFd = -1;
+    c.PgAdvisory(QStringLiteral("pg_advisory_unlock"), SetUpLockClass(c), SetUpLockKey(which));
+  } else if (c.setUpFd[n] >= 0) {
+    ::close(c.setUpFd[n]);
+    c.setUpFd[n] = -1;
   }
 }
 
@@ -787,7 +914,6 @@ void Database::Reconnect() {
     Refuse(kDbInvalidRequest, QStringLiteral("A database cannot reconnect inside an atomic write."));
   // What went with the old connection: statements, the open SQL transaction.
   for (Table* t : c.tables) t->AfterReconnect();
-  for (Query* q : c.queries) q->AfterReconnect();
   c.deferred.clear();
   CloseConnections(c);
   OpenConnections(c);
@@ -812,9 +938,12 @@ void Database::Reconnect() {
       it = c.rowLocks.erase(it);
     }
   }
-  if (c.setUpHeld && c.IsPg() && !c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), -2)) {
-    c.setUpHeld = false;
-    lost << QStringLiteral("the set-up lock");
+  for (const TSetUpLock which : {TSetUpLock::Folder, TSetUpLock::Companies}) {
+    bool& held = c.setUpHeld[static_cast<int>(which)];
+    if (held && c.IsPg() && !c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), SetUpLockClass(c), SetUpLockKey(which))) {
+      held = false;
+      lost << QStringLiteral("the set-up lock");
+    }
   }
   // A record in edit keeps its edit only when nobody changed it meanwhile.
   for (Table* t : c.tables)
@@ -981,6 +1110,7 @@ void Database::DropTable(const QString& table) {
   });
   // The table's statements are gone with it.
   c.stmts.clear();
+  c.stmtParams.clear();
 }
 
 // ---------------------------------------------------------------- upgrade in place
@@ -1138,6 +1268,7 @@ void Database::UpgradeTables(const QList<TTableDef>& defs) {
   release();
   // Statements prepared on the tables' former structure are gone with it.
   c.stmts.clear();
+  c.stmtParams.clear();
 }
 
 // ---------------------------------------------------------------- local transactions

@@ -73,13 +73,16 @@ class Database {
   void Rollback();
   bool InTransaction() const;
 
-  // The set-up lock of the folder: held by one session at a time while it
-  // creates the folder's tables and first rows, so that two workstations
-  // starting at once do not both set it up. TryLockSetUp is false while
-  // another session holds it; the lock ends with UnlockSetUp or with the
+  // The set-up locks of the folder, each held by one session at a time:
+  // Folder while a session creates the folder's tables and first rows, so
+  // that two workstations starting at once do not both set it up;
+  // Companies while a session numbers and creates a new company, so that
+  // two at once make two companies. TryLockSetUp is false while another
+  // session holds that lock; a lock ends with UnlockSetUp or with the
   // session.
-  bool TryLockSetUp();
-  void UnlockSetUp();
+  enum class TSetUpLock { Folder, Companies };
+  bool TryLockSetUp(TSetUpLock which = TSetUpLock::Folder);
+  void UnlockSetUp(TSetUpLock which = TSetUpLock::Folder);
 
   // Whether the connection answers; false when the server connection (or,
   // on SQLite, the database file) is gone. Any other failure counts as an

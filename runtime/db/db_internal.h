@@ -47,6 +47,9 @@ struct TRowLockState {
   const void* editor = nullptr;  // the cursor that has the record in edit
   bool heldByTxn = false;        // written in the local transaction: held to its end
   bool heldForWrite = false;     // taken for a locked write (TLockedWrite): held to its end
+  bool scoped = false;           // PostgreSQL: a lock of the atomic write, which its end releases
+  bool hasFresh = false;         // `fresh` holds the record as read with its lock
+  QList<QVariant> fresh;
 };
 
 using TRowKey = QPair<qint64, qint64>;  // lock id of the table, row id
@@ -59,8 +62,10 @@ struct TDbCore {
   QString conn;
   QSqlDatabase db;
   std::unique_ptr<TLockFile> lockFile;  // SQLite: record and table locks
-  int setUpFd = -1;  // SQLite: the set-up lock's file, while held
-  bool setUpHeld = false;
+  // The set-up locks (Database::TSetUpLock): SQLite holds each one's file
+  // while it is held.
+  int setUpFd[2] = {-1, -1};
+  bool setUpHeld[2] = {false, false};
 
   QHash<TRowKey, TRowLockState> rowLocks;
   QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
@@ -68,12 +73,19 @@ struct TDbCore {
   bool inTransaction = false;
   std::vector<TUndo> undo;
   bool inScope = false;
+  // PostgreSQL, while a locked write (TLockedWrite) outside any local
+  // transaction has its atomic write open: record locks taken now belong to
+  // the SQL transaction (the server releases them with its commit or
+  // rollback, so no unlock is sent) and are taken with the record's re-read
+  // in one statement.
+  bool scopedLocks = false;
   qint64 statements = 0;  // statements sent to the backend (benchmarks)
   size_t scopeUndoMark = 0;
   int savepointSeq = 0;
   QSet<Table*> tables;
   QSet<Query*> queries;
   QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
+  QHash<QString, QStringList> stmtParams;  // the names a query last bound to a kept statement
 
   bool IsPg() const { return config.Backend == TDbBackend::PostgreSQL; }
 
@@ -87,8 +99,11 @@ struct TDbCore {
   // would go on taking writes that nobody sees. Called before every write.
   void RequireFolder() const;
 
-  // Statements prepared once per session and kept.
+  // Statements prepared once per session and kept; every cursor and query
+  // of the session with the same text shares one (each use binds all its
+  // values and reads its result to the end).
   QSqlQuery& Stmt(const QString& sql);
+  std::shared_ptr<QSqlQuery> SharedStmt(const QString& sql);
   // Runs a kept statement that returns nothing (BEGIN, COMMIT, PRAGMA).
   void Run(const QString& sql);
   // A fresh prepared statement on the main connection.
@@ -119,6 +134,19 @@ struct TDbCore {
   // lock in the server's queue (no polling) and takes it (null editor);
   // false when it is still held. SQLite: false at once.
   bool WaitRowLock(qint64 lockId, qint64 rowid, int ms);
+  // PostgreSQL inside a locked write: takes the record's lock for the rest
+  // of the transaction, never waiting, and reads the record in the same
+  // statement (kept as `fresh` for the Edit that follows); kDbRecordLocked
+  // when another session holds it. A record that is gone is locked without
+  // a copy, so the Edit finds it gone.
+  void LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void* editor);
+  // PostgreSQL inside a locked write: a record this session holds with a
+  // lock of its own (waited for outside the write) passes to the
+  // transaction's lock, read in the same statement, so the end of the
+  // write releases it and no unlock is sent. False when it stays as it was.
+  bool MoveLockIntoScope(const TTableMeta& meta, qint64 rowid);
+  // The record as read with its lock, once, for an Edit of this session.
+  bool TakeFresh(qint64 lockId, qint64 rowid, QList<QVariant>* values);
   bool TryBackendRowLock(qint64 lockId, qint64 rowid);
   void BackendRowUnlock(qint64 lockId, qint64 rowid);
 
@@ -133,6 +161,10 @@ struct TDbCore {
   void InvalidateTables(bool cancelEdits);
   void ReleaseAllLocks();
 };
+
+// The field values of a row read as "row id, then every field" (the
+// select list of TTableMeta), decoded as stored.
+QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBackend backend);
 
 // A null value of any kind (Qt 6's QVariant::isNull does not look inside).
 bool IsNullValue(const QVariant& v);

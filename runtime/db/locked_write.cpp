@@ -47,7 +47,10 @@ TAtomicWrite& TLockedWrite::Scope() {
 void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
   TDbCore& core = db_.Core();
   const TRowKey key{meta.lockId, rowid};
-  if (held_.contains(key)) return;
+  if (held_.contains(key)) {
+    if (core.scopedLocks && core.MoveLockIntoScope(meta, rowid)) held_.removeAll(key);
+    return;
+  }
   try {
     core.AcquireRowLock(meta, rowid, nullptr);
   } catch (const EDBEngineError& e) {
@@ -58,22 +61,25 @@ void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
     }
     throw;
   }
-  core.rowLocks[key].heldForWrite = true;
-  held_.append(key);
+  auto it = core.rowLocks.find(key);
+  it->heldForWrite = !it->scoped;
+  if (!it->scoped) held_.append(key);
 }
 
-// After the pause, a record found held while locking is waited for in the
-// server's lock queue for a short while (PostgreSQL), so that stations
-// waiting for one record take it in turn as soon as it is free instead of
-// trying again and again; once granted it is kept for the next attempt.
-void TLockedWrite::WaitForClash() {
-  if (!clash_) return;
+// A record found held while locking is waited for in the server's lock
+// queue for a short while (PostgreSQL), so that stations waiting for one
+// record take it in turn as soon as it is free instead of trying again and
+// again; once granted it is kept for the next attempt. False when nothing
+// was granted (SQLite, or still held).
+bool TLockedWrite::WaitForClash() {
+  if (!clash_) return false;
   clash_ = false;
   TDbCore& core = db_.Core();
   const TRowKey key{clashLockId_, clashRow_};
-  if (!core.WaitRowLock(clashLockId_, clashRow_, 50)) return;
+  if (!core.WaitRowLock(clashLockId_, clashRow_, 50)) return false;
   core.rowLocks[key].heldForWrite = true;
   held_.append(key);
+  return true;
 }
 
 void TLockedWrite::ReleaseAll() {
@@ -113,10 +119,22 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
       std::sort(wanted_.begin(), wanted_.end(), [](const TWanted& a, const TWanted& b) {
         return std::make_pair(a.meta->lockId, a.rowid) < std::make_pair(b.meta->lockId, b.rowid);
       });
-      for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
-      wanted_.clear();
+      // PostgreSQL outside a local transaction: the locks belong to the SQL
+      // transaction and are its first statements (each with the record's
+      // re-read), so its end releases them and no unlock is sent. Elsewhere
+      // they are taken before it opens. Either way, before anything is
+      // written, and never waiting.
+      TDbCore& core = db_.Core();
+      const bool scoped = core.IsPg() && !core.inTransaction && !core.config.ReadOnly;
+      if (!scoped) {
+        for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+        wanted_.clear();
+      }
       {
         TAtomicWrite scope(db_);
+        core.scopedLocks = scoped;
+        for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+        wanted_.clear();
         scope_ = &scope;
         write();
         scope.Commit();
@@ -129,11 +147,11 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
       ReleaseAll();
       if (e.LastCode() != kDbRecordLocked) throw;
       ++restarts_;
-      if (!wait_.Pause()) {
-        clash_ = false;
-        throw EAbandon();
-      }
-      WaitForClash();
+      // The record is waited for in the server's queue first: granted, the
+      // write starts again at once; still held, the caller's wait pauses
+      // (notice, Cancel) before the next attempt.
+      if (WaitForClash()) continue;
+      if (!wait_.Pause()) throw EAbandon();
       continue;
     } catch (...) {
       scope_ = nullptr;

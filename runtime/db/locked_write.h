@@ -58,7 +58,7 @@ class TLockedWrite {
     qint64 rowid;
   };
   void Take(const TTableMeta& meta, qint64 rowid);
-  void WaitForClash();
+  bool WaitForClash();
   void ReleaseAll();
   void CancelEdits();
 

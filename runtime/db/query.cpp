@@ -11,12 +11,10 @@ namespace {
 Query::Query(Database& db, const QString& sql) : db_(&db), sql_(sql) { db.Core().queries.insert(this); }
 
 Query::~Query() {
-  stmt_.reset();
   if (db_) db_->Core().queries.remove(this);
 }
 
 void Query::Detach() {
-  stmt_.reset();
   Close();
   db_->Core().queries.remove(this);
   db_ = nullptr;
@@ -26,7 +24,6 @@ void Query::SetSql(const QString& sql) {
   Close();
   sql_ = sql;
   params_.clear();
-  stmt_.reset();
 }
 
 void Query::SetParam(const QString& name, const QVariant& value) {
@@ -47,32 +44,33 @@ void Query::Run(bool wantRows) {
   if (sql_.trimmed().isEmpty()) Refuse(kDbInvalidRequest, QStringLiteral("The query has no SQL text."));
   Close();
   TDbCore& core = db_->Core();
-  if (!stmt_) {
-    auto q = std::make_unique<QSqlQuery>(core.db);
-    q->setForwardOnly(true);
-    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q->prepare(sql_)) core.Fail(q->lastError());
-    stmt_ = std::move(q);
-  }
+  // The session prepares a text once and keeps it (on PostgreSQL a prepare
+  // and its release are round trips of their own); every query of that
+  // text runs it with its own values, a placeholder it leaves unset as null.
+  QSqlQuery& stmt = core.Stmt(sql_);
+  QStringList& last = core.stmtParams[sql_];
+  for (const QString& name : std::as_const(last))
+    if (!params_.contains(name)) stmt.bindValue(name, QVariant());
+  last = params_.keys();
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
-    stmt_->bindValue(it.key(), EncodeParam(core.config.Backend, it.value()));
-  core.Exec(*stmt_);
-  rowsAffected_ = stmt_->numRowsAffected();
+    stmt.bindValue(it.key(), EncodeParam(core.config.Backend, it.value()));
+  core.Exec(stmt);
+  rowsAffected_ = stmt.numRowsAffected();
   if (wantRows) {
-    const QSqlRecord rec = stmt_->record();
+    const QSqlRecord rec = stmt.record();
     for (int i = 0; i < rec.count(); ++i) {
       names_ << rec.fieldName(i);
       columns_.insert(rec.fieldName(i).toLower(), i);
     }
-    while (stmt_->next()) {
+    while (stmt.next()) {
       QList<QVariant> row;
       row.reserve(rec.count());
-      for (int i = 0; i < rec.count(); ++i) row.append(stmt_->value(i));
+      for (int i = 0; i < rec.count(); ++i) row.append(stmt.value(i));
       rows_.append(std::move(row));
     }
     active_ = true;
   }
-  stmt_->finish();
+  stmt.finish();
 }
 
 void Query::Open() { Run(true); }
@@ -141,4 +139,3 @@ qint64 Query::AsMoneyCount(const QString& name) const {
   return v.toLongLong();
 }
 
-void Query::AfterReconnect() { stmt_.reset(); }

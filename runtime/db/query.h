@@ -62,14 +62,12 @@ class Query {
  private:
   friend class Database;
   void Detach();
-  void AfterReconnect();
   void Run(bool rows);
   int Column(const QString& name) const;
 
   Database* db_;
   QString sql_;
   QHash<QString, QVariant> params_;
-  std::unique_ptr<QSqlQuery> stmt_;
   bool active_ = false;
   int rowsAffected_ = 0;
   QStringList names_;

@@ -318,10 +318,7 @@ void Table::AfterRollback(bool cancelEdits) {
     }
   }
   // An edit whose lock went with a rollback is cancelled.
-  if (state_ == dsEdit && lockedForEdit_ && !db_->Core().rowLocks.contains(TRowKey{meta_->lockId, edit_.rowid})) {
-    lockedForEdit_ = false;
-    state_ = dsBrowse;
-  }
+  DropEditWithoutLock();
   // What was read ahead may be gone: keep the current record's key only.
   if (pos_ >= 0 && pos_ < static_cast<int>(window_.size())) {
     TRecord cur = window_[pos_];
@@ -329,6 +326,13 @@ void Table::AfterRollback(bool cancelEdits) {
     pos_ = 0;
   }
   endKnownForward_ = endKnownBackward_ = false;
+}
+
+void Table::DropEditWithoutLock() {
+  if (state_ == dsEdit && lockedForEdit_ && !db_->Core().rowLocks.contains(TRowKey{meta_->lockId, edit_.rowid})) {
+    lockedForEdit_ = false;
+    state_ = dsBrowse;
+  }
 }
 
 void Table::RequireActive() const {
@@ -367,7 +371,7 @@ void Table::BuildOrder() {
 
 QSqlQuery& Table::Statement(const QString& key, const std::function<QString()>& sql) {
   auto it = readStmts_.find(key);
-  if (it == readStmts_.end()) it = readStmts_.insert(key, db_->Core().Prepare(sql()));
+  if (it == readStmts_.end()) it = readStmts_.insert(key, db_->Core().SharedStmt(sql()));
   return **it;
 }
 
@@ -643,16 +647,8 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
   q.bindValue(i, limit);
   core.Exec(q, meta_->def.Name);
   std::vector<TRecord> rows;
-  const TTableDef& def = meta_->def;
-  const int n = static_cast<int>(def.Fields.size());
   const TDbBackend backend = db_->Backend();
-  while (q.next()) {
-    TRecord r;
-    r.rowid = q.value(0).toLongLong();
-    r.values.reserve(n);
-    for (int f = 0; f < n; ++f) r.values.append(DecodeValue(backend, def.Fields[f].Type, q.value(f + 1)));
-    rows.push_back(std::move(r));
-  }
+  while (q.next()) rows.push_back(TRecord{q.value(0).toLongLong(), DecodeRecord(q, *meta_, backend)});
   q.finish();
   if (reverse) std::reverse(rows.begin(), rows.end());
   return rows;
@@ -666,10 +662,8 @@ bool Table::ReadRow(qint64 rowid, TRecord& rec) {
   db_->Core().Exec(q, meta_->def.Name);
   const bool found = q.next();
   if (found) {
-    const TTableDef& def = meta_->def;
     rec.rowid = q.value(0).toLongLong();
-    rec.values.clear();
-    for (int f = 0; f < def.Fields.size(); ++f) rec.values.append(DecodeValue(db_->Backend(), def.Fields[f].Type, q.value(f + 1)));
+    rec.values = DecodeRecord(q, *meta_, db_->Backend());
   }
   q.finish();
   return found;
@@ -1019,8 +1013,15 @@ void Table::Edit() {
   TRecord fresh;
   bool found = false;
   try {
-    // Re-read after the lock is granted: the edit never works on a stale copy.
-    found = ReadRow(rowid, fresh);
+    // Re-read after the lock is granted: the edit never works on a stale
+    // copy. Inside a locked write on PostgreSQL the lock came with the
+    // record as last committed.
+    if (LocksRecords() && core.TakeFresh(meta_->lockId, rowid, &fresh.values)) {
+      fresh.rowid = rowid;
+      found = true;
+    } else {
+      found = ReadRow(rowid, fresh);
+    }
   } catch (...) {
     if (LocksRecords()) core.ReleaseRowLock(meta_->lockId, rowid, this);
     throw;
@@ -1069,17 +1070,24 @@ void Table::Post() {
   RequireActive();
   db_->Core().RequireFolder();
   if (state_ == dsEdit) PostEdit();
-  else if (state_ == dsInsert) PostInsert();
+  else if (state_ == dsInsert) PostInsert(false);
   else Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
 }
 
-void Table::PostInsert() {
+bool Table::PostUnlessKeyExists() {
+  RequireActive();
+  db_->Core().RequireFolder();
+  if (state_ != dsInsert) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in insert mode.").arg(tableName_));
+  return PostInsert(true);
+}
+
+bool Table::PostInsert(bool unlessKeyExists) {
   ValidateForPost();
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   const TDbBackend backend = db_->Backend();
   const bool returning = backend == TDbBackend::PostgreSQL;
-  QSqlQuery& q = Statement(QStringLiteral("insert"), [&] {
+  QSqlQuery& q = Statement(unlessKeyExists ? QStringLiteral("insertNew") : QStringLiteral("insert"), [&] {
     QStringList cols, marks;
     for (int i = 0; i < def.Fields.size(); ++i) {
       if (i == meta_->autoincField) continue;
@@ -1088,7 +1096,10 @@ void Table::PostInsert() {
     }
     // PostgreSQL returns the new row id; SQLite gives it as the last insert
     // row id, without the cost of RETURNING.
-    const QString tail = returning ? QLatin1String(" RETURNING ") + meta_->rowidCol : QString();
+    // A record whose key exists writes nothing and fails nothing: no
+    // savepoint is needed around it inside an atomic write.
+    QString tail = unlessKeyExists ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString();
+    if (returning) tail += QLatin1String(" RETURNING ") + meta_->rowidCol;
     if (cols.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(meta_->sqlName) + tail;
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(meta_->sqlName, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
            tail;
@@ -1103,11 +1114,14 @@ void Table::PostInsert() {
     ok = q.next();
     rowid = ok ? q.value(0).toLongLong() : 0;
     q.finish();
+  } else if (unlessKeyExists && q.numRowsAffected() == 0) {
+    ok = false;
   } else {
     const QVariant id = q.lastInsertId();
     ok = id.isValid();
     rowid = id.toLongLong();
   }
+  if (!ok && unlessKeyExists) return false;
   if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
   edit_.rowid = rowid;
   if (meta_->autoincField >= 0) edit_.values[meta_->autoincField] = rowid;
@@ -1125,6 +1139,7 @@ void Table::PostInsert() {
   }
   state_ = dsBrowse;
   Reposition(edit_);
+  return true;
 }
 
 void Table::PostEdit() {

@@ -186,6 +186,11 @@ class Table {
   void Insert();
   void Append();
   void Post();
+  // Posts the record in insert, except when a record with its key (or a
+  // value of another unique index) exists: then nothing is written, the
+  // record stays in insert and the answer is false. It fails nothing, so an
+  // atomic write needs no savepoint around it.
+  bool PostUnlessKeyExists();
   void Cancel();
   void Delete();
 
@@ -235,7 +240,10 @@ class Table {
   bool ReadRow(qint64 rowid, TRecord& rec);
   QList<QVariant> CurrentKeyValues() const;
   void ValidateForPost();
-  void PostInsert();
+  bool PostInsert(bool unlessKeyExists);
+  // An edit whose record lock is no longer held ends (the lock went with a
+  // rollback or with the atomic write that took it).
+  void DropEditWithoutLock();
   void PostEdit();
   void Reposition(const TRecord& rec);
   void UseOrder(std::unique_ptr<TOrder> order, const QString& indexName);

@@ -62,6 +62,15 @@ void Tsendmail_frm::Connect() {
     TSmtpServer server{ui->Edit1->text().trimmed(), ui->Edit2->text().trimmed().toInt(&ok)};
     if (!ok) server.Port = 0;
     server.AllowUnencrypted = ReadMailSettings().AllowUnencrypted;
+    server.User = ui->Edit4->text().trimmed();
+    if (!server.User.isEmpty()) {
+      try {
+        server.Password = ReadMailPassword(MailPasswordPath());
+      } catch (const EMailError& e) {
+        MessageDlg(e.Message(), TMsgKind::Error, mbOK, this);
+        throw;
+      }
+    }
     try {
       client_.Connect(server);
       return;

@@ -34,7 +34,10 @@ class Tsendmail_frm : public QDialog {
   std::unique_ptr<Ui::sendmail_frm> ui;  // the components, by their names
 
   // What the buttons do, callable from code. Each failure is shown as the
-  // form's dialogs say and then raised to the caller.
+  // form's dialogs say and then raised to the caller. "Connect" signs in as
+  // the user ID (`Edit4`) with the password of the user's mail password
+  // file (MailPasswordPath) when there is one; a password file that other
+  // accounts can read is refused with its message, and nothing connects.
   void Connect();     // "Connect"
   void Disconnect();  // "Disconnect"
   void Send();        // "Send"

@@ -5,11 +5,20 @@
 #include <curl/curl.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/settings/settings_store.h"
 
 ESmtpError::ESmtpError(Kind kind, QString message) : EMailError(std::move(message)), kind_(kind) {}
 ESmtpError::~ESmtpError() = default;
@@ -52,7 +61,47 @@ bool IsLocalMailHost(const QString& host) {
   return h == QLatin1String("::1") || h == QLatin1String("[::1]") || loopback4.match(h).hasMatch();
 }
 
+QString MailPasswordPath() {
+  return QFileInfo(TSettingsStore::UserPath()).dir().filePath(QStringLiteral("mail-password"));
+}
+
+QByteArray ReadMailPassword(const QString& path) {
+  // Opened first and checked through the descriptor, so the file checked is
+  // the file read.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    throw EMailError(QStringLiteral("The mail password file %1 cannot be read (%2): nothing was sent.")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  struct stat st {};
+  QString refusal;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    refusal = QStringLiteral("The mail password file %1 is not a file: nothing was sent.").arg(path);
+  else if (st.st_uid != ::geteuid())
+    refusal = QStringLiteral("The mail password file %1 belongs to another account: nothing was sent. "
+                             "Keep your own copy, readable by you only.").arg(path);
+  else if ((st.st_mode & 077) != 0)
+    refusal = QStringLiteral("The mail password file %1 can be read by other accounts: nothing was sent. "
+                             "Make it readable by you only (chmod 600 %1) and change the password.").arg(path);
+  QByteArray content;
+  if (refusal.isEmpty()) {
+    char chunk[1024];
+    ssize_t n;
+    while (content.size() < 4096 && (n = ::read(fd, chunk, sizeof chunk)) > 0) content.append(chunk, n);
+  }
+  ::close(fd);
+  if (!refusal.isEmpty()) throw EMailError(refusal);
+  const qsizetype eol = content.indexOf('\n');
+  QByteArray password = eol < 0 ? content : content.left(eol);
+  if (password.endsWith('\r')) password.chop(1);
+  content.fill('\0');
+  return password;
+}
+
 struct TSmtpClient::Impl {
+  ~Impl() { server.Password.fill('\0'); }
+
   std::function<void(const TSmtpStatus&)> status;
   TSmtpServer server;
   bool connected = false;
@@ -88,11 +137,18 @@ struct TSmtpClient::Impl {
     CURL* h = curl_easy_init();
     if (!h) throw ESmtpError(ESmtpError::Kind::Other, QStringLiteral("The mail library could not start."));
     curl_easy_setopt(h, CURLOPT_URL, ServerUrl(server).constData());
-    // A stripped STARTTLS must not send the mail in clear without a word.
-    const bool plainAllowed = server.AllowUnencrypted || IsLocalMailHost(server.Host);
+    // A stripped STARTTLS must not send the mail, nor a password, in clear
+    // without a word.
+    const bool signIn = !server.User.isEmpty() && !server.Password.isEmpty();
+    const bool plainAllowed = IsLocalMailHost(server.Host) || (server.AllowUnencrypted && !signIn);
     curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(plainAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!server.CaFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, QFile::encodeName(server.CaFile).constData());
+    if (signIn) {
+      curl_easy_setopt(h, CURLOPT_USERNAME, server.User.toUtf8().constData());
+      curl_easy_setopt(h, CURLOPT_PASSWORD, server.Password.constData());
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);

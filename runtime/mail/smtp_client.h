@@ -2,8 +2,9 @@
 // Sends mail over SMTP with libcurl on the calling (user-interface) thread,
 // keeping the application's windows painted while it works: STARTTLS
 // required, with the server's certificate checked, except for a server on
-// this machine or when the server says plain text is allowed; every failure
-// raised, never reported as sent.
+// this machine or when the settings say plain text is allowed; signs in
+// when a user and a password are given (the password never in clear to
+// another machine); every failure raised, never reported as sent.
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,26 @@ struct TSmtpServer {
   // server offers no STARTTLS. Off unless the settings say so in words
   // ("Email Without Encryption=Y"); a server on this machine never needs it.
   bool AllowUnencrypted = false;
+  // Signs in (SMTP AUTH) when both are given. A password goes to another
+  // machine only inside TLS, whatever AllowUnencrypted says.
+  QString User;
+  QByteArray Password;
+  // The certificates that the server's must chain to (a PEM file); empty:
+  // the system's trusted certificates.
+  QString CaFile;
 };
+
+// The file that holds the password for signing in to the mail server:
+// "mail-password" in the folder of the user's own settings file
+// (TSettingsStore::UserPath), never in the settings themselves.
+QString MailPasswordPath();
+
+// The password in `path` (its first line, without the line end). A missing
+// file gives an empty password: no sign-in. A file that another account can
+// read (any permission for its group or others), that belongs to another
+// account or that cannot be read raises EMailError naming the file, and
+// nothing is sent.
+QByteArray ReadMailPassword(const QString& path);
 
 // Whether the host is this machine (a loopback name or address), where
 // mail does not cross the network.

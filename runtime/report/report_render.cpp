@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -183,6 +184,13 @@ int ChooseReportPrinter(const QString& namedPrinter, const QString& sessionPrint
 
 namespace {
 
+// The report's paper, full page, and its title as the job's name.
+void SetUpForReport(QPrinter& printer, const TReport& report) {
+  printer.setFullPage(true);
+  printer.setPageLayout(report.PageLayout());
+  printer.setDocName(report.Title());
+}
+
 // The printer of that index, set up for the report's paper; null with a
 // message when there is none.
 std::unique_ptr<QPrinter> OpenPrinter(const TReport& report, int printerIndex, QString* error) {
@@ -203,23 +211,25 @@ std::unique_ptr<QPrinter> OpenPrinter(const TReport& report, int printerIndex, Q
                    .arg(printers[printerIndex].printerName());
     return nullptr;
   }
-  printer->setFullPage(true);
-  printer->setPageLayout(report.PageLayout());
-  printer->setDocName(report.Title());
+  SetUpForReport(*printer, report);
   return printer;
+}
+
+// Paints the pages on a printer set up for the report.
+bool PaintOnPrinter(QPrinter& printer, const TPageProducer& produce, QString* error) {
+  if (!PaintPages(printer, produce, error, nullptr)) return false;
+  if (printer.printerState() == QPrinter::Error) {
+    if (error)
+      *error = QStringLiteral("Printer \"%1\" reported an error").arg(printer.printerName());
+    return false;
+  }
+  return true;
 }
 
 bool PrintOn(const TReport& report, int printerIndex, const TPageProducer& produce,
              QString* error) {
   std::unique_ptr<QPrinter> printer = OpenPrinter(report, printerIndex, error);
-  if (!printer) return false;
-  if (!PaintPages(*printer, produce, error, nullptr)) return false;
-  if (printer->printerState() == QPrinter::Error) {
-    if (error)
-      *error = QStringLiteral("Printer \"%1\" reported an error").arg(printer->printerName());
-    return false;
-  }
-  return true;
+  return printer && PaintOnPrinter(*printer, produce, error);
 }
 
 }  // namespace
@@ -245,4 +255,32 @@ bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pag
                    return result;
                  },
                  error);
+}
+
+// ---- Printer set-up
+
+TPrinterSetup::~TPrinterSetup() = default;
+
+bool TPrintDialogSetup::Choose(QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent_);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+TPrintResult PrintReportAfterSetup(TReport& report, int printerIndex, TPrinterSetup& setup, QString* error) {
+  const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+  std::unique_ptr<QPrinter> printer =
+      printerIndex >= 0 && printerIndex < printers.size()
+          ? std::make_unique<QPrinter>(printers[printerIndex], QPrinter::HighResolution)
+          : std::make_unique<QPrinter>(QPrinter::HighResolution);
+  SetUpForReport(*printer, report);
+  if (!setup.Choose(*printer)) return TPrintResult::Cancelled;
+  // Without an installed printer, Qt's printer writes PDF and needs a file.
+  const bool chosen = printer->outputFormat() == QPrinter::NativeFormat
+                          ? !printer->printerName().isEmpty() && printer->isValid()
+                          : !printer->outputFileName().isEmpty();
+  if (!chosen) {
+    if (error) *error = QStringLiteral("No printer or file is chosen: nothing was printed");
+    return TPrintResult::Failed;
+  }
+  return PaintOnPrinter(*printer, LayoutProducer(report), error) ? TPrintResult::Printed : TPrintResult::Failed;
 }

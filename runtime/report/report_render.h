@@ -14,6 +14,8 @@
 #include "runtime/report/report_page.h"
 
 class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
 
 // Paints one page with `scale` device pixels per report unit, the page's
 // corner at `offset` (device pixels).
@@ -60,3 +62,35 @@ bool PrintReport(TReport& report, int printerIndex, QString* error = nullptr);
 // Prints pages already laid out (the preview's).
 bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pages,
                       int printerIndex, QString* error = nullptr);
+
+// The printer set-up step before printing: the user sees the printer a
+// report is about to print on and may choose another one, or a PDF file,
+// or cancel. Behind an interface, so that the step runs without a window
+// where no one can answer it.
+class TPrinterSetup {
+ public:
+  virtual ~TPrinterSetup();
+  // Shows `printer` and leaves the user's choice in it; false when the user
+  // cancels.
+  virtual bool Choose(QPrinter& printer) = 0;
+};
+
+// The system print dialog (Qt's QPrintDialog), modal.
+class TPrintDialogSetup : public TPrinterSetup {
+ public:
+  explicit TPrintDialogSetup(QWidget* parent = nullptr) : parent_(parent) {}
+  bool Choose(QPrinter& printer) override;
+
+ private:
+  QWidget* parent_;
+};
+
+enum class TPrintResult { Printed, Cancelled, Failed };
+
+// Prints the report after the set-up step, which starts on printer
+// `printerIndex` (of ReportPrinterNames(); when that one is not installed,
+// on the system's default printer, or none): what the user chooses there
+// is what prints. Cancel prints nothing and is not a failure. Failed, with
+// a message, when the choice cannot print (no printer) or the job fails.
+TPrintResult PrintReportAfterSetup(TReport& report, int printerIndex, TPrinterSetup& setup,
+                                   QString* error = nullptr);

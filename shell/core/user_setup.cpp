@@ -3,6 +3,7 @@
 #include "runtime/db/db_error.h"
 
 #include <QDir>
+#include <QThread>
 
 #include "runtime/books/company_tables.h"
 #include "runtime/db/root_schema.h"
@@ -16,16 +17,17 @@
 #include "shell/core/session_row.h"
 #include "shell/core/user_table.h"
 
-void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, const std::function<void()>& setUp) {
-  while (!dataRoot.TryLockSetUp())
+void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, const std::function<void()>& setUp,
+                       Database::TSetUpLock which) {
+  while (!dataRoot.TryLockSetUp(which))
     if (!pause()) throw EAbandon();
   try {
     setUp();
   } catch (...) {
-    dataRoot.UnlockSetUp();
+    dataRoot.UnlockSetUp(which);
     throw;
   }
-  dataRoot.UnlockSetUp();
+  dataRoot.UnlockSetUp(which);
 }
 
 void CreateRootTables(Database& dataRoot) {
@@ -92,25 +94,32 @@ bool SaveUser(Database& dataRoot, const TUserSpec& user, QString& error) {
   return true;
 }
 
-int AddCompany(Database& dataRoot, const TDbConfig& config, const QString& dataDir, const QString& name) {
-  Table comp(dataRoot, QStringLiteral("comp.db"));
-  comp.Open();
+int AddCompany(Database& dataRoot, const TDbConfig& config, const QString& dataDir, const QString& name,
+               const std::function<bool()>& pause) {
+  const auto sleep = [] {
+    QThread::msleep(50);
+    return true;
+  };
   int code = 1;
-  if (!comp.IsEmpty()) {
-    comp.Last();
-    code = comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger() + 1;
-  }
-  const QString folder = dataDir + QString::number(code);
-  QString error;
-  if (config.Backend == TDbBackend::SQLite && !MakeSuiteFolders(folder, &error))
-    throw Exception(QStringLiteral("Cannot create the company folder %1").arg(error));
-  {
-    Database company(config, folder);
-    CreateCompanyTables(company);
-  }
-  comp.Append();
-  comp.FieldByName(QStringLiteral("Comp_Code")).SetAsInteger(code);
-  comp.FieldByName(QStringLiteral("Comp_Name")).SetAsString(name);
-  comp.Post();
+  RunUnderSetUpLock(dataRoot, pause ? pause : sleep, [&] {
+    Table comp(dataRoot, QStringLiteral("comp.db"));
+    comp.Open();
+    if (!comp.IsEmpty()) {
+      comp.Last();
+      code = comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger() + 1;
+    }
+    const QString folder = dataDir + QString::number(code);
+    QString error;
+    if (config.Backend == TDbBackend::SQLite && !MakeSuiteFolders(folder, &error))
+      throw Exception(QStringLiteral("Cannot create the company folder %1").arg(error));
+    {
+      Database company(config, folder);
+      CreateCompanyTables(company);
+    }
+    comp.Append();
+    comp.FieldByName(QStringLiteral("Comp_Code")).SetAsInteger(code);
+    comp.FieldByName(QStringLiteral("Comp_Name")).SetAsString(name);
+    comp.Post();
+  }, Database::TSetUpLock::Companies);
   return code;
 }

@@ -16,7 +16,8 @@
 // another holds it, `pause` waits between tries (false: the wait was
 // cancelled, which raises EAbandon, and nothing is set up). The lock ends
 // with `setUp`, also when it throws.
-void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, const std::function<void()>& setUp);
+void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, const std::function<void()>& setUp,
+                       Database::TSetUpLock which = Database::TSetUpLock::Folder);
 
 // Creates the root tables of the data folder that are missing: session.DB,
 // comp.db, user.db, Desktop.db, apps.db (with its standard row) and
@@ -46,4 +47,9 @@ bool SaveUser(Database& dataRoot, const TUserSpec& user, QString& error);
 // Adds a company: the next number after the highest of comp.db (1 for the
 // first), its row named `name`, and its folder dataDir + number with every
 // company table, the control record holding one row. Returns the number.
-int AddCompany(Database& dataRoot, const TDbConfig& config, const QString& dataDir, const QString& name);
+// Runs under the data folder's Companies lock, so that two stations adding
+// a company at once add two, one after the other; `pause` waits while
+// another holds it (false: cancelled, EAbandon, nothing added; none: short
+// sleeps).
+int AddCompany(Database& dataRoot, const TDbConfig& config, const QString& dataDir, const QString& name,
+               const std::function<bool()>& pause = {});

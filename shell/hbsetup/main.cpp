@@ -6,6 +6,7 @@
 //           [--user CODE [--name NAME] [--language N] [--company N]
 //           [--rights all|none|OPTION,...]]
 //           [--company N --company-password]
+//           [--postgres-setup ADMIN [--member ROLE]...]
 //
 // Passwords are read from the terminal with echo off (typed twice), or as
 // one line from standard input when it is not a terminal; never from the
@@ -13,6 +14,13 @@
 // TEXT is kept for scripted development set-up only.
 //
 // The data folder defaults to the desktop's (section "Tyrg", datadrive).
+//
+// --postgres-setup connects to the settings' server as ADMIN (a role that
+// may create roles, such as the server's superuser) and creates the group
+// role of the settings' `Role`, its rights on the database and the data
+// set's schemas, and makes each --member a member (a new one with the
+// password typed or read as above, one line each): the workstations then
+// need no superuser.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +35,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/db/db_settings.h"
+#include "runtime/db/pg_admin.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/file_modes.h"
@@ -127,7 +136,17 @@ int main(int argc, char** argv) {
                                   QStringLiteral("Fill the company (--company, a new or empty one) with a sample "
                                                  "chart of accounts, control record and suppliers, in the "
                                                  "language of --language."));
-  parser.addOptions({data, languages, sample, user, name, password, language, company, rights, companyPassword});
+  const QCommandLineOption postgresSetup(
+      QStringLiteral("postgres-setup"),
+      QStringLiteral("Create the group role (settings key Role) and its rights on the PostgreSQL server, connected as "
+                     "this administrator role."),
+      QStringLiteral("admin"));
+  const QCommandLineOption member(QStringLiteral("member"),
+                                  QStringLiteral("With --postgres-setup: a role to make a member of the group (a new "
+                                                 "one asks for its password)."),
+                                  QStringLiteral("role"));
+  parser.addOptions({data, languages, sample, user, name, password, language, company, rights, companyPassword,
+                     postgresSetup, member});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) return Fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
@@ -141,6 +160,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(password) && !parser.isSet(user)) return Fail(QStringLiteral("--password goes with --user."));
   if (parser.isSet(companyPassword) && !parser.isSet(company))
     return Fail(QStringLiteral("--company-password needs --company N."));
+  if (parser.isSet(member) && !parser.isSet(postgresSetup)) return Fail(QStringLiteral("--member goes with --postgres-setup."));
   QByteArray security;
   if (parser.isSet(user)) {
     const QString r = parser.value(rights);
@@ -156,6 +176,20 @@ int main(int argc, char** argv) {
     const QString folder =
         parser.isSet(data) ? parser.value(data) : ReadDeskSettings(TSettingsStore::Machine()).DataDir;
     const TDbConfig config = DbConfigFromSettings();
+    if (parser.isSet(postgresSetup)) {
+      TDbConfig admin = config;
+      admin.PgUser = parser.value(postgresSetup);
+      QString error;
+      const QStringList done = SetUpPgGroup(admin, folder, parser.values(member), [&](const QString& role) {
+        QString typed;
+        if (!ReadPassword(QStringLiteral("password of %1").arg(role), typed, error)) throw Exception(error);
+        return typed;
+      });
+      for (const QString& line : done) std::printf("%s\n", qUtf8Printable(line));
+      // The server's set-up alone: the data set is made by a member.
+      if (!parser.isSet(languages) && !parser.isSet(sample) && !parser.isSet(user) && !parser.isSet(companyPassword))
+        return 0;
+    }
     // On PostgreSQL the books are schemas of the server: no local folder.
     const bool local = config.Backend == TDbBackend::SQLite;
     QString error;

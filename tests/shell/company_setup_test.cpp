@@ -5,6 +5,10 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
 #include "runtime/books/company_tables.h"
@@ -41,6 +45,57 @@ TEST_P(CompanySetupTest, CompanyGetsTheNextNumberAndEveryCompanyTable) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
   EXPECT_EQ(ctrl.RecordCount(), 1);
+}
+
+// Two stations adding a company at the same moment add two companies, each
+// with its own number and every table; a station waits while another adds
+// one (and may cancel, adding nothing), but not while the data folder's
+// first set-up runs (the desktop adds the first company under it).
+TEST_P(CompanySetupTest, CompaniesAddedAtOnceGetTheirOwnNumbers) {
+  constexpr int kStations = 3;
+  std::vector<int> codes(kStations, 0);
+  std::vector<QString> errors(kStations);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> stations;
+  for (int i = 0; i < kStations; ++i)
+    stations.emplace_back([&, i] {
+      try {
+        Database root(config_, db_->Folder());
+        for (++ready; ready < kStations;) std::this_thread::yield();
+        codes[i] = AddCompany(root, config_, DataDir(), QStringLiteral("Station %1").arg(i));
+      } catch (const Exception& e) {
+        errors[i] = e.Message();
+      } catch (const std::exception& e) {
+        errors[i] = QString::fromLocal8Bit(e.what());
+      }
+    });
+  for (std::thread& t : stations) t.join();
+  for (const QString& e : errors) EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+  std::vector<int> sorted = codes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3}));
+  Table comp(*db_, QStringLiteral("comp.db"));
+  comp.Open();
+  EXPECT_EQ(comp.RecordCount(), kStations);
+  for (int i = 0; i < kStations; ++i) {
+    ASSERT_TRUE(comp.FindKey({codes[i]}));
+    EXPECT_EQ(comp.FieldByName(QStringLiteral("Comp_Name")).AsString(), QStringLiteral("Station %1").arg(i));
+    Database company(config_, DataDir() + QString::number(codes[i]));
+    Table ctrl(company, QStringLiteral("ctrl"));
+    ctrl.Open();
+    EXPECT_EQ(ctrl.RecordCount(), 1);
+  }
+
+  Database other(config_, db_->Folder());
+  ASSERT_TRUE(other.TryLockSetUp(Database::TSetUpLock::Companies));
+  int pauses = 0;
+  EXPECT_THROW(AddCompany(*db_, config_, DataDir(), QStringLiteral("Cancelled"), [&] { return ++pauses < 3; }), EAbandon);
+  EXPECT_EQ(pauses, 3);
+  comp.Refresh();
+  EXPECT_EQ(comp.RecordCount(), kStations);
+  other.UnlockSetUp(Database::TSetUpLock::Companies);
+  ASSERT_TRUE(other.TryLockSetUp(Database::TSetUpLock::Folder));
+  EXPECT_EQ(AddCompany(*db_, config_, DataDir(), QStringLiteral("First run"), [] { return false; }), kStations + 1);
 }
 
 TEST_P(CompanySetupTest, WizardResultGoesToTheControlRecordAndSettings) {

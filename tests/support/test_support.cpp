@@ -37,6 +37,20 @@ QString RunTool(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+TThrowawayCertificate MakeThrowawayCertificate(const QString& folder, const QString& name) {
+  const TThrowawayCertificate c{QDir(folder).filePath(name + QStringLiteral(".crt")),
+                                QDir(folder).filePath(name + QStringLiteral(".key"))};
+  const QString made = RunTool(
+      QStringLiteral("openssl"),
+      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+       QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
+       QStringLiteral("-keyout"), c.Key, QStringLiteral("-out"), c.Cert});
+  if (made.startsWith(QLatin1Char('<'))) return {};
+  return c;
+}
+
 TModuleTestSurroundings::TModuleTestSurroundings(const QString& folder, const QString& languageSources)
     : savedSettings_(qgetenv("HOLLENBY_SETTINGS")), hadSettings_(qEnvironmentVariableIsSet("HOLLENBY_SETTINGS")) {
   qputenv("HOLLENBY_SETTINGS", QDir(folder).filePath(QStringLiteral("settings.ini")).toLocal8Bit());
@@ -62,4 +76,31 @@ TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link) {
   });
   guard.start(20000);
   return CallPlugin(ProgramDir(), name, link);
+}
+
+TTestStations::~TTestStations() { KillAll(); }
+
+QProcess* TTestStations::Start(const QString& program, const QStringList& args) {
+  auto p = std::make_unique<QProcess>();
+  p->setProgram(ProgramDir() + QLatin1Char('/') + program);
+  p->setArguments(args);
+  p->start();
+  processes_.push_back(std::move(p));
+  return processes_.back().get();
+}
+
+void TTestStations::KillAll() {
+  for (auto& p : processes_) {
+    p->kill();
+    p->waitForFinished(5000);
+  }
+  processes_.clear();
+}
+
+bool TTestStations::WaitForLine(QProcess* p, const QByteArray& word) {
+  for (;;) {
+    while (p->canReadLine())
+      if (p->readLine().trimmed() == word) return true;
+    if (!p->waitForReadyRead(30000)) return false;
+  }
 }

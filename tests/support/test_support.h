@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 #include "runtime/link/linku.h"
 #include "runtime/link/plugin_loader.h"
+
+class QProcess;
 
 // The folder that holds the programs and libraries of the build.
 QString ProgramDir();
@@ -23,6 +27,15 @@ TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link);
 // when it could not run or failed.
 QString RunTool(const QString& program, const QStringList& args);
 
+// A self-signed certificate for localhost and 127.0.0.1 made for the test
+// alone (no authority vouches for it): `name`.crt and `name`.key in
+// `folder`. Empty paths when it could not be made.
+struct TThrowawayCertificate {
+  QString Cert;
+  QString Key;
+};
+TThrowawayCertificate MakeThrowawayCertificate(const QString& folder, const QString& name);
+
 // A module's surroundings for a test: the settings file and the languages
 // folder inside `folder`, the language tables loaded from the source
 // folder `languageSources`; both put back as they were when it goes.
@@ -36,4 +49,24 @@ class TModuleTestSurroundings {
  private:
   QByteArray savedSettings_;
   bool hadSettings_;
+};
+
+// The station processes of a concurrency test: started from the program
+// folder, killed and waited for at KillAll or when the set goes.
+class TTestStations {
+ public:
+  TTestStations() = default;
+  ~TTestStations();
+  TTestStations(const TTestStations&) = delete;
+  TTestStations& operator=(const TTestStations&) = delete;
+
+  // Starts the program `program` of the program folder with `args`.
+  QProcess* Start(const QString& program, const QStringList& args);
+  void KillAll();
+  // Waits until the station has printed the line `word`; false when it
+  // printed nothing for 30 s or ended first.
+  static bool WaitForLine(QProcess* p, const QByteArray& word);
+
+ private:
+  std::vector<std::unique_ptr<QProcess>> processes_;
 };

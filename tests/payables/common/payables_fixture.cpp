@@ -51,6 +51,27 @@ void CreatePayablesCompany(Database& db) {
   }
 }
 
+void AddBankAccounts(Database& db) {
+  Table ctrl(db, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.First();
+  ctrl.Edit();
+  ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt1")).SetAsInteger(1000);
+  ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt3")).SetAsInteger(1020);
+  ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt4")).SetAsInteger(1030);
+  ctrl.FieldByName(QStringLiteral("Ctrl_ap_disb_accnt1")).SetAsInteger(1000);
+  ctrl.Post();
+  Table glm(db, QStringLiteral("glm"));
+  glm.Open();
+  for (int currency : {2, 3}) {
+    glm.Append();
+    glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(1000 + 10 * currency);
+    glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QStringLiteral("Bank of currency %1").arg(currency));
+    glm.FieldByName(QStringLiteral("Glm_currency")).SetAsInteger(currency);
+    glm.Post();
+  }
+}
+
 TEntryDocument SamplePurchase(const QString& invoice, Currency amount) {
   TEntryDocument doc;
   doc.PartyCode = QStringLiteral("ACME");

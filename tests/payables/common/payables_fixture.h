@@ -15,6 +15,12 @@ void CreatePayablesCompany(Database& db);
 // The same without suppliers.
 void CreatePayablesBooks(Database& db);
 
+// Bank accounts: 1000 (home currency, `Ctrl_bank_accnt1`, already in the
+// chart, its currency blank), 1020 (currency 2, `Ctrl_bank_accnt3`) and 1030
+// (currency 3, `Ctrl_bank_accnt4`), in the chart with their currencies; the
+// first default disbursement account is 1000.
+void AddBankAccounts(Database& db);
+
 // A purchase of ACME, invoice `invoice`, on 2024-03-15, period 4: line 1
 // credits the payables account, line 2 debits 5001.
 TEntryDocument SamplePurchase(const QString& invoice, Currency amount);

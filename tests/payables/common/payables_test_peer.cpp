@@ -10,13 +10,19 @@
 //       longest time one posting took;
 //   payables_test_peer sqlite|pg FOLDER stall INVOICE
 //       posts the sample purchase of ACME, prints "inside" in the middle of
-//       its write and stays there until it is killed.
+//       its write and stays there until it is killed;
+//   payables_test_peer sqlite|pg FOLDER pay SESSION REFERENCE INVOICE AMOUNT
+//       in the work tables of session SESSION, pays AMOUNT on ACME's
+//       invoice INVOICE (payables debited, bank 1000 credited), prints
+//       "ready", posts the disbursement REFERENCE once a line arrives and
+//       prints "posted".
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
 
+#include "ledger/payment_posting.h"
 #include "payables/common/payables_profile.h"
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
@@ -35,6 +41,30 @@ bool WaitForLine() {
   return std::fgets(line, sizeof line, stdin) != nullptr;
 }
 
+int Pay(Database& db, const QStringList& args, TRetryWait& wait) {
+  const Currency amount = Currency::Parse(args.value(3));
+  TPaymentWork work(db, PayablesPaymentProfile(), args.value(0).toInt());
+  work.FillOpenDocuments(QStringLiteral("ACME"));
+  Table& docs = work.OpenDocuments();
+  if (!docs.FindKey({args.value(2)})) return 1;
+  docs.Edit();
+  docs.FieldByName(QStringLiteral("Car_Payment")).SetAsCurrency(amount);
+  docs.Post();
+  work.AddLine(2100, QStringLiteral("Payables"), amount, Currency());
+  work.AddLine(1000, QStringLiteral("Bank"), Currency(), amount);
+  TPaymentPosting posting(db, PayablesPaymentProfile());
+  TPaymentDocument doc;
+  doc.PartyCode = QStringLiteral("ACME");
+  doc.Reference = args.value(1);
+  doc.Date = QDate(2024, 3, 20);
+  doc.Period = 4;
+  Say("ready");
+  if (!WaitForLine()) return 1;
+  posting.Post(doc, work, wait);
+  Say("posted");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,14 +72,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 5) {
-    std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE\n");
+    std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
+                         " | pay SESSION REFERENCE INVOICE AMOUNT\n");
     return 2;
   }
   try {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
-    TEntryPosting posting(db, PayablesProfile());
     TTestWait wait(2);
+    if (args[3] == QLatin1String("pay")) return Pay(db, args.mid(4), wait);
+    TEntryPosting posting(db, PayablesProfile());
     if (args[3] == QLatin1String("stall")) {
       posting.SetMidPostingHook([] {
         Say("inside");

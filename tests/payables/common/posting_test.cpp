@@ -14,6 +14,7 @@
 #include "runtime/link/linku.h"
 #include "runtime/settings/exception.h"
 #include "tests/payables/common/payables_fixture.h"
+#include "tests/payables/common/payables_peers.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -34,11 +35,7 @@ class PostingTest : public DbTest {
   void TearDown() override {
     posting_.reset();
     LinkSection = TLinkSection{};
-    for (auto& p : peers_) {
-      p->kill();
-      p->waitForFinished(5000);
-    }
-    peers_.clear();
+    stations_.KillAll();
     DbTest::TearDown();
   }
 
@@ -76,28 +73,11 @@ class PostingTest : public DbTest {
     return rows;
   }
 
-  // A station: payables_test_peer with the backend, the folder and `args`.
-  QProcess* StartStation(const QStringList& args) {
-    auto* p = new QProcess();
-    peers_.emplace_back(p);
-    p->setProgram(ProgramDir() + QStringLiteral("/payables_test_peer"));
-    p->setArguments(QStringList{GetParam() == TDbBackend::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"), dir_.path()} +
-                    args);
-    p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->start();
-    return p;
-  }
+  QProcess* StartStation(const QStringList& args) { return StartPayablesPeer(stations_, GetParam(), dir_.path(), args); }
 
   QProcess* StartPeer(const QString& invoice, const char* amount) { return StartStation({invoice, QLatin1String(amount)}); }
 
-  // Waits until the station has printed the line `word`.
-  static bool WaitForLine(QProcess* p, const QByteArray& word) {
-    for (;;) {
-      while (p->canReadLine())
-        if (p->readLine().trimmed() == word) return true;
-      if (!p->waitForReadyRead(30000)) return false;
-    }
-  }
+  static bool WaitForLine(QProcess* p, const QByteArray& word) { return TTestStations::WaitForLine(p, word); }
 
   void AddSupplier(const QString& code) {
     Table sup(*db_, QStringLiteral("sup"));
@@ -142,7 +122,7 @@ class PostingTest : public DbTest {
 
   std::unique_ptr<TEntryPosting> posting_;
   TTestWait wait_{2};
-  std::vector<std::unique_ptr<QProcess>> peers_;
+  TTestStations stations_;
 };
 HB_DB_TEST_SUITE(PostingTest);
 

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <optional>
 
+#include "runtime/books/bank_accounts.h"
+#include "runtime/books/company_tables.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/books/period_frm.h"
 #include "runtime/books/scratch.h"
@@ -91,6 +93,37 @@ TEST_P(BooksTest, TheSessionsScratchRowIsCreatedWhenMissingAndOthersAreLeftAlone
   virmem.Cancel();
   EXPECT_EQ(virmem.RecordCount(), 1);
   EXPECT_EQ(HB_DB_ERROR_CODE(EditSessionScratch(virmem, -1, wait)), kDbInvalidRequest);
+}
+
+// Skipped slots leave no gap in the list: each entry keeps its own slot and
+// currency, whatever its position.
+TEST_P(BooksTest, TheBankAccountListCarriesEachEntrysSlotAndCurrency) {
+  db_->CreateTable(GlmTableDef());
+  Table glm(*db_, QStringLiteral("glm"));
+  glm.Open();
+  for (const auto& [account, description] : {std::pair{1010, "Home bank"}, std::pair{1030, "Euro bank"}}) {
+    glm.Append();
+    glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(account);
+    glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QLatin1String(description));
+    glm.Post();
+  }
+  glm.SetIndexName(QStringLiteral("ByDescription"));
+  Table ctrl(*db_, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.Edit();
+  // Slot 1 at 0, slot 2 not in glm, slot 3 valid.
+  ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt2")).SetAsInteger(1020);
+  ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt3")).SetAsInteger(1030);
+  ctrl.Post();
+  const QList<TBankAccount> accounts = BankAccounts(ctrl, glm);
+  ASSERT_EQ(accounts.size(), 1);
+  EXPECT_EQ(accounts[0].Description, QStringLiteral("Euro bank"));
+  EXPECT_EQ(accounts[0].Account, 1030);
+  EXPECT_EQ(accounts[0].Slot, 3);
+  EXPECT_EQ(accounts[0].Currency(), 2);
+  EXPECT_EQ(FindBankAccount(accounts, 1030), &accounts[0]);
+  EXPECT_EQ(FindBankAccount(accounts, 1020), nullptr);
+  EXPECT_EQ(FindBankAccount(accounts, 0), nullptr);
 }
 
 // The period dialog: its components, the numbers it takes and the message

@@ -21,3 +21,22 @@ void DbTest::TearDown() {
 std::string BackendName(const ::testing::TestParamInfo<TDbBackend>& info) {
   return info.param == TDbBackend::SQLite ? "SQLite" : "PostgreSQL";
 }
+
+TTableDef TestAccountsDef() {
+  TTableDef def;
+  def.Name = QStringLiteral("acct");
+  def.Fields = {{QStringLiteral("Code"), TFieldType::Text, 10, true}, {QStringLiteral("Balance"), TFieldType::Money}};
+  def.PrimaryKey = {QStringLiteral("Code")};
+  return def;
+}
+
+void AddAccounts(Database& db, const QStringList& codes) {
+  db.CreateTable(TestAccountsDef());
+  Table t(db, QStringLiteral("acct"));
+  t.Open();
+  for (const QString& code : codes) {
+    t.Append();
+    t.FieldByName(QStringLiteral("Code")).SetAsString(code);
+    t.Post();
+  }
+}

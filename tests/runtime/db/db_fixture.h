@@ -46,3 +46,9 @@ std::string BackendName(const ::testing::TestParamInfo<TDbBackend>& info);
     }                                        \
     return 0;                                \
   }()
+
+// A small table of accounts (Code, the key, and Balance) for the tests of
+// sessions and servers; AddAccounts creates it in `db` with a row for each
+// code.
+TTableDef TestAccountsDef();
+void AddAccounts(Database& db, const QStringList& codes);

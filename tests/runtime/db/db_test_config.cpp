@@ -6,12 +6,18 @@
 #include <stdexcept>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "runtime/db/database.h"
 #include "runtime/settings/settings_store.h"
@@ -150,22 +156,42 @@ bool TTestWait::Pause() {
   return cancelAt == 0 || pauses < cancelAt;
 }
 
-TPrivatePgCluster::TPrivatePgCluster() {
+TPrivatePgCluster::TPrivatePgCluster(bool ssl) : ssl_(ssl) {
   QByteArray pattern = QDir::temp().filePath(QStringLiteral("hbpg-XXXXXX")).toLocal8Bit();
   if (!mkdtemp(pattern.data())) {
     error_ = QStringLiteral("no temporary folder");
     return;
   }
   folder_ = QString::fromLocal8Bit(pattern);
+  if (ssl_) {
+    // A port that nothing listens on now, for the server's TCP socket.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!bound) {
+      error_ = QStringLiteral("no free port on 127.0.0.1");
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+  }
   if (!Run(QStringLiteral("start"))) return;
   started_ = true;
   config_.Backend = TDbBackend::PostgreSQL;
-  config_.PgHost = folder_;
-  config_.PgPort = 5432;  // a socket of its own folder: no clash with any other cluster
+  // A socket of its own folder: no clash with any other cluster; with SSL,
+  // the TCP port found above.
+  config_.PgHost = ssl_ ? QStringLiteral("localhost") : folder_;
+  config_.PgPort = port_;
   config_.PgUser = QStringLiteral("postgres");
   config_.PgDatabase = QStringLiteral("hollenby_test");
   config_.PgDataSet = QStringLiteral("private");  // the cluster is the test's own
 }
+
+QString TPrivatePgCluster::CertificateFile() const { return QDir(folder_).filePath(QStringLiteral("server.crt")); }
 
 TPrivatePgCluster::~TPrivatePgCluster() {
   if (!folder_.isEmpty()) Run(QStringLiteral("stop"));
@@ -173,10 +199,22 @@ TPrivatePgCluster::~TPrivatePgCluster() {
 
 bool TPrivatePgCluster::Restart() { return Run(QStringLiteral("restart")); }
 
+bool TPrivatePgCluster::RequirePasswords() {
+  QFile hba(QDir(folder_).filePath(QStringLiteral("data/pg_hba.conf")));
+  if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    error_ = QStringLiteral("cannot write %1").arg(hba.fileName());
+    return false;
+  }
+  hba.write("local all postgres trust\nlocal all all scram-sha-256\n");
+  hba.close();
+  return Run(QStringLiteral("reload"));
+}
+
 bool TPrivatePgCluster::Run(const QString& action) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOLLENBY_PG_PORT"), QStringLiteral("5432"));
+  env.insert(QStringLiteral("HOLLENBY_PG_PORT"), QString::number(port_));
+  if (ssl_) env.insert(QStringLiteral("HOLLENBY_PG_SSL"), QStringLiteral("1"));
   p.setProcessEnvironment(env);
   p.start(QStringLiteral("bash"), {QStringLiteral(HB_SOURCE_DIR "/scripts/pg-test-cluster.sh"), action, folder_});
   if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {

@@ -70,7 +70,11 @@ void DropTestSchema(const TDbConfig& config, const QString& folder);
 // when it goes.
 class TPrivatePgCluster {
  public:
-  TPrivatePgCluster();
+  TPrivatePgCluster() : TPrivatePgCluster(false) {}
+  // `ssl`: the server also listens on 127.0.0.1 (a free port) with SSL on,
+  // its certificate made for the cluster (CertificateFile); Config() then
+  // reaches it over TCP as "localhost".
+  explicit TPrivatePgCluster(bool ssl);
   ~TPrivatePgCluster();
   TPrivatePgCluster(const TPrivatePgCluster&) = delete;
   TPrivatePgCluster& operator=(const TPrivatePgCluster&) = delete;
@@ -79,13 +83,19 @@ class TPrivatePgCluster {
   bool Started() const { return started_; }
   const QString& Error() const { return error_; }
   const TDbConfig& Config() const { return config_; }
+  QString CertificateFile() const;
   // Restarts the server (every connection to it is lost); false with
   // Error() set when it did not come back.
   bool Restart();
+  // From now on every role but the superuser signs in with its password
+  // (SCRAM-SHA-256); false with Error() set when the server did not take it.
+  bool RequirePasswords();
 
  private:
   bool Run(const QString& action);
   QString folder_;
+  bool ssl_ = false;
+  int port_ = 5432;
   bool started_ = false;
   QString error_;
   TDbConfig config_;

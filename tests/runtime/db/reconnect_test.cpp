@@ -20,25 +20,6 @@
 
 namespace {
 
-TTableDef Accounts() {
-  TTableDef def;
-  def.Name = QStringLiteral("acct");
-  def.Fields = {{QStringLiteral("Code"), TFieldType::Text, 10, true}, {QStringLiteral("Balance"), TFieldType::Money}};
-  def.PrimaryKey = {QStringLiteral("Code")};
-  return def;
-}
-
-void AddAccounts(Database& db, const QStringList& codes) {
-  db.CreateTable(Accounts());
-  Table t(db, QStringLiteral("acct"));
-  t.Open();
-  for (const QString& code : codes) {
-    t.Append();
-    t.FieldByName(QStringLiteral("Code")).SetAsString(code);
-    t.Post();
-  }
-}
-
 void Find(Table& t, const QString& code) { ASSERT_TRUE(t.FindKey({code})) << code.toStdString(); }
 
 TEST(ReconnectTest, ServerRestartIsALostConnectionAndReconnectHoldsTheLocksAgain) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "runtime/db/locked_write.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -387,3 +388,67 @@ TEST_P(TxnTest, QueriesBindParametersAndTheDialectCoversWhatDiffers) {
 }
 
 }  // namespace
+
+// A locked write holds the records it locked until it ends, committed or
+// rolled back, and its edit works on each record as last committed, even
+// when another session wrote it after the write's prepare step read it. An
+// insert of a key that exists fails nothing inside it.
+TEST_P(TxnTest, ALockedWriteHoldsItsRecordsToItsEndAndEditsThemAsLastCommitted) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  TTestWait wait;
+  TLockedWrite write(*db_, wait);
+  write.Run(
+      [&] {
+        ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+        write.Lock(t);
+        // Another station writes the record after this read, before the lock.
+        theirs.Edit();
+        theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(150);
+        theirs.Post();
+      },
+      [&] {
+        EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+        t.Edit();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 150);
+        t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(151);
+        t.Post();
+        for (const char* code : {"B", "D"}) {
+          t.Append();
+          t.FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(code));
+          t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(9);
+          const bool posted = t.PostUnlessKeyExists();
+          EXPECT_EQ(posted, code[0] == 'D') << code;
+          if (!posted) {
+            EXPECT_EQ(t.State(), dsInsert);
+            t.Cancel();
+          }
+        }
+      });
+  EXPECT_EQ(wait.pauses, 0);
+  EXPECT_EQ(Contents(*other), QStringList({"A=151", "B=200", "C=300", "D=9"}));
+  theirs.First();
+  theirs.Edit();  // free again after the commit
+  theirs.Cancel();
+
+  // A write that fails frees its records as well, and writes nothing.
+  EXPECT_THROW(write.Run(
+                   [&] {
+                     ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+                     write.Lock(t);
+                   },
+                   [&] {
+                     t.Edit();
+                     t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(0);
+                     t.Post();
+                     throw std::runtime_error("step failed");
+                   }),
+               std::runtime_error);
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 151);
+  theirs.Cancel();
+  EXPECT_EQ(t.State(), dsBrowse);
+}

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/sendmail_frm.h"
 #include "runtime/settings/settings_store.h"
@@ -94,6 +96,42 @@ TEST_F(MailFormTest, FailuresAreShownAndRaised) {
     EXPECT_EQ(shown_, QStringList{QStringLiteral("Header Incomplete.")});
   }
   EXPECT_TRUE(server.Messages().empty());
+}
+
+// "Connect" signs in as the user ID with the user's own password file, and
+// refuses one that other accounts can read before anything connects.
+TEST_F(MailFormTest, ConnectSignsInWithTheUsersPasswordFile) {
+  TTestSmtpServer server({.User = "marie", .Password = "s3cret"});
+  const QString path = MailPasswordPath();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("s3cret\n");
+  file.close();
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+  {
+    Tsendmail_frm form;
+    Fill(form, server.Port());
+    EXPECT_THROW(form.Connect(), EMailError);
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_TRUE(shown_[0].contains(path) && shown_[0].contains(QStringLiteral("chmod 600"))) << shown_[0].toStdString();
+    EXPECT_FALSE(form.Client().IsConnected());
+  }
+  EXPECT_EQ(server.Connections(), 0);
+  shown_.clear();
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+  {
+    Tsendmail_frm form;
+    Fill(form, server.Port());
+    form.Connect();
+    form.ui->Edit7->setText(QStringLiteral("achats@fournisseur.example"));
+    form.ui->Edit10->setText(QStringLiteral("Bon de commande 1042"));
+    form.Send();
+  }
+  QFile::remove(path);
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('|')).toStdString();
+  // Connect and the message's connection each sign in.
+  EXPECT_EQ(server.SignIns(), (QStringList{QStringLiteral("marie:s3cret"), QStringLiteral("marie:s3cret")}));
+  EXPECT_EQ(server.Messages().size(), 1u);
 }
 
 TEST_F(MailFormTest, ShowingTheFormClosesIt) {

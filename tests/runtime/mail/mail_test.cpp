@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include "runtime/mail/mail_message.h"
 #include "runtime/mail/smtp_client.h"
 #include "tests/runtime/mail/smtp_test_server.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ TEST_F(MailTest, MessagesArriveExactlyEachWithItsOwnAttachment) {
 }
 
 TEST_F(MailTest, RefusedRecipientAndUnreachableServerAreFailures) {
-  TTestSmtpServer server({QStringLiteral("nobody@client.example")});
+  TTestSmtpServer server({.Refused = {QStringLiteral("nobody@client.example")}});
   TSmtpClient client;
   bool failureReported = false;
   client.SetStatusHandler([&](const TSmtpStatus& s) { failureReported |= s.Event == TSmtpEvent::Failure; });
@@ -183,7 +185,7 @@ TEST_F(MailTest, SenderNamesAreQuotedOrEncoded) {
 }
 
 TEST_F(MailTest, VerifyAndExpandAskTheServer) {
-  TTestSmtpServer server({QStringLiteral("ghost")});
+  TTestSmtpServer server({.Refused = {QStringLiteral("ghost")}});
   TSmtpClient client;
   client.Connect({QStringLiteral("127.0.0.1"), server.Port()});
   EXPECT_TRUE(client.Verify(QStringLiteral("anne")));
@@ -243,7 +245,7 @@ quint32 NonLoopbackAddress() {
 TEST_F(MailTest, RemoteServerWithoutStartTlsIsRefused) {
   const quint32 ip = NonLoopbackAddress();
   if (!ip) GTEST_SKIP() << "no network address besides the loopback";
-  TTestSmtpServer server({}, ip);
+  TTestSmtpServer server({.Address = ip});
   const QString host = QStringLiteral("%1.%2.%3.%4").arg(ip >> 24).arg((ip >> 16) & 255).arg((ip >> 8) & 255).arg(ip & 255);
   EXPECT_FALSE(IsLocalMailHost(host));
   for (const char* local : {"localhost", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(IsLocalMailHost(QString::fromLatin1(local)));
@@ -260,4 +262,106 @@ TEST_F(MailTest, RemoteServerWithoutStartTlsIsRefused) {
   allowed.Connect({host, server.Port(), true});
   allowed.Send(Statement(QStringLiteral("a@client.example"), WriteFile("t.doc", "x")));
   EXPECT_EQ(server.Messages().size(), 1u);
+}
+
+// Signing in goes inside TLS with the server's certificate checked: a
+// certificate that nothing trusted vouches for ends the transfer before
+// the password is sent; the trusted one carries the password and the mail.
+TEST_F(MailTest, SignInOverStartTlsWithTheCertificateChecked) {
+  const TThrowawayCertificate server = MakeThrowawayCertificate(dir_.path(), QStringLiteral("server"));
+  const TThrowawayCertificate stranger = MakeThrowawayCertificate(dir_.path(), QStringLiteral("stranger"));
+  ASSERT_FALSE(server.Cert.isEmpty() || stranger.Cert.isEmpty());
+  TTestSmtpServer smtp({.CertFile = server.Cert, .KeyFile = server.Key, .User = "ann", .Password = "s3cret:é"});
+  const QString attachment = WriteFile("s.doc", "x");
+  const auto send = [&](const QString& caFile, const QByteArray& password) {
+    TSmtpServer s{QStringLiteral("127.0.0.1"), smtp.Port()};
+    s.User = QStringLiteral("ann");
+    s.Password = password;
+    s.CaFile = caFile;
+    TSmtpClient client;
+    client.Connect(s);
+    client.Send(Statement(QStringLiteral("a@client.example"), attachment));
+  };
+
+  // The system's authorities, or another certificate: refused.
+  for (const QString& ca : {QString(), stranger.Cert}) {
+    SCOPED_TRACE(ca.toStdString());
+    EXPECT_THROW(send(ca, "s3cret:é"), ESmtpError);
+  }
+  EXPECT_TRUE(smtp.SignIns().isEmpty());
+  EXPECT_TRUE(smtp.Messages().empty());
+
+  // A wrong password and no password are refused by the server.
+  for (const QByteArray& password : {QByteArray("wrong"), QByteArray()}) {
+    try {
+      send(server.Cert, password);
+      FAIL() << "sent without signing in";
+    } catch (const ESmtpError& e) {
+      EXPECT_EQ(e.ErrorKind(), ESmtpError::Kind::Refused) << e.Message().toStdString();
+    }
+  }
+  EXPECT_TRUE(smtp.Messages().empty());
+
+  send(server.Cert, "s3cret:é");
+  ASSERT_EQ(smtp.Messages().size(), 1u);
+  EXPECT_TRUE(smtp.Messages()[0].OverTls);
+  // The wrong password stops at Connect; the right one signs in at Connect
+  // and again on the message's own connection.
+  EXPECT_EQ(smtp.SignIns(),
+            (QStringList{QStringLiteral("ann:wrong"), QStringLiteral("ann:s3cret:é"), QStringLiteral("ann:s3cret:é")}));
+  EXPECT_EQ(smtp.SignInsInClear(), 0);
+}
+
+// The password comes from a file that only its owner can read; a file that
+// other accounts can read is refused with a message that names it and says
+// what to do.
+TEST_F(MailTest, PasswordFileReadableByOthersIsRefused) {
+  EXPECT_EQ(ReadMailPassword(dir_.filePath(QStringLiteral("none"))), QByteArray());
+  const struct {
+    mode_t mode;
+    const char* content;
+    const char* password;  // nullptr: refused
+  } cases[] = {
+      {0600, "s3cret\n", "s3cret"},  {0400, "s3cret\r\nsecond line", "s3cret"}, {0600, "", ""},
+      {0640, "s3cret\n", nullptr},   {0604, "s3cret\n", nullptr},                {0660, "s3cret\n", nullptr},
+      {0644, "s3cret\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const QString path = WriteFile(QStringLiteral("mail-password"), c.content);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+    if (c.password) {
+      EXPECT_EQ(ReadMailPassword(path), QByteArray(c.password));
+      continue;
+    }
+    try {
+      ReadMailPassword(path);
+      FAIL() << "a password readable by others was used";
+    } catch (const EMailError& e) {
+      EXPECT_TRUE(e.Message().contains(path) && e.Message().contains(QStringLiteral("chmod 600")))
+          << e.Message().toStdString();
+    }
+    QFile::remove(path);
+  }
+}
+
+// With "Email Without Encryption=Y" the mail may go in clear to another
+// machine, but a password never does.
+TEST_F(MailTest, NoPasswordInClearToAnotherMachine) {
+  const quint32 ip = NonLoopbackAddress();
+  if (!ip) GTEST_SKIP() << "no network address besides the loopback";
+  TTestSmtpServer server({.Address = ip, .User = "ann", .Password = "s3cret"});
+  TSmtpServer s{QStringLiteral("%1.%2.%3.%4").arg(ip >> 24).arg((ip >> 16) & 255).arg((ip >> 8) & 255).arg(ip & 255),
+                server.Port(), true};
+  s.User = QStringLiteral("ann");
+  s.Password = "s3cret";
+  TSmtpClient client;
+  try {
+    client.Connect(s);
+    client.Send(Statement(QStringLiteral("a@client.example"), WriteFile("s.doc", "x")));
+    FAIL() << "signed in without TLS";
+  } catch (const ESmtpError&) {
+  }
+  EXPECT_TRUE(server.SignIns().isEmpty());
+  EXPECT_TRUE(server.Messages().empty());
 }

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
+#include <QFile>
 #include <stdexcept>
 
 namespace {
@@ -24,14 +27,39 @@ int ListenOnLoopback(int& port, quint32 address = INADDR_LOOPBACK) {
   return fd;
 }
 
-void SendAll(int fd, const QByteArray& data) {
-  qsizetype done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::send(fd, data.constData() + done, static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += n;
+// One client's connection: plain, or inside TLS after STARTTLS.
+struct TConn {
+  int fd;
+  SSL* ssl = nullptr;
+
+  ~TConn() {
+    if (ssl) {
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+    }
   }
-}
+
+  void SendAll(const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+      const int len = static_cast<int>(data.size() - done);
+      const ssize_t n = ssl ? SSL_write(ssl, data.constData() + done, len)
+                            : ::send(fd, data.constData() + done, static_cast<size_t>(len), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += n;
+    }
+  }
+
+  // Waits up to 50 ms for bytes; 0 when none came yet, -1 at the end.
+  ssize_t Receive(char* buffer, size_t size) {
+    if (!ssl || SSL_pending(ssl) == 0) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) return 0;
+    }
+    const ssize_t n = ssl ? SSL_read(ssl, buffer, static_cast<int>(size)) : ::recv(fd, buffer, size, 0);
+    return n <= 0 ? -1 : n;
+  }
+};
 
 QString AngleAddress(const QByteArray& arg) {
   const qsizetype lt = arg.indexOf('<');
@@ -42,8 +70,17 @@ QString AngleAddress(const QByteArray& arg) {
 
 }  // namespace
 
-TTestSmtpServer::TTestSmtpServer(QSet<QString> refused, quint32 address) : refused_(std::move(refused)) {
-  listenFd_ = ListenOnLoopback(port_, address);
+TTestSmtpServer::TTestSmtpServer() : TTestSmtpServer(Options{}) {}
+
+TTestSmtpServer::TTestSmtpServer(Options options) : options_(std::move(options)) {
+  if (!options_.CertFile.isEmpty()) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, QFile::encodeName(options_.CertFile).constData()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, QFile::encodeName(options_.KeyFile).constData(), SSL_FILETYPE_PEM) != 1)
+      throw std::runtime_error("the test server's certificate cannot be loaded");
+    tls_ = ctx;
+  }
+  listenFd_ = ListenOnLoopback(port_, options_.Address);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -51,6 +88,12 @@ TTestSmtpServer::~TTestSmtpServer() {
   stop_ = true;
   thread_.join();
   ::close(listenFd_);
+  if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
+}
+
+QStringList TTestSmtpServer::SignIns() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return signIns_;
 }
 
 std::vector<TTestSmtpServer::Message> TTestSmtpServer::Messages() const {
@@ -78,16 +121,19 @@ void TTestSmtpServer::Run() {
 }
 
 void TTestSmtpServer::Serve(int fd) {
+  TConn conn{fd};
+  const auto SendAll = [&conn](int, const QByteArray& data) { conn.SendAll(data); };
   SendAll(fd, "220 test ESMTP ready\r\n");
   QByteArray buffer;
   Message current;
   bool inData = false;
+  bool signedIn = false;
+  bool awaitingAuth = false;
   while (!stop_) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
     char chunk[4096];
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0) return;
+    const ssize_t n = conn.Receive(chunk, sizeof chunk);
+    if (n == 0) continue;
+    if (n < 0) return;
     buffer.append(chunk, n);
     for (;;) {
       if (inData) {
@@ -98,6 +144,7 @@ void TTestSmtpServer::Serve(int fd) {
         data.replace("\r\n..", "\r\n.");
         if (data.startsWith("..")) data.remove(0, 1);
         current.Data = data;
+        current.OverTls = conn.ssl != nullptr;
         {
           std::lock_guard<std::mutex> lock(mutex_);
           messages_.push_back(current);
@@ -114,14 +161,46 @@ void TTestSmtpServer::Serve(int fd) {
       const QByteArray verb = line.left(4).toUpper();
       const QByteArray arg = line.mid(5);
       if (verb == "EHLO" || verb == "HELO") {
-        SendAll(fd, "250-test\r\n250 8BITMIME\r\n");
+        QByteArray reply = "250-test\r\n";
+        if (tls_ && !conn.ssl) reply += "250-STARTTLS\r\n";
+        if (!options_.User.isEmpty()) reply += "250-AUTH PLAIN\r\n";
+        SendAll(fd, reply + "250 8BITMIME\r\n");
+      } else if (line.toUpper() == "STARTTLS" && tls_ && !conn.ssl) {
+        SendAll(fd, "220 go ahead\r\n");
+        conn.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
+        SSL_set_fd(conn.ssl, fd);
+        if (SSL_accept(conn.ssl) != 1) return;  // the client refused the certificate
+        buffer.clear();
+      } else if (awaitingAuth || (verb == "AUTH" && !options_.User.isEmpty())) {
+        // AUTH PLAIN, its answer ("\0user\0password" in base64) on the line
+        // or on the next one.
+        const QList<QByteArray> words = arg.split(' ');
+        if (!awaitingAuth && words.value(0).toUpper() == "PLAIN" && words.size() == 1) {
+          awaitingAuth = true;
+          SendAll(fd, "334 \r\n");
+          continue;
+        }
+        const QByteArray answer = awaitingAuth ? line : words.value(1);
+        const bool plain = awaitingAuth || words.value(0).toUpper() == "PLAIN";
+        awaitingAuth = false;
+        const QList<QByteArray> parts = QByteArray::fromBase64(answer).split('\0');
+        const QByteArray given = plain && parts.size() == 3 ? parts[1] + ":" + parts[2] : QByteArray();
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          signIns_ << QString::fromUtf8(given);
+        }
+        if (!conn.ssl) ++signInsInClear_;
+        signedIn = given == options_.User + ":" + options_.Password;
+        SendAll(fd, signedIn ? "235 2.7.0 Authentication successful\r\n" : "535 5.7.8 Authentication failed\r\n");
+      } else if (verb == "MAIL" && !options_.User.isEmpty() && !signedIn) {
+        SendAll(fd, "530 5.7.0 Authentication required\r\n");
       } else if (verb == "MAIL") {
         current = Message{};
         current.MailFrom = AngleAddress(arg);
         SendAll(fd, "250 OK\r\n");
       } else if (verb == "RCPT") {
         const QString to = AngleAddress(arg);
-        if (refused_.contains(to)) {
+        if (options_.Refused.contains(to)) {
           SendAll(fd, "550 5.1.1 No such user\r\n");
         } else {
           current.Recipients << to;
@@ -131,7 +210,7 @@ void TTestSmtpServer::Serve(int fd) {
         inData = true;
         SendAll(fd, "354 End data with <CR><LF>.<CR><LF>\r\n");
       } else if (verb == "VRFY") {
-        SendAll(fd, refused_.contains(QString::fromUtf8(arg.trimmed())) ? "550 unknown\r\n" : "250 known\r\n");
+        SendAll(fd, options_.Refused.contains(QString::fromUtf8(arg.trimmed())) ? "550 unknown\r\n" : "250 known\r\n");
       } else if (verb == "EXPN") {
         SendAll(fd, "250-Anne <anne@example.com>\r\n250 Paul <paul@example.com>\r\n");
       } else if (verb == "RSET" || verb == "NOOP") {

@@ -1,7 +1,8 @@
 #pragma once
 // A small SMTP server on 127.0.0.1 for the tests: it answers the commands a
 // client sends, refuses the recipients it is told to, and keeps every
-// message it receives (after dot-unstuffing).
+// message it receives (after dot-unstuffing). It may offer STARTTLS with a
+// certificate of the test's own and require a sign-in (AUTH PLAIN).
 
 #include <QByteArray>
 #include <QSet>
@@ -18,15 +19,31 @@ class TTestSmtpServer {
     QString MailFrom;
     QStringList Recipients;
     QByteArray Data;
+    bool OverTls = false;
   };
 
-  // Listens on 127.0.0.1, or on `address` (IPv4, host byte order).
-  explicit TTestSmtpServer(QSet<QString> refused = {}, quint32 address = 0x7f000001);
+  struct Options {
+    QSet<QString> Refused;
+    quint32 Address = 0x7f000001;  // IPv4, host byte order
+    // PEM files: STARTTLS is offered when both are given.
+    QString CertFile;
+    QString KeyFile;
+    // When a user is given, AUTH is offered and MAIL needs a sign-in.
+    QByteArray User;
+    QByteArray Password;
+  };
+
+  TTestSmtpServer();
+  explicit TTestSmtpServer(Options options);
   ~TTestSmtpServer();
 
   int Port() const { return port_; }
   int Connections() const { return connections_; }
   std::vector<Message> Messages() const;
+  // What came with each AUTH command ("user:password", or "" for a sign-in
+  // in another form), and whether it came inside TLS.
+  QStringList SignIns() const;
+  int SignInsInClear() const { return signInsInClear_; }
 
   // A port on 127.0.0.1 where nothing listens.
   static int ClosedPort();
@@ -35,7 +52,10 @@ class TTestSmtpServer {
   void Run();
   void Serve(int fd);
 
-  QSet<QString> refused_;
+  Options options_;
+  void* tls_ = nullptr;  // SSL_CTX
+  std::atomic<int> signInsInClear_{0};
+  QStringList signIns_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

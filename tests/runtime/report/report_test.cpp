@@ -1,6 +1,7 @@
 // The report layer: mask formatting, EAN-13 symbols, data sources, and the
 // page model of banded lists, custom paper, labels and bar codes; the PDF
-// read back with pdftotext; printer failures; the preview window.
+// read back with pdftotext; printer failures and the printer set-up step;
+// the preview window.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -918,6 +920,59 @@ TEST(ReportPrint, MissingPrinterIsAFailureWithAMessage) {
                                 QString::number(installed + 1)),
             -1);
   EXPECT_EQ(ChooseReportPrinter(QString(), QStringLiteral("not a number")), -1);
+}
+
+// The set-up step answered without a window: Cancel prints nothing and is
+// no failure; a PDF file chosen there is what prints.
+class TAnsweringSetup : public TPrinterSetup {
+ public:
+  TAnsweringSetup(bool accept, const QString& pdf) : accept_(accept), pdf_(pdf) {}
+  bool Choose(QPrinter& printer) override {
+    ++shown;
+    startedOn = printer.printerName();
+    if (!pdf_.isEmpty()) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf_);
+    }
+    return accept_;
+  }
+  int shown = 0;
+  QString startedOn;
+
+ private:
+  bool accept_;
+  QString pdf_;
+};
+
+TEST(ReportPrint, ThePrinterSetUpPrintsTheChoiceAndCancelPrintsNothing) {
+  TBandedList list;
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("chosen.pdf"));
+  const QStringList printers = ReportPrinterNames();
+  const int chosen = printers.isEmpty() ? -1 : 0;
+
+  QString error;
+  TAnsweringSetup cancel(false, pdf);
+  EXPECT_EQ(PrintReportAfterSetup(list.report, chosen, cancel, &error), TPrintResult::Cancelled);
+  EXPECT_EQ(cancel.shown, 1);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(pdf));
+  if (chosen == 0) {
+    EXPECT_EQ(cancel.startedOn, printers[0]);
+  }
+
+  TAnsweringSetup toFile(true, pdf);
+  EXPECT_EQ(PrintReportAfterSetup(list.report, chosen, toFile, &error), TPrintResult::Printed) << error.toStdString();
+  const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Supplier 99"))) << text.toStdString();
+  EXPECT_EQ(text.count(QLatin1Char('\f')), 3);
+
+  if (printers.isEmpty()) {
+    // Nothing chosen where no printer is installed: a failure that says so.
+    TAnsweringSetup keep(true, QString());
+    EXPECT_EQ(PrintReportAfterSetup(list.report, -1, keep, &error), TPrintResult::Failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("No printer"))) << error.toStdString();
+  }
 }
 
 // ---- Preview

@@ -1,0 +1,194 @@
+#include "ledger/payment_work.h"
+
+#include "runtime/books/ctrl.h"
+#include "runtime/db/query.h"
+#include "runtime/db/work_table.h"
+
+namespace {
+
+TFieldDef F(const char* name, TFieldType type, int size = 0) { return TFieldDef{QString::fromLatin1(name), type, size}; }
+
+QString Q(const QString& name) { return TSqlDialect::QuoteName(name); }
+
+const QString kInvoiceIndex = QStringLiteral("Invoice");
+
+}  // namespace
+
+TTableDef OpenDocumentsTableDef() {
+  using T = TFieldType;
+  return TTableDef{QStringLiteral("car_temp"),
+                   {F("Car_client", T::Text, 10), F("Car_invoice", T::Text, 10), F("Car_ref", T::Text, 10),
+                    F("Car_date", T::Date), F("Car_type", T::Text, 1), F("Car_seq", T::Autoinc),
+                    F("Car_du_date", T::Date), F("Car_amount", T::Money), F("Car_memo", T::Memo),
+                    F("Car_slsm", T::Text, 10), F("Car_pro_tax", T::Money), F("Car_fed_tax", T::Money),
+                    F("Car_Payment", T::Money), F("Car_user", T::Text, 10), F("Car_stamp", T::Timestamp)},
+                   {QStringLiteral("Car_seq")},
+                   {{kInvoiceIndex, {QStringLiteral("Car_invoice")}, 0}}};
+}
+
+TTableDef DistributionTableDef() {
+  using T = TFieldType;
+  return TTableDef{QStringLiteral("aptmp"),
+                   {F("Tmp_account", T::Long), F("Tmp_desc", T::Text, 30), F("Tmp_debit", T::Money),
+                    F("Tmp_credit", T::Money)},
+                   {},
+                   {}};
+}
+
+TTableDef PaymentTotalsTableDef() {
+  using T = TFieldType;
+  return TTableDef{QStringLiteral("cxtmp"), {F("TotalDebit", T::Money), F("TotalCredit", T::Money)}, {}, {}};
+}
+
+TPaymentWork::TPaymentWork(Database& db, const TPaymentProfile& profile, int sessionNo)
+    : db_(db),
+      profile_(profile),
+      docsName_(PrepareSessionTable(db, QStringLiteral("car_temp"), sessionNo, OpenDocumentsTableDef())),
+      linesName_(PrepareSessionTable(db, profile.DistributionPrefix, sessionNo, DistributionTableDef())),
+      totalsName_(PrepareSessionTable(db, QStringLiteral("cxtmp"), sessionNo, PaymentTotalsTableDef())),
+      docs_(db, docsName_),
+      lines_(db, linesName_),
+      totals_(db, totalsName_) {
+  Reopen(docs_, kInvoiceIndex);
+  Reopen(lines_, QString());
+  totals_.Open();
+  totals_.Append();
+  SetTotals(Currency(), Currency());
+}
+
+TPaymentWork::~TPaymentWork() {
+  try {
+    if (totals_.State() == dsInsert) totals_.Cancel();
+  } catch (...) {
+  }
+}
+
+void TPaymentWork::Reopen(Table& table, const QString& index) {
+  if (!table.Active()) table.Open();
+  if (table.IndexName().compare(index, Qt::CaseInsensitive) != 0) table.SetIndexName(index);
+  else table.First();
+}
+
+void TPaymentWork::FillOpenDocuments(const QString& partner) {
+  const TLedgerProfile& l = profile_.Ledger;
+  db_.EmptyTable(docsName_);
+  // The first row of an invoice in the ledger's order: the rows of one
+  // partner and invoice follow the ledger's primary key.
+  QStringList order;
+  for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey) order << Q(field);
+  QStringList into{Q(QStringLiteral("Car_client")), Q(QStringLiteral("Car_invoice")), Q(QStringLiteral("Car_ref")),
+                   Q(QStringLiteral("Car_date")),   Q(QStringLiteral("Car_type")),    Q(QStringLiteral("Car_du_date")),
+                   Q(QStringLiteral("Car_amount")), Q(QStringLiteral("Car_memo")),    Q(QStringLiteral("Car_Payment"))};
+  QStringList outer{QStringLiteral("f.p_"), QStringLiteral("f.i_"), QStringLiteral("f.r_"), QStringLiteral("f.d_"),
+                    QStringLiteral("'2'"),  QStringLiteral("f.u_"), QStringLiteral("f.t_"), QStringLiteral("f.m_"),
+                    QStringLiteral("0")};
+  QStringList inner{Q(l.TrxParty) + QStringLiteral(" AS p_"), Q(l.TrxInvoice) + QStringLiteral(" AS i_"),
+                    Q(l.TrxRef) + QStringLiteral(" AS r_"),   Q(l.TrxDate) + QStringLiteral(" AS d_"),
+                    Q(l.TrxDueDate) + QStringLiteral(" AS u_"), Q(l.TrxMemo) + QStringLiteral(" AS m_")};
+  for (int k = 0; k < profile_.OpenDocumentFields.size(); ++k) {
+    const auto& [ledgerField, docField] = profile_.OpenDocumentFields[k];
+    into << Q(docField);
+    outer << QStringLiteral("f.x%1_").arg(k);
+    inner << Q(ledgerField) + QStringLiteral(" AS x%1_").arg(k);
+  }
+  inner << QStringLiteral("SUM(%1) OVER (PARTITION BY %2) AS t_").arg(Q(l.TrxAmount), Q(l.TrxInvoice))
+        << QStringLiteral("ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY %2) AS n_").arg(Q(l.TrxInvoice), order.join(QLatin1Char(',')));
+  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (SELECT %4 FROM %5 WHERE %6 = :partner) f WHERE f.n_ = 1")
+                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), outer.join(QLatin1Char(',')),
+                           inner.join(QLatin1Char(',')), Q(TableKey(l.TrxTable)), Q(l.TrxParty)));
+  fill.SetParam(QStringLiteral("partner"), partner);
+  fill.ExecSql();
+  Reopen(docs_, kInvoiceIndex);
+}
+
+TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank) {
+  db_.EmptyTable(linesName_);
+  Reopen(lines_, QString());
+  count_ = 0;
+  SetTotals(Currency(), Currency());
+  const std::array<int, 5> control = ControlAccounts(ctrl, profile_.Ledger);
+  const std::array<int, 5> bank = BankAccountSlots(ctrl);
+  const bool knownCurrency = currency >= 0 && currency <= 4;
+  if (!glm.IndexName().isEmpty()) glm.SetIndexName(QString());
+  const auto description = [&](int account) -> std::optional<QString> {
+    if (!glm.FindKey({account})) return std::nullopt;
+    return glm.FieldByName(QStringLiteral("Glm_description")).AsString();
+  };
+  // A line of an account that must be in the chart; false when it is not
+  // (the line then keeps account 0, and the building stops).
+  const auto addChecked = [&](int account) {
+    const std::optional<QString> desc = description(account);
+    AddLine(desc ? account : 0, desc.value_or(QString()), Currency(), Currency());
+    return desc.has_value();
+  };
+  const int first = knownCurrency ? control[static_cast<size_t>(currency)] : 0;
+  if (!addChecked(first)) return {false, first};
+  QList<int> accounts{first};
+  for (int k = 1; k <= 8; ++k) {
+    const int configured = ctrl.FieldByName(profile_.DefaultAccountStem + QString::number(k)).AsInteger();
+    if (!description(configured)) continue;
+    int account = configured;
+    if (profile_.BankByCurrency && knownCurrency && std::find(bank.begin(), bank.end(), configured) != bank.end() &&
+        bank[static_cast<size_t>(currency)] != 0)
+      account = bank[static_cast<size_t>(currency)];
+    if (!addChecked(account)) return {false, account};
+    accounts << account;
+  }
+  if (partyBank != 0 && !accounts.contains(partyBank) && !addChecked(partyBank)) return {false, partyBank};
+  lines_.First();
+  return {};
+}
+
+bool TPaymentWork::InsertLine() {
+  if (count_ >= kDistributionLines) return false;
+  lines_.Append();
+  lines_.FieldByName(QStringLiteral("Tmp_debit")).SetAsCurrency(Currency());
+  lines_.FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(Currency());
+  ++count_;
+  return true;
+}
+
+void TPaymentWork::PostLine() {
+  lines_.Post();
+  RecomputeTotals();
+}
+
+void TPaymentWork::DeleteLine() {
+  lines_.Delete();
+  RecomputeTotals();
+}
+
+bool TPaymentWork::AddLine(int account, const QString& description, Currency debit, Currency credit) {
+  if (!InsertLine()) return false;
+  lines_.FieldByName(QStringLiteral("Tmp_account")).SetAsInteger(account);
+  lines_.FieldByName(QStringLiteral("Tmp_desc")).SetAsString(description);
+  lines_.FieldByName(QStringLiteral("Tmp_debit")).SetAsCurrency(debit);
+  lines_.FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(credit);
+  PostLine();
+  return true;
+}
+
+Currency TPaymentWork::TotalDebit() { return totals_.FieldByName(QStringLiteral("TotalDebit")).AsCurrency(); }
+Currency TPaymentWork::TotalCredit() { return totals_.FieldByName(QStringLiteral("TotalCredit")).AsCurrency(); }
+
+void TPaymentWork::RecomputeTotals() {
+  const TSqlDialect& d = db_.Dialect();
+  Query q(db_, QStringLiteral("SELECT %1 AS d, %2 AS c FROM %3")
+                   .arg(d.MoneyCount(QStringLiteral("COALESCE(SUM(tmp_debit), 0)")),
+                        d.MoneyCount(QStringLiteral("COALESCE(SUM(tmp_credit), 0)")), Q(TableKey(linesName_))));
+  q.Open();
+  SetTotals(Currency::FromCount(q.AsMoneyCount(QStringLiteral("d"))), Currency::FromCount(q.AsMoneyCount(QStringLiteral("c"))));
+}
+
+void TPaymentWork::SetTotals(Currency debit, Currency credit) {
+  totals_.FieldByName(QStringLiteral("TotalDebit")).SetAsCurrency(debit);
+  totals_.FieldByName(QStringLiteral("TotalCredit")).SetAsCurrency(credit);
+}
+
+void TPaymentWork::Empty() {
+  db_.EmptyTable(docsName_);
+  db_.EmptyTable(linesName_);
+  Reopen(docs_, kInvoiceIndex);
+  Reopen(lines_, QString());
+  SetTotals(Currency(), Currency());
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The company's bank accounts as the modules offer them in their bank
+// account lists: the control record's `Ctrl_bank_accnt1` .. `Ctrl_bank_accnt5`,
+// one per currency (slot k holds the account of currency k - 1). Slots left
+// at 0, or naming an account that `glm` does not hold, are skipped, so an
+// entry's position in the list says nothing: each entry carries its account,
+// its slot and its currency, and callers read them from the entry.
+
+#include <QList>
+#include <QString>
+
+class Table;
+
+struct TBankAccount {
+  QString Description;  // `Glm_description`, what the list shows
+  int Account = 0;      // `Glm_account`
+  int Slot = 0;         // 1 to 5: `Ctrl_bank_accnt<Slot>`
+  int Currency() const { return Slot - 1; }  // 0 the home currency, 1 to 4 the foreign ones
+};
+
+inline constexpr int kBankAccountSlots = 5;
+
+// The bank accounts of the current row of `ctrl`, in slot order. `glm` is
+// searched on its primary index (it is put on it when another is chosen).
+QList<TBankAccount> BankAccounts(Table& ctrl, Table& glm);
+
+// The first entry of `account`; null when the list has none.
+const TBankAccount* FindBankAccount(const QList<TBankAccount>& accounts, int account);

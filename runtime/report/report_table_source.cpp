@@ -1,0 +1,66 @@
+#include "runtime/report/report_table_source.h"
+
+#include "runtime/db/db_error.h"
+#include "runtime/db/table.h"
+#include "runtime/settings/currency.h"
+
+TTableDataSource::TTableDataSource(Table& table) : table_(table) {}
+
+void TTableDataSource::SetMasterLink(const TReportDataSource* master, const QString& masterField,
+                                     const QString& index) {
+  master_ = master;
+  masterField_ = masterField;
+  linkField_ = -1;
+  atGroupStart_ = false;
+  if (!master) return;
+  const TIndexDef* def = table_.Def().FindIndex(index);
+  if (!def || def->Fields.isEmpty() || def->CaseInsensitive() || def->NumericText())
+    throw EDBEngineError(kDbInvalidRequest,
+                         QStringLiteral("Table %1 has no index %2 to link a detail set on.").arg(table_.TableName(), index));
+  table_.SetIndexName(index);
+  linkField_ = table_.FieldByName(def->Fields.first()).Index();
+}
+
+bool TTableDataSource::OnMasterValue() const {
+  return !table_.Eof() && table_.Fields(linkField_).Value() == masterValue_;
+}
+
+void TTableDataSource::First() {
+  if (!master_) {
+    table_.First();
+    return;
+  }
+  masterValue_ = master_->Eof() ? QVariant() : master_->Value(masterField_);
+  if (!masterValue_.isValid()) return;
+  if (!atGroupStart_ || !OnMasterValue()) table_.FindNearest({masterValue_});
+  atGroupStart_ = true;
+}
+
+void TTableDataSource::Next() {
+  if (Eof()) return;
+  table_.Next();
+  if (master_) atGroupStart_ = !OnMasterValue();
+}
+
+bool TTableDataSource::Eof() const {
+  if (!master_) return table_.Eof();
+  return !masterValue_.isValid() || !OnMasterValue();
+}
+
+int TTableDataSource::FieldIndex(const QString& field) const {
+  auto it = positions_.constFind(field);
+  if (it == positions_.constEnd()) {
+    const TField* f = table_.FindField(field);
+    it = positions_.insert(field, f ? f->Index() : -1);
+  }
+  return *it;
+}
+
+QVariant TTableDataSource::Value(const QString& field) const {
+  if (Eof()) return {};
+  const int index = FieldIndex(field);
+  if (index < 0) return {};
+  TField& f = table_.Fields(index);
+  if (f.DataType() == TFieldType::Money && !f.IsNull()) return QVariant::fromValue(f.AsCurrency());
+  return f.Value();
+}
