@@ -1,5 +1,6 @@
 #include "outside/pickers/picker_model.h"
 
+#include "runtime/books/number_text.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/table.h"
 
@@ -68,9 +69,9 @@ QVariant TPickerModel::headerData(int section, Qt::Orientation orientation, int 
 void TPickerModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= columnCount()) return;
   const TPickerColumn& c = def_.Columns[static_cast<size_t>(column)];
-  // Numbers kept as text sort as numbers: the shorter first. Ties follow
-  // the primary key, both going down when the column does.
-  table_->SetIndexFieldNames({c.Field}, c.Kind == TPickerColumnKind::NumericText ? ixNumericText : 0);
+  // Numbers kept as text sort as numbers (the order of CompareNumberText).
+  // Ties follow the primary key, both going down when the column does.
+  table_->SetIndexFieldNames({c.Field}, c.Kind == TPickerColumnKind::NumericText ? kNumberTextOrder : 0);
   SetReversed(order == Qt::DescendingOrder);
   Reorder();
 }

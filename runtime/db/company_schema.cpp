@@ -1,4 +1,5 @@
 #include "runtime/db/company_schema.h"
+#include "runtime/db/root_schema.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,6 +11,11 @@ using TDefsFunction = QList<TTableDef> (*)();
 
 std::vector<std::pair<int, TDefsFunction>>& Declared() {
   static std::vector<std::pair<int, TDefsFunction>> declared;
+  return declared;
+}
+
+std::vector<TDefsFunction>& DeclaredRoot() {
+  static std::vector<TDefsFunction> declared;
   return declared;
 }
 
@@ -25,6 +31,14 @@ TCompanyTables::TCompanyTables(int order, QList<TTableDef> (*defs)()) {
 QList<TTableDef> CompanyTableDefs() {
   QList<TTableDef> defs;
   for (const auto& [order, declared] : Declared()) defs += declared();
+  return defs;
+}
+
+TRootTables::TRootTables(QList<TTableDef> (*defs)()) { DeclaredRoot().push_back(defs); }
+
+QList<TTableDef> RootTableDefs() {
+  QList<TTableDef> defs;
+  for (const TDefsFunction declared : DeclaredRoot()) defs += declared();
   return defs;
 }
 

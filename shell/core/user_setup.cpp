@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "runtime/books/company_tables.h"
+#include "runtime/db/root_schema.h"
 #include "runtime/db/table.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/settings/exception.h"
@@ -31,6 +32,8 @@ void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, c
 
 void CreateRootTables(Database& dataRoot) {
   for (const TTableDef& def : {SessionTableDef(), CompTableDef(), UserTableDef(), DesktopTableDef()})
+    if (!dataRoot.TableExists(def.Name)) dataRoot.CreateTable(def);
+  for (const TTableDef& def : RootTableDefs())
     if (!dataRoot.TableExists(def.Name)) dataRoot.CreateTable(def);
   EnsureAppsTable(dataRoot);
   WriteLanguagesList(dataRoot);

@@ -19,6 +19,7 @@
 #include "runtime/link/plugin_loader.h"
 #include "payables/common/payables_tables.h"
 #include "receivables/common/receivables_tables.h"
+#include "purchasing/common/purchasing_tables.h"
 #include "runtime/books/company_tables.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
@@ -33,6 +34,9 @@ TTableDef FixtureDef(const TPickerDef& def) {
   if (def.Table == QLatin1String("glm")) return GlmTableDef();
   if (def.Table == QLatin1String("cli")) return CliTableDef();
   if (def.Table == QLatin1String("slsm")) return SlsmTableDef();
+  if (def.Table == QLatin1String("ivprod")) return IvprodTableDef();
+  if (def.Table == QLatin1String("ivmag")) return IvmagTableDef();
+  if (def.Table == QLatin1String("cfhdr")) return CfhdrTableDef();
   TTableDef t{def.Table, {}, {}, {}};
   if (!def.ParameterField.isEmpty()) {
     t.Fields << TFieldDef{def.ParameterField, TFieldType::Text, 1};
@@ -119,6 +123,7 @@ TEST_P(PickerModelTest, OrdersOfTheKindInNumberOrder) {
   }
   TPickerModel m(*db_, orders, QStringLiteral("2"), 2);
   EXPECT_EQ(Column(m, 0), (QStringList{"9", "10", "100"}));
+  EXPECT_EQ(m.ResultValue(1).toString(), QStringLiteral("10"));
   EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Numéro"));
   m.sort(0, Qt::DescendingOrder);
   EXPECT_EQ(Column(m, 0), (QStringList{"100", "10", "9"}));
@@ -141,6 +146,13 @@ TEST_P(PickerModelTest, NumbersAndProductKeys) {
   AddRows(*db_, products, 7, 7);
   TPickerModel p(*db_, products, QString(), 1);
   EXPECT_EQ(p.ResultValue(0).toString(), QStringLiteral("A7 B7"));
+
+  const TPickerDef& stores = *FindPickerDef(QStringLiteral("depotpick"));
+  db_->CreateTable(FixtureDef(stores));
+  AddRows(*db_, stores, 2, 3);
+  TPickerModel s(*db_, stores, QString(), 1);
+  EXPECT_EQ(Column(s, 1), (QStringList{"B2", "B3"}));
+  EXPECT_EQ(s.ResultValue(1), QVariant(30));
 }
 
 TEST_P(PickerModelTest, LastRowSortByNameAndSearchOverManySuppliers) {
