@@ -36,6 +36,7 @@
 #include "ui_period_frm.h"
 #include "ui_properties_dlg.h"
 #include "ui_retry_notice.h"
+#include "ui_saleentry_frm.h"
 #include "ui_sendmail_frm.h"
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
@@ -63,6 +64,7 @@ const std::vector<TFormCase>& Forms() {
   static const std::vector<TFormCase> forms = {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
@@ -94,7 +96,10 @@ const std::set<std::pair<QString, QString>>& FromData() {
                                                {QStringLiteral("frmDefaultInfo"), QStringLiteral("cbxDateFormat")}};
     for (const char* address : {"lblSupportWeb", "lblSupportMail", "lblServicesMail", "lblProductsMail", "lblProductsWeb"})
       e.insert({QStringLiteral("ContactUs"), QLatin1String(address)});
-    for (int k = 1; k <= 11; ++k) e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});
+    for (int k = 1; k <= 11; ++k) {
+      e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});
+      e.insert({QStringLiteral("saleentry_frm"), QStringLiteral("Account%1").arg(k)});
+    }
     return e;
   }();
   return exceptions;

@@ -478,8 +478,9 @@ TEST_P(TableTest, KeysetReadsForLists) {
   list.Open();
   list.SetIndexFieldNames({QStringLiteral("Sup_name")});
   list.SetFilter(QStringLiteral("sup_current_bal >= ?"), {db_->Dialect().MoneyValue(150)});
-  // The table's description only (and on PostgreSQL its table lock).
-  EXPECT_EQ(db_->StatementCount() - before, db_->Backend() == TDbBackend::PostgreSQL ? 2 : 1);
+  // One statement: on SQLite the table's description; on PostgreSQL, where
+  // descriptions are kept for the connection's life, the table lock.
+  EXPECT_EQ(db_->StatementCount() - before, 1);
   EXPECT_TRUE(list.OrderKey().isEmpty());
   EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_code")).AsString(), QString());
 
