@@ -219,16 +219,9 @@ int main(int argc, char** argv) {
   const bool known = ReadBenchArguments(
       app.arguments(), o.backends, o.folder,
       [&](const QString& k, const QString& v) {
-        if (k == QLatin1String("--sizes")) {
-          o.sizes.clear();
-          for (const QString& s : v.split(QLatin1Char(','))) o.sizes << std::max(1, s.toInt());
-        } else if (k == QLatin1String("--lines-per-cheque")) {
-          o.linesPerCheque = std::max(0, v.toInt());
-        } else if (k == QLatin1String("--repeat")) {
-          o.repeat = std::max(1, v.toInt());
-        } else {
-          return false;
-        }
+        if (ReadSizesOption(k, v, o.sizes, o.repeat)) return true;
+        if (k != QLatin1String("--lines-per-cheque")) return false;
+        o.linesPerCheque = std::max(0, v.toInt());
         return true;
       },
       "usage: chqsource_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--lines-per-cheque N] [--repeat N] "

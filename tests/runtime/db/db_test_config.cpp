@@ -1,5 +1,6 @@
 #include "tests/runtime/db/db_test_config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -219,6 +220,18 @@ bool TPrivatePgCluster::Run(const QString& action) {
   p.start(QStringLiteral("bash"), {QStringLiteral(HB_SOURCE_DIR "/scripts/pg-test-cluster.sh"), action, folder_});
   if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     error_ = QStringLiteral("pg-test-cluster.sh %1 failed: %2").arg(action, QString::fromLocal8Bit(p.readAllStandardError()));
+    return false;
+  }
+  return true;
+}
+
+bool ReadSizesOption(const QString& key, const QString& value, QList<int>& sizes, int& repeat) {
+  if (key == QLatin1String("--sizes")) {
+    sizes.clear();
+    for (const QString& s : value.split(QLatin1Char(','))) sizes << std::max(1, s.toInt());
+  } else if (key == QLatin1String("--repeat")) {
+    repeat = std::max(1, value.toInt());
+  } else {
     return false;
   }
   return true;

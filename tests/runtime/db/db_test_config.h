@@ -32,6 +32,10 @@ int RunOnBackends(const QStringList& backendNames, const std::function<void(cons
 bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,
                         const std::function<bool(const QString& key, const QString& value)>& option, const char* usage);
 
+// The options of benchmarks run at several sizes: --sizes N,N,... (each at
+// least 1) and --repeat N (at least 1); false for any other key.
+bool ReadSizesOption(const QString& key, const QString& value, QList<int>& sizes, int& repeat);
+
 // The lock wait of tests, test stations and benchmarks (no window): counts
 // its pauses, runs `onPause` at each, sleeps `sleepMs`, and answers Cancel at
 // pause number `cancelAt` (0: never).
