@@ -18,3 +18,24 @@ const TBankAccount* FindBankAccount(const QList<TBankAccount>& accounts, int acc
     if (entry.Account == account) return &entry;
   return nullptr;
 }
+
+QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText) {
+  QList<TNumberedChoice> choices{{homeText, 0}};
+  for (int k = 1; k <= 4; ++k) {
+    const QString name = ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_name").arg(k)).AsString();
+    if (!name.trimmed().isEmpty()) choices.append({name, k});
+  }
+  return choices;
+}
+
+QList<TNumberedChoice> BankAccountChoices(const QList<TBankAccount>& accounts) {
+  QList<TNumberedChoice> choices;
+  for (const TBankAccount& a : accounts) choices.append({a.Description, a.Account});
+  return choices;
+}
+
+int ChoiceIndex(const QList<TNumberedChoice>& choices, int number) {
+  for (int i = 0; i < choices.size(); ++i)
+    if (choices[i].Number == number) return i;
+  return -1;
+}

@@ -4,7 +4,8 @@
 // one per currency (slot k holds the account of currency k - 1). Slots left
 // at 0, or naming an account that `glm` does not hold, are skipped, so an
 // entry's position in the list says nothing: each entry carries its account,
-// its slot and its currency, and callers read them from the entry.
+// its slot and its currency, and callers read them from the entry. The
+// currency list is built here too, for every module that offers one.
 
 #include <QList>
 #include <QString>
@@ -26,3 +27,22 @@ QList<TBankAccount> BankAccounts(Table& ctrl, Table& glm);
 
 // The first entry of `account`; null when the list has none.
 const TBankAccount* FindBankAccount(const QList<TBankAccount>& accounts, int account);
+
+// An entry of a choice list that stands for a number (a currency, a bank
+// account, a price list): what the list shows and the number it stores.
+// Entries may be skipped, so a list's position is never taken for the number.
+struct TNumberedChoice {
+  QString Text;
+  int Number = 0;
+  bool operator==(const TNumberedChoice&) const = default;
+};
+
+// The currency list of the current row of `ctrl`: the home currency
+// (`homeText`, number 0), then each `Ctrl_curr<k>_name` that is not blank
+// (k = 1 to 4, number k), as named.
+QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText);
+// The bank accounts as a choice list: each shows its description and
+// stores its account.
+QList<TNumberedChoice> BankAccountChoices(const QList<TBankAccount>& accounts);
+// The position of the first entry standing for `number`; -1 when none does.
+int ChoiceIndex(const QList<TNumberedChoice>& choices, int number);

@@ -53,6 +53,9 @@ class TLookupEdit : public QLineEdit {
   // empty function restores the outside call.
   using TLookupCall = std::function<QString(const QString& library, const QString& function, bool numberResult)>;
   static void SetLookupCall(TLookupCall call);
+  // A lookup library's answer through that call, for forms whose pickers
+  // fill other controls than a lookup edit (a data-aware edit).
+  static QString CallLookup(const QString& library, const QString& function, bool numberResult);
 
  signals:
   void Picked(const QString& code);

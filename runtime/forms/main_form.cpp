@@ -109,22 +109,26 @@ bool TModuleMainForm::FormKeyDown(int key) {
 
 void TModuleMainForm::EnableButtons(bool enabled) { ::EnableButtons(this, enabled, config_.speedButtons); }
 
-void TModuleMainForm::Exit_btnClick() {
+std::exception_ptr TModuleMainForm::RollBackOpenTransactions() {
   std::exception_ptr failure;
   for (TModuleData* dm : DataModules()) {
-    if (!dm || !dm->Connected()) continue;
-    if (dm->Db()->InTransaction()) {
-      try {
-        for (Table* t : dm->Tables())
-          if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
-        dm->Db()->Rollback();
-      } catch (...) {
-        // The window closes all the same; the failed rollback is shown.
-        if (!failure) failure = std::current_exception();
-      }
+    if (!dm || !dm->Connected() || !dm->Db()->InTransaction()) continue;
+    try {
+      for (Table* t : dm->Tables())
+        if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
+      dm->Db()->Rollback();
+    } catch (...) {
+      // The window closes all the same; the failed rollback is shown.
+      if (!failure) failure = std::current_exception();
     }
-    dm->Disconnect();
   }
+  return failure;
+}
+
+void TModuleMainForm::Exit_btnClick() {
+  const std::exception_ptr failure = RollBackOpenTransactions();
+  for (TModuleData* dm : DataModules())
+    if (dm && dm->Connected()) dm->Disconnect();
   FreeModuleObjects();
   CloseModule();
   if (failure) ShowErrorForm(failure);
@@ -173,10 +177,10 @@ void TModuleMainForm::FormActivate() {
   if (auto* bar = findChild<TStatusBar*>()) FillStatusBar(bar, LinkSection);
   helpFolder_ = ::HelpFolder(LinkSection);
   // 5, 6. The module's database and tables.
-  const QString folder = ModuleDatabaseFolder(LinkSection, config_.companyFolder);
   for (TModuleData* dm : DataModules()) {
     if (!dm) continue;
-    dm->Connect(DbConfigFromSettings(), folder, config_.companyFolder);
+    const bool companyFolder = config_.companyFolder && dm->DataFolder() == TDataFolder::Company;
+    dm->Connect(DbConfigFromSettings(), ModuleDatabaseFolder(LinkSection, companyFolder), companyFolder);
     for (Table* t : dm->Tables()) {
       if (!config_.openThroughOpenTable)
         t->Open();
@@ -291,6 +295,9 @@ void TModuleMainForm::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  // Any close releases the session's record locks before the tables close:
+  // an open transaction is rolled back (the Exit button has done it already).
+  if (const std::exception_ptr failure = RollBackOpenTransactions()) ShowErrorForm(failure);
   QDialog::closeEvent(e);
 }
 

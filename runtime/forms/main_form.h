@@ -52,7 +52,9 @@ struct TMainFormConfig {
   bool openThroughOpenTable = true;  // false: tables opened directly
   TOpenTableBuild openBuild = TOpenTableBuild::A;
   bool companyFallback = true;  // an empty company code takes the fallback company
-  bool companyFolder = true;    // false: the database is the data folder itself
+  // false: every data module's database is the data folder itself; true:
+  // each data module's own choice (TModuleData::DataFolder).
+  bool companyFolder = true;
   bool speedButtons = false;    // EnableButtons also sets the tool buttons
   bool reinstallHandlerAfterQuickLink = true;
   QString exitButton = QStringLiteral("Exit_btn");
@@ -96,8 +98,9 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   // Set by the handler; the next navigation key is not acted on.
   bool SkipNextNavigation = false;
 
-  // The main form's key preview; returns true when the key was consumed.
-  bool FormKeyDown(int key);
+  // The main form's key preview; returns true when the key was consumed. A
+  // module with keys of its own handles them first and calls this one.
+  virtual bool FormKeyDown(int key);
   void EnableButtons(bool enabled);
   // Rolls back an open transaction (cancelling the edits), closes the
   // tables and the databases, frees what the form made and closes.
@@ -149,6 +152,9 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
  private:
   void ConnectButtons();
   void ExitButtonClick();
+  // Cancels the edits and rolls back the open transaction of every data
+  // module; the first failure, after trying them all.
+  std::exception_ptr RollBackOpenTransactions();
   // Closes the form as the module's own doing (no question).
   void CloseModule();
   void RunActivation();

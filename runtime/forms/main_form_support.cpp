@@ -1,11 +1,11 @@
 #include "runtime/forms/main_form_support.h"
 
 #include "runtime/forms/db_controls.h"
+#include "runtime/forms/open_mailto.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -88,7 +88,7 @@ QString HelpPage(const QString& helpFolder, int context) {
 THelpResult OpenHelpPage(const QString& helpFolder, int context) {
   const QString page = HelpPage(helpFolder, context);
   if (!QFileInfo(page).isFile()) return THelpResult::NoPage;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(page)) ? THelpResult::Opened : THelpResult::NoBrowser;
+  return OpenUrl(QUrl::fromLocalFile(page)) ? THelpResult::Opened : THelpResult::NoBrowser;
 }
 
 QString HelpFailureText(THelpResult result, const QString& helpFolder, int context, int language) {

@@ -2,7 +2,7 @@
 
 #include "runtime/db/company_schema.h"
 
-TModuleData::TModuleData(QObject* owner) : QObject(owner) {}
+TModuleData::TModuleData(QObject* owner, TDataFolder folder) : QObject(owner), folder_(folder) {}
 
 TModuleData::~TModuleData() { Disconnect(); }
 

@@ -10,6 +10,9 @@
 //    protected:
 //     void CreateTables() override { AddTable(QStringLiteral("items"), Items); }
 //   };
+//
+// A data module names its folder: the company folder (the default) or the
+// data root, so that one form can hold data modules of both.
 
 #include <QObject>
 #include <QPointer>
@@ -21,11 +24,17 @@
 #include "runtime/db/table.h"
 #include "runtime/forms/data_source.h"
 
+// The folder a data module's database is: data folder + company code, or
+// the data folder itself.
+enum class TDataFolder { Company, DataRoot };
+
 class TModuleData : public QObject {
   Q_OBJECT
  public:
-  explicit TModuleData(QObject* owner = nullptr);
+  explicit TModuleData(QObject* owner = nullptr, TDataFolder folder = TDataFolder::Company);
   ~TModuleData() override;
+
+  TDataFolder DataFolder() const { return folder_; }
 
   // Opens a session on `folder` and creates the module's tables (closed).
   // A company folder is opened through OpenCompany, which brings its tables
@@ -53,6 +62,7 @@ class TModuleData : public QObject {
   Table* AddTable(const QString& name, TDataSource* source = nullptr);
 
  private:
+  TDataFolder folder_;
   std::unique_ptr<Database> db_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::vector<Table*> tableList_;

@@ -2,15 +2,67 @@
 
 #include <QPainter>
 #include <QPixmap>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QWidget>
 
-void PrintFormImage(QWidget* form) {
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, form);
-  if (dialog.exec() != QDialog::Accepted) return;
-  PrintFormImage(form, printer);
+#include "runtime/forms/dialogs.h"
+#include "runtime/lang/intl_strings.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/link/linku.h"
+
+namespace {
+
+// Line n of the print messages (runtime language table, form "PrintForm",
+// holder "PrintStrings"): 0 no printer installed, 1 the printer %1 did not
+// print.
+QString PrintLine(int n) {
+  QWidget holderForm;
+  holderForm.setObjectName(QStringLiteral("PrintForm"));
+  TIntlStrings holder(&holderForm);
+  holder.setObjectName(QStringLiteral("PrintStrings"));
+  TranslateLibraryForm(&holderForm, kRuntimeLanguageCode);
+  return MessageLineOrEnglish(holder.Strings(), n, kRuntimeLanguageCode, LinkSection.LangCode, holderForm.objectName(),
+                              holder.objectName());
+}
+
+}  // namespace
+
+QStringList ReportPrinterNames() {
+  QStringList names;
+  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) names.append(info.printerName());
+  return names;
+}
+
+int ReportPrinterIndex(const QString& name) {
+  const QString wanted = name.trimmed();
+  if (wanted.isEmpty()) return -1;
+  const QStringList names = ReportPrinterNames();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(wanted, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+int ChooseReportPrinter(const QString& namedPrinter, const QString& sessionPrinterIndex) {
+  const int named = ReportPrinterIndex(namedPrinter);
+  if (named >= 0) return named;
+  bool ok = false;
+  const int index = sessionPrinterIndex.trimmed().toInt(&ok);
+  if (!ok || index < 0 || index >= ReportPrinterNames().size()) return -1;
+  return index;
+}
+
+bool PrintFormImage(QWidget* form) {
+  const int index = ChooseReportPrinter(QString(), LinkSection.PrinterIndex);
+  const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+  if (index < 0 || index >= printers.size()) {
+    MessageDlg(PrintLine(0), TMsgKind::Information, mbOK, form);
+    return false;
+  }
+  QPrinter printer(printers[index], QPrinter::HighResolution);
+  if (PrintFormImage(form, printer)) return true;
+  MessageDlg(PrintLine(1).arg(printers[index].printerName()), TMsgKind::Information, mbOK, form);
+  return false;
 }
 
 bool PrintFormImage(QWidget* form, QPrinter& printer) {

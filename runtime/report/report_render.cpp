@@ -158,30 +158,6 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
 
 // ---- Printers
 
-QStringList ReportPrinterNames() {
-  QStringList names;
-  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) names.append(info.printerName());
-  return names;
-}
-
-int ReportPrinterIndex(const QString& name) {
-  const QString wanted = name.trimmed();
-  if (wanted.isEmpty()) return -1;
-  const QStringList names = ReportPrinterNames();
-  for (int i = 0; i < names.size(); ++i)
-    if (names[i].compare(wanted, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
-
-int ChooseReportPrinter(const QString& namedPrinter, const QString& sessionPrinterIndex) {
-  const int named = ReportPrinterIndex(namedPrinter);
-  if (named >= 0) return named;
-  bool ok = false;
-  const int index = sessionPrinterIndex.trimmed().toInt(&ok);
-  if (!ok || index < 0 || index >= ReportPrinterNames().size()) return -1;
-  return index;
-}
-
 namespace {
 
 // The report's paper, full page, and its title as the job's name.

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "runtime/forms/print_form.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_page.h"
@@ -47,14 +48,8 @@ class TPagedPainter {
 bool ExportReportPdf(TReport& report, const QString& fileName, QString* error = nullptr,
                      TLayoutResult* result = nullptr);
 
-// Installed printers, in the order the session's printer index counts them.
-QStringList ReportPrinterNames();
-// The printer of that name (case ignored), or -1.
-int ReportPrinterIndex(const QString& name);
-// The printer a module prints on: the printer named in settings when one is
-// installed under that name, otherwise the session's printer (its decimal
-// index). -1 when neither is installed.
-int ChooseReportPrinter(const QString& namedPrinter, const QString& sessionPrinterIndex);
+// The printers (ReportPrinterNames, ChooseReportPrinter) are the forms
+// layer's (runtime/forms/print_form.h), shared with "Print screen".
 
 // Prints the report on printer `printerIndex` (of ReportPrinterNames()).
 // False, with a message, when that printer is not installed or the job fails.

@@ -1,7 +1,6 @@
 #include "shell/deskmain/desk_dialogs.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +20,6 @@
 
 namespace {
 
-std::function<bool(const QUrl&)>& UrlOpener() {
-  static std::function<bool(const QUrl&)> opener;
-  return opener;
-}
-
 bool IsLeftClick(QEvent* event) {
   return event->type() == QEvent::MouseButtonRelease &&
          static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
@@ -36,14 +30,6 @@ const char* const kAddressLabels[] = {"lblSupportWeb", "lblSupportMail", "lblSer
                                       "lblProductsWeb"};
 
 }  // namespace
-
-void SetUrlOpener(std::function<bool(const QUrl&)> opener) { UrlOpener() = std::move(opener); }
-
-bool OpenDesktopUrl(const QUrl& url) {
-  if (!url.isValid() || url.isEmpty()) return false;
-  if (UrlOpener()) return UrlOpener()(url);
-  return QDesktopServices::openUrl(url);
-}
 
 TCompPasswd_Frm::TCompPasswd_Frm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TCompPasswdForm>()) {
   ui_->setupUi(this);
@@ -103,7 +89,7 @@ void TAboutBox::SetValues(const QString& dataDrive, const QString& payrollFlag, 
   ui_->cbxPayroll->setCurrentIndex(PayrollTypeIndex(payrollFlag, payrollCcqFlag));
 }
 
-void TAboutBox::DatabaseClick() { OpenDesktopUrl(QUrl::fromLocalFile(NativeFolder(ui_->lblDatabase->text()))); }
+void TAboutBox::DatabaseClick() { OpenUrl(QUrl::fromLocalFile(NativeFolder(ui_->lblDatabase->text()))); }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->lblDatabase && IsLeftClick(event)) DatabaseClick();
@@ -124,7 +110,7 @@ TContactUs::~TContactUs() = default;
 void TContactUs::SetLanguage(int language) { language_ = language; }
 
 void TContactUs::AddressClick(const QString& labelName) {
-  if (auto* label = findChild<QLabel*>(labelName)) OpenDesktopUrl(ContactLinkUrl(label->text()));
+  if (auto* label = findChild<QLabel*>(labelName)) OpenUrl(ContactLinkUrl(label->text()));
 }
 
 bool TContactUs::eventFilter(QObject* watched, QEvent* event) {

@@ -1,12 +1,14 @@
 #pragma once
 // The small dialogs of the desktop's Settings and Help menus: the company
 // password, the about box and the contact dialog. Links are opened as URLs
-// through the system (QDesktopServices), never through a shell.
+// through the program's one URL opener (OpenUrl), never through a shell.
 
 #include <QDialog>
 #include <QUrl>
 #include <functional>
 #include <memory>
+
+#include "runtime/forms/open_mailto.h"
 
 class QComboBox;
 class QLabel;
@@ -22,11 +24,6 @@ class TPropertiesDlgForm;
 class TShortcutDlgForm;
 }
 
-// Replaces the system's URL opener (tests); an empty function restores it.
-void SetUrlOpener(std::function<bool(const QUrl&)> opener);
-// Opens the URL with the installed opener; false when it is invalid or the
-// system could not open it.
-bool OpenDesktopUrl(const QUrl& url);
 
 // "Password": the company password, shown as '*'.
 class TCompPasswd_Frm : public QDialog {

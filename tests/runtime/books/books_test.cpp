@@ -126,6 +126,26 @@ TEST_P(BooksTest, TheBankAccountListCarriesEachEntrysSlotAndCurrency) {
   EXPECT_EQ(FindBankAccount(accounts, 0), nullptr);
 }
 
+// The currency list keeps the home entry and the named currencies only,
+// each with its own number: a gap in the names moves no number.
+TEST_P(BooksTest, TheCurrencyListCarriesEachEntrysNumber) {
+  Table ctrl(*db_, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.Edit();
+  ctrl.FieldByName(QStringLiteral("Ctrl_curr1_name")).SetAsString(QStringLiteral("   "));
+  ctrl.FieldByName(QStringLiteral("Ctrl_curr2_name")).SetAsString(QStringLiteral("Euro"));
+  ctrl.FieldByName(QStringLiteral("Ctrl_curr3_name")).SetAsString(QString());
+  ctrl.FieldByName(QStringLiteral("Ctrl_curr4_name")).SetAsString(QStringLiteral("Yen"));
+  ctrl.Post();
+  const QList<TNumberedChoice> choices = CurrencyChoices(ctrl, QStringLiteral("Default"));
+  EXPECT_EQ(choices, (QList<TNumberedChoice>{{QStringLiteral("Default"), 0}, {QStringLiteral("Euro"), 2}, {QStringLiteral("Yen"), 4}}));
+  EXPECT_EQ(ChoiceIndex(choices, 2), 1);
+  EXPECT_EQ(ChoiceIndex(choices, 4), 2);
+  EXPECT_EQ(ChoiceIndex(choices, 1), -1);
+  EXPECT_EQ(BankAccountChoices({TBankAccount{QStringLiteral("Euro bank"), 1030, 3}}),
+            (QList<TNumberedChoice>{{QStringLiteral("Euro bank"), 1030}}));
+}
+
 // The period dialog: its components, the numbers it takes and the message
 // in the session's language for the others.
 class PeriodFormTest : public ::testing::Test {

@@ -8,8 +8,11 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "runtime/forms/dialogs.h"
 #include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
+#include "runtime/link/linku.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -36,6 +39,46 @@ TEST(OpenMailto, RefusesAnAddressThatIsNotPlain) {
   for (const char* address : {"a@b.example?cc=c@d.example", "a@b.example, c@d.example", "a@b.example\r\nBcc: c@d.example",
                               "not an address"})
     EXPECT_EQ(OpenMailto(QString::fromLatin1(address)), TMailtoResult::BadAddress) << address;
+}
+
+// The one URL opener: a plain address reaches it as one "mailto:" path, its
+// "?" and "&" encoded, so they add no header; a line break opens nothing.
+TEST(OpenMailto, GivesThePlainAddressAsOneEncodedPathToTheOpener) {
+  QList<QUrl> opened;
+  SetUrlOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  EXPECT_EQ(OpenMailto(QStringLiteral("  o&m?sales@b.example ")), TMailtoResult::Opened);
+  for (const char* address : {"a@b.example\r", "a@b.example\nBcc: c@d.example", "\ra@b.example"})
+    EXPECT_EQ(OpenMailto(QString::fromLatin1(address)), TMailtoResult::BadAddress) << address;
+  SetUrlOpener({});
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
+  EXPECT_EQ(opened[0].path(), QStringLiteral("o&m?sales@b.example"));
+  EXPECT_FALSE(opened[0].hasQuery());
+  EXPECT_EQ(opened[0].toEncoded(), QByteArray("mailto:o&m%3Fsales@b.example"));
+}
+
+// With no printer for the session, "Print screen" says so in the session's
+// language instead of printing nothing silently.
+TEST(PrintForm, WithoutThePrinterOfTheSessionSaysSo) {
+  if (!ReportPrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  QTemporaryDir dir;
+  TModuleTestSurroundings surroundings(dir.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  QStringList said;
+  SetDialogHook([&](const TDialogRequest& r) {
+    said << r.Text;
+    return TDialogAnswer{mbOK, {}};
+  });
+  const QString savedLang = LinkSection.LangCode;
+  LinkSection.LangCode = QStringLiteral("fr");
+  LinkSection.PrinterIndex = QStringLiteral("0");
+  QLabel form(QStringLiteral("Suppliers"));
+  EXPECT_FALSE(PrintFormImage(&form));
+  LinkSection.LangCode = savedLang;
+  SetDialogHook({});
+  EXPECT_EQ(said, QStringList{QStringLiteral("Aucune imprimante n'est installée : l'écran n'a pas été imprimé.")});
 }
 
 }  // namespace
