@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include "runtime/db/locked_write.h"
 #include "runtime/forms/db_controls.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
@@ -223,7 +224,12 @@ void TDataSource::StartInsert(Table& t, bool append) {
 
 void TDataSource::StartEdit(Table& t) {
   Run(events_.BeforeEdit);
-  t.Edit();
+  if (editWait_) {
+    const std::unique_ptr<TRetryWait> wait = editWait_();
+    EditWithRetry(t, *wait);
+  } else {
+    t.Edit();
+  }
   DataChanged(TDataChange::Record);
   Run(events_.AfterEdit);
 }

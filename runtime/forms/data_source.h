@@ -16,8 +16,11 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <functional>
 #include <vector>
 
+#include "runtime/db/retry_wait.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/regional.h"
 
@@ -173,6 +176,13 @@ class TDataSource : public QObject {
 
   TDataSetEvents& Events() { return events_; }
 
+  // How an edit waits for a record that another session holds: set, Edit
+  // (and a first change through a control) tries again through the wait it
+  // makes (the lock notice with Cancel, which abandons with EAbandon);
+  // unset, the record lock goes to the caller.
+  using TEditWait = std::function<std::unique_ptr<TRetryWait>()>;
+  void SetEditWait(TEditWait wait) { editWait_ = std::move(wait); }
+
  signals:
   void dataChanged(TDataChange change);
 
@@ -187,5 +197,6 @@ class TDataSource : public QObject {
   bool autoEdit_ = true;
   std::vector<TFieldDataLink*> links_;
   TDataSetEvents events_;
+  TEditWait editWait_;
   bool scrolling_ = false;
 };

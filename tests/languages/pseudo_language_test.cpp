@@ -41,6 +41,7 @@
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
 #include "ui_status_box.h"
+#include "ui_vendmaint_frm.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
+      {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},

@@ -1,5 +1,6 @@
 #include "tests/payables/common/payables_fixture.h"
 
+#include "payables/common/supplier_maint.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/books/books_fixture.h"
@@ -83,4 +84,43 @@ TEntryDocument SamplePurchase(const QString& invoice, Currency amount) {
   doc.Lines[0] = {2100, QStringLiteral("Payables"), Currency(), amount};
   doc.Lines[1] = {5001, QStringLiteral("Purchases"), amount, Currency()};
   return doc;
+}
+
+namespace {
+
+// A wait that is not the engine's to destroy.
+class TBorrowedWait : public TRetryWait {
+ public:
+  explicit TBorrowedWait(TRetryWait& wait) : wait_(wait) {}
+  bool Pause() override { return wait_.Pause(); }
+
+ private:
+  TRetryWait& wait_;
+};
+
+}  // namespace
+
+TSupplierMaintSession::TSupplierMaintSession(Database& db, TRetryWait& wait)
+    : sup(db, QStringLiteral("sup")),
+      sup2(db, QStringLiteral("sup")),
+      ctrl(db, QStringLiteral("ctrl")),
+      glm(db, QStringLiteral("glm")),
+      cap(db, QStringLiteral("cap")),
+      caph(db, QStringLiteral("caph")) {
+  for (Table* t : {&sup, &sup2, &ctrl, &glm, &cap, &caph}) t->Open();
+  cap.SetIndexName(QStringLiteral("BySupplier"));
+  caph.SetIndexName(QStringLiteral("BySupplier"));
+  ctrl.First();
+  banks = BankAccountChoices(BankAccounts(ctrl, glm));
+  source.SetDataSet(&sup);
+  engine = std::make_unique<TMaintEngine>(SupplierMaintProfile({&ctrl, &glm, &cap, &caph}, banks), source, sup2,
+                                          [&wait] { return std::make_unique<TBorrowedWait>(wait); });
+  engine->SetPresenter([this](const TMaintOutcome& o) { shown.push_back(o); });
+  sup.First();
+  engine->AfterScroll();
+}
+
+TSupplierMaintSession::~TSupplierMaintSession() {
+  engine.reset();
+  source.SetDataSet(nullptr);
 }

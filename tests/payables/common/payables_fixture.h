@@ -8,8 +8,15 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 #include "ledger/entry.h"
+#include "ledger/maint.h"
+#include "runtime/books/bank_accounts.h"
 #include "runtime/db/database.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/data_source.h"
 
 void CreatePayablesCompany(Database& db);
 // The same without suppliers.
@@ -24,3 +31,18 @@ void AddBankAccounts(Database& db);
 // A purchase of ACME, invoice `invoice`, on 2024-03-15, period 4: line 1
 // credits the payables account, line 2 debits 5001.
 TEntryDocument SamplePurchase(const QString& invoice, Currency amount);
+
+// The supplier maintenance on a session, as its data module opens it: `sup`
+// through a data source, a second cursor on it, `ctrl`, `glm`, `cap` and
+// `caph`; the engine under the supplier profile with the bank list of the
+// control record, every outcome it presents kept in `shown`. `wait` serves
+// every wait of the engine.
+struct TSupplierMaintSession {
+  TSupplierMaintSession(Database& db, TRetryWait& wait);
+  ~TSupplierMaintSession();
+  Table sup, sup2, ctrl, glm, cap, caph;
+  TDataSource source;
+  QList<TNumberedChoice> banks;
+  std::unique_ptr<TMaintEngine> engine;
+  std::vector<TMaintOutcome> shown;
+};

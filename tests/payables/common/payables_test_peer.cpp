@@ -12,6 +12,14 @@
 //   payables_test_peer sqlite|pg FOLDER stall INVOICE
 //       posts the sample purchase of ACME, prints "inside" in the middle of
 //       its write and stays there until it is killed;
+//   payables_test_peer sqlite|pg FOLDER hold INVOICE
+//       posts the sample purchase of ACME, prints "inside" in the middle of
+//       its write and finishes it once a line arrives, printing "posted";
+//   payables_test_peer sqlite|pg FOLDER edit SUPPLIER NAME
+//       through the supplier maintenance: prints "ready", and once a line
+//       arrives edits SUPPLIER (printing "waiting" when it has to wait for
+//       the record, then "editing"), gives it the name NAME and posts,
+//       printing "posted";
 //   payables_test_peer sqlite|pg FOLDER pay SESSION REFERENCE INVOICE AMOUNT
 //       in the work tables of session SESSION, pays AMOUNT on ACME's
 //       invoice INVOICE (payables debited, bank 1000 credited), prints
@@ -28,6 +36,7 @@
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
 #include "tests/ledger/ledger_cases.h"
+#include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
@@ -66,6 +75,22 @@ int Pay(Database& db, const QStringList& args, TRetryWait& wait) {
   return 0;
 }
 
+int EditSupplier(Database& db, const QStringList& args) {
+  TTestWait wait(10);
+  wait.onPause = [](int pause) {
+    if (pause == 1) Say("waiting");
+  };
+  TSupplierMaintSession maint(db, wait);
+  if (!maint.engine->GoToCode(args.value(0))) return 1;
+  Say("ready");
+  if (!WaitForLine() || maint.engine->Navigate(nbEdit).Refused) return 1;
+  Say("editing");
+  maint.sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(args.value(1));
+  if (maint.engine->Navigate(nbPost).Refused) return 1;
+  Say("posted");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +99,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() < 5) {
     std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
-                         " | pay SESSION REFERENCE INVOICE AMOUNT\n");
+                         " | hold INVOICE | edit SUPPLIER NAME | pay SESSION REFERENCE INVOICE AMOUNT\n");
     return 2;
   }
   try {
@@ -82,8 +107,18 @@ int main(int argc, char** argv) {
     LinkSection.UserName = QStringLiteral("peer");
     TTestWait wait(2);
     if (args[3] == QLatin1String("pay")) return Pay(db, args.mid(4), wait);
+    if (args[3] == QLatin1String("edit")) return EditSupplier(db, args.mid(4));
     const TLedgerCase& ledger = LedgerCaseNamed(qEnvironmentVariable("HB_TEST_LEDGER"));
     TEntryPosting posting(db, ledger.Profile);
+    if (args[3] == QLatin1String("hold")) {
+      posting.SetMidPostingHook([] {
+        Say("inside");
+        WaitForLine();
+      });
+      posting.Post(ledger.Sample(args[4], Currency::Parse(QStringLiteral("10"))), wait);
+      Say("posted");
+      return 0;
+    }
     if (args[3] == QLatin1String("stall")) {
       posting.SetMidPostingHook([] {
         Say("inside");

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTextEdit>
@@ -1036,9 +1037,22 @@ TEST_F(DeskmainTest, CompanySwitchReopensTheListPanels) {
   EXPECT_EQ(desk->Grid(1)->model()->rowCount(), 2);
   EXPECT_EQ(desk->PanelTable(2), nullptr);  // a hidden panel opens nothing
   EXPECT_TRUE(messages_.isEmpty());
-  // Insert in the grid runs the suppliers' maintenance (not built here).
+  // Insert in the grid runs the suppliers' maintenance on the second
+  // company; it is closed as soon as it shows.
+  QString ran;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == QLatin1String("vendmaint_frm")) {
+      ran = modal->windowTitle();
+      modal->close();
+    }
+  });
+  closer.start();
   QTest::keyClick(desk->Grid(1), Qt::Key_Insert);
-  EXPECT_EQ(messages_, QStringList{QStringLiteral("error loading option vendmaint  126")});
+  closer.stop();
+  EXPECT_EQ(ran, QStringLiteral("Maintenance of suppliers"));
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 2);
 }
 

@@ -1,0 +1,151 @@
+// The supplier maintenance on the generated company (10,000 suppliers and
+// 1,000,000 payables rows by default), on each backend:
+//   - edits posted through the maintenance engine (transaction, record lock
+//     and re-read, the checks before the post, commit) against the same
+//     update by prepared SQL, one transaction each;
+//   - deletion checks through the engine (transaction, lock, the search of
+//     `cap` then `caph` on their supplier index, refusal and rollback)
+//     against two EXISTS queries.
+// Both sides run in turns of a tenth of the operations, so that a change of
+// the machine's load weighs on both alike; the ratios and statements are
+// printed.
+//
+//   maint_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--folder DIR]
+// (--docs: the number of edits and of deletion checks, 1,000 by default)
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <stdexcept>
+
+#include "bench/posting/company_gen.h"
+#include "runtime/db/database.h"
+#include "runtime/db/query.h"
+#include "runtime/link/linku.h"
+#include "tests/payables/common/payables_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
+
+namespace {
+
+struct TOptions {
+  QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
+  TGeneratedCompany size;
+  int docs = 1000;
+  QString folder = QDir::tempPath();
+};
+
+double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+// The supplier of operation n, spread over the file.
+QString SupplierOf(int n, const TOptions& o) {
+  const int step = std::max(1, o.size.Suppliers / std::max(1, o.docs));
+  return GeneratedSupplierCode(1 + (n * step) % o.size.Suppliers);
+}
+
+void RunBackend(const TDbConfig& config, const TOptions& o) {
+  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
+  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("maint-bench-XXXXXX")));
+  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  Database db(config, dir.path());
+  LinkSection.UserName = QStringLiteral("BENCH");
+  QElapsedTimer t;
+  t.start();
+  GenerateCompany(db, o.size);
+  AddGeneratedBankAccounts(db);
+  std::printf("%-7s generated %d suppliers, %d cap rows in %.1f s\n", name, o.size.Suppliers, o.size.CapRows, Seconds(t));
+  std::fflush(stdout);
+
+  TTestWait wait(2);
+  TSupplierMaintSession maint(db, wait);
+  TMaintEngine& engine = *maint.engine;
+  Query update(db, QStringLiteral("UPDATE sup SET sup_contact = :c WHERE sup_code = :s"));
+  Query exists(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM cap WHERE cap_supplier = :s) AS a, "
+                                  "EXISTS (SELECT 1 FROM caph WHERE cap_supplier = :s) AS h"));
+  const int turn = std::max(1, o.docs / 10);
+
+  // Edits: the engine against prepared SQL.
+  double edited = 0, updated = 0;
+  qint64 editCount = 0, updateCount = 0;
+  int refused = 0;
+  for (int from = 0; from < o.docs; from += turn) {
+    const int to = std::min(o.docs, from + turn);
+    for (int n = from; n < to; ++n) {
+      if (!engine.GoToCode(SupplierOf(n, o))) throw std::runtime_error("supplier not found");
+      const qint64 statements = db.StatementCount();
+      t.start();
+      refused += engine.Navigate(nbEdit).Refused;
+      maint.sup.FieldByName(QStringLiteral("Sup_contact")).SetAsString(QStringLiteral("Contact %1").arg(n));
+      refused += engine.Navigate(nbPost).Refused;
+      edited += Seconds(t);
+      editCount += db.StatementCount() - statements;
+    }
+    const qint64 statements = db.StatementCount();
+    t.start();
+    for (int n = from; n < to; ++n) {
+      TAtomicWrite scope(db);
+      update.SetParam(QStringLiteral("c"), QStringLiteral("Raw %1").arg(n));
+      update.SetParam(QStringLiteral("s"), SupplierOf(n, o));
+      update.ExecSql();
+      scope.Commit();
+    }
+    updated += Seconds(t);
+    updateCount += db.StatementCount() - statements;
+  }
+  std::printf("%-7s %d edits: engine %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f, %d refused\n",
+              name, o.docs, edited, edited * 1000 / o.docs, updated, updated * 1000 / o.docs, edited / updated, refused);
+  std::printf("%-7s statements per edit: engine %.1f, prepared SQL %.1f\n", name,
+              static_cast<double>(editCount) / o.docs, static_cast<double>(updateCount) / o.docs);
+
+  // Deletion checks: every generated supplier has rows, so each is refused.
+  double checked = 0, queried = 0;
+  qint64 checkCount = 0, queryCount = 0;
+  int kept = 0, found = 0;
+  for (int from = 0; from < o.docs; from += turn) {
+    const int to = std::min(o.docs, from + turn);
+    for (int n = from; n < to; ++n) {
+      if (!engine.GoToCode(SupplierOf(n, o))) throw std::runtime_error("supplier not found");
+      const qint64 statements = db.StatementCount();
+      t.start();
+      kept += engine.Navigate(nbDelete).Refused;
+      checked += Seconds(t);
+      checkCount += db.StatementCount() - statements;
+    }
+    const qint64 statements = db.StatementCount();
+    t.start();
+    for (int n = from; n < to; ++n) {
+      exists.SetParam(QStringLiteral("s"), SupplierOf(n, o));
+      exists.Open();
+      found += exists.AsBoolean(QStringLiteral("a")) || exists.AsBoolean(QStringLiteral("h"));
+    }
+    queried += Seconds(t);
+    queryCount += db.StatementCount() - statements;
+  }
+  std::printf("%-7s %d deletion checks: engine %.3f s (%.2f ms each), two EXISTS %.3f s (%.2f ms each), ratio %.2f, "
+              "%d refused, %d found\n",
+              name, o.docs, checked, checked * 1000 / o.docs, queried, queried * 1000 / o.docs, checked / queried, kept,
+              found);
+  std::printf("%-7s statements per deletion check: engine %.1f, EXISTS %.1f\n", name,
+              static_cast<double>(checkCount) / o.docs, static_cast<double>(queryCount) / o.docs);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  TOptions o;
+  int docs = -1;
+  const bool known = ReadBenchArguments(
+      app.arguments(), o.backends, o.folder,
+      [&](const QString& k, const QString& v) { return ReadGeneratedCompanyOption(k, v, o.size, docs); },
+      "usage: maint_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--folder DIR]");
+  if (!known) return 2;
+  if (docs > 0) o.docs = docs;
+  // The receivables of the generated company are not used here.
+  o.size.Receivables.Clients = 1;
+  o.size.Receivables.CarRows = 0;
+  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+}

@@ -1,0 +1,82 @@
+#include "payables/common/supplier_maint.h"
+
+#include <QDate>
+
+using namespace SupplierMaint;
+
+namespace {
+
+QString AccountField(int n) { return QStringLiteral("Sup_accnt%1").arg(n); }
+
+// A positive account that the chart does not hold; blank and 0 are none.
+bool UnknownAccount(Table& glm, int account) { return account > 0 && !glm.FindKey({account}); }
+
+// Purchase account n (1 to 3) before a post.
+TMaintCheck AccountCheck(Table* glm, int n) {
+  return [glm, n](TMaintEngine& e) {
+    if (UnknownAccount(*glm, e.Field(AccountField(n)).AsInteger()))
+      return TMaintOutcome::Refusal(NoAccount, kControlPage, kAccounts[n - 1]);
+    return TMaintOutcome::Done();
+  };
+}
+
+// Leaving purchase account n: an empty field is refused too.
+TMaintCheck AccountExit(Table* glm, int n) {
+  return [glm, n](TMaintEngine& e) {
+    const TField& f = e.Field(AccountField(n));
+    if (f.IsNull() || UnknownAccount(*glm, f.AsInteger()))
+      return TMaintOutcome::Refusal(NoAccount, {}, kAccounts[n - 1]);
+    return TMaintOutcome::Done();
+  };
+}
+
+}  // namespace
+
+TMaintProfile SupplierMaintProfile(const TSupplierMaintTables& tables, const QList<TNumberedChoice>& banks) {
+  TMaintProfile p;
+  p.CodeField = QStringLiteral("Sup_code");
+  p.FirstPage = kGeneralPage;
+  p.CodeControl = kCode;
+  p.NameControl = kName;
+  p.NavigatorControl = kNavigator;
+  p.UnknownCodeLine = UnknownCode;
+  p.HasRowsLine = HasTransactions;
+  p.RowsTables = {tables.Cap, tables.Caph};
+
+  Table* ctrl = tables.Ctrl;
+  p.AfterInsert = [ctrl, banks](TMaintEngine& e) {
+    e.Field(QStringLiteral("Sup_date_created")).SetAsDate(QDate::currentDate());
+    e.Field(QStringLiteral("Sup_po_req")).SetAsBoolean(false);
+    e.Field(QStringLiteral("Sup_email_po")).SetAsBoolean(false);
+    for (int n = 1; n <= 3; ++n) e.Field(AccountField(n)).SetAsInteger(0);
+    if (!banks.isEmpty()) e.SetScreenValue(kBank, banks.first().Number);
+    e.SetScreenValue(kCopies, ctrl->FieldByName(QStringLiteral("Ctrl_ApCopies")).AsInteger());
+  };
+
+  Table* glm = tables.Glm;
+  p.Checks = {
+      AccountCheck(glm, 1),
+      AccountCheck(glm, 2),
+      [](TMaintEngine& e) {
+        return e.CodeTypedOver() ? TMaintOutcome::Refusal(UnknownCode, {}, kCode) : TMaintOutcome::Done();
+      },
+      AccountCheck(glm, 3),
+      [](TMaintEngine& e) {
+        if (e.Field(QStringLiteral("Sup_email_po")).AsBoolean() && e.Field(QStringLiteral("Sup_email")).AsString().trimmed().isEmpty())
+          return TMaintOutcome::Refusal(NoEmail, kGeneralPage, kEmail);
+        return TMaintOutcome::Done();
+      },
+      // The code is required: refused here, without a message, instead of
+      // by the table, which would end the module and lose the typed record.
+      [](TMaintEngine& e) {
+        if (e.Field(QStringLiteral("Sup_code")).AsString().trimmed().isEmpty())
+          return TMaintOutcome::Refusal(-1, kGeneralPage, kCode);
+        return TMaintOutcome::Done();
+      },
+  };
+  p.ScreenValues = {{kBank, QStringLiteral("Sup_bank_account"), false},
+                    {kCopies, QStringLiteral("Sup_copies"), true},
+                    {kCurrency, QStringLiteral("Sup_currency"), false}};
+  for (int n = 1; n <= 3; ++n) p.FieldExits.insert(kAccounts[n - 1], AccountExit(glm, n));
+  return p;
+}

@@ -1,0 +1,303 @@
+// The supplier maintenance plug-in `vendmaint`: the maintenance engine
+// (ledger/maint.h) configured for suppliers, on a form of three pages.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "payables/common/supplier_maint.h"
+#include "payables/vendmaint/vendmaint_dm.h"
+#include "payables/vendmaint/vendmaint_frm.h"
+#include "runtime/books/ctrl.h"
+#include "runtime/forms/db_controls.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/lookup_edit.h"
+#include "runtime/forms/open_mailto.h"
+#include "runtime/forms/print_form.h"
+#include "runtime/link/plugin_entry.h"
+#include "runtime/settings/regional.h"
+#include "ui_vendmaint_frm.h"
+
+Tvendmaint_dm* vendmaint_dm = nullptr;
+Tvendmaint_frm* vendmaint_frm = nullptr;
+
+using namespace SupplierMaint;
+
+namespace {
+
+// The mail link's failures, after the Part's lines.
+constexpr int kBadEmailLine = 6;
+constexpr int kNoMailProgramLine = 7;
+// Controls that a field exit lets the focus go to without its check.
+constexpr int kExitTag = 13;
+
+TMainFormConfig VendMaintConfig() {
+  TMainFormConfig c{.moduleCode = QStringLiteral("vendmaint"), .helpContext = 301};
+  // Enter moves to the next control only while a change is open.
+  c.navigateWhen = [] { return vendmaint_dm && vendmaint_dm->Db() && vendmaint_dm->Db()->InTransaction(); };
+  return c;
+}
+
+bool HasExitTag(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (w->property("Tag").toInt() == kExitTag) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- data module
+
+Tvendmaint_dm::Tvendmaint_dm(QObject* owner) : TModuleData(owner) { setObjectName(QStringLiteral("vendmaint_dm")); }
+Tvendmaint_dm::~Tvendmaint_dm() = default;
+
+void Tvendmaint_dm::CreateTables() {
+  engine_.reset();
+  suptable = AddTable(QStringLiteral("sup"), supdatasource);
+  Table1 = AddTable(QStringLiteral("sup"));
+  Table2 = AddTable(QStringLiteral("ctrl"));
+  Table3 = AddTable(QStringLiteral("glm"));
+  cap_table = AddTable(QStringLiteral("cap"));
+  caph_table = AddTable(QStringLiteral("caph"));
+}
+
+TMaintEngine& Tvendmaint_dm::StartMaintenance(const QList<TNumberedChoice>& banks, TMaintWaitFactory wait) {
+  cap_table->SetIndexName(QStringLiteral("BySupplier"));
+  caph_table->SetIndexName(QStringLiteral("BySupplier"));
+  TMaintProfile profile = SupplierMaintProfile({Table2, Table3, cap_table, caph_table}, banks);
+  profile.AfterScroll = [](TMaintEngine& e) {
+    if (const std::optional<int> currency = e.ScreenValue(kCurrency)) SelectCurrency(*currency);
+  };
+  engine_ = std::make_unique<TMaintEngine>(std::move(profile), *supdatasource, *Table1, std::move(wait));
+  return *engine_;
+}
+
+// ---------------------------------------------------------------- form
+
+Tvendmaint_frm::Tvendmaint_frm() : TModuleMainForm(VendMaintConfig()), ui(std::make_unique<Ui::vendmaint_frm>()) {
+  ui->setupUi(this);
+  for (QWidget* w : {static_cast<QWidget*>(ui->Exit_btn), static_cast<QWidget*>(ui->Help_btn),
+                     static_cast<QWidget*>(ui->AccBtn1), static_cast<QWidget*>(ui->AccBtn2),
+                     static_cast<QWidget*>(ui->AccBtn3), static_cast<QWidget*>(ui->DBNavigator1)})
+    w->setProperty("Tag", kExitTag);
+}
+
+Tvendmaint_frm::~Tvendmaint_frm() = default;
+
+QList<TModuleData*> Tvendmaint_frm::DataModules() { return {vendmaint_dm}; }
+
+TMaintEngine& Tvendmaint_frm::Engine() const { return *vendmaint_dm->Engine(); }
+
+bool Tvendmaint_frm::Editing() const {
+  const TDataSetState s = vendmaint_dm->suptable->State();
+  return s == dsEdit || s == dsInsert;
+}
+
+void Tvendmaint_frm::ModuleSetup() {
+  Tvendmaint_dm& dm = *vendmaint_dm;
+  // "State" and "Zip code" with the international wording in English.
+  QString intl;
+  ReadIntlFlag(intl);
+  if (intl.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 && LinkSection.Language == 1) {
+    ui->Label6->setText(QStringLiteral("State"));
+    ui->Label8->setText(QStringLiteral("Zip code"));
+  }
+  InitCurrenciesFromCtrl(*dm.Table2);
+  currencies_ = CurrencyChoices(*dm.Table2, ui->ComboBox1->itemText(0));
+  banks_ = BankAccountChoices(BankAccounts(*dm.Table2, *dm.Table3));
+  ui->ComboBox1->clear();
+  for (const TNumberedChoice& c : currencies_) ui->ComboBox1->addItem(c.Text, c.Number);
+  ui->ComboBox2->clear();
+  for (const TNumberedChoice& c : banks_) ui->ComboBox2->addItem(c.Text, c.Number);
+
+  TMaintEngine& engine = dm.StartMaintenance(banks_);
+  engine.SetPresenter([this](const TMaintOutcome& o) { Show(o); });
+  for (auto* e : findChildren<THollenbyDBEdit*>()) e->SetDataSource(dm.supdatasource);
+  for (auto* c : findChildren<TDBCheckBox*>()) c->SetDataSource(dm.supdatasource);
+  ui->DBMemo1->SetDataSource(dm.supdatasource);
+  ui->DBNavigator1->SetDataSource(dm.supdatasource);
+
+  connect(ui->DBNavigator1, &TDBNavigator::Click, this, [this](TNavigateBtn b) { Guarded([&] { DBNavigator1Click(b); }); });
+  connect(ui->Search_btn, &QPushButton::clicked, this, GuardedSlot([this] { Search_btnClick(); }));
+  connect(ui->TerrBtn, &QToolButton::clicked, this, GuardedSlot([this] { PickZone(); }));
+  connect(ui->AccBtn1, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(1); }));
+  connect(ui->AccBtn2, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(2); }));
+  connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
+  connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
+  connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
+  const std::pair<QComboBox*, const QList<TNumberedChoice>*> combos[] = {{ui->ComboBox1, &currencies_},
+                                                                         {ui->ComboBox2, &banks_}};
+  for (const auto& [combo, list] : combos)
+    connect(combo, &QComboBox::activated, this, [this, combo, list](int i) {
+      if (i >= 0 && i < list->size()) Engine().SetScreenValue(combo->objectName(), list->at(i).Number);
+    });
+  connect(ui->SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
+    if (!presenting_) Engine().SetScreenValue(kCopies, v);
+  });
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
+
+  dm.suptable->First();
+  dm.supdatasource->DataChanged(TDataChange::Scroll);  // the after-scroll step, once
+  Show(TMaintOutcome::Done(kGeneralPage, kCode));
+}
+
+void Tvendmaint_frm::FreeModuleObjects() {
+  if (vendmaint_dm) vendmaint_dm->StopMaintenance();
+}
+
+void Tvendmaint_frm::Show(const TMaintOutcome& outcome) {
+  presenting_ = true;
+  ShowScreenValues();
+  ApplyFieldsState();
+  if (!outcome.Page.isEmpty())
+    if (auto* page = findChild<QWidget*>(outcome.Page)) ui->PageControl1->setCurrentWidget(page);
+  if (!outcome.Focus.isEmpty())
+    if (auto* w = findChild<QWidget*>(outcome.Focus); w && w->isEnabled()) {
+      w->setFocus();
+      if (auto* edit = qobject_cast<QLineEdit*>(w); edit && outcome.Focus == kCode) edit->selectAll();
+    }
+  presenting_ = false;
+  if (outcome.Line >= 0) MessageDlg(MessageLine(outcome.Line), TMsgKind::Information, mbOK, this);
+}
+
+void Tvendmaint_frm::ShowScreenValues() {
+  const std::pair<QComboBox*, const QList<TNumberedChoice>*> combos[] = {{ui->ComboBox1, &currencies_},
+                                                                         {ui->ComboBox2, &banks_}};
+  for (const auto& [combo, list] : combos) {
+    const std::optional<int> value = Engine().ScreenValue(combo->objectName());
+    combo->setCurrentIndex(value ? ChoiceIndex(*list, *value) : -1);
+  }
+  if (const std::optional<int> copies = Engine().ScreenValue(kCopies)) {
+    const bool saved = presenting_;
+    presenting_ = true;
+    ui->SpinEdit1->setValue(*copies);
+    presenting_ = saved;
+  }
+}
+
+void Tvendmaint_frm::ApplyFieldsState() {
+  const TMaintEnabled enabled = Engine().Enabled();
+  QList<QWidget*> data;
+  for (auto* w : findChildren<THollenbyDBEdit*>()) data << w;
+  for (auto* w : findChildren<TDBCheckBox*>()) data << w;
+  data << ui->DBMemo1 << ui->ComboBox1 << ui->ComboBox2 << ui->SpinEdit1 << ui->TerrBtn << ui->AccBtn1 << ui->AccBtn2
+       << ui->AccBtn3;
+  for (QWidget* w : data)
+    if (w != ui->DBEdit1) w->setEnabled(enabled.DataControls);
+  ui->DBEdit1->setEnabled(enabled.Code);
+  ui->Search_btn->setEnabled(enabled.ListButton && !IsWindowOpen(MessageLine(ListCaption)));
+}
+
+void Tvendmaint_frm::DBNavigator1Click(TNavigateBtn button) { Engine().AfterNavigator(button); }
+
+void Tvendmaint_frm::DBEdit1Exit() { Engine().CodeExit(); }
+
+void Tvendmaint_frm::Search_btnClick() {
+  const std::int32_t saved = LinkSection.UserDetail;
+  LinkSection.UserDetail = 0;
+  QString code;
+  try {
+    code = TLookupEdit::CallLookup(QStringLiteral("vendpick"), QStringLiteral("PickSupplierCode"), false);
+  } catch (...) {
+    LinkSection.UserDetail = saved;
+    throw;
+  }
+  LinkSection.UserDetail = saved;
+  if (!code.isEmpty()) Engine().GoToCode(code);
+  ui->DBEdit1->setFocus();
+}
+
+void Tvendmaint_frm::PickZone() {
+  const QString zone = TLookupEdit::CallLookup(QStringLiteral("vendzonepick"), QStringLiteral("PickSupplierZone"), false);
+  if (zone.isEmpty() || !vendmaint_dm->supdatasource->BeginChange()) return;
+  vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_terr")).SetAsString(zone);
+  vendmaint_dm->supdatasource->DataChanged(TDataChange::Record);
+  ui->DBEdit14->setFocus();
+}
+
+void Tvendmaint_frm::PickAccount(int n) {
+  const QString account = TLookupEdit::CallLookup(QStringLiteral("ledgerpick"), QStringLiteral("PickLedgerAccount"), true);
+  if (account.isEmpty() || !vendmaint_dm->supdatasource->BeginChange()) return;
+  vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_accnt%1").arg(n)).SetAsInteger(account.toInt());
+  vendmaint_dm->supdatasource->DataChanged(TDataChange::Record);
+  findChild<QWidget*>(kAccounts[n - 1])->setFocus();
+}
+
+void Tvendmaint_frm::EmailClick() {
+  switch (OpenMailto(vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_email")).AsString())) {
+    case TMailtoResult::Opened: return;
+    case TMailtoResult::BadAddress: MessageDlg(MessageLine(kBadEmailLine), TMsgKind::Information, mbOK, this); return;
+    case TMailtoResult::NoMailProgram:
+      MessageDlg(MessageLine(kNoMailProgramLine), TMsgKind::Information, mbOK, this);
+      return;
+  }
+}
+
+void Tvendmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
+  if (presenting_ || !vendmaint_dm || !vendmaint_dm->Engine() || !old || old->window() != this) return;
+  if (old == ui->DBEdit1) {
+    DBEdit1Exit();
+    return;
+  }
+  for (int n = 1; n <= 3; ++n)
+    if (old->objectName() == kAccounts[n - 1] && Editing() && !HasExitTag(now)) {
+      Engine().FieldExit(kAccounts[n - 1]);
+      return;
+    }
+  // "Date created" on entry: today when empty.
+  if (now == ui->DBEdit15 && Editing()) {
+    TField& created = vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_date_created"));
+    if (created.IsNull()) {
+      created.SetAsDate(QDate::currentDate());
+      vendmaint_dm->supdatasource->DataChanged(TDataChange::Record);
+    }
+  }
+}
+
+bool Tvendmaint_frm::FormKeyDown(int key) {
+  bool consumed = false;
+  Guarded([&] { consumed = ModuleKey(key); });
+  return consumed || TModuleMainForm::FormKeyDown(key);
+}
+
+bool Tvendmaint_frm::ModuleKey(int key) {
+  if (!vendmaint_dm || !vendmaint_dm->Engine()) return false;
+  if (!Editing()) {
+    TDBNavigator& nav = *ui->DBNavigator1;
+    switch (key) {
+      case Qt::Key_F2: Search_btnClick(); return true;
+      case Qt::Key_Home: nav.BtnClick(nbFirst); return true;
+      case Qt::Key_End: nav.BtnClick(nbLast); return true;
+      case Qt::Key_Up:
+      case Qt::Key_PageUp: nav.BtnClick(nbPrior); return true;
+      case Qt::Key_Down:
+      case Qt::Key_PageDown: nav.BtnClick(nbNext); return true;
+      case Qt::Key_Delete: nav.BtnClick(nbDelete); return true;
+      case Qt::Key_Insert: nav.BtnClick(nbInsert); return true;
+      default: break;
+    }
+  } else if (key == Qt::Key_F2) {
+    QWidget* focus = focusWidget();
+    if (focus == ui->DBEdit14) {
+      PickZone();
+      return true;
+    }
+    for (int n = 1; n <= 3; ++n)
+      if (focus && focus->objectName() == kAccounts[n - 1]) {
+        PickAccount(n);
+        return true;
+      }
+  }
+  return false;
+}
+
+HOLLENBY_PLUGIN_ENTRY(link) {
+  // The main form installs the module's handler when it is created.
+  return RunPlugin(link, {.dataModules = {DataModule(vendmaint_dm)},
+                          .forms = {Form(vendmaint_frm)},
+                          .handler = EntryHandlerOf(TModuleHandler::Standard)});
+}

@@ -1,0 +1,126 @@
+// The supplier maintenance launched through the loader, offscreen, on a
+// fixture company (SQLite): a supplier inserted with the navigator and
+// posted is in the file; F2 on the code takes the picker's answer; closing
+// the window while editing releases the supplier.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "payables/common/supplier_maint.h"
+#include "runtime/db/db_error.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/db_controls.h"
+#include "runtime/forms/lookup_edit.h"
+#include "runtime/forms/main_form.h"
+#include "runtime/link/linku.h"
+#include "tests/payables/common/payables_fixture.h"
+#include "tests/runtime/db/db_fixture.h"
+#include "tests/support/module_driver.h"
+
+// Readable failures.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+void CreateCompany(Database& db) {
+  CreatePayablesCompany(db);
+  AddBankAccounts(db);
+}
+
+class VendMaintTest : public TModuleFormTest {
+ protected:
+  void SetUp() override { SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany); }
+  void TearDown() override {
+    TLookupEdit::SetLookupCall({});
+    TModuleFormTest::TearDown();
+  }
+  void Launch(const std::function<void(TModuleMainForm*)>& act) { LaunchModule(QStringLiteral("vendmaint"), link_, act); }
+
+  // Types into a data-aware edit key by key, then moves the focus on.
+  static void Type(TModuleMainForm* f, const char* name, const QString& text, const char* next) {
+    auto* edit = f->findChild<QLineEdit*>(QLatin1String(name));
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(edit, text);
+    f->findChild<QWidget*>(QLatin1String(next))->setFocus();
+    QApplication::processEvents();
+  }
+
+  static TDBNavigator* Navigator(TModuleMainForm* f) { return f->findChild<TDBNavigator*>(QStringLiteral("DBNavigator1")); }
+
+  QString Stored(const QString& code, const char* field) {
+    Table sup(*db_, QStringLiteral("sup"));
+    sup.Open();
+    return sup.FindKey({code}) ? sup.FieldByName(QLatin1String(field)).AsString() : QStringLiteral("<none>");
+  }
+};
+
+TEST_F(VendMaintTest, ASupplierInsertedWithTheNavigatorIsPosted) {
+  QString caption, focusAfterInsert;
+  bool codeEnabledInBrowse = false, nameEnabledInBrowse = true;
+  Launch([&](TModuleMainForm* f) {
+    caption = f->windowTitle();
+    codeEnabledInBrowse = f->findChild<QWidget*>(QStringLiteral("DBEdit1"))->isEnabled();
+    nameEnabledInBrowse = f->findChild<QWidget*>(QStringLiteral("DBEdit2"))->isEnabled();
+    Navigator(f)->Button(nbInsert)->click();
+    focusAfterInsert = FocusedName();
+    Type(f, "DBEdit1", QStringLiteral("NEWCO"), "DBEdit2");
+    Type(f, "DBEdit2", QStringLiteral("New Company"), "DBEdit25");
+    auto* bank = f->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    bank->setCurrentIndex(1);
+    emit bank->activated(1);
+    auto* currency = f->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    currency->setCurrentIndex(2);
+    emit currency->activated(2);
+    Navigator(f)->Button(nbPost)->click();
+  });
+  EXPECT_EQ(caption, QStringLiteral("Maintenance of suppliers"));
+  EXPECT_TRUE(codeEnabledInBrowse);
+  EXPECT_FALSE(nameEnabledInBrowse);
+  EXPECT_EQ(focusAfterInsert, QStringLiteral("DBEdit1"));
+  EXPECT_EQ(shown_, QStringList());
+  EXPECT_EQ(Stored(QStringLiteral("NEWCO"), "Sup_name"), QStringLiteral("New Company"));
+  EXPECT_EQ(Stored(QStringLiteral("NEWCO"), "Sup_bank_account"), QStringLiteral("1020"));
+  EXPECT_EQ(Stored(QStringLiteral("NEWCO"), "Sup_currency"), QStringLiteral("2"));
+}
+
+TEST_F(VendMaintTest, F2OnTheCodeTakesThePickersAnswerAndClosingReleasesTheSupplier) {
+  QStringList calls;
+  int userDetailSeen = -1;
+  TLookupEdit::SetLookupCall([&](const QString& library, const QString& function, bool) {
+    calls << library + QLatin1Char('.') + function;
+    userDetailSeen = LinkSection.UserDetail;
+    return QStringLiteral("EURO");
+  });
+  link_.UserDetail = 7;
+  QString current, nameAfterF2;
+  int lockWhileEditing = 0, lockAfterClose = -1;
+  Launch([&](TModuleMainForm* f) {
+    auto* code = f->findChild<QWidget*>(QStringLiteral("DBEdit1"));
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_F2);
+    current = f->findChild<QLineEdit*>(QStringLiteral("DBEdit1"))->text();
+    nameAfterF2 = f->findChild<QLineEdit*>(QStringLiteral("DBEdit2"))->text();
+    Navigator(f)->Button(nbEdit)->click();
+    Table sup(*db_, QStringLiteral("sup"));
+    sup.Open();
+    sup.FindKey({QStringLiteral("EURO")});
+    lockWhileEditing = HB_DB_ERROR_CODE(sup.Edit());
+    f->close();
+    lockAfterClose = HB_DB_ERROR_CODE(sup.Edit());
+    if (sup.State() == dsEdit) sup.Cancel();
+  });
+  EXPECT_EQ(calls, QStringList{QStringLiteral("vendpick.PickSupplierCode")});
+  EXPECT_EQ(userDetailSeen, 0);
+  EXPECT_EQ(current, QStringLiteral("EURO"));
+  EXPECT_EQ(nameAfterF2, QStringLiteral("Euro Parts"));
+  EXPECT_EQ(lockWhileEditing, kDbRecordLocked);
+  EXPECT_EQ(lockAfterClose, 0);
+}
+
+}  // namespace
