@@ -88,7 +88,8 @@ const std::vector<TFormCase>& Forms() {
 // Texts that are not the user's words, never from a table: (form,
 // component). The error form's category and code show the error's data;
 // the about box's year, the wizard's date pictures and the contact
-// dialog's web and mail addresses are the same in every language; the purchases form's account edits carry the
+// dialog's web and mail addresses are the same in every language, and so are
+// the navigator's glyphs; the purchases form's account edits carry the
 // hint "1" that marks an account edit.
 const std::set<std::pair<QString, QString>>& FromData() {
   static const std::set<std::pair<QString, QString>> exceptions = [] {
@@ -98,6 +99,11 @@ const std::set<std::pair<QString, QString>>& FromData() {
                                                {QStringLiteral("frmDefaultInfo"), QStringLiteral("cbxDateFormat")}};
     for (const char* address : {"lblSupportWeb", "lblSupportMail", "lblServicesMail", "lblProductsMail", "lblProductsWeb"})
       e.insert({QStringLiteral("ContactUs"), QLatin1String(address)});
+    // The navigator's glyphs are symbols, the same in every language (its
+    // hints come from the table).
+    for (const char* button : {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete", "nbEdit", "nbPost",
+                               "nbCancel", "nbRefresh"})
+      e.insert({QStringLiteral("vendmaint_frm"), QLatin1String(button)});
     for (int k = 1; k <= 11; ++k) {
       e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});
       e.insert({QStringLiteral("saleentry_frm"), QStringLiteral("Account%1").arg(k)});
