@@ -128,6 +128,20 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
               found);
   std::printf("%-7s statements per deletion check: engine %.1f, EXISTS %.1f\n", name,
               static_cast<double>(checkCount) / o.docs, static_cast<double>(queryCount) / o.docs);
+  // The lookups alone, as the engine makes them (cap, then caph when cap has
+  // none), against the two EXISTS.
+  double looked = 0;
+  qint64 lookCount = 0;
+  const qint64 before = db.StatementCount();
+  t.start();
+  for (int n = 0; n < o.docs; ++n) {
+    const QString code = SupplierOf(n, o);
+    if (!maint.cap.FindKey({code})) maint.caph.FindKey({code});
+  }
+  looked = Seconds(t);
+  lookCount = db.StatementCount() - before;
+  std::printf("%-7s %d lookups of the deletion check alone: %.3f s (%.3f ms each), ratio to two EXISTS %.2f, %.1f statements each\n",
+              name, o.docs, looked, looked * 1000 / o.docs, looked / queried, static_cast<double>(lookCount) / o.docs);
   std::fflush(stdout);
 }
 

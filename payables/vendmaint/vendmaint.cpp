@@ -176,6 +176,8 @@ void Tvendmaint_frm::ShowScreenValues() {
     presenting_ = true;
     ui->SpinEdit1->setValue(*copies);
     presenting_ = saved;
+    // A number outside 1 to 10 shows as the nearest; that is what a post stores.
+    if (ui->SpinEdit1->value() != *copies) Engine().SetScreenValue(kCopies, ui->SpinEdit1->value());
   }
 }
 

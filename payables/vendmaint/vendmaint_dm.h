@@ -18,6 +18,9 @@ class Tvendmaint_dm : public TModuleData {
   ~Tvendmaint_dm() override;
 
   TDataSource* supdatasource = new TDataSource(this);
+  TDateField* suptableSup_date_created = new TDateField(supdatasource, QStringLiteral("Sup_date_created"));
+  TDateField* suptableSup_date_last_purch = new TDateField(supdatasource, QStringLiteral("Sup_date_last_purch"));
+  TDateField* suptableSup_date_last_pmt = new TDateField(supdatasource, QStringLiteral("Sup_date_last_pmt"));
   Table* suptable = nullptr;
   Table* Table1 = nullptr;  // `sup`, for code searches
   Table* Table2 = nullptr;  // `ctrl`
