@@ -128,15 +128,23 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
               found);
   std::printf("%-7s statements per deletion check: engine %.1f, EXISTS %.1f\n", name,
               static_cast<double>(checkCount) / o.docs, static_cast<double>(queryCount) / o.docs);
-  // The lookups alone, as the engine makes them (cap, then caph when cap has
-  // none), against the two EXISTS.
+  // The lookups alone, as the engine makes them (one row of the supplier
+  // field at the key, in cap, then in caph when cap has none), against the
+  // two EXISTS.
   double looked = 0;
   qint64 lookCount = 0;
   const qint64 before = db.StatementCount();
+  const auto hasRows = [](Table& rows, const QString& code) {
+    bool found = false;
+    rows.VisitRows(TRowsFrom::AtOrAfter, {code}, 1,
+                   [&] { found = rows.FieldByName(QStringLiteral("Cap_supplier")).AsString() == code; },
+                   {QStringLiteral("Cap_supplier")});
+    return found;
+  };
   t.start();
   for (int n = 0; n < o.docs; ++n) {
     const QString code = SupplierOf(n, o);
-    if (!maint.cap.FindKey({code})) maint.caph.FindKey({code});
+    if (!hasRows(maint.cap, code)) hasRows(maint.caph, code);
   }
   looked = Seconds(t);
   lookCount = db.StatementCount() - before;
