@@ -5,18 +5,12 @@
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/retry_notice.h"
 
-namespace {
-
-// Whether the table, on its party index, holds a row of `code`: one row of
-// one field read at the key, so a party with many rows costs no more.
-bool HasRowsOf(Table& rows, const QString& code) {
+bool PartyHasRows(Table& rows, const QString& code) {
   const QString field = rows.IndexFieldNames().value(0);
   bool found = false;
   rows.VisitRows(TRowsFrom::AtOrAfter, {code}, 1, [&] { found = rows.FieldByName(field).AsString() == code; }, {field});
   return found;
 }
-
-}  // namespace
 
 TMaintEnabled MaintEnabledIn(TMaintState state) {
   switch (state) {
@@ -236,7 +230,7 @@ void TMaintEngine::BeforeDelete() {
     EditWithRetry(*table_, *wait);
     const QString code = Field(profile_.CodeField).AsString();
     for (Table* rows : profile_.RowsTables) {
-      if (!HasRowsOf(*rows, code)) continue;
+      if (!PartyHasRows(*rows, code)) continue;
       table_->Cancel();
       CommitOrRollback(false);
       Refuse(TMaintOutcome::Refusal(profile_.HasRowsLine, {}, {}));

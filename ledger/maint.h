@@ -105,6 +105,11 @@ struct TMaintProfile {
   QHash<QString, TMaintCheck> FieldExits;
 };
 
+// Whether `rows`, on its party index (the party field first), holds a row
+// of `code`: one row of one field read at the key, so a party with many rows
+// costs no more than one with a single row.
+bool PartyHasRows(Table& rows, const QString& code);
+
 // The wait of the engine's retry loops (the lock notice with Cancel in a
 // window; tests pass their own).
 using TMaintWaitFactory = std::function<std::unique_ptr<TRetryWait>()>;

@@ -134,17 +134,10 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   double looked = 0;
   qint64 lookCount = 0;
   const qint64 before = db.StatementCount();
-  const auto hasRows = [](Table& rows, const QString& code) {
-    bool found = false;
-    rows.VisitRows(TRowsFrom::AtOrAfter, {code}, 1,
-                   [&] { found = rows.FieldByName(QStringLiteral("Cap_supplier")).AsString() == code; },
-                   {QStringLiteral("Cap_supplier")});
-    return found;
-  };
   t.start();
   for (int n = 0; n < o.docs; ++n) {
     const QString code = SupplierOf(n, o);
-    if (!hasRows(maint.cap, code)) hasRows(maint.caph, code);
+    if (!PartyHasRows(maint.cap, code)) PartyHasRows(maint.caph, code);
   }
   looked = Seconds(t);
   lookCount = db.StatementCount() - before;
