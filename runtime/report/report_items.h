@@ -101,7 +101,7 @@ class TReportText : public TReportItem, public TCurrencyMaskTarget {
   QString DisplayText(const QVariant& value) const;
 
  private:
-  double fontSize_ = 10;
+  double fontSize_;  // the report's size when created
   bool bold_ = false, italic_ = false, underline_ = false;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   bool autoSize_ = true;
