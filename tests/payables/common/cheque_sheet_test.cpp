@@ -13,6 +13,8 @@
 #include "runtime/report/report_items.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
+#include "runtime/settings/currency.h"
+#include "runtime/settings/regional.h"
 #include "runtime/settings/settings_store.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -195,10 +197,10 @@ class ChequeSheetTest : public DbTest {
   }
 
   std::unique_ptr<Tchqprint_qrfrm1> MakeReport(QStringList fields = ChequeLayoutFieldNames(),
-                                               QStringList sources = ChequeLayoutSourceNames()) {
+                                               QStringList sources = ChequeLayoutSourceNames(), int bankSlot = 1) {
     TChequeSheetRun run;
     run.SessionNo = kSession;
-    run.Bank = TBankAccount{"Bank", 1000, 1};
+    run.Bank = TBankAccount{"Bank", 1000, bankSlot};
     run.FieldNames = std::move(fields);
     run.SourceNames = std::move(sources);
     run.NoChequesMessage = "No cheque to print";
@@ -325,6 +327,67 @@ TEST_P(ChequeSheetTest, ThePdfShowsTheChequeAndItsContinuation) {
   EXPECT_TRUE(two.contains("1002"));
   EXPECT_TRUE(two.contains("INV-2"));
   EXPECT_FALSE(two.contains("1234")) << two.toStdString();
+}
+
+// The bank entry's slot gives the first currency (an entry's position in
+// the list would give another when a slot is skipped); then the first
+// cheque's supplier's currency, when it is one of 0 to 4; then the report
+// currency of the control record's bank slot that holds the cheque's bank
+// account, which rebuilds the totals' mask.
+TEST_P(ChequeSheetTest, TheSheetTakesTheCurrencyOfTheBankThenOfTheSupplier) {
+  AddBankAccounts(*db_);  // slots 1 (1000), 3 (1020) and 4 (1030)
+  {
+    Table sup(*db_, "sup");
+    sup.Open();
+    sup.Append();
+    sup.FieldByName("Sup_code").SetAsString("ODD");
+    sup.FieldByName("Sup_currency").SetAsInteger(7);
+    sup.Post();
+  }
+  WriteLayout({11, 8.5, 3.5, 1, 1}, {0, 1, 1}, {{"19", "2", 0, 6, {}}});
+  const TFormatSettings savedFormat = FormatSettings();
+  const std::array<QString, 5> savedSymbols = CurrencySymbols;
+  CurrencySymbols = {"$", "US$", "€", "£", "¥"};
+  struct Case {
+    const char* name;
+    int bankSlot;
+    const char* supplier;
+    int account;
+    const char* currency;
+    const char* totalMask;  // empty: the design mask
+  };
+  const Case cases[] = {
+      {"bank of slot 3, second in the list", 3, "NONE", 0, "€", ""},
+      {"supplier in currency 2", 1, "EURO", 0, "€", ""},
+      {"supplier in currency 7", 4, "ODD", 0, "£", ""},
+      {"cheque on the bank of slot 3", 1, "NONE", 1020, "€", "###,###,##0.00€"},
+  };
+  QStringList fields = ChequeLayoutFieldNames(), sources = ChequeLayoutSourceNames();
+  fields << "Apchqd_montant";
+  sources << "Apchqd_table";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_->EmptyTable(SessionTableName("apchqh", kSession));
+    WriteSheets({{1, "1001", "Payee", Currency::Parse("10"), "Ten"}}, {});
+    {
+      Table h(*db_, SessionTableName("apchqh", kSession));
+      h.Open();
+      h.First();
+      h.Edit();
+      h.FieldByName("Apchqh_fou").SetAsString(QString::fromUtf8(c.supplier));
+      h.FieldByName("Apchqh_accnt2").SetAsInteger(c.account);
+      h.Post();
+    }
+    FormatSettings().CurrencyString = "?";
+    auto sheet = MakeReport(fields, sources, c.bankSlot);
+    ASSERT_TRUE(sheet->QuickRep1BeforePrint());
+    EXPECT_EQ(FormatSettings().CurrencyString, QString::fromUtf8(c.currency));
+    auto* total = sheet->Report().findChild<TReportSum*>("Total1");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->Mask(), *c.totalMask ? QString::fromUtf8(c.totalMask) : total->DesignMask());
+  }
+  FormatSettings() = savedFormat;
+  CurrencySymbols = savedSymbols;
 }
 
 }  // namespace
