@@ -139,3 +139,45 @@ qint64 Query::AsMoneyCount(const QString& name) const {
   return v.toLongLong();
 }
 
+namespace {
+
+bool IsWhole(TFieldType t) { return t == TFieldType::Short || t == TFieldType::Long || t == TFieldType::Autoinc; }
+
+bool IsText(TFieldType t) { return t == TFieldType::Text || t == TFieldType::Memo; }
+
+}  // namespace
+
+int CopyRowsByName(Database& db, const QString& from, const QString& to, const QString& condition,
+                   const QHash<QString, QVariant>& params) {
+  TDbCore& core = db.Core();
+  const auto source = core.LoadMeta(from);
+  const auto target = core.LoadMeta(to);
+  QStringList targets, values;
+  for (int i = 0; i < target->def.Fields.size(); ++i) {
+    const TFieldDef& field = target->def.Fields[i];
+    const int j = source->def.FieldIndex(field.Name);
+    if (field.Type == TFieldType::Autoinc || j < 0) continue;
+    const TFieldDef& given = source->def.Fields[j];
+    QString value = source->cols[j];
+    if (IsText(field.Type) && IsText(given.Type)) {
+      if (field.Type == TFieldType::Text && (given.Type == TFieldType::Memo || given.Size > field.Size))
+        value = QStringLiteral("substr(%1, 1, %2)").arg(value).arg(field.Size);
+    } else if (field.Type != given.Type &&
+               !(IsWhole(given.Type) && (IsWhole(field.Type) || field.Type == TFieldType::Number))) {
+      Refuse(kDbInvalidRequest, QStringLiteral("Field %1 of %2 (%3) cannot be copied into %4 of %5 (%6).")
+                                    .arg(given.Name, source->def.Name, FieldTypeName(given.Type), field.Name,
+                                         target->def.Name, FieldTypeName(field.Type)));
+    }
+    targets << target->cols[i];
+    values << value;
+  }
+  if (targets.isEmpty())
+    Refuse(kDbInvalidRequest, QStringLiteral("Tables %1 and %2 have no field in common.").arg(source->def.Name, target->def.Name));
+  Query q(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4%5")
+                  .arg(target->sqlName, targets.join(QLatin1Char(',')), values.join(QLatin1Char(',')), source->sqlName,
+                       condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+  for (auto it = params.cbegin(); it != params.cend(); ++it) q.SetParam(it.key(), it.value());
+  q.ExecSql();
+  return q.RowsAffected();
+}
+

@@ -498,3 +498,84 @@ TEST_P(TxnTest, AnEndedSessionsConnectionServesTheNextWithoutItsLocks) {
     EXPECT_EQ(DbConnectionsOpened() - opened, 1);
   }
 }
+
+// A batch lock keeps every record of the table still for other sessions
+// (Edit, Delete and a locked write meet a held record; the locked write
+// waits and then lands) while they read freely and the holder goes on
+// editing; the holder's own record lock outlives the batch lock.
+TEST_P(TxnTest, ABatchLockHoldsEveryRecordOfTheTableForItsHolder) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table mine(*db_, QStringLiteral("acct"));
+  mine.Open();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("A")}));
+  mine.Edit();
+  ASSERT_TRUE(db_->TryLockBatch(QStringLiteral("acct")));
+  EXPECT_FALSE(other->TryLockBatch(QStringLiteral("acct")));
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Delete()), kDbRecordLocked);
+  EXPECT_EQ(theirs.RecordCount(), 3);
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 200);
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(110);
+  mine.Post();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("C")}));
+  mine.Edit();
+  // A locked write of the other session waits for the batch lock, then
+  // writes.
+  TTestWait wait;
+  wait.onPause = [&](int) { db_->UnlockBatch(QStringLiteral("acct")); };
+  TLockedWrite write(*other, wait);
+  write.Run([&] { ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")})); write.Lock(theirs); },
+            [&] {
+              theirs.Edit();
+              theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(210);
+              theirs.Post();
+            });
+  EXPECT_GE(wait.pauses, 1);
+  // The batch lock is gone; the record in edit is still held.
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  mine.Cancel();
+  EXPECT_EQ(Contents(*other), (QStringList{QStringLiteral("A=110"), QStringLiteral("B=210"), QStringLiteral("C=300")}));
+  ASSERT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
+  other->UnlockBatch(QStringLiteral("acct"));
+}
+
+// Batch locks wait while another session holds a record (and are then
+// taken), give up everything on Cancel, and end with the local transaction
+// they were taken in.
+TEST_P(TxnTest, BatchLocksWaitForRecordsHeldElsewhereAndEndWithTheirTransaction) {
+  db_->CreateTable(TTableDef{QStringLiteral("other"), {{QStringLiteral("Code"), TFieldType::Text, 10, true}}, {QStringLiteral("Code")}, {}});
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  {
+    TTestWait cancel;
+    cancel.cancelAt = 2;
+    EXPECT_THROW(TBatchLocks(*db_, {QStringLiteral("other"), QStringLiteral("acct")}, cancel), EAbandon);
+    EXPECT_EQ(cancel.pauses, 2);
+    // Nothing of the abandoned attempt is held.
+    EXPECT_TRUE(other->TryLockBatch(QStringLiteral("other")));
+    other->UnlockBatch(QStringLiteral("other"));
+  }
+  TTestWait wait;
+  wait.onPause = [&](int) { theirs.Cancel(); };
+  {
+    TBatchLocks locks(*db_, {QStringLiteral("acct"), QStringLiteral("other")}, wait);
+    EXPECT_EQ(wait.pauses, 1);
+    EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+    EXPECT_FALSE(other->TryLockBatch(QStringLiteral("other")));
+  }
+  theirs.Edit();
+  theirs.Cancel();
+  db_->StartTransaction();
+  ASSERT_TRUE(db_->TryLockBatch(QStringLiteral("acct")));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  db_->Commit();
+  theirs.Edit();
+  theirs.Cancel();
+}
