@@ -579,3 +579,44 @@ TEST_P(TxnTest, BatchLocksWaitForRecordsHeldElsewhereAndEndWithTheirTransaction)
   theirs.Edit();
   theirs.Cancel();
 }
+
+// A set-based copy pairs fields by name: text cut to the target's width,
+// the source's autoincrement into a plain number, a field the source lacks
+// left blank, the target's own autoincrement numbered by the table; only
+// the rows the condition selects; a pair of other kinds is refused with
+// nothing written.
+TEST_P(TxnTest, RowsCopiedByFieldNameTakeTheTargetsShapes) {
+  db_->CreateTable(TTableDef{QStringLiteral("hist"),
+                             {{QStringLiteral("Id"), TFieldType::Autoinc},
+                              {QStringLiteral("Balance"), TFieldType::Money},
+                              {QStringLiteral("Code"), TFieldType::Text, 1},
+                              {QStringLiteral("Seq"), TFieldType::Long},
+                              {QStringLiteral("Note"), TFieldType::Text, 4}},
+                             {QStringLiteral("Id")},
+                             {}});
+  db_->CreateTable(TTableDef{QStringLiteral("wrong"), {{QStringLiteral("Balance"), TFieldType::Date}}, {}, {}});
+  Table acct(*db_, QStringLiteral("acct"));
+  acct.Open();
+  Add(acct, QStringLiteral("DDD"), 400);
+  EXPECT_EQ(CopyRowsByName(*db_, QStringLiteral("acct"), QStringLiteral("hist"), QStringLiteral("balance >= :least"),
+                           {{QStringLiteral("least"), db_->Dialect().MoneyValue(200)}}),
+            3);
+  Table hist(*db_, QStringLiteral("hist"));
+  hist.Open();
+  QStringList rows;
+  QList<qint64> ids;
+  for (hist.First(); !hist.Eof(); hist.Next()) {
+    ids << hist.FieldByName(QStringLiteral("Id")).AsInteger();
+    rows << QStringList{hist.FieldByName(QStringLiteral("Code")).AsString(),
+                        QString::number(hist.FieldByName(QStringLiteral("Balance")).AsMoneyCount()),
+                        hist.FieldByName(QStringLiteral("Seq")).AsString(), hist.FieldByName(QStringLiteral("Note")).AsString()}
+                .join(QLatin1Char('/'));
+  }
+  rows.sort();
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("B/200/2/"), QStringLiteral("C/300/3/"), QStringLiteral("D/400/4/")}));
+  EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(CopyRowsByName(*db_, QStringLiteral("acct"), QStringLiteral("wrong"), QString())), kDbInvalidRequest);
+  Query count(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM wrong"));
+  count.Open();
+  EXPECT_EQ(count.AsInteger(QStringLiteral("n")), 0);
+}
