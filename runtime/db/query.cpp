@@ -181,3 +181,31 @@ int CopyRowsByName(Database& db, const QString& from, const QString& to, const Q
   return q.RowsAffected();
 }
 
+TRowIdSet::TRowIdSet(Database& db, const QString& table, const QString& condition, const QHash<QString, QVariant>& params)
+    : db_(db) {
+  static int sets = 0;
+  TDbCore& core = db.Core();
+  const auto meta = core.LoadMeta(table);
+  name_ = QStringLiteral("hb_ids_%1").arg(++sets);
+  // Not prepared (a kept statement of DDL cannot be on PostgreSQL).
+  core.ExecDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (id bigint PRIMARY KEY)").arg(name_));
+  try {
+    Query fill(db, QStringLiteral("INSERT INTO %1 (id) SELECT %2 FROM %3%4")
+                       .arg(name_, meta->rowidCol, meta->sqlName,
+                            condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+    for (auto it = params.cbegin(); it != params.cend(); ++it) fill.SetParam(it.key(), it.value());
+    fill.ExecSql();
+    count_ = fill.RowsAffected();
+  } catch (...) {
+    QSqlQuery(core.db).exec(QStringLiteral("DROP TABLE %1").arg(name_));
+    throw;
+  }
+  condition_ = QStringLiteral("%1 IN (SELECT id FROM %2)").arg(meta->rowidCol, name_);
+}
+
+TRowIdSet::~TRowIdSet() {
+  TDbCore& core = db_.Core();
+  if (!QSqlQuery(core.db).exec(QStringLiteral("DROP TABLE %1").arg(name_)))
+    qWarning("The temporary table %s was not dropped; it goes with the connection.", qPrintable(name_));
+}
+

@@ -620,3 +620,23 @@ TEST_P(TxnTest, RowsCopiedByFieldNameTakeTheTargetsShapes) {
   count.Open();
   EXPECT_EQ(count.AsInteger(QStringLiteral("n")), 0);
 }
+
+// A row id set keeps the rows chosen when it was taken: a record that
+// matches later is not in it, and statements act on exactly its records.
+TEST_P(TxnTest, ARowIdSetKeepsTheRowsChosenWhenItWasTaken) {
+  Table acct(*db_, QStringLiteral("acct"));
+  acct.Open();
+  {
+    const TRowIdSet chosen(*db_, QStringLiteral("acct"), QStringLiteral("balance >= :least"),
+                           {{QStringLiteral("least"), db_->Dialect().MoneyValue(200)}});
+    EXPECT_EQ(chosen.Count(), 2);
+    Add(acct, QStringLiteral("D"), 400);
+    TAtomicWrite write(*db_);
+    Query remove(*db_, QStringLiteral("DELETE FROM acct WHERE ") + chosen.Condition());
+    remove.ExecSql();
+    EXPECT_EQ(remove.RowsAffected(), 2);
+    write.Commit();
+  }
+  EXPECT_EQ(Contents(*db_), (QStringList{QStringLiteral("A=100"), QStringLiteral("D=400")}));
+  EXPECT_EQ(TRowIdSet(*db_, QStringLiteral("acct"), QString()).Count(), 2);
+}
