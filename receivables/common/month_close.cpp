@@ -52,17 +52,16 @@ TMonthCloseResult TMonthClose::Run(const QDate& endOfMonth, TRetryWait& wait, co
   QHash<QString, QVariant> params{{QStringLiteral("cent"), db_.Dialect().MoneyValue(100)},
                                   {QStringLiteral("minus_cent"), db_.Dialect().MoneyValue(-100)}};
   if (dated) params.insert(QStringLiteral("end_date"), endOfMonth);
-  const auto bind = [&](Query& q) {
-    for (auto it = params.cbegin(); it != params.cend(); ++it) q.SetParam(it.key(), it.value());
-  };
+  // The rows to purge, chosen once and kept by the session: the write
+  // below then only copies and deletes them.
+  const TRowIdSet purge(db_, QStringLiteral("car"), condition, params);
+  result.PurgedRows = purge.Count();
   {
-    Query plan(db_, QStringLiteral("SELECT COUNT(*) AS n_invoices, COALESCE(SUM(n), 0) AS n_rows FROM "
-                                   "(SELECT COUNT(*) AS n FROM car WHERE %1 GROUP BY car_client, car_invoice) invoices")
-                        .arg(condition));
-    bind(plan);
-    plan.Open();
-    result.PurgedRows = static_cast<int>(plan.AsInteger(QStringLiteral("n_rows")));
-    result.PurgedInvoices = static_cast<int>(plan.AsInteger(QStringLiteral("n_invoices")));
+    Query invoices(db_, QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT car_client, car_invoice FROM car WHERE %1) "
+                                       "invoices")
+                            .arg(purge.Condition()));
+    invoices.Open();
+    result.PurgedInvoices = static_cast<int>(invoices.AsInteger(QStringLiteral("n")));
   }
   step(1);
 
@@ -75,15 +74,14 @@ TMonthCloseResult TMonthClose::Run(const QDate& endOfMonth, TRetryWait& wait, co
   {
     TAtomicWrite write(db_);
     if (result.History) {
-      const int copied = CopyRowsByName(db_, QStringLiteral("car"), QStringLiteral("carh"), condition, params);
+      const int copied = CopyRowsByName(db_, QStringLiteral("car"), QStringLiteral("carh"), purge.Condition());
       if (copied != result.PurgedRows)
         throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The history copy does not match the purge plan."));
     }
     hook(1);
-    Query purge(db_, QStringLiteral("DELETE FROM car WHERE ") + condition);
-    bind(purge);
-    purge.ExecSql();
-    if (purge.RowsAffected() != result.PurgedRows)
+    Query remove(db_, QStringLiteral("DELETE FROM car WHERE ") + purge.Condition());
+    remove.ExecSql();
+    if (remove.RowsAffected() != result.PurgedRows)
       throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The purge does not match its plan."));
     hook(2);
     for (const char* sql : {"UPDATE cli SET cli_sales_mth = :zero", "UPDATE slsm SET slsm_vente_mois = :zero"}) {
