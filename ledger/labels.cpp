@@ -1,0 +1,14 @@
+#include "ledger/labels.h"
+
+bool TerritoryPattern(const QString& pattern, const QString& territory) {
+  if (pattern.isEmpty()) return true;
+  for (qsizetype p = 0; p < 3; ++p) {
+    // Past the pattern's end, the pattern says "the end": the territory
+    // must end here too (and so at every later position).
+    if (p >= pattern.size()) return territory.size() <= p;
+    const QChar c = pattern.at(p);
+    if (c == QLatin1Char(' ') || c == QLatin1Char('?')) continue;
+    if (p >= territory.size() || territory.at(p) != c) return false;
+  }
+  return true;
+}
