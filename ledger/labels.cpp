@@ -12,3 +12,18 @@ bool TerritoryPattern(const QString& pattern, const QString& territory) {
   }
   return true;
 }
+
+void AppendTerritoryConditions(const QString& pattern, const QString& field, QStringList& conditions,
+                               QVariantList& params) {
+  if (pattern.isEmpty()) return;
+  for (qsizetype p = 0; p < 3; ++p) {
+    if (p >= pattern.size()) {
+      conditions << QStringLiteral("length(%1) <= %2").arg(field).arg(p);
+      return;
+    }
+    const QChar c = pattern.at(p);
+    if (c == QLatin1Char(' ') || c == QLatin1Char('?')) continue;
+    conditions << QStringLiteral("substr(%1, %2, 1) = ?").arg(field).arg(p + 1);
+    params << QString(c);
+  }
+}

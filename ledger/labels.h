@@ -3,6 +3,8 @@
 // suppliers or clients: the territory pattern.
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 // Whether `territory` fits `pattern`. Positions 1 to 3 of the pattern are
 // tested, case-sensitively; a blank or "?" there matches any character, and
@@ -13,3 +15,12 @@
 // "A??" any territory starting with "A". An empty pattern keeps every
 // territory.
 bool TerritoryPattern(const QString& pattern, const QString& territory);
+
+// The same rule as conditions on the text field `field` of a statement,
+// each with its values bound as "?" (appended to `conditions` and
+// `params`), so that a selection can leave the rows the pattern refuses
+// to the database: a character of the pattern is a compared character of
+// the field (substr), and the pattern's end a bound on its length. An empty
+// pattern adds none.
+void AppendTerritoryConditions(const QString& pattern, const QString& field, QStringList& conditions,
+                               QVariantList& params);

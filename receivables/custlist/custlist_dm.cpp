@@ -17,6 +17,9 @@ void SelectClients(Table& cli, const TClientListSelection& selection, TClientLis
   bound("Cli_code <= ?", selection.ToClient);
   bound("Cli_salesrep >= ?", selection.FromSalesrep);
   bound("Cli_salesrep <= ?", selection.ToSalesrep);
+  // The territory pattern narrows the statement too; the report's record
+  // filter still tests it on every row returned.
+  AppendTerritoryConditions(selection.Territory, QStringLiteral("Cli_terr"), conditions, params);
 
   cli.SetTableName(QStringLiteral("cli"));
   cli.SetKeysetOnly(true);  // nothing is read before the report's first row

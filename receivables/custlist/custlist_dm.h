@@ -25,9 +25,10 @@ struct TClientListSelection {
 // in `order` and opens it, reading nothing yet: the code and representative
 // ranges are bound conditions of the one statement that reads it, compared
 // in byte order, on the index of the order (the primary key, or
-// "BySalesrep" with ties in code order). The territory pattern is not
-// among them: it is tested on the rows that statement returns
-// (KeepsTerritory).
+// "BySalesrep" with ties in code order). The territory pattern is tested
+// on the rows that statement returns (KeepsTerritory); the statement also
+// carries it as conditions (AppendTerritoryConditions), so that the rows it
+// refuses are not read.
 void SelectClients(Table& cli, const TClientListSelection& selection, TClientListOrder order);
 
 // Whether a client of that territory is printed.

@@ -18,8 +18,12 @@ extern Tcustlist_qrfrm_2* custlist_qrfrm_2;
 
 namespace {
 
-// The Enter key also stops on the radio groups' buttons.
-bool IsEditTypeOrRadio(const QWidget* w) { return IsEditTypeControl(w) || qobject_cast<const QRadioButton*>(w); }
+// The Enter key also stops on the radio groups: on the checked button of
+// each, as on one control.
+bool IsEditTypeOrRadio(const QWidget* w) {
+  const auto* radio = qobject_cast<const QRadioButton*>(w);
+  return IsEditTypeControl(w) || (radio && radio->isChecked());
+}
 
 TMainFormConfig ListConfig() {
   TMainFormConfig c;

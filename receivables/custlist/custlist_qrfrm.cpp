@@ -97,7 +97,11 @@ void TClientListReport::SetHeader(const QString& companyName, const QString& use
 
 void TClientListReport::Run(Database& db, const TClientListSelection& selection, TClientListOrder order,
                             const std::function<void(TReport&)>& action) {
+  // The cursor reads what the report prints and the filter tests.
+  QStringList fields{QStringLiteral("Cli_terr")};
+  for (const TReportField* f : QuickRep1->findChildren<TReportField*>()) fields << f->Field();
   Table query(db);
+  query.SetFieldsRead(fields);
   SelectClients(query, selection, followsOrder_ ? order : TClientListOrder::Clients);
   TTableDataSource table(query);
   rows_.SetSource(&table);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 
 #include "ledger/labels.h"
@@ -145,6 +147,36 @@ TEST_P(ClientListTest, SelectionAndOrderOfBothLists) {
   for (const TCase& c : cases) {
     EXPECT_EQ(Codes(detailed, c.selection, c.order), c.detailed) << c.what;
     EXPECT_EQ(Codes(summary, c.selection, c.order), c.summary) << c.what;
+  }
+}
+
+// The statement's territory conditions keep what the pattern keeps, on
+// both backends.
+TEST_P(ClientListTest, TerritoryConditionsKeepWhatThePatternKeeps) {
+  const QStringList territories = {"", "A", "AB", "ABC", "ABD", "AXC", "BBC", "abc", "XB", "XBZZ", "ABCX", "É?B"};
+  {
+    Table cli(*db_, QStringLiteral("cli"));
+    cli.Open();
+    for (int i = 0; i < territories.size(); ++i) {
+      cli.Append();
+      cli.FieldByName(QStringLiteral("Cli_code")).SetAsString(QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')));
+      cli.FieldByName(QStringLiteral("Cli_terr")).SetAsString(territories[i]);
+      cli.Post();
+    }
+  }
+  for (const char* pattern : {"A?C", "?B ", "AB", "AB?", "A", "", "ABCD", "  ", "?", "É", "a"}) {
+    const QString p = QString::fromUtf8(pattern);
+    QStringList conditions{QStringLiteral("Cli_code >= ?"), QStringLiteral("Cli_code <= ?")};
+    QVariantList params{QStringLiteral("T00"), QStringLiteral("T99")};
+    AppendTerritoryConditions(p, QStringLiteral("Cli_terr"), conditions, params);
+    Table cli(*db_, QStringLiteral("cli"));
+    cli.Open();
+    cli.SetFilter(conditions.join(QStringLiteral(" AND ")), params);
+    QStringList bySql, byRule;
+    for (cli.First(); !cli.Eof(); cli.Next()) bySql << cli.FieldByName(QStringLiteral("Cli_terr")).AsString();
+    for (const QString& t : territories)
+      if (TerritoryPattern(p, t)) byRule << t;
+    EXPECT_EQ(bySql, byRule) << '"' << pattern << '"';
   }
 }
 
@@ -305,8 +337,15 @@ TEST_F(ClientListModuleTest, PrintsTheChosenListWhereTheSetUpStepSays) {
   const QString unwritable = dir_.filePath(QStringLiteral("no/such/folder/list.pdf"));
   bool enabledAfter[3] = {false, false, false};
   QString focus;
+  QStringList enterStops;
   LaunchModule(QStringLiteral("custlist"), link_, [&](TModuleMainForm* f) {
     focus = FocusedName();
+    // Enter stops on the edits and on each radio group's checked button.
+    f->findChild<QWidget*>(QStringLiteral("Terr"))->setFocus();
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      enterStops << FocusedName();
+    }
     f->findChild<QRadioButton*>(QStringLiteral("OrderSalesrep"))->setChecked(true);
     f->findChild<QRadioButton*>(QStringLiteral("Summary"))->setChecked(true);
     auto* exit = f->findChild<QPushButton*>(QStringLiteral("Exit_btn"));
@@ -321,6 +360,7 @@ TEST_F(ClientListModuleTest, PrintsTheChosenListWhereTheSetUpStepSays) {
     enabledAfter[2] = exit->isEnabled();
   });
   EXPECT_EQ(focus, QStringLiteral("FromClient"));
+  EXPECT_EQ(enterStops, (QStringList{"Detailed", "OrderClients", "FromClient"}));
   EXPECT_EQ(setups_, 3);
   EXPECT_TRUE(enabledAfter[0] && enabledAfter[1] && enabledAfter[2]);
   EXPECT_EQ(shown_.size(), 1) << shown_.join(QLatin1Char('|')).toStdString();
