@@ -170,7 +170,8 @@ void TModuleMainForm::FormActivate() {
   // 2. A module run without the desktop.
   if (config_.companyFallback) ApplyCompanyFallback(LinkSection);
   // 3, 4. Status bar and help folder.
-  if (auto* bar = findChild<TStatusBar*>()) FillStatusBar(bar, LinkSection);
+  if (auto* bar = findChild<TStatusBar*>())
+    if (!config_.statusBarWhenEmpty || bar->PanelText(0).isEmpty()) FillStatusBar(bar, LinkSection);
   helpFolder_ = ::HelpFolder(LinkSection);
   // 5, 6. The module's database and tables.
   const QString folder = ModuleDatabaseFolder(LinkSection, config_.companyFolder);

@@ -54,6 +54,9 @@ struct TMainFormConfig {
   bool companyFallback = true;  // an empty company code takes the fallback company
   bool companyFolder = true;    // false: the database is the data folder itself
   bool speedButtons = false;    // EnableButtons also sets the tool buttons
+  // The first activation fills the status bar only while its first panel is
+  // empty.
+  bool statusBarWhenEmpty = false;
   bool reinstallHandlerAfterQuickLink = true;
   QString exitButton = QStringLiteral("Exit_btn");
   QString helpButton = QStringLiteral("Help_btn");

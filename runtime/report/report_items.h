@@ -113,6 +113,9 @@ class TReportText : public TReportItem, public TCurrencyMaskTarget {
 // A fixed text.
 class TReportLabel : public TReportText {
   Q_OBJECT
+  // The caption, by this name, so that the language tables translate it as
+  // they do a form's labels (TranslateFormFrom).
+  Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
 
  public:
   TReportLabel(TReportBand* band, const QString& name, const QString& caption = {});

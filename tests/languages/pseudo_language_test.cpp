@@ -28,6 +28,7 @@
 #include "ui_buyentry_frm.h"
 #include "ui_comp_passwd_frm.h"
 #include "ui_contact_us.h"
+#include "ui_custlist_frm.h"
 #include "ui_default_info.h"
 #include "ui_error_form.h"
 #include "ui_export_dialog.h"
@@ -67,6 +68,7 @@ const std::vector<TFormCase>& Forms() {
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
+      {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
