@@ -27,6 +27,7 @@
 #include "ui_about_box.h"
 #include "ui_buyentry_frm.h"
 #include "ui_comp_passwd_frm.h"
+#include "ui_chqduelist_frm.h"
 #include "ui_contact_us.h"
 #include "ui_default_info.h"
 #include "ui_error_form.h"
@@ -64,6 +65,7 @@ const std::vector<TFormCase>& Forms() {
   static const std::vector<TFormCase> forms = {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
