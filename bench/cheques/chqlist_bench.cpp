@@ -117,14 +117,22 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   request.Bank.Slot = 1;
   double builder = 1e9, raw = 1e9;
   qint64 statements = 0;
+  QString stepTimes;
   TTotals built, baseline;
   for (int r = 0; r < o.repeat; ++r) {
     TTestWait wait(2);
     QElapsedTimer t;
     const qint64 before = db.StatementCount();
+    TChequeListBuilder list(db);
+    QStringList steps;
+    list.StepHook = [&](TChequeListStep) { steps << QString::number(Seconds(t), 'f', 3); };
     t.start();
-    TChequeListBuilder(db).Create_cheque_list(request, wait);
-    builder = std::min(builder, Seconds(t));
+    list.Create_cheque_list(request, wait);
+    const double took = Seconds(t);
+    if (took < builder) {
+      builder = took;
+      stepTimes = steps.join(QStringLiteral(", "));
+    }
     statements = db.StatementCount() - before;
     t.start();
     baseline = Baseline(db);
@@ -137,6 +145,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
               "ratio %.2f; figures %s\n",
               name, kBank, built.cheques, static_cast<long long>(lines.AsInteger(QStringLiteral("n"))), builder,
               static_cast<long long>(statements), raw, builder / raw, built == baseline ? "agree" : "DIFFER");
+  std::printf("%-7s builder steps done at (s): emptied, lines, cheques, negatives removed: %s\n", name,
+              qPrintable(stepTimes));
   std::fflush(stdout);
 }
 

@@ -2,6 +2,12 @@
 // The list of cheques to be issued: the data module and the builder of the
 // pending cheque list (`apchqh`, `apchqd`), without widgets.
 //
+// The builder works on sets, in SQL, not row by row: one statement writes
+// every line (Add_cheque_line: one per invoice of a selected supplier whose
+// rows due up to the date do not add up to 0), numbered by supplier; the
+// cheques (Add_cheque_header) are then written from their lines' sums and
+// their suppliers, with the amount in words.
+//
 // For every supplier that passes the supplier filter and is paid from the
 // chosen bank account, the builder gathers the supplier's open `cap` rows due
 // up to a date, one line per invoice, takes the early-payment discount of the
@@ -47,44 +53,11 @@ class EChequeListRefused : public Exception {
   TChequeListCheck Check;
 };
 
-// The discount window: both bounds included; a blank due date is outside.
-bool InDiscountWindow(const TChequeListRequest& request, const QDate& due);
-
-// The open line of a cheque: the invoice it pays and its running amounts
-// A (slot 1, the invoice total), B (slot 2, the bank) and C (slot 3, the
-// discount, 0 or negative).
-struct TChequeLine {
-  QString Invoice;
-  QDate Date;     // `Cap_date` of the invoice's first row
-  QDate DueDate;  // `Cap_du_date` of the invoice's first row
-  Currency A, B, C;
-  Currency Discount;  // `Apchqd_esc`, set when the line closes
-  Currency Payment() const { return A - Discount; }
-};
-
-// A cheque being built: the supplier's part of the header and the slots.
-struct TChequeDraft {
-  QString Supplier, Name, Adr1, Adr2, City, PostalCode, Prov, Country;
-  int SupCurrency = 0;
-  double PmtDiscount = 0;  // `Sup_pmt_discount`, a percentage
-  int BankAccount = 0;
-  Currency Dist1, Dist2, Dist3;
-  Currency Amount() const { return Dist1 + Dist3; }
-  std::vector<TChequeLine> Lines;
-};
-
-// The cheque of a supplier before its first line (Add_cheque_header).
-TChequeDraft Add_cheque_header(const QString& supplier, int supCurrency, double pmtDiscount, int bankAccount);
-// Starts a line for an invoice (Add_cheque_line) and adds its rows.
-void Add_cheque_line(TChequeDraft& cheque, const QString& invoice, const QDate& date, const QDate& due);
-void AddChequeRow(TChequeDraft& cheque, const TChequeListRequest& request, Currency amount);
-// Closes the open line: a line whose total is 0 is dropped; one without a
-// discount account, or whose discount total is not below 0, takes no
-// discount; the line's amounts go to the cheque's slots.
-void CloseChequeLine(TChequeDraft& cheque, bool discountAccountExists);
-
 // Steps of a build, for tests that fail one on purpose.
-enum class TChequeListStep { Emptied, ChequesWritten, RecurringCopied, NegativesRemoved };
+enum class TChequeListStep { Emptied, LinesWritten, ChequesWritten, RecurringCopied, NegativesRemoved };
+
+// What every cheque of a build takes from the control record.
+struct TChequeSettings;
 
 class TChequeListBuilder {
  public:
@@ -103,6 +76,9 @@ class TChequeListBuilder {
 
  private:
   void Fill(const TChequeListRequest& request);
+  void Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists);
+  int Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings);
+  void CopyRecurringCheques(const TChequeListRequest& request, int written);
   void Delete_negative_cheques();
   void Step(TChequeListStep step) {
     if (StepHook) StepHook(step);

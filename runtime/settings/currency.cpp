@@ -425,18 +425,6 @@ Currency RoundCents(double x) {
   return Currency::FromCount(*count);
 }
 
-Currency PercentOf(Currency amount, double percent) {
-  const auto rate = DecimalRate(percent);
-  if (!rate) throw OutOfRange();
-  // amount × num / (den × 100), in cents: divided by den × 100 × 100 units.
-  const auto product = Product(amount.Count(), rate->num);
-  const auto divisor = Product(rate->den, Currency::kScale);
-  if (!product || !divisor) throw OutOfRange();
-  const auto cents = Product(DivideHalfAway(*product, *divisor), Currency::kScale / 100);
-  if (!cents) throw OutOfRange();
-  return Currency::FromCount(NarrowOrThrow(*cents));
-}
-
 Currency ConvertAmount(int target, int source, Currency amount) {
   const auto count = Convert(target, source, amount, Currency::kScale / 100, TRounding::HalfAway);
   return count ? Currency::FromCount(*count) : Currency{};

@@ -136,12 +136,6 @@ void SetReportCurrency(QObject* report, int selection);
 
 // Rounds to cents, halves away from zero: 1.0050 gives 1.01, -2.3450 -2.35.
 Currency RoundCents(Currency value);
-// `percent` per cent of `amount`, rounded to cents, halves away from zero,
-// computed exactly on the decimal the percentage was written as (the
-// shortest text that reads back as the double): 2 % of 1,000.25 gives 20.01.
-// A percentage that is not finite or a result out of range raises an
-// Exception.
-Currency PercentOf(Currency amount, double percent);
 // Rounds to cents, halves away from zero, the decimal value that x stands
 // for (the shortest decimal text that reads back as x): 1.005 gives 1.01,
 // -0.005 gives -0.01, 0.004999 gives 0.00. A value out of range or not

@@ -115,16 +115,36 @@ TEST_P(ChequeListTest, TheWorkedExampleGivesItsLineAndSlotsExactly) {
   EXPECT_EQ(list[1].Amount, C("300"));
 }
 
-// The discount is the exact product of the amount and the percentage,
-// rounded to cents once per row.
-TEST_P(ChequeListTest, TheDiscountIsTheRoundedExactProduct) {
-  AddChequeSupplier(*db_, QStringLiteral("ACME"), 1000, 2);
-  AddCapRow(*db_, QStringLiteral("ACME"), QStringLiteral("100"), QString(), C("1000.25"), QDate(2024, 3, 15));
-  Build(SampleRequest());
-  const auto list = ReadChequeList(*db_);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].Lines[0].Discount, C("20.01"));
-  EXPECT_EQ(list[0].Amount, C("980.24"));
+// The discount of a row is the exact product of its amount and the
+// percentage, rounded to cents (halves away from zero) once per row.
+TEST_P(ChequeListTest, TheDiscountIsTheRoundedExactProductOfEachRow) {
+  struct Case {
+    std::vector<const char*> rows;  // one invoice
+    double percent;
+    const char* discount;
+  };
+  const Case cases[] = {
+      {{"1000.25"}, 2, "20.01"},           // 20.005
+      {{"1000.25", "-0.25"}, 2, "20"},     // 20.005 and -0.005: each row rounded
+      {{"7.05"}, 0.7, "0.05"},             // 0.04935
+      {{"1.15"}, 10, "0.12"},              // 0.115: 0.1 × 1.15 is below a half as a double
+      {{"0.49"}, 1, "0"},
+      {{"333.33"}, 1.5, "5"},              // 4.99995
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows[0]);
+    Query(*db_, QStringLiteral("DELETE FROM sup")).ExecSql();
+    Query(*db_, QStringLiteral("DELETE FROM cap")).ExecSql();
+    AddChequeSupplier(*db_, QStringLiteral("ACME"), 1000, c.percent);
+    char ref = 'A';
+    for (const char* amount : c.rows)
+      AddCapRow(*db_, QStringLiteral("ACME"), QStringLiteral("100"), QString(QLatin1Char(ref++)), C(amount), QDate(2024, 3, 15));
+    Build(SampleRequest());
+    const auto list = ReadChequeList(*db_);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Lines[0].Discount, C(c.discount));
+    ExpectBalanced(list[0]);
+  }
 }
 
 struct TInvariantCase {
@@ -357,7 +377,8 @@ TEST_P(ChequeListTest, AFailedBuildLeavesTheOldListWhole) {
     EXPECT_EQ(Suppliers(ReadChequeList(*db_)), QStringList{QStringLiteral("ACME")});
   }
 
-  for (TChequeListStep failAt : {TChequeListStep::Emptied, TChequeListStep::ChequesWritten, TChequeListStep::NegativesRemoved}) {
+  for (TChequeListStep failAt : {TChequeListStep::Emptied, TChequeListStep::LinesWritten, TChequeListStep::ChequesWritten,
+                                 TChequeListStep::NegativesRemoved}) {
     TTestWait wait;
     TChequeListBuilder builder(*db_);
     builder.StepHook = [&](TChequeListStep step) {

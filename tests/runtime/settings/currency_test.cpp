@@ -238,22 +238,6 @@ TEST(RoundCents, HalvesOfTheDecimalValueRoundAwayFromZero) {
   EXPECT_EQ(RoundCents(Count(kMin)), Count(kMin + 8));
 }
 
-// A percentage of an amount, exact on the percentage as written, rounded to
-// cents once: products that a double would put just below a half.
-TEST(PercentOf, TheExactProductIsRoundedHalfAwayFromZero) {
-  const std::tuple<const char*, double, const char*> cases[] = {
-      {"1000.25", 2, "20.01"},  {"-1000.25", 2, "-20.01"}, {"0.5", 1, "0.01"},    {"0.49", 1, "0"},
-      {"100", 0.1, "0.1"},      {"1.15", 10, "0.12"},      {"333.33", 1.5, "5"},  {"12345.6789", 0, "0"},
-      {"-200", 2, "-4"},        {"7.05", 0.7, "0.05"},
-  };
-  for (const auto& [amount, percent, expected] : cases) {
-    SCOPED_TRACE(amount);
-    EXPECT_EQ(PercentOf(C(amount), percent), C(expected));
-  }
-  EXPECT_THROW(PercentOf(C("1"), std::nan("")), Exception);
-  EXPECT_THROW(PercentOf(Count(kMax), 1e6), Exception);
-}
-
 TEST_F(CurrencyTest, ConversionsFollowTheRatesAndGiveZeroOnErrors) {
   SetRates(1.0, 1.25, 0.7, 1.5, 0.0);
   struct Case {
