@@ -392,8 +392,9 @@ TEST_P(ChequeListTest, AFailedBuildLeavesTheOldListWhole) {
   }
 }
 
-// Two stations build at once, each with its own printing date: the list is
-// one of the two builds, whole and numbered from 1.
+// Two stations build at once over an old list, each with its own printing
+// date and staying inside its write a while: the list is one of the two
+// builds, whole and numbered from 1.
 TEST_P(ChequeListTest, TwoStationsBuildingAtOnceLeaveOneWholeList) {
   constexpr int kSuppliers = 40;
   for (int s = 0; s < kSuppliers; ++s) {
@@ -402,6 +403,7 @@ TEST_P(ChequeListTest, TwoStationsBuildingAtOnceLeaveOneWholeList) {
     for (int i = 0; i < 3; ++i)
       AddCapRow(*db_, code, QStringLiteral("I%1").arg(i), QString(), C("100") * (s + i + 1), QDate(2024, 3, 5));
   }
+  Build(SampleRequest());
   const QString backend = GetParam() == TDbBackend::SQLite ? QStringLiteral("sqlite") : QStringLiteral("pg");
   TTestStations stations;
   std::vector<QProcess*> peers;
@@ -409,6 +411,7 @@ TEST_P(ChequeListTest, TwoStationsBuildingAtOnceLeaveOneWholeList) {
     peers.push_back(stations.Start(QStringLiteral("chqduelist_test_peer"), {backend, dir_.path(), QString::fromLatin1(day)}));
   for (QProcess* p : peers) ASSERT_TRUE(TTestStations::WaitForLine(p, "ready"));
   for (QProcess* p : peers) p->write("go\n");
+  for (QProcess* p : peers) ASSERT_TRUE(p->waitForBytesWritten(30000));
   for (QProcess* p : peers) ASSERT_TRUE(TTestStations::WaitForLine(p, "built 40"));
 
   const auto list = ReadChequeList(*db_);

@@ -3,9 +3,11 @@
 //   chqduelist_test_peer sqlite|pg FOLDER DAY
 //       prints "ready", and once a line arrives builds the list of bank
 //       account 1000 with the printing date 2024-03-DAY (due up to
-//       2024-03-31), then prints "built N" (N the cheques on the list).
+//       2024-03-31), staying 300 ms inside its write once the lines are
+//       written, then prints "built N" (N the cheques on the list).
 
 #include <QApplication>
+#include <QThread>
 #include <cstdio>
 
 #include "payables/chqduelist/chqduelist_dm.h"
@@ -30,7 +32,11 @@ int main(int argc, char** argv) {
     char line[16];
     if (!std::fgets(line, sizeof line, stdin)) return 1;
     TTestWait wait(5);
-    const int cheques = TChequeListBuilder(db).Create_cheque_list(request, wait);
+    TChequeListBuilder builder(db);
+    builder.StepHook = [](TChequeListStep step) {
+      if (step == TChequeListStep::LinesWritten) QThread::msleep(300);
+    };
+    const int cheques = builder.Create_cheque_list(request, wait);
     std::printf("built %d\n", cheques);
     std::fflush(stdout);
     return 0;
