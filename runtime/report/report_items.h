@@ -110,11 +110,10 @@ class TReportText : public TReportItem, public TCurrencyMaskTarget {
   std::optional<QFontMetricsF> metrics_;
 };
 
-// A fixed text.
+// A fixed text. Its caption is a property, so that a report's labels are
+// translated from the language table by name, as a form's are.
 class TReportLabel : public TReportText {
   Q_OBJECT
-  // The caption, by this name, so that the language tables translate it as
-  // they do a form's labels (TranslateFormFrom).
   Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
 
  public:

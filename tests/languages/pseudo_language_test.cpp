@@ -27,6 +27,7 @@
 #include "ui_about_box.h"
 #include "ui_buyentry_frm.h"
 #include "ui_comp_passwd_frm.h"
+#include "ui_chqduelist_frm.h"
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
 #include "ui_default_info.h"
@@ -66,6 +67,7 @@ const std::vector<TFormCase>& Forms() {
   static const std::vector<TFormCase> forms = {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
