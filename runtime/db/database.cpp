@@ -967,7 +967,12 @@ std::vector<TIdleConnection>& IdleConnections() {
   return *idle;
 }
 
+// The connection goes before its statements: a statement freed once its
+// driver is gone sends nothing. Freeing each one on the server is a wasted
+// round trip when the connection closes anyway, and fails (with a warning
+// in the log) on a connection that was lost.
 void CloseIdle(TIdleConnection& idle) {
+  const auto stmts = std::move(idle.stmts);
   idle.stmts.clear();
   idle.db.close();
   idle.db = QSqlDatabase();
@@ -1024,6 +1029,8 @@ bool TakeIdleConnection(TDbCore& c) {
 // Drops the session's connection, so that it can be opened again; the lock
 // file (SQLite) stays with the session.
 void CloseConnections(TDbCore& c) {
+  // As CloseIdle: the statements after their connection.
+  const auto stmts = std::move(c.stmts);
   c.stmts.clear();
   c.stmtParams.clear();
   c.metas.clear();
