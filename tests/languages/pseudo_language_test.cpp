@@ -34,6 +34,7 @@
 #include "ui_export_dialog1.h"
 #include "ui_password_dlg.h"
 #include "ui_period_frm.h"
+#include "ui_poinquiry_frm.h"
 #include "ui_properties_dlg.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
@@ -65,6 +66,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
+      {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
