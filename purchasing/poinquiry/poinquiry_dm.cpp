@@ -74,7 +74,11 @@ void Tpoinquiry_dm::CreateTables() {
   Cfhdr = Cfdet = nullptr;  // until both are made
   Sup = AddTable(QStringLiteral("sup"));
   Cfdet = AddTable(QStringLiteral("cfdet"), Lines);
+  Cfdet->SetKeysetOnly(true);
   Cfhdr = AddTable(QStringLiteral("cfhdr"), Orders);
+  // Opened, ordered and narrowed without a read: the first read is the
+  // list's first window, or the current order's lines.
+  Cfhdr->SetKeysetOnly(true);
   Ctrl = AddTable(QStringLiteral("ctrl"));
   suppliers_.clear();
   linesSet_ = false;
@@ -125,6 +129,7 @@ void Tpoinquiry_dm::AddCalculatedFields() {
 
 void Tpoinquiry_dm::Setup() {
   OrderNewestFirst();
+  Cfhdr->First();
   Ctrl->First();
   InitCurrenciesFromCtrl(*Ctrl);
   SelectCurrency(-1);
@@ -151,6 +156,7 @@ Tpoinquiry_dm::TSearchOutcome Tpoinquiry_dm::Search(int column, int op, const QS
   if (outcome.Opened) {
     try {
       Cfhdr->SetFilter(condition.Where, condition.Params);
+      Cfhdr->First();
     } catch (const EDBEngineError&) {
       outcome.Opened = false;
     }
@@ -229,6 +235,7 @@ void Tpoinquiry_dm::FollowOrder() {
     if (Cfdet->IndexName().compare(QLatin1String("ByOrder"), Qt::CaseInsensitive) != 0)
       Cfdet->SetIndexName(QStringLiteral("ByOrder"));
     Cfdet->SetRange({doc, number}, {doc, number});
+    Cfdet->First();
     linesOf_ = key;
     linesSet_ = true;
   } else {
