@@ -77,6 +77,25 @@ void TFieldBinding::SetText(const QString& text) {
   }
 }
 
+void TFieldBinding::Apply(const std::function<void()>& set) {
+  TField* f = Field();
+  if (!f) {
+    set();
+    return;
+  }
+  const QVariant before = f->Value();
+  set();
+  if (OnValidate) {
+    try {
+      OnValidate(*f);
+    } catch (...) {
+      f->SetValue(before);
+      throw;
+    }
+  }
+  if (OnChange) OnChange(*f);
+}
+
 TCalculatedField::TCalculatedField(TDataSource* source, const QString& name, std::function<QString()> text,
                                    QStringList reads)
     : TFieldBinding(source, name), text_(std::move(text)), reads_(std::move(reads)) {}
@@ -150,6 +169,14 @@ Table& Require(Table* t) {
 
 }  // namespace
 
+namespace {
+
+void Run(const std::function<void()>& event) {
+  if (event) event();
+}
+
+}  // namespace
+
 void TDataSource::First() {
   Require(dataSet_).First();
   DataChanged(TDataChange::Scroll);
@@ -170,20 +197,47 @@ void TDataSource::Last() {
   DataChanged(TDataChange::Scroll);
 }
 
-void TDataSource::Insert() {
-  Require(dataSet_).Insert();
+void TDataSource::StartInsert(Table& t, bool append) {
+  Run(events_.BeforeInsert);
+  if (append)
+    t.Append();
+  else
+    t.Insert();
+  try {
+    Run(events_.OnNewRecord);
+  } catch (...) {
+    t.Cancel();
+    DataChanged(TDataChange::Record);
+    throw;
+  }
   DataChanged(TDataChange::Record);
+  Run(events_.AfterInsert);
 }
 
+void TDataSource::StartEdit(Table& t) {
+  Run(events_.BeforeEdit);
+  t.Edit();
+  DataChanged(TDataChange::Record);
+  Run(events_.AfterEdit);
+}
+
+void TDataSource::Insert() { StartInsert(Require(dataSet_), false); }
+
 void TDataSource::Delete() {
-  Require(dataSet_).Delete();
+  Table& t = Require(dataSet_);
+  Run(events_.BeforeDelete);
+  t.Delete();
   DataChanged(TDataChange::Reset);
+  Run(events_.AfterDelete);
+  Scrolled();
 }
 
 void TDataSource::Edit() {
   Table& t = Require(dataSet_);
-  if (t.State() == dsBrowse) t.Edit();
-  DataChanged(TDataChange::Record);
+  if (t.State() == dsBrowse)
+    StartEdit(t);
+  else
+    DataChanged(TDataChange::Record);
 }
 
 void TDataSource::Post() {
@@ -191,20 +245,27 @@ void TDataSource::Post() {
   if (t.State() != dsEdit && t.State() != dsInsert) return;
   const bool inserted = t.State() == dsInsert;
   UpdateRecord();
+  Run(events_.BeforePost);
   t.Post();
   DataChanged(inserted ? TDataChange::Reset : TDataChange::Record);
+  Run(events_.AfterPost);
 }
 
 void TDataSource::Cancel() {
   Table& t = Require(dataSet_);
   const bool inserting = t.State() == dsInsert;
+  if (t.State() == dsEdit || inserting) Run(events_.BeforeCancel);
+  const bool changing = t.State() == dsEdit || inserting;
   t.Cancel();
   DataChanged(inserting ? TDataChange::Reset : TDataChange::Record);
+  if (changing) Run(events_.AfterCancel);
+  if (inserting) Scrolled();
 }
 
 void TDataSource::Refresh() {
   Require(dataSet_).Refresh();
   DataChanged(TDataChange::Reset);
+  Scrolled();
 }
 
 bool TDataSource::BeginChange() {
@@ -215,12 +276,10 @@ bool TDataSource::BeginChange() {
       return true;
     case dsBrowse:
       if (!autoEdit_) return false;
-      if (dataSet_->IsEmpty()) {
-        dataSet_->Append();
-      } else {
-        dataSet_->Edit();
-      }
-      DataChanged(TDataChange::Record);
+      if (dataSet_->IsEmpty())
+        StartInsert(*dataSet_, true);
+      else
+        StartEdit(*dataSet_);
       return true;
     default:
       return false;
@@ -236,4 +295,17 @@ void TDataSource::AddLink(TFieldDataLink* link) { links_.push_back(link); }
 
 void TDataSource::RemoveLink(TFieldDataLink* link) { std::erase(links_, link); }
 
-void TDataSource::DataChanged(TDataChange change) { emit dataChanged(change); }
+void TDataSource::DataChanged(TDataChange change) {
+  emit dataChanged(change);
+  if (change == TDataChange::Scroll) Scrolled();
+}
+
+void TDataSource::Scrolled() {
+  if (scrolling_ || !events_.AfterScroll || !Active()) return;
+  scrolling_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{scrolling_};
+  events_.AfterScroll();
+}

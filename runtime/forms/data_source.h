@@ -58,6 +58,18 @@ class TFieldBinding : public QObject {
   // cannot take raises an Exception with a clear message and changes nothing.
   virtual void SetText(const QString& text);
 
+  // Sets the field by `set` (which writes the edit buffer) under the
+  // field's events: OnValidate sees the new value and may refuse it by
+  // throwing (EAbandon after its own message, or an Exception whose message
+  // the control shows); the field then gets its old value back. OnChange
+  // follows a value taken. The controls write through here.
+  void Apply(const std::function<void()>& set);
+  void Assign(const QString& text) {
+    Apply([&] { SetText(text); });
+  }
+  std::function<void(TField&)> OnValidate;
+  std::function<void(TField&)> OnChange;
+
  protected:
   TDataSource* source_;
   QString fieldName_;
@@ -117,6 +129,25 @@ class TCalculatedField : public TFieldBinding {
   QStringList reads_;
 };
 
+// The events of a data source's table, for the data module or an engine
+// that configures it. They run around the operations made through the data
+// source (its controls, its navigator, its grid and code that calls it);
+// code that works on the table directly does not run them. A before-event
+// refuses by throwing: EAbandon when it has said why itself (or wants
+// nothing said), any other Exception for the caller to show. The table then
+// stays as it was: a refused post leaves the record in edit with what was
+// typed. OnNewRecord fills a new record; a throw there cancels the insert.
+// AfterScroll runs after the cursor moved: a move, a refresh, a delete and
+// a cancelled insert.
+struct TDataSetEvents {
+  std::function<void()> BeforeEdit, AfterEdit;
+  std::function<void()> BeforeInsert, OnNewRecord, AfterInsert;
+  std::function<void()> BeforePost, AfterPost;
+  std::function<void()> BeforeDelete, AfterDelete;
+  std::function<void()> BeforeCancel, AfterCancel;
+  std::function<void()> AfterScroll;
+};
+
 class TDataSource : public QObject {
   Q_OBJECT
  public:
@@ -160,14 +191,24 @@ class TDataSource : public QObject {
   void RemoveLink(TFieldDataLink* link);
 
   // Tells the bound controls that the table has changed (code that moves
-  // or changes the table itself calls it).
+  // or changes the table itself calls it). A Scroll also runs AfterScroll.
   void DataChanged(TDataChange change = TDataChange::Reset);
+
+  TDataSetEvents& Events() { return events_; }
 
  signals:
   void dataChanged(TDataChange change);
 
  private:
   Table* dataSet_ = nullptr;
+  // Runs AfterScroll, never from inside itself (a handler that re-reads
+  // the record moves the cursor again).
+  void Scrolled();
+  void StartEdit(Table& t);
+  void StartInsert(Table& t, bool append);
+
   bool autoEdit_ = true;
   std::vector<TFieldDataLink*> links_;
+  TDataSetEvents events_;
+  bool scrolling_ = false;
 };

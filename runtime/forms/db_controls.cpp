@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 
+#include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/application.h"
 #include "runtime/settings/exception.h"
@@ -77,7 +78,10 @@ bool TFieldDataLink::BeginChange() {
 
 void TFieldDataLink::WriteIfModified() {
   if (!modified_) return;
-  update_();
+  if (TFieldBinding* b = Binding())
+    b->Apply(update_);
+  else
+    update_();
   modified_ = false;
 }
 
@@ -89,6 +93,8 @@ bool WriteOrSay(TFieldDataLink& link, QWidget* control) {
   try {
     link.WriteIfModified();
     return true;
+  } catch (const EAbandon&) {
+    return false;  // refused by the field's own check, which said why
   } catch (const Exception& e) {
     MessageDlg(e.Message(), TMsgKind::Error, mbOK, control);
     return false;

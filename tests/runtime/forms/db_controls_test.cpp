@@ -236,6 +236,103 @@ TEST_P(DbControlsTest, ARecordHeldByAnotherSessionReachesTheApplicationHandler) 
   held.Cancel();
 }
 
+// The data source's events run around its operations in order; a refusing
+// before-event leaves the table as it was; a field check restores the value.
+TEST_P(DbControlsTest, DataSourceEventsRunInOrderAndRefusalsChangeNothing) {
+  QStringList log;
+  QString refuse;  // the event that throws
+  auto ev = [&](const char* name) {
+    return [&log, &refuse, name] {
+      log << QLatin1String(name);
+      if (refuse == QLatin1String(name)) throw EAbandon();
+    };
+  };
+  TDataSetEvents& e = source_.Events();
+  e.BeforeEdit = ev("BeforeEdit");
+  e.AfterEdit = ev("AfterEdit");
+  e.BeforeInsert = ev("BeforeInsert");
+  e.OnNewRecord = [&] {
+    log << QStringLiteral("OnNewRecord");
+    table_->FieldByName("Name").SetAsString(QStringLiteral("New"));
+    if (refuse == QLatin1String("OnNewRecord")) throw EAbandon();
+  };
+  e.AfterInsert = ev("AfterInsert");
+  e.BeforePost = ev("BeforePost");
+  e.AfterPost = ev("AfterPost");
+  e.BeforeDelete = ev("BeforeDelete");
+  e.AfterDelete = ev("AfterDelete");
+  e.BeforeCancel = ev("BeforeCancel");
+  e.AfterCancel = ev("AfterCancel");
+  int scrolls = 0;
+  e.AfterScroll = [&] {
+    ++scrolls;
+    source_.Refresh();  // a handler that re-reads the record is not re-entered
+  };
+  THollenbyDBEdit name;
+  name.SetDataField(QStringLiteral("Name"));
+  name.SetDataSource(&source_);
+
+  // Typing edits; a refused post keeps the typed value in edit.
+  QTest::keyClicks(&name, QStringLiteral("X"));
+  refuse = QStringLiteral("BeforePost");
+  EXPECT_THROW(source_.Post(), EAbandon);
+  EXPECT_EQ(table_->State(), dsEdit);
+  EXPECT_EQ(table_->FieldByName("Name").AsString(), QStringLiteral("Item 0X"));
+  EXPECT_EQ(StoredName(QStringLiteral("C000")), QStringLiteral("Item 0"));
+  refuse.clear();
+  source_.Post();
+  EXPECT_EQ(StoredName(QStringLiteral("C000")), QStringLiteral("Item 0X"));
+  EXPECT_EQ(log, (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "BeforePost", "AfterPost"}));
+
+  // Refused edit, insert and delete leave the table browsing, unchanged.
+  const qint64 rows = table_->RecordCount();
+  for (const char* which : {"BeforeEdit", "BeforeInsert", "OnNewRecord", "BeforeDelete"}) {
+    SCOPED_TRACE(which);
+    refuse = QLatin1String(which);
+    const QString w = refuse;
+    if (w == QLatin1String("BeforeEdit")) {
+      EXPECT_THROW(source_.Edit(), EAbandon);
+    } else if (w == QLatin1String("BeforeDelete")) {
+      EXPECT_THROW(source_.Delete(), EAbandon);
+    } else {
+      EXPECT_THROW(source_.Insert(), EAbandon);
+    }
+    EXPECT_EQ(table_->State(), dsBrowse);
+    EXPECT_EQ(table_->RecordCount(), rows);
+  }
+  refuse.clear();
+
+  // An insert fills the new record; cancelling it scrolls back.
+  log.clear();
+  scrolls = 0;
+  source_.Insert();
+  EXPECT_EQ(name.text(), QStringLiteral("New"));
+  source_.Cancel();
+  EXPECT_EQ(log, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforeCancel", "AfterCancel"}));
+  EXPECT_EQ(scrolls, 1);
+  source_.Next();
+  EXPECT_EQ(scrolls, 2);
+  log.clear();
+  source_.Delete();
+  EXPECT_EQ(log, (QStringList{"BeforeDelete", "AfterDelete"}));
+  EXPECT_EQ(scrolls, 3);
+  EXPECT_EQ(table_->RecordCount(), rows - 1);
+
+  // A field check sees the new value; a refusal restores the old one.
+  TFieldBinding* binding = source_.Binding(QStringLiteral("Name"));
+  QStringList changes;
+  binding->OnValidate = [](TField& f) {
+    if (f.AsString().contains(QLatin1Char('!'))) throw EAbandon();
+  };
+  binding->OnChange = [&](TField& f) { changes << f.AsString(); };
+  source_.Edit();
+  EXPECT_THROW(binding->Assign(QStringLiteral("Bad!")), EAbandon);
+  EXPECT_EQ(table_->FieldByName("Name").AsString(), QStringLiteral("Item 2"));
+  binding->Assign(QStringLiteral("Good"));
+  EXPECT_EQ(changes, QStringList{QStringLiteral("Good")});
+  source_.Cancel();
+}
+
 HB_DB_TEST_SUITE(DbControlsTest);
 
 }  // namespace
