@@ -401,7 +401,7 @@ void Table::SetIndexName(const QString& name) {
 
 void Table::SetIndexFieldNames(const QStringList& fields, int options) {
   RequireBrowse();
-  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText)};
+  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText | ixDescending)};
   try {
     ValidateIndexDef(meta_->def, wanted);
   } catch (const EDBEngineError&) {

@@ -116,7 +116,8 @@ class Table {
   const QString& IndexName() const { return indexName_; }
   QStringList IndexFieldNames() const;
   // The order of these fields with the index options (ixCaseInsensitive,
-  // ixNumericText), ties broken by the primary key: a declared index of the
+  // ixNumericText, ixDescending: the whole order reversed, ties included),
+  // ties broken by the primary key: a declared index of the
   // same fields and options is taken; without one the database sorts. The
   // cursor stays on its record.
   void SetIndexFieldNames(const QStringList& fields, int options = 0);

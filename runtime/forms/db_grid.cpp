@@ -60,15 +60,17 @@ QList<QVariant> TDBGridModel::ReadCells() {
     for (const QString& c : columns_) bindings_.emplace_back(source_->Binding(c));
   }
   QList<QVariant> texts;
-  for (const QPointer<TFieldBinding>& b : bindings_) texts << (b->Field() ? b->DisplayText() : QString());
+  for (const QPointer<TFieldBinding>& b : bindings_) texts << (b->Available() ? b->DisplayText() : QString());
   return texts;
 }
 
 QStringList TDBGridModel::CellFields() const {
   QStringList fields;
   Table* t = KeysetTable();
+  if (!t || !source_) return fields;
   for (const QString& c : columns_)
-    if (t && t->FindField(c)) fields << c;
+    for (const QString& f : source_->Binding(c)->ReadFields())
+      if (t->FindField(f) && !fields.contains(f, Qt::CaseInsensitive)) fields << f;
   return fields;
 }
 

@@ -1,12 +1,24 @@
 #pragma once
 // "E-Mail to": a new message to one address in the user's mail program,
 // through a "mailto:" link whose path is the encoded address (MailtoUrl), so
-// nothing in the address can add recipients, headers or attachments.
+// nothing in the address can add recipients, headers or attachments. The
+// link goes to the system's handler of links (never a shell), through one
+// opener that tests replace.
 
 #include <QString>
+#include <functional>
+
+class QUrl;
 
 enum class TMailtoResult { Opened, BadAddress, NoMailProgram };
 
-// Opens a new message to `address` (trimmed); an empty address opens a
-// blank message. An address that is not a plain one opens nothing.
+// Opens a new message to `address` (spaces around it ignored); an empty
+// address opens a blank message. An address that is not a plain one, or
+// that holds a line break, opens nothing.
 TMailtoResult OpenMailto(const QString& address);
+
+// What opens a link: QDesktopServices::openUrl, true when a program took
+// it. Tests set their own; an empty function restores the system's.
+// Returns the opener in place before.
+using TUrlOpener = std::function<bool(const QUrl&)>;
+TUrlOpener SetUrlOpener(TUrlOpener opener);

@@ -37,6 +37,7 @@
 #include "ui_monthclose_frm.h"
 #include "ui_password_dlg.h"
 #include "ui_period_frm.h"
+#include "ui_poinquiry_frm.h"
 #include "ui_properties_dlg.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
@@ -71,6 +72,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
+      {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
