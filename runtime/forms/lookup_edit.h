@@ -53,6 +53,8 @@ class TLookupEdit : public QLineEdit {
   // empty function restores the outside call.
   using TLookupCall = std::function<QString(const QString& library, const QString& function, bool numberResult)>;
   static void SetLookupCall(TLookupCall call);
+  // The same call for a list opened from elsewhere (a grid's cell button).
+  static QString Lookup(const QString& library, const QString& function, bool numberResult);
 
  signals:
   void Picked(const QString& code);

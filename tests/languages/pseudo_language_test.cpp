@@ -29,6 +29,7 @@
 #include "ui_comp_passwd_frm.h"
 #include "ui_contact_us.h"
 #include "ui_default_info.h"
+#include "ui_disbentry_frm.h"
 #include "ui_error_form.h"
 #include "ui_export_dialog.h"
 #include "ui_export_dialog1.h"
@@ -65,6 +66,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
+      {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
