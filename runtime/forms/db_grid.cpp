@@ -424,7 +424,8 @@ void THollenbyDBGrid::SelectRow(int row) {
   if (row < 0)
     selectionModel()->clearCurrentIndex();
   else
-    selectionModel()->setCurrentIndex(model_->index(row, 0),
+    // The row follows the cursor; the cell keeps its column.
+    selectionModel()->setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   selecting_ = false;
 }

@@ -289,6 +289,7 @@ TEST_P(DbGridEditTest, ACellIsPostedWhenTheRowIsLeftUnlessItsPostIsRefused) {
   EXPECT_EQ(Shown(0, 1), QStringLiteral("First"));
   EXPECT_EQ(Stored(), (QStringList{"Item A", "Item B", "Item C"}));
   grid_->setCurrentIndex(Model().index(1, 1));
+  EXPECT_EQ(grid_->currentIndex(), Model().index(1, 1));  // the cell keeps its column
   EXPECT_EQ(Stored(), (QStringList{"First", "Item B", "Item C"}));
   EXPECT_EQ(changed, QStringList{"First"});
 
