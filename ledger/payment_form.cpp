@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -82,6 +83,9 @@ void TPaymentForm::BindWidgets() {
   docsGrid_->SetKeyHook([this](QKeyEvent* e) { return GridKey(docsGrid_, e); });
   linesGrid_->SetReadOnly(false);
   linesGrid_->SetEllipsisColumns({kAccountField});
+  // The account's description takes the room the amounts leave.
+  const qsizetype description = linesGrid_->Columns().indexOf(QStringLiteral("Tmp_desc"));
+  if (description >= 0) linesGrid_->horizontalHeader()->setSectionResizeMode(static_cast<int>(description), QHeaderView::Stretch);
   linesGrid_->SetKeyHook([this](QKeyEvent* e) { return GridKey(linesGrid_, e); });
   for (THollenbyDBEdit* total : {totalDebit_, totalCredit_}) total->setReadOnly(true);
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
