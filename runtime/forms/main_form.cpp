@@ -111,6 +111,9 @@ void TModuleMainForm::EnableButtons(bool enabled) { ::EnableButtons(this, enable
 
 void TModuleMainForm::Exit_btnClick() {
   std::exception_ptr failure;
+  // What the form made for itself may stand on the data modules' sessions:
+  // it goes before them.
+  FreeModuleObjects();
   for (TModuleData* dm : DataModules()) {
     if (!dm || !dm->Connected()) continue;
     if (dm->Db()->InTransaction()) {
@@ -125,7 +128,6 @@ void TModuleMainForm::Exit_btnClick() {
     }
     dm->Disconnect();
   }
-  FreeModuleObjects();
   CloseModule();
   if (failure) ShowErrorForm(failure);
 }

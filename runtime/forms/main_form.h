@@ -102,8 +102,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   // The main form's key preview; returns true when the key was consumed.
   bool FormKeyDown(int key);
   void EnableButtons(bool enabled);
-  // Rolls back an open transaction (cancelling the edits), closes the
-  // tables and the databases, frees what the form made and closes.
+  // Frees what the form made, rolls back an open transaction (cancelling
+  // the edits), closes the tables and the databases and closes.
   void Exit_btnClick();
   void Help_btnClick();
   // The first-activation sequence (once).
@@ -134,7 +134,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   virtual QList<QWidget*> OtherFormsToTranslate() { return {}; }
   // The module's own set-up, last step of the first activation.
   virtual void ModuleSetup() {}
-  // Frees what the form made for itself (Exit).
+  // Frees what the form made for itself (Exit, before the data modules
+  // are disconnected).
   virtual void FreeModuleObjects() {}
   // Asked before the user leaves the module by its Exit button or the title
   // bar's close (a module with a document being entered asks the user);

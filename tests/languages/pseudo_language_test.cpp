@@ -31,6 +31,7 @@
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
 #include "ui_default_info.h"
+#include "ui_disbentry_frm.h"
 #include "ui_error_form.h"
 #include "ui_export_dialog.h"
 #include "ui_export_dialog1.h"
@@ -73,6 +74,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
+      {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
