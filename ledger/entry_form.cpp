@@ -13,7 +13,6 @@
 #include "runtime/books/ctrl.h"
 #include "runtime/db/db_error.h"
 #include "runtime/forms/lookup_edit.h"
-#include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/forms/retry_notice.h"
 #include "runtime/forms/status_bar.h"
@@ -23,48 +22,40 @@
 
 namespace {
 
-// The date picture of the session as a Qt date format.
-QString SessionDateFormat() { return QtDateFormat(FormatSettings().ShortDateFormat); }
-
 // A typed amount as it will post, in the session's language.
 Currency CellValue(const QString& typed) { return ParseTypedAmount(typed, LinkSection.Language); }
-
-template <class W>
-W* Child(QObject* form, const char* name) {
-  return form->findChild<W*>(QLatin1String(name));
-}
 
 }  // namespace
 
 TEntryForm::TEntryForm(TEntryFormConfig config)
-    : TModuleMainForm(config.Main), entry_(std::move(config)), screen_(*entry_.Profile) {}
+    : TLedgerForm(config.Main), entry_(std::move(config)), screen_(*entry_.Profile) {}
 
 TEntryForm::~TEntryForm() = default;
 
 void TEntryForm::BindWidgets() {
-  code_ = Child<TLookupEdit>(this, "Hollenbydbedit1");
-  search_ = Child<QPushButton>(this, "SearchBtn");
-  direct_ = Child<QCheckBox>(this, "CheckBox1");
-  type_ = Child<QComboBox>(this, "TransType");
-  invoice_ = Child<QLineEdit>(this, "InvoiceNum");
-  reference_ = Child<QLineEdit>(this, "DebCreRef");
-  date_ = Child<QLineEdit>(this, "TransDate");
-  dueDate_ = Child<QLineEdit>(this, "TransDueDate");
-  order_ = Child<QLineEdit>(this, "PO_number");  // purchases only
-  totalDebit_ = Child<QLineEdit>(this, "TotalDebit");
-  totalCredit_ = Child<QLineEdit>(this, "TotalCredit");
-  memo_ = Child<QPlainTextEdit>(this, "TransMemo");
+  code_ = Child<TLookupEdit>("Hollenbydbedit1");
+  search_ = Child<QPushButton>("SearchBtn");
+  direct_ = Child<QCheckBox>("CheckBox1");
+  type_ = Child<QComboBox>("TransType");
+  invoice_ = Child<QLineEdit>("InvoiceNum");
+  reference_ = Child<QLineEdit>("DebCreRef");
+  date_ = Child<QLineEdit>("TransDate");
+  dueDate_ = Child<QLineEdit>("TransDueDate");
+  order_ = Child<QLineEdit>("PO_number");  // purchases only
+  totalDebit_ = Child<QLineEdit>("TotalDebit");
+  totalCredit_ = Child<QLineEdit>("TotalCredit");
+  memo_ = Child<QPlainTextEdit>("TransMemo");
   status_ = findChild<TStatusBar*>();
   for (const QString& name : entry_.PartyLabels) partyLabels_.append(findChild<QLabel*>(name));
 
   connect(search_, &QPushButton::clicked, this, GuardedSlot([this] { code_->Pick(); }));
   connect(code_, &TLookupEdit::Picked, this, GuardedSlot([this] { PartyPicked(); }));
   connect(direct_, &QCheckBox::toggled, this, [this](bool on) { Guarded([this, on] { CheckBox1Click(on); }); });
-  connect(Child<QPushButton>(this, "CancelBtn"), &QPushButton::clicked, this, GuardedSlot([this] { CancelBtnClick(); }));
-  connect(Child<QToolButton>(this, "SpeedButton4"), &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton4Click(); }));
-  connect(Child<QPushButton>(this, "PostBtn"), &QPushButton::clicked, this, GuardedSlot([this] { PostBtnClick(); }));
-  connect(Child<QToolButton>(this, "EmailBtn"), &QToolButton::clicked, this, GuardedSlot([this] { EmailBtnClick(); }));
-  connect(Child<QToolButton>(this, "PrintBtn"), &QToolButton::clicked, this, GuardedSlot([this] { PrintBtnClick(); }));
+  connect(Child<QPushButton>("CancelBtn"), &QPushButton::clicked, this, GuardedSlot([this] { CancelBtnClick(); }));
+  connect(Child<QToolButton>("SpeedButton4"), &QToolButton::clicked, this, GuardedSlot([this] { SpeedButton4Click(); }));
+  connect(Child<QPushButton>("PostBtn"), &QPushButton::clicked, this, GuardedSlot([this] { PostBtnClick(); }));
+  connect(Child<QToolButton>("EmailBtn"), &QToolButton::clicked, this, GuardedSlot([this] { EmailBtnClick(); }));
+  connect(Child<QToolButton>("PrintBtn"), &QToolButton::clicked, this, GuardedSlot([this] { PrintBtnClick(); }));
   for (int k = 1; k <= kEntryLines; ++k) {
     auto* account = qobject_cast<TLookupEdit*>(Cell("Account", k));
     connect(account, &TLookupEdit::Picked, this, GuardedSlot([this, k] { AccountPicked(k); }));
@@ -92,27 +83,16 @@ void TEntryForm::ModuleSetup() {
   Table& ctrl = *EntryTables().Ctrl;
   ctrl.First();
   period_ = LedgerPeriod(ctrl, entry_.Profile->Ledger);
-  SetCaptionPeriod();
+  ShowPeriodCaption(*EntryTables().Periods, PeriodLines(), period_);
   InitCurrenciesFromCtrl(ctrl);
   remembered_ = QDate::currentDate();
   ResetScreen();
   code_->setFocus();
 }
 
-void TEntryForm::SetCaptionPeriod() {
-  QString caption = MessageLine(entry_.Lines.PeriodCaption);
-  if (period_ == 0 && entry_.PlainPeriodZero) caption += QStringLiteral("0");
-  else caption += QString::number(period_) + QStringLiteral(" : ") + PeriodName(*EntryTables().Periods, period_);
-  setWindowTitle(caption);
+TPeriodCaptionLines TEntryForm::PeriodLines() const {
+  return {entry_.Lines.PeriodCaption, entry_.Lines.PeriodCaptionAfterZero, entry_.PlainPeriodZero, entry_.ChangePeriodOnZero};
 }
-
-std::optional<QDate> TEntryForm::DateOf(QLineEdit* edit) const {
-  const QDate d = QDate::fromString(edit->text().trimmed(), SessionDateFormat());
-  if (!d.isValid()) return std::nullopt;
-  return d;
-}
-
-void TEntryForm::SetDate(QLineEdit* edit, const QDate& date) { edit->setText(date.toString(SessionDateFormat())); }
 
 void TEntryForm::ProposeDueDate(const QDate& from) {
   Table& party = *EntryTables().Party2;
@@ -185,11 +165,7 @@ bool TEntryForm::MayLeave() {
 void TEntryForm::EmailBtnClick() {
   Table& party = *EntryTables().Party;
   if (!party.Active() || party.Eof() || party.IsEmpty()) return;
-  switch (OpenMailto(party.FieldByName(entry_.PartyEmailField).AsString())) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(MessageLine(entry_.Lines.BadEmail), TMsgKind::Information); return;
-    case TMailtoResult::NoMailProgram: MessageDlg(MessageLine(entry_.Lines.NoMailProgram), TMsgKind::Information); return;
-  }
+  MailTo(party.FieldByName(entry_.PartyEmailField).AsString(), entry_.Lines.BadEmail, entry_.Lines.NoMailProgram);
 }
 
 void TEntryForm::PrintBtnClick() { PrintFormImage(this); }
@@ -241,35 +217,6 @@ void TEntryForm::PartyPicked() {
   ProposeDueDate(remembered_);
   ShowParty(true);
   code_->setFocus();
-}
-
-bool TEntryForm::MovingToTag13() const {
-  QWidget* next = QApplication::focusWidget();
-  return next && next->property("Tag").toInt() == 13;
-}
-
-void TEntryForm::Refuse(int messageLine, TMsgKind kind, QWidget* focus) {
-  MessageDlg(MessageLine(messageLine), kind);
-  FocusBack(focus);
-}
-
-// The focus goes back to `w` once the focus change under way has ended;
-// until then no field's exit runs, so the focus returns as if it had not
-// left. `selectAll`: the edit's text is selected once it has the focus.
-void TEntryForm::FocusBack(QWidget* w, bool selectAll) {
-  if (!w) return;
-  pendingFocus_ = w;
-  pendingSelect_ = selectAll;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (pendingFocus_) {
-          pendingFocus_->setFocus();
-          if (auto* edit = qobject_cast<QLineEdit*>(pendingFocus_.data()); edit && pendingSelect_) edit->selectAll();
-        }
-        pendingFocus_ = nullptr;
-      },
-      Qt::QueuedConnection);
 }
 
 bool TEntryForm::InvoiceNumExit() {
@@ -400,15 +347,8 @@ void TEntryForm::CancelBtnClick() {
 }
 
 void TEntryForm::SpeedButton4Click() {
-  Table& ctrl = *EntryTables().Ctrl;
-  ctrl.First();
-  const bool zeroLedgerPeriod = entry_.ChangePeriodOnZero && LedgerPeriod(ctrl, entry_.Profile->Ledger) == 0;
-  period_ = ChangeSessionPeriod(*PeriodForm(), period_);
-  if (zeroLedgerPeriod)
-    setWindowTitle(MessageLine(entry_.Lines.PeriodCaption) + QStringLiteral("0") +
-                   MessageLine(entry_.Lines.PeriodCaptionAfterZero) + QString::number(period_));
-  else
-    SetCaptionPeriod();
+  period_ = ChangePeriod(*PeriodForm(), *EntryTables().Ctrl, *EntryTables().Periods, entry_.Profile->Ledger, PeriodLines(),
+                         period_);
 }
 
 TEntryDocument TEntryForm::Document() const {
@@ -497,7 +437,7 @@ void TEntryForm::PostBtnClick() {
 
 bool TEntryForm::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
-  if (!busy_ && !pendingFocus_ && w && w->window() == this && Activated() &&
+  if (!busy_ && !FocusReturning() && w && w->window() == this && Activated() &&
       (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     Guarded([&] { FocusChanged(w, static_cast<QFocusEvent*>(event)); });
   return TModuleMainForm::eventFilter(watched, event);

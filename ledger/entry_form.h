@@ -14,9 +14,7 @@
 #include <optional>
 
 #include "ledger/entry_screen.h"
-#include "runtime/books/period_frm.h"
-#include "runtime/forms/dialogs.h"
-#include "runtime/forms/main_form.h"
+#include "ledger/ledger_form.h"
 
 class QCheckBox;
 class QComboBox;
@@ -84,7 +82,7 @@ struct TEntryTables {
   Table* Ori = nullptr;
 };
 
-class TEntryForm : public TModuleMainForm {
+class TEntryForm : public TLedgerForm {
   Q_OBJECT
  public:
   explicit TEntryForm(TEntryFormConfig config);
@@ -130,26 +128,19 @@ class TEntryForm : public TModuleMainForm {
   QLineEdit* Cell(const char* stem, int line) const;
   void ShowLine(int line);
   void ShowTotals();
-  void SetCaptionPeriod();
   void FocusChanged(QWidget* w, QFocusEvent* event);
+  TPeriodCaptionLines PeriodLines() const;
   int CurrentPartyCurrency() const;
   bool DocumentTyped() const;
   bool FindParty(const QString& code);
   void ShowParty(bool shown);
   void ProposeDueDate(const QDate& from);
-  std::optional<QDate> DateOf(QLineEdit* edit) const;
-  void SetDate(QLineEdit* edit, const QDate& date);
   TEntryDocument Document() const;
-  bool MovingToTag13() const;
-  void Refuse(int messageLine, TMsgKind kind, QWidget* focus);
-  void FocusBack(QWidget* w, bool selectAll = false);
   void AmountCellExit(int line, bool debit);
   void RefuseCheck(const TEntryCheck& check);
 
   TEntryFormConfig entry_;
   bool busy_ = false;
-  QPointer<QWidget> pendingFocus_;
-  bool pendingSelect_ = false;
   TEntryScreen screen_;
   int period_ = 0;
   QDate remembered_;

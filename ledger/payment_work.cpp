@@ -151,12 +151,16 @@ TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, in
 }
 
 bool TPaymentWork::InsertLine() {
-  if (count_ >= kDistributionLines) return false;
+  if (!MayInsertLine()) return false;
   lines_.Append();
+  InitNewLine();
+  LineInserted();
+  return true;
+}
+
+void TPaymentWork::InitNewLine() {
   lines_.FieldByName(QStringLiteral("Tmp_debit")).SetAsCurrency(Currency());
   lines_.FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(Currency());
-  ++count_;
-  return true;
 }
 
 void TPaymentWork::PostLine() {

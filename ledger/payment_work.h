@@ -72,6 +72,12 @@ class TPaymentWork {
   // were added since the distribution was built: false then, and nothing
   // changes. A deleted line does not free its place.
   bool InsertLine();
+  // The steps of InsertLine for a line that a grid starts through its data
+  // source: whether one more line may start, the new line's amounts (0),
+  // and its count once inserted.
+  bool MayInsertLine() const { return count_ < kDistributionLines; }
+  void InitNewLine();
+  void LineInserted() { ++count_; }
   // Posts the current line, or deletes it; the totals follow.
   void PostLine();
   void DeleteLine();
@@ -80,7 +86,9 @@ class TPaymentWork {
   // Lines added since the distribution was last built.
   int DistributionRowCount() const { return count_; }
 
-  // The totals: the sums of the lines' debits and credits.
+  // The totals: the sums of the lines' debits and credits, recomputed by
+  // RecomputeTotals (after a line was posted or deleted elsewhere).
+  void RecomputeTotals();
   Currency TotalDebit();
   Currency TotalCredit();
 
@@ -92,7 +100,6 @@ class TPaymentWork {
 
  private:
   void Clear(Table& table, const QString& name);
-  void RecomputeTotals();
   void SetTotals(Currency debit, Currency credit);
   void Reopen(Table& table, const QString& index);
 

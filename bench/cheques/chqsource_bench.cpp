@@ -15,8 +15,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -87,19 +85,6 @@ void GenerateCheques(Database& db, int from, int to, int lines) {
   }
 }
 
-// The resident memory now and its peak since the last reset, in kB (Linux).
-void ResetPeakMemory() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-long MemoryKb(const char* key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
 struct TRead {
   qint64 cheques = 0;
   qint64 lines = 0;
@@ -158,13 +143,6 @@ TRead ReadByJoin(const TDbConfig& config, const QString& folder, const QString& 
   }
   QSqlDatabase::removeDatabase(name);
   return r;
-}
-
-double TimeMs(const std::function<void()>& step) {
-  QElapsedTimer t;
-  t.start();
-  step();
-  return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {

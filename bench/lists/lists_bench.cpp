@@ -3,7 +3,10 @@
 // the supplier picker's model, without a window. Each step is timed against
 // the single SQL query that returns the same rows (the window of the
 // equivalent ORDER BY ... LIMIT); the ratio is printed, for each size of
-// company given, so that a step that grows with the table shows.
+// company given, so that a step that grows with the table shows. Then the
+// list of clients: its selection (a representative range and a territory
+// pattern, in representative order) against the one query that returns the
+// same rows, and the time to PDF of the whole detailed list.
 //
 //   lists_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--rows-per-supplier N]
 //               [--repeat N] [--folder DIR]
@@ -18,9 +21,12 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/posting/client_gen.h"
 #include "bench/posting/company_gen.h"
 #include "outside/pickers/picker_defs.h"
 #include "outside/pickers/picker_model.h"
+#include "receivables/custlist/custlist_qrfrm.h"
+#include "runtime/report/report_render.h"
 #include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
 #include "tests/runtime/db/db_test_config.h"
@@ -129,6 +135,77 @@ void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
          Time(db, o.repeat, noPrep, [&] { RunQuery(byNameLast); }));
 }
 
+// The generated clients all have representative R01 and no territory: here
+// they get twenty representatives (R01 to R20) and territories of three
+// letters whose first and third letters are the same (AxA, BxB, CxC).
+void SpreadClients(Database& db, int clients) {
+  Query q(db, QStringLiteral("UPDATE cli SET cli_salesrep = :rep, cli_terr = :terr WHERE cli_code = :code"));
+  TAtomicWrite scope(db);
+  for (int n = 0; n < clients; ++n) {
+    const QChar first(QLatin1Char(static_cast<char>('A' + n % 3)));
+    q.SetParam(QStringLiteral("rep"), QStringLiteral("R%1").arg(n % 20 + 1, 2, 10, QLatin1Char('0')));
+    q.SetParam(QStringLiteral("terr"), QString(first) + QLatin1Char(static_cast<char>('A' + n % 4)) + first);
+    q.SetParam(QStringLiteral("code"), GeneratedClientCode(n));
+    q.ExecSql();
+  }
+  scope.Commit();
+}
+
+// The fields the detailed list prints.
+const QStringList kListFields = {"Cli_code", "Cli_name", "Cli_adr1", "Cli_adr2", "Cli_city", "Cli_prov",
+                                 "Cli_country", "Cli_postal_code", "Cli_tel", "Cli_charge_to", "Cli_ship_via",
+                                 "Cli_tax_pro", "Cli_tax_fed", "Cli_date_last_sale", "Cli_date_last_pmt", "Cli_terr",
+                                 "Cli_credit_limit", "Cli_salesrep", "Cli_discount", "Cli_date_created"};
+
+// The list of clients: representatives R05 to R14 and the territories
+// "A?A" (a third of them), in representative order: the rows the detailed
+// list prints, read through its report source, against the one query that
+// returns them; then the whole detailed list written as PDF.
+void RunClientList(Database& db, const char* name, int clients, const TOptions& o) {
+  SpreadClients(db, clients);
+  Tcustlist_qrfrm list;
+  const TClientListSelection selection{QString(), QString(), QStringLiteral("R05"), QStringLiteral("R14"),
+                                       QStringLiteral("A?A")};
+  int layerRows = 0, rawRows = 0;
+  const TTiming layer = Time(db, o.repeat, [] {}, [&] {
+    list.Run(db, selection, TClientListOrder::Salesrep, [&](TReport& r) {
+      TReportDataSource& rows = *r.DataSource();
+      layerRows = 0;
+      for (rows.First(); !rows.Eof(); rows.Next(), ++layerRows)
+        for (const QString& f : kListFields) rows.Value(f);
+    });
+  });
+  Query q(db, QStringLiteral("SELECT ") + kListFields.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM cli WHERE cli_salesrep >= :from AND cli_salesrep <= :to "
+                                 "AND substr(cli_terr, 1, 1) = 'A' AND substr(cli_terr, 3, 1) = 'A' "
+                                 "AND length(cli_terr) >= 3 ORDER BY cli_salesrep, cli_code"));
+  const TTiming raw = Time(db, o.repeat, [] {}, [&] {
+    q.SetParam(QStringLiteral("from"), QStringLiteral("R05"));
+    q.SetParam(QStringLiteral("to"), QStringLiteral("R14"));
+    q.Open();
+    rawRows = 0;
+    for (; !q.Eof(); q.Next(), ++rawRows)
+      for (int i = 0; i < kListFields.size(); ++i) q.Value(i);
+    q.Close();
+  });
+  if (layerRows != rawRows) std::fprintf(stderr, "client list: %d rows, the query %d\n", layerRows, rawRows);
+  Report(name, clients, "client list: selection", layer, raw);
+
+  QTemporaryDir dir;
+  QElapsedTimer t;
+  t.start();
+  QString error;
+  TLayoutResult pages;
+  bool written = false;
+  list.Run(db, {}, TClientListOrder::Clients, [&](TReport& r) {
+    written = ExportReportPdf(r, dir.filePath(QStringLiteral("clients.pdf")), &error, &pages);
+  });
+  if (!written) std::fprintf(stderr, "client list: no PDF: %s\n", qPrintable(error));
+  std::printf("%-6s %6d  %-28s %8.1f s, %d pages, %d rows selected\n", name, clients, "client list: whole as PDF",
+              static_cast<double>(t.elapsed()) / 1000, pages.pages, layerRows);
+  std::fflush(stdout);
+}
+
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
   std::printf("%-6s %6s  %-28s %16s  %16s  %5s\n", "", "supp.", "step", "layer, statements", "one query, st.",
@@ -140,10 +217,11 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
       Database db(config, dir.path());
       QElapsedTimer gen;
       gen.start();
-      GenerateCompany(db, {suppliers, suppliers * o.rowsPerSupplier, {0, 0}});  // no clients
+      GenerateCompany(db, {suppliers, suppliers * o.rowsPerSupplier, {suppliers, 0}});  // as many clients, no rows
       std::printf("%-6s %6d  generated with %d cap rows in %.1f s\n", name, suppliers, suppliers * o.rowsPerSupplier,
                   static_cast<double>(gen.elapsed()) / 1000);
       RunSize(db, name, suppliers, o);
+      RunClientList(db, name, suppliers, o);
     }
     if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
   }

@@ -6,7 +6,11 @@
 //    by prepared SQL, one transaction per disbursement;
 //  - the open documents of a supplier with 10,000 payables rows (5,000
 //    invoices, each a purchase and a part payment), filled by the engine,
-//    against one GROUP BY query that gives the same rows.
+//    against one GROUP BY query that gives the same rows;
+//  - a supplier of 10,000 open invoices chosen on the payment screen
+//    (TPaymentScreen: the open documents and the default distribution)
+//    until the open-documents grid holds its first rows, against one
+//    GROUP BY query that gives the same rows.
 // Prints the times, the ratios and the statements each sends.
 //
 //   payment_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--docs N] [--repeat N] [--folder DIR]
@@ -25,8 +29,10 @@
 #include "bench/posting/company_gen.h"
 #include "ledger/cash_documents.h"
 #include "ledger/payment_posting.h"
+#include "ledger/payment_screen.h"
 #include "payables/common/payables_profile.h"
 #include "runtime/db/query.h"
+#include "runtime/forms/db_grid.h"
 #include "runtime/link/linku.h"
 #include "tests/runtime/db/db_test_config.h"
 
@@ -43,6 +49,8 @@ struct TOptions {
 const QDate kDate(2024, 3, 20);
 const QString kBig = QStringLiteral("BIG");
 constexpr int kBigInvoices = 5000;
+const QString kHuge = QStringLiteral("HUGE");
+constexpr int kHugeInvoices = 10000;
 
 double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
@@ -167,14 +175,16 @@ class TRawWriter {
 // The supplier with 10,000 payables rows: each invoice a purchase and a
 // part payment dated after it (so that the first row's values are the
 // least of each column but the memo, the greatest: one GROUP BY gives them).
-void AddBigSupplier(Database& db) {
+void AddBigSupplier(Database& db, const QString& code, int invoices) {
   TAtomicWrite scope(db);
-  Query(db, QStringLiteral("INSERT INTO sup (sup_code, sup_name, sup_du_days, sup_currency, sup_bank_account, "
-                           "sup_current_bal) VALUES ('BIG', 'Big supplier', 30, 0, 1000, 0)"))
-      .ExecSql();
+  Query sup(db, QStringLiteral("INSERT INTO sup (sup_code, sup_name, sup_du_days, sup_currency, sup_bank_account, "
+                               "sup_current_bal) VALUES (:c, 'Big supplier', 30, 0, 1000, 0)"));
+  sup.SetParam(QStringLiteral("c"), code);
+  sup.ExecSql();
   Query cap(db, QStringLiteral("INSERT INTO cap (cap_supplier, cap_invoice, cap_ref, cap_date, cap_type, cap_du_date, "
-                               "cap_amount, cap_memo, cap_user, cap_stamp) VALUES ('BIG', :i, :r, :d, :t, :due, :a, :m, 'GEN', :d)"));
-  for (int n = 0; n < kBigInvoices; ++n) {
+                               "cap_amount, cap_memo, cap_user, cap_stamp) VALUES (:c, :i, :r, :d, :t, :due, :a, :m, 'GEN', :d)"));
+  cap.SetParam(QStringLiteral("c"), code);
+  for (int n = 0; n < invoices; ++n) {
     const QDate date = QDate(2023, 1, 1).addDays(n % 365);
     for (int row = 0; row < 2; ++row) {
       cap.SetParam(QStringLiteral("i"), QStringLiteral("B%1").arg(n, 6, 10, QLatin1Char('0')));
@@ -217,9 +227,10 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   gen.start();
   GenerateCompany(db, o.size);
   AddGeneratedBankAccounts(db);
-  AddBigSupplier(db);
-  std::printf("%-7s generated %d suppliers, %d cap rows, two bank accounts, a supplier of %d cap rows in %.1f s\n", name,
-              o.size.Suppliers, o.size.CapRows, 2 * kBigInvoices, Seconds(gen));
+  AddBigSupplier(db, kBig, kBigInvoices);
+  AddBigSupplier(db, kHuge, kHugeInvoices);
+  std::printf("%-7s generated %d suppliers, %d cap rows, two bank accounts, suppliers of %d and %d cap rows in %.1f s\n",
+              name, o.size.Suppliers, o.size.CapRows, 2 * kBigInvoices, 2 * kHugeInvoices, Seconds(gen));
   std::fflush(stdout);
 
   const TPaymentProfile& profile = PayablesPaymentProfile();
@@ -289,23 +300,58 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   double fill = 1e9, query = 1e9;
   int filled = 0, grouped = 0;
   const TSqlDialect& dialect = db.Dialect();
+  // The rows of a supplier's open documents by one query.
+  const auto groupBy = [&](const QString& supplier, int* rows) {
+    QElapsedTimer g;
+    g.start();
+    Query q(db, QStringLiteral("SELECT cap_invoice, MIN(cap_ref) AS r, MIN(cap_date) AS d, MIN(cap_du_date) AS u, %1 AS a, "
+                               "MAX(cap_memo) AS m FROM cap WHERE cap_supplier = :s GROUP BY cap_invoice ORDER BY cap_invoice")
+                    .arg(dialect.MoneyCount(QStringLiteral("SUM(cap_amount)"))));
+    q.SetParam(QStringLiteral("s"), supplier);
+    q.Open();
+    for (; !q.Eof(); q.Next()) ++*rows;
+    return Seconds(g);
+  };
   for (int r = 0; r < o.repeat; ++r) {
     t.start();
     work.FillOpenDocuments(kBig);
     fill = std::min(fill, Seconds(t));
     filled = work.OpenDocuments().RecordCount();
-    t.start();
-    Query q(db, QStringLiteral("SELECT cap_invoice, MIN(cap_ref) AS r, MIN(cap_date) AS d, MIN(cap_du_date) AS u, %1 AS a, "
-                               "MAX(cap_memo) AS m FROM cap WHERE cap_supplier = :s GROUP BY cap_invoice ORDER BY cap_invoice")
-                    .arg(dialect.MoneyCount(QStringLiteral("SUM(cap_amount)"))));
-    q.SetParam(QStringLiteral("s"), kBig);
-    q.Open();
-    query = std::min(query, Seconds(t));
-    grouped = q.RecordCount();
+    grouped = 0;
+    query = std::min(query, groupBy(kBig, &grouped));
   }
   std::printf("%-7s open documents of a supplier with %d cap rows (%d invoices, %d rows by the query): engine %.1f ms, "
               "GROUP BY %.1f ms, ratio %.2f (goal 2)\n",
               name, 2 * kBigInvoices, filled, grouped, fill * 1000, query * 1000, fill / query);
+  std::fflush(stdout);
+
+  // The payment screen: the supplier of 10,000 open invoices chosen, until
+  // the open-documents grid holds its first rows (the screen's own work
+  // tables, session 2).
+  TDBGridModel grid;
+  grid.SetColumns({QStringLiteral("Car_invoice"), QStringLiteral("Car_date"), QStringLiteral("Car_du_date"),
+                   QStringLiteral("Car_amount"), QStringLiteral("Car_Payment")});
+  Table periods(db, QStringLiteral("Periods"));
+  periods.Open();
+  double choose = 1e9;
+  int shown = 0, told = 0;
+  query = 1e9;
+  for (int r = 0; r < o.repeat; ++r) {
+    TPaymentScreen screen(profile, {&db, &sup, &glm, &ctrl, &periods}, 2, [&](TPaymentMessage, TPaymentFocus) { ++told; });
+    grid.SetDataSource(&screen.OpenDocuments());
+    t.start();
+    screen.ChooseParty(kHuge);
+    shown = 0;
+    for (int row = 0; row < std::min(grid.rowCount(), 30); ++row)
+      if (!grid.index(row, 0).data().toString().isEmpty()) ++shown;
+    choose = std::min(choose, Seconds(t));
+    grid.SetDataSource(nullptr);
+    grouped = 0;
+    query = std::min(query, groupBy(kHuge, &grouped));
+  }
+  std::printf("%-7s supplier of %d open invoices chosen on the payment screen, %d rows shown (%d by the query, %d messages): "
+              "screen %.1f ms, GROUP BY %.1f ms, ratio %.2f (goal 2)\n",
+              name, kHugeInvoices, shown, grouped, told, choose * 1000, query * 1000, choose / query);
   std::fflush(stdout);
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }

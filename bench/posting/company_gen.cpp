@@ -66,6 +66,16 @@ void AddGeneratedBankAccounts(Database& db) {
   scope.Commit();
 }
 
+void AddGeneratedPaymentDiscounts(Database& db) {
+  TAtomicWrite scope(db);
+  Query(db, QStringLiteral("UPDATE sup SET sup_pmt_discount = CASE WHEN substr(sup_code, 7, 1) IN ('5', '6', '7', '8', '9') "
+                           "THEN 1.5 ELSE 2 END"))
+      .ExecSql();
+  Query(db, QStringLiteral("UPDATE ctrl SET ctrl_ap_disb_accnt2 = 4200")).ExecSql();
+  Query(db, QStringLiteral("INSERT INTO glm (glm_account, glm_description, glm_currency) VALUES (4200, 'Discounts', 0)")).ExecSql();
+  scope.Commit();
+}
+
 bool ReadGeneratedCompanyOption(const QString& key, const QString& value, TGeneratedCompany& size, int& docs) {
   if (key == QLatin1String("--suppliers")) size.Suppliers = std::max(1, value.toInt());
   else if (key == QLatin1String("--rows")) size.CapRows = std::max(0, value.toInt());

@@ -28,6 +28,11 @@ void GenerateCompany(Database& db, const TGeneratedCompany& size);
 // suppliers' own bank account (`Sup_bank_account`) alternates between them.
 void AddGeneratedBankAccounts(Database& db);
 
+// Early-payment discounts: every supplier takes 2 % (1.5 % when its code
+// ends in 5 to 9), and the discount account 4200 (`Ctrl_ap_disb_accnt2`,
+// in the chart).
+void AddGeneratedPaymentDiscounts(Database& db);
+
 // The options of the benchmarks on the generated company: --suppliers N,
 // --rows N (payables rows), --clients N, --car-rows N (receivables rows)
 // and --docs N (documents posted); false for any other key.

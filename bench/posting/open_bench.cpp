@@ -1,7 +1,13 @@
-// What opening a company costs a module, on each backend: the purchases
-// entry's opening (the company through OpenCompany, which checks its tables
-// against their definitions, its nine tables and the posting's cursors),
-// then closing, `--opens N` times. Prints, per opening, the time, the
+// What a desktop's sign-on and a module's opening cost, on each backend.
+// The sign-on is the desktop window's own (offscreen): its making (menus
+// and captions from the language tables), its first activation (the data
+// root, the session row, the root tables, the language menu, the user, the
+// company with its tables checked) and its closing, `--opens N` times, on a
+// data root of one user (signed on without a password dialog, as the
+// desktop does for a single user: no password hash is timed). The module's
+// opening is the purchases entry's (the company through OpenCompany, which
+// checks its tables against their definitions, its nine tables and the
+// posting's cursors), then closing, `--opens N` times. Prints, per opening, the time, the
 // statements sent (each a round trip on PostgreSQL, prepares included) and
 // the connections opened, for the first opening and for the others; and,
 // for PostgreSQL, the time an office network would add at 2 ms per round
@@ -17,15 +23,24 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "bench/posting/company_gen.h"
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
 #include "runtime/db/company_schema.h"
+#include "runtime/db/db_settings.h"
 #include "runtime/db/db_stats.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/settings/settings_store.h"
+#include "shell/core/root_tables.h"
+#include "shell/core/user_setup.h"
+#include "shell/deskmain/logo_app_form.h"
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
@@ -61,14 +76,83 @@ TCost OpenModule(const TDbConfig& config, const QString& folder) {
   return cost;
 }
 
-void Print(const char* name, const char* what, const TCost& c, bool pg) {
-  std::printf("%-7s %-16s %8.2f ms %6.1f statements %4.1f connections", name, what, c.ms, static_cast<double>(c.statements),
-              static_cast<double>(c.connections));
+// The desktop's sign-on and closing; throws when it did not sign on.
+TCost SignOn() {
+  const qint64 statements = DbStatementsSent();
+  const qint64 connections = DbConnectionsOpened();
+  QElapsedTimer t;
+  t.start();
+  {
+    TLogoAppForm form;
+    form.SetWizardRunner([](const QString&) {});
+    if (!form.FirstActivation()) throw std::runtime_error("the desktop did not sign on");
+  }
+  TCost cost;
+  cost.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  cost.statements = DbStatementsSent() - statements;
+  cost.connections = DbConnectionsOpened() - connections;
+  return cost;
+}
+
+// A desktop's surroundings in `folder`: the settings (the backend's), the
+// shipped language tables, a data root with one user and one company.
+void PrepareDesktop(const TDbConfig& config, const QString& folder) {
+  qputenv("HOLLENBY_SETTINGS", QDir(folder).filePath(QStringLiteral("settings.ini")).toUtf8());
+  qputenv("HOLLENBY_USER_SETTINGS", QDir(folder).filePath(QStringLiteral("user.ini")).toUtf8());
+  TSettingsStore& settings = TSettingsStore::Machine();
+  settings.WriteString(QStringLiteral("Tyrg"), QStringLiteral("datadrive"), folder);
+  settings.WriteString(QStringLiteral("Tyrg"), QStringLiteral("pgmdrive"), folder);
+  if (config.Backend == TDbBackend::PostgreSQL) WritePgSettings(config);
+  SetLanguagesFolder(QDir(folder).filePath(QStringLiteral("languages")));
+  QDir().mkpath(LanguagesFolder());
+  {
+    Database languages(LanguagesDbConfig(true), LanguagesFolder());
+    LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
+  }
+  const QString data = QDir(folder).filePath(QStringLiteral("Tyrg/data"));
+  QDir().mkpath(data);
+  Database root(DbConfigFromSettings(), data);
+  CreateRootTables(root);
+  QString error;
+  const TUserSpec user{QStringLiteral("ADMIN"), QStringLiteral("Administrator"), QStringLiteral("ADMIN"), 1, 1,
+                       RightsForOptions(true, {}, error)};
+  if (!SaveUser(root, user, error)) throw std::runtime_error(error.toStdString());
+  AddCompany(root, DbConfigFromSettings(), data, QStringLiteral("Bench company"));
+  // A message box would wait for a user: every one fails the run.
+  SetDialogHook([](const TDialogRequest& r) -> TDialogAnswer {
+    throw std::runtime_error("the desktop said: " + r.Text.toStdString());
+  });
+}
+
+// `c` holds the time of one turn and the statements and connections of `n`.
+void Print(const char* name, const char* what, const TCost& c, bool pg, double n = 1) {
+  const double statements = static_cast<double>(c.statements) / n;
+  const double connections = static_cast<double>(c.connections) / n;
+  std::printf("%-7s %-24s %8.2f ms %6.1f statements %4.1f connections", name, what, c.ms, statements, connections);
   if (pg)
     std::printf("   at 2 ms a round trip: %.1f ms",
-                c.ms + kOfficeRoundTripMs * (static_cast<double>(c.statements) + kRoundTripsPerConnection * static_cast<double>(c.connections)));
+                c.ms + kOfficeRoundTripMs * (statements + kRoundTripsPerConnection * connections));
   std::printf("\n");
   std::fflush(stdout);
+}
+
+// The first turn of `step`, then the mean of the `turns` - 1 others.
+void TimeTurns(const char* name, const char* what, int turns, bool pg, const std::function<TCost()>& step) {
+  Print(name, (QByteArray("first ") + what).constData(), step(), pg);
+  if (turns < 2) return;
+  TCost others;
+  for (int i = 1; i < turns; ++i) {
+    const TCost c = step();
+    others.ms += c.ms;
+    others.statements += c.statements;
+    others.connections += c.connections;
+  }
+  const double n = turns - 1;
+  TCost mean;
+  mean.ms = others.ms / n;
+  mean.statements = others.statements;
+  mean.connections = others.connections;
+  Print(name, (QByteArray("each other ") + what).constData(), mean, pg, n);
 }
 
 void RunBackend(const TDbConfig& config, const QString& parent, int opens) {
@@ -81,30 +165,21 @@ void RunBackend(const TDbConfig& config, const QString& parent, int opens) {
     GenerateCompany(db, TGeneratedCompany{100, 1000});
   }
   DbDropKeptConnections();
-  const TCost first = OpenModule(config, dir.path());
-  TCost others;
-  for (int i = 1; i < opens; ++i) {
-    const TCost c = OpenModule(config, dir.path());
-    others.ms += c.ms;
-    others.statements += c.statements;
-    others.connections += c.connections;
-  }
-  Print(name, "first opening", first, pg);
-  if (opens > 1) {
-    const double n = opens - 1;
-    TCost mean;
-    mean.ms = others.ms / n;
-    std::printf("%-7s %-16s %8.2f ms %6.1f statements %4.1f connections", name, "each other", mean.ms,
-                static_cast<double>(others.statements) / n, static_cast<double>(others.connections) / n);
-    if (pg)
-      std::printf("   at 2 ms a round trip: %.1f ms",
-                  mean.ms + kOfficeRoundTripMs * (static_cast<double>(others.statements) +
-                                                  kRoundTripsPerConnection * static_cast<double>(others.connections)) / n);
-    std::printf("\n");
-    std::fflush(stdout);
-  }
+  TimeTurns(name, "opening", opens, pg, [&] { return OpenModule(config, dir.path()); });
   DbDropKeptConnections();
   if (pg) DropTestSchema(config, dir.path());
+
+  QTemporaryDir desk(QDir(parent).filePath(QStringLiteral("signon-bench-XXXXXX")));
+  if (!desk.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  PrepareDesktop(config, desk.path());
+  DbDropKeptConnections();
+  TimeTurns(name, "sign-on", opens, pg, SignOn);
+  SetDialogHook({});
+  SetLanguagesFolder({});
+  DbDropKeptConnections();
+  if (pg)
+    for (const QString& folder : {QStringLiteral("Tyrg/data"), QStringLiteral("Tyrg/data1")})
+      DropTestSchema(config, QDir(desk.path()).filePath(folder));
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ void Tvendmaint_frm::Search_btnClick() {
   LinkSection.UserDetail = 0;
   QString code;
   try {
-    code = TLookupEdit::CallLookup(QStringLiteral("vendpick"), QStringLiteral("PickSupplierCode"), false);
+    code = TLookupEdit::Lookup(QStringLiteral("vendpick"), QStringLiteral("PickSupplierCode"), false);
   } catch (...) {
     LinkSection.UserDetail = saved;
     throw;
@@ -214,7 +214,7 @@ void Tvendmaint_frm::Search_btnClick() {
 }
 
 void Tvendmaint_frm::PickZone() {
-  const QString zone = TLookupEdit::CallLookup(QStringLiteral("vendzonepick"), QStringLiteral("PickSupplierZone"), false);
+  const QString zone = TLookupEdit::Lookup(QStringLiteral("vendzonepick"), QStringLiteral("PickSupplierZone"), false);
   if (zone.isEmpty() || !vendmaint_dm->supdatasource->BeginChange()) return;
   vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_terr")).SetAsString(zone);
   vendmaint_dm->supdatasource->DataChanged(TDataChange::Record);
@@ -222,7 +222,7 @@ void Tvendmaint_frm::PickZone() {
 }
 
 void Tvendmaint_frm::PickAccount(int n) {
-  const QString account = TLookupEdit::CallLookup(QStringLiteral("ledgerpick"), QStringLiteral("PickLedgerAccount"), true);
+  const QString account = TLookupEdit::Lookup(QStringLiteral("ledgerpick"), QStringLiteral("PickLedgerAccount"), true);
   if (account.isEmpty() || !vendmaint_dm->supdatasource->BeginChange()) return;
   vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_accnt%1").arg(n)).SetAsInteger(account.toInt());
   vendmaint_dm->supdatasource->DataChanged(TDataChange::Record);

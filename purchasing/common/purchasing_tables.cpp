@@ -163,7 +163,7 @@ TTableDef CfhdrTableDef() {
        F("Cfhdr_total_received", T::Money), F("Cfhdr_memo", T::Memo), F("Cfhdr_store", T::Long),
        F("Cfhdr_project", T::Text, 10), F("Cfhdr_UpdatedJC", T::Logical)},
       Names({"Cfhdr_doc", "Cfhdr_order_number"}),
-      {}};
+      {{QStringLiteral("ByNumber"), Names({"Cfhdr_order_number"}), ixNumericText}}};
 }
 
 TTableDef CfdetTableDef() {

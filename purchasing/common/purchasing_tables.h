@@ -43,7 +43,8 @@ TTableDef PsastatsTableDef();  // the previous year, as sastats
 // raises an Exception.
 TTableDef StatsArchiveTableDef(const QString& name);
 
-// Order headers: primary key (`Cfhdr_doc`, `Cfhdr_order_number`).
+// Order headers: primary key (`Cfhdr_doc`, `Cfhdr_order_number`); index
+// "ByNumber" on the order number as a number (the number-text order).
 TTableDef CfhdrTableDef();
 // Order lines in insertion order (autoincrement `Cfdet_line`), indexes
 // "ByOrder" (`Cfdet_doc`, `Cfdet_order_number`) and "product" (`Cfdet_doc`,

@@ -97,6 +97,15 @@ QString PeriodName(Table& periods, int period) {
   return periods.FieldByName(QStringLiteral("Period_mth")).AsString();
 }
 
+QString SessionPeriodCaption(Table& periods, const QString& prefix, int period, bool plainZero) {
+  if (period == 0 && plainZero) return prefix + QStringLiteral("0");
+  return prefix + QString::number(period) + QStringLiteral(" : ") + PeriodName(periods, period);
+}
+
+QString ZeroLedgerPeriodCaption(const QString& prefix, const QString& afterZero, int period) {
+  return prefix + QStringLiteral("0") + afterZero + QString::number(period);
+}
+
 void SetRatesFromCtrl(Table& ctrl) {
   auto rate = [&](int c) { return ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(c)).AsFloat(); };
   SetRates(1.0, rate(1), rate(2), rate(3), rate(4));

@@ -29,6 +29,14 @@ int LedgerPeriod(Table& ctrl, TLedger ledger);
 // The table is searched on its primary index.
 QString PeriodName(Table& periods, int period);
 
+// The window caption of an entry screen's session period: `prefix`, the
+// period, " : " and its name; period 0 gives `prefix` + "0" alone when
+// `plainZero`.
+QString SessionPeriodCaption(Table& periods, const QString& prefix, int period, bool plainZero);
+// The caption after the session period was changed while the ledger's own
+// period is 0: `prefix` + "0" + `afterZero` + the new period, no name read.
+QString ZeroLedgerPeriodCaption(const QString& prefix, const QString& afterZero, int period);
+
 // The control record's currencies: `SetRates` with 1.0 and `Ctrl_curr1_rate`
 // .. `Ctrl_curr4_rate`; `InitCurrencies` with `Ctrl_curr1_sign` ..
 // `Ctrl_curr4_sign` (the current row of `ctrl`).

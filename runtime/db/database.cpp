@@ -476,8 +476,15 @@ QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBack
 
 // ---------------------------------------------------------------- locks
 
+namespace {
+// The object of a table's batch key: every record lock of the table holds
+// it shared, a batch lock exclusively.
+constexpr int kPgBatchKey = -4;
+}  // namespace
+
 // PostgreSQL: one of the advisory lock functions on the key (class, object):
-// a record is (table, row id), a table is (table, -1).
+// a record is (table, row id), a table is (table, -1), the table's batch
+// lock (table, kPgBatchKey).
 bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
   QSqlQuery& q = Stmt(QStringLiteral("SELECT %1(CAST(? AS integer), CAST(? AS integer))").arg(function));
   q.addBindValue(cls);
@@ -496,24 +503,94 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
   // then the session's own timeout again. When the wait times out, the
   // statement fails and the server undoes its setting of the timeout with
   // it.
+  // The table's batch key is tried (shared) once the record is granted.
   QSqlQuery& q = Stmt(QStringLiteral("SELECT set_config('lock_timeout', ?, false), pg_advisory_lock(CAST(? AS integer), "
-                                     "CAST(? AS integer)), set_config('lock_timeout', ?, false)"));
+                                     "CAST(? AS integer)), set_config('lock_timeout', ?, false), "
+                                     "pg_try_advisory_lock_shared(CAST(? AS integer), %1)")
+                          .arg(kPgBatchKey));
   q.addBindValue(QString::number(std::max(1, ms)));
   q.addBindValue(lockId);
   q.addBindValue(rowid & 0x7fffffff);
   q.addBindValue(QString::number(kPgLockTimeoutMs));
+  q.addBindValue(lockId);
+  CountStatement();
+  const bool granted = q.exec();
+  const bool batchFree = granted && q.next() && q.value(3).toBool();
+  q.finish();
+  if (granted && !batchFree) {
+    PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
+    return false;
+  }
+  if (granted) rowLocks.insert(key, TRowLockState{nullptr, false});
+  return granted;
+}
+
+bool TDbCore::WaitBatchLock(qint64 lockId, int ms) {
+  if (!IsPg() || inScope || config.ReadOnly) return false;
+  if (batchLocks.contains(lockId)) return true;
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT set_config('lock_timeout', ?, false), pg_advisory_lock(CAST(? AS integer), %1), "
+                                     "set_config('lock_timeout', ?, false)")
+                          .arg(kPgBatchKey));
+  q.addBindValue(QString::number(std::max(1, ms)));
+  q.addBindValue(lockId);
+  q.addBindValue(QString::number(kPgLockTimeoutMs));
   CountStatement();
   const bool granted = q.exec();
   q.finish();
-  if (granted) rowLocks.insert(key, TRowLockState{nullptr, false});
+  if (granted) {
+    batchLocks.insert(lockId);
+    if (inTransaction) txnBatchLocks.insert(lockId);
+  }
   return granted;
+}
+
+bool TDbCore::TryBatchLock(qint64 lockId) {
+  if (config.ReadOnly) Refuse(kDbRecordLocked, QStringLiteral("The database is open for reading only."));
+  if (batchLocks.contains(lockId)) return true;
+  bool granted;
+  if (IsPg()) {
+    granted = PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, kPgBatchKey);
+  } else {
+    RequireFolder();
+    granted = lockFile->TryLockBatch(lockId);
+  }
+  if (granted) {
+    batchLocks.insert(lockId);
+    if (inTransaction) txnBatchLocks.insert(lockId);
+  }
+  return granted;
+}
+
+void TDbCore::BatchUnlock(qint64 lockId) {
+  txnBatchLocks.remove(lockId);
+  if (!batchLocks.remove(lockId)) return;
+  if (IsPg()) PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, kPgBatchKey);
+  else if (lockFile) lockFile->UnlockBatch(lockId);
 }
 
 bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   // A read-only database takes no locks (and has no lock file): nothing in
   // it is written.
   if (config.ReadOnly) Refuse(kDbRecordLocked, QStringLiteral("The database is open for reading only."));
-  if (IsPg()) return PgAdvisory(QStringLiteral("pg_try_advisory_lock"), lockId, rowid & 0x7fffffff);
+  if (IsPg()) {
+    // The record and, shared, the table's batch key, in one statement; what
+    // was granted of a refused pair is let go.
+    QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_try_advisory_lock_shared(CAST(? AS integer), %1), "
+                                       "pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer))")
+                            .arg(kPgBatchKey));
+    q.addBindValue(lockId);
+    q.addBindValue(lockId);
+    q.addBindValue(rowid & 0x7fffffff);
+    Exec(q);
+    const bool next = q.next();
+    const bool batchFree = next && q.value(0).toBool();
+    const bool recordFree = next && q.value(1).toBool();
+    q.finish();
+    if (batchFree && recordFree) return true;
+    if (batchFree) PgAdvisory(QStringLiteral("pg_advisory_unlock_shared"), lockId, kPgBatchKey);
+    if (recordFree) PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
+    return false;
+  }
   RequireFolder();
   return lockFile->TryLockRecord(lockId, rowid);
 }
@@ -521,7 +598,14 @@ bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
 void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
   if (config.ReadOnly) return;
   if (IsPg()) {
-    PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
+    QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)), "
+                                       "pg_advisory_unlock_shared(CAST(? AS integer), %1)")
+                            .arg(kPgBatchKey));
+    q.addBindValue(lockId);
+    q.addBindValue(rowid & 0x7fffffff);
+    q.addBindValue(lockId);
+    Exec(q);
+    q.finish();
     return;
   }
   lockFile->UnlockRecord(lockId, rowid);
@@ -556,10 +640,12 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
 // evaluates it does not matter.
 void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void* editor) {
   const TRowKey key{meta.lockId, rowid};
-  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND pg_try_advisory_xact_lock(CAST(? AS integer), "
-                                     "CAST(? AS integer)) FOR UPDATE NOWAIT")
-                          .arg(meta.selectList, meta.sqlName, meta.rowidCol));
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND pg_try_advisory_xact_lock_shared(CAST(? AS integer), "
+                                     "%4) AND pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) FOR UPDATE NOWAIT")
+                          .arg(meta.selectList, meta.sqlName, meta.rowidCol)
+                          .arg(kPgBatchKey));
   q.addBindValue(rowid);
+  q.addBindValue(meta.lockId);
   q.addBindValue(meta.lockId);
   q.addBindValue(rowid & 0x7fffffff);
   Exec(q, meta.def.Name);
@@ -571,12 +657,16 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
     q.finish();
   } else {
     q.finish();
-    // Held by another session, or gone: only the lock tells.
-    QSqlQuery& lock = Stmt(QStringLiteral("SELECT pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))"));
+    // Held by another session (the record, or the table's batch lock), or
+    // gone: only the locks tell.
+    QSqlQuery& lock = Stmt(QStringLiteral("SELECT pg_try_advisory_xact_lock_shared(CAST(? AS integer), %1), "
+                                          "pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer))")
+                               .arg(kPgBatchKey));
+    lock.addBindValue(meta.lockId);
     lock.addBindValue(meta.lockId);
     lock.addBindValue(rowid & 0x7fffffff);
     Exec(lock, meta.def.Name);
-    const bool granted = lock.next() && lock.value(0).toBool();
+    const bool granted = lock.next() && lock.value(0).toBool() && lock.value(1).toBool();
     lock.finish();
     if (!granted) Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
   }
@@ -588,13 +678,17 @@ bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {
   if (!IsPg() || !inScope || it == rowLocks.end() || it->scoped || it->editor || it->heldByTxn) return false;
   // The session's lock is let go once the transaction's holds the record:
   // the record is never free in between.
-  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) FROM %2 "
-                                     "WHERE %3 = ? AND pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) "
-                                     "FOR UPDATE NOWAIT")
-                          .arg(meta.selectList, meta.sqlName, meta.rowidCol));
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)), "
+                                     "pg_advisory_unlock_shared(CAST(? AS integer), %4) FROM %2 "
+                                     "WHERE %3 = ? AND pg_try_advisory_xact_lock_shared(CAST(? AS integer), %4) "
+                                     "AND pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) FOR UPDATE NOWAIT")
+                          .arg(meta.selectList, meta.sqlName, meta.rowidCol)
+                          .arg(kPgBatchKey));
   q.addBindValue(meta.lockId);
   q.addBindValue(rowid & 0x7fffffff);
+  q.addBindValue(meta.lockId);
   q.addBindValue(rowid);
+  q.addBindValue(meta.lockId);
   q.addBindValue(meta.lockId);
   q.addBindValue(rowid & 0x7fffffff);
   Exec(q, meta.def.Name);
@@ -717,6 +811,8 @@ void TDbCore::UnlockTable(qint64 lockId, bool exclusive) {
 bool TDbCore::ReleaseAllLocks() {
   rowLocks.clear();
   tableLocks.clear();
+  batchLocks.clear();
+  txnBatchLocks.clear();
   deferred.clear();
   bool released = true;
   if (IsPg()) {
@@ -871,7 +967,12 @@ std::vector<TIdleConnection>& IdleConnections() {
   return *idle;
 }
 
+// The connection goes before its statements: a statement freed once its
+// driver is gone sends nothing. Freeing each one on the server is a wasted
+// round trip when the connection closes anyway, and fails (with a warning
+// in the log) on a connection that was lost.
 void CloseIdle(TIdleConnection& idle) {
+  const auto stmts = std::move(idle.stmts);
   idle.stmts.clear();
   idle.db.close();
   idle.db = QSqlDatabase();
@@ -928,6 +1029,8 @@ bool TakeIdleConnection(TDbCore& c) {
 // Drops the session's connection, so that it can be opened again; the lock
 // file (SQLite) stays with the session.
 void CloseConnections(TDbCore& c) {
+  // As CloseIdle: the statements after their connection.
+  const auto stmts = std::move(c.stmts);
   c.stmts.clear();
   c.stmtParams.clear();
   c.metas.clear();
@@ -1092,6 +1195,17 @@ void Database::Reconnect() {
       it = c.tableLocks.erase(it);
     }
   }
+  for (auto it = c.batchLocks.begin(); it != c.batchLocks.end();) {
+    const bool granted = c.IsPg() ? c.PgAdvisory(QStringLiteral("pg_try_advisory_lock"), *it, kPgBatchKey)
+                                  : c.lockFile->TryLockBatch(*it);
+    if (granted) {
+      ++it;
+    } else {
+      lost << QStringLiteral("the batch lock of table %1").arg(*it);
+      c.txnBatchLocks.remove(*it);
+      it = c.batchLocks.erase(it);
+    }
+  }
   for (auto it = c.rowLocks.begin(); it != c.rowLocks.end();) {
     if (c.TryBackendRowLock(it.key().first, it.key().second)) {
       ++it;
@@ -1115,6 +1229,16 @@ void Database::Reconnect() {
                                 .arg(lost.join(QStringLiteral(", "))));
 }
 
+
+bool Database::TryLockBatch(const QString& table) {
+  TDbCore& c = *core_;
+  return c.TryBatchLock(c.LoadMeta(table)->lockId);
+}
+
+void Database::UnlockBatch(const QString& table) {
+  TDbCore& c = *core_;
+  c.BatchUnlock(c.LoadMeta(table)->lockId);
+}
 
 const QString& Database::Folder() const { return core_->folder; }
 qint64 Database::StatementCount() const { return core_->statements; }
@@ -1449,6 +1573,8 @@ namespace {
 void EndTransaction(TDbCore& c) {
   c.inTransaction = false;
   c.undo.clear();
+  const QSet<qint64> batches = c.txnBatchLocks;
+  for (qint64 lockId : batches) c.BatchUnlock(lockId);
   QList<TRowKey> held;
   for (auto it = c.rowLocks.begin(); it != c.rowLocks.end(); ++it)
     if (it->heldByTxn) {

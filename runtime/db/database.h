@@ -73,6 +73,19 @@ class Database {
   void Rollback();
   bool InTransaction() const;
 
+  // Batch work on a table (a run that changes many of its records locks
+  // the table, not every record): while this session holds the table's
+  // batch lock, another session's Edit or Delete of any record of it
+  // raises kDbRecordLocked (10241), so its retry loop waits; opening and
+  // reading the table stay free, and this session's own edits go on.
+  // TryLockBatch is false while another session holds a record of the
+  // table or its batch lock (TBatchLocks of locked_write.h waits for it).
+  // The lock ends with UnlockBatch, with the local transaction it was taken
+  // in, or with the session (a process that dies loses it at once).
+  // Changes of structure still need the table exclusively (10243).
+  bool TryLockBatch(const QString& table);
+  void UnlockBatch(const QString& table);
+
   // The set-up locks of the folder, each held by one session at a time:
   // Folder while a session creates the folder's tables and first rows, so
   // that two workstations starting at once do not both set it up;

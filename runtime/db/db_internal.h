@@ -69,6 +69,10 @@ struct TDbCore {
 
   QHash<TRowKey, TRowLockState> rowLocks;
   QHash<qint64, QPair<int, int>> tableLocks;  // lock id: shared and exclusive opens
+  // Batch locks held (lock id of the table), and those taken inside the
+  // local transaction, which its end releases.
+  QSet<qint64> batchLocks;
+  QSet<qint64> txnBatchLocks;
   QList<TRowKey> deferred;                    // released inside the atomic scope
   bool inTransaction = false;
   std::vector<TUndo> undo;
@@ -167,6 +171,16 @@ struct TDbCore {
   // The backend's part of a table lock: false when another session conflicts.
   bool GrantTableLock(qint64 lockId, bool exclusive);
   void UnlockTable(qint64 lockId, bool exclusive);
+
+  // Batch locks (Database::TryLockBatch). PostgreSQL: the advisory key
+  // (table, -2), which every record lock of the table also takes, shared.
+  bool TryBatchLock(qint64 lockId);
+  void BatchUnlock(qint64 lockId);
+  // PostgreSQL, outside any atomic write: waits up to `ms` for the batch
+  // lock in the server's queue (new record locks of the table queue behind
+  // it meanwhile) and takes it; false when it is still refused. SQLite:
+  // false at once.
+  bool WaitBatchLock(qint64 lockId, int ms);
 
   void EndScope();
   void InvalidateTables(bool cancelEdits);

@@ -27,6 +27,10 @@ off_t RecordOffset(qint64 tableId, qint64 rowid) {
 
 off_t TableOffset(qint64 tableId) { return static_cast<off_t>(tableId & (kRecordBase - 1)); }
 
+constexpr off_t kBatchBase = off_t{1} << 61;
+
+off_t BatchOffset(qint64 tableId) { return kBatchBase | static_cast<off_t>(tableId & (kBatchBase - 1)); }
+
 }  // namespace
 
 TLockFile::TLockFile(const QString& path) : path_(path) {
@@ -59,10 +63,19 @@ bool TLockFile::Set(short type, off_t start) {
 }
 
 bool TLockFile::TryLockRecord(qint64 tableId, qint64 rowid) {
+  // The table's batch byte first (shared, once for all the session's
+  // records of the table; a batch lock of this session covers it).
+  int& tableRefs = batchRefs_[tableId];
+  if (tableRefs == 0 && !batches_.contains(tableId) && !Set(F_RDLCK, BatchOffset(tableId))) {
+    batchRefs_.remove(tableId);
+    return false;
+  }
+  ++tableRefs;
   const off_t at = RecordOffset(tableId, rowid);
   int& refs = recordRefs_[at];
   if (refs == 0 && !Set(F_WRLCK, at)) {
     recordRefs_.remove(at);
+    ReleaseBatchRef(tableId);
     return false;
   }
   ++refs;
@@ -73,9 +86,32 @@ void TLockFile::UnlockRecord(qint64 tableId, qint64 rowid) {
   const off_t at = RecordOffset(tableId, rowid);
   auto it = recordRefs_.find(at);
   if (it == recordRefs_.end()) return;
+  ReleaseBatchRef(tableId);
   if (--*it > 0) return;
   recordRefs_.erase(it);
   Set(F_UNLCK, at);
+}
+
+void TLockFile::ReleaseBatchRef(qint64 tableId) {
+  auto it = batchRefs_.find(tableId);
+  if (it == batchRefs_.end()) return;
+  if (--*it > 0) return;
+  batchRefs_.erase(it);
+  if (!batches_.contains(tableId)) Set(F_UNLCK, BatchOffset(tableId));
+}
+
+bool TLockFile::TryLockBatch(qint64 tableId) {
+  if (batches_.contains(tableId)) return true;
+  // Converts this session's shared hold, if any: refused while another
+  // session holds one.
+  if (!Set(F_WRLCK, BatchOffset(tableId))) return false;
+  batches_.insert(tableId);
+  return true;
+}
+
+void TLockFile::UnlockBatch(qint64 tableId) {
+  if (!batches_.remove(tableId)) return;
+  Set(batchRefs_.value(tableId) > 0 ? F_RDLCK : F_UNLCK, BatchOffset(tableId));
 }
 
 bool TLockFile::TryLockTable(qint64 tableId, bool exclusive) { return Set(exclusive ? F_WRLCK : F_RDLCK, TableOffset(tableId)); }

@@ -11,9 +11,13 @@
 //   table is open, write-locked while a session holds it exclusively;
 // - a record: one byte at 2^62 plus a 62-bit hash of (table, row id).
 //   Two records whose hashes meet share a byte, which only makes them
-//   exclude each other.
+//   exclude each other;
+// - a table's batch byte at 2^61 plus its lock id: read-locked while the
+//   session holds any record of the table, write-locked while it holds the
+//   table's batch lock, so the two exclude each other between sessions.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <sys/types.h>
 
@@ -26,7 +30,7 @@ class TLockFile {
   TLockFile(const TLockFile&) = delete;
   TLockFile& operator=(const TLockFile&) = delete;
 
-  // False when another session holds the record.
+  // False when another session holds the record, or the table's batch lock.
   bool TryLockRecord(qint64 tableId, qint64 rowid);
   void UnlockRecord(qint64 tableId, qint64 rowid);
 
@@ -37,10 +41,19 @@ class TLockFile {
   // Back to shared (`keepShared`) or released.
   void UnlockTable(qint64 tableId, bool keepShared);
 
+  // The batch lock of a table: false while another session holds a record
+  // of the table or its batch lock.
+  bool TryLockBatch(qint64 tableId);
+  void UnlockBatch(qint64 tableId);
+
  private:
   bool Set(short type, off_t start);
+  // One record of the table fewer: its batch byte goes with the last.
+  void ReleaseBatchRef(qint64 tableId);
 
   int fd_ = -1;
   QString path_;
   QHash<off_t, int> recordRefs_;  // bytes held for this session's records
+  QHash<qint64, int> batchRefs_;  // tables: records of it this session holds
+  QSet<qint64> batches_;          // tables whose batch lock this session holds
 };

@@ -19,6 +19,60 @@ void EditWithRetry(Table& table, TRetryWait& wait) {
   }
 }
 
+TBatchLocks::TBatchLocks(Database& db, const QStringList& tables, TRetryWait& wait) : db_(db) {
+  TDbCore& core = db.Core();
+  if (core.inScope) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Batch locks cannot be taken inside an atomic write."));
+  QList<qint64> ids;
+  for (const QString& table : tables) {
+    const qint64 id = core.LoadMeta(table)->lockId;
+    if (!ids.contains(id)) ids.append(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  try {
+    TakeAll(core, ids, wait);
+  } catch (...) {
+    ReleaseAll();
+    throw;
+  }
+}
+
+void TBatchLocks::TakeAll(TDbCore& core, const QList<qint64>& ids, TRetryWait& wait) {
+  for (;;) {
+    qint64 refused = 0;
+    bool clash = false;
+    for (qint64 id : ids) {
+      if (held_.contains(id)) continue;
+      if (!core.TryBatchLock(id)) {
+        clash = true;
+        refused = id;
+        break;
+      }
+      held_.append(id);
+    }
+    if (!clash) return;
+    ReleaseAll();
+    if (core.WaitBatchLock(refused, 50)) {
+      held_.append(refused);
+      continue;
+    }
+    if (!wait.Pause()) throw EAbandon();
+  }
+}
+
+TBatchLocks::~TBatchLocks() {
+  try {
+    ReleaseAll();
+  } catch (...) {
+    // What cannot be released now goes with the session.
+  }
+}
+
+void TBatchLocks::ReleaseAll() {
+  const QList<qint64> ids = held_;
+  held_.clear();
+  for (qint64 id : ids) db_.Core().BatchUnlock(id);
+}
+
 TLockedWrite::TLockedWrite(Database& db, TRetryWait& wait) : db_(db), wait_(wait) {}
 
 TLockedWrite::~TLockedWrite() {

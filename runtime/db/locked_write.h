@@ -8,6 +8,7 @@
 // therefore never wait on each other.
 
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,12 +18,36 @@
 #include "runtime/db/table.h"
 
 struct TTableMeta;
+struct TDbCore;
 
 // Puts the table's current record into edit, trying again through `wait`
 // while another session holds it (engine error 10241); the wait's Cancel
 // abandons with EAbandon; any other exception goes to the caller unchanged.
 // Never call it inside an atomic write: use TLockedWrite there.
 void EditWithRetry(Table& table, TRetryWait& wait);
+
+// The batch locks of a run over whole tables (Database::TryLockBatch),
+// taken together in canonical order before the run's atomic write opens.
+// While another session holds a record of one of the tables, every lock
+// taken is let go and the run waits outside through the caller's
+// TRetryWait (on PostgreSQL first for a moment in the server's queue, where
+// new record locks of the table line up behind it), then tries them all
+// again: it never holds one table while waiting for another. The wait's
+// Cancel abandons with EAbandon. Released when the object goes.
+class TBatchLocks {
+ public:
+  TBatchLocks(Database& db, const QStringList& tables, TRetryWait& wait);
+  ~TBatchLocks();
+  TBatchLocks(const TBatchLocks&) = delete;
+  TBatchLocks& operator=(const TBatchLocks&) = delete;
+
+ private:
+  void TakeAll(TDbCore& core, const QList<qint64>& ids, TRetryWait& wait);
+  void ReleaseAll();
+
+  Database& db_;
+  QList<qint64> held_;
+};
 
 class TLockedWrite {
  public:

@@ -139,3 +139,73 @@ qint64 Query::AsMoneyCount(const QString& name) const {
   return v.toLongLong();
 }
 
+namespace {
+
+bool IsWhole(TFieldType t) { return t == TFieldType::Short || t == TFieldType::Long || t == TFieldType::Autoinc; }
+
+bool IsText(TFieldType t) { return t == TFieldType::Text || t == TFieldType::Memo; }
+
+}  // namespace
+
+int CopyRowsByName(Database& db, const QString& from, const QString& to, const QString& condition,
+                   const QHash<QString, QVariant>& params) {
+  TDbCore& core = db.Core();
+  const auto source = core.LoadMeta(from);
+  const auto target = core.LoadMeta(to);
+  QStringList targets, values;
+  for (int i = 0; i < target->def.Fields.size(); ++i) {
+    const TFieldDef& field = target->def.Fields[i];
+    const int j = source->def.FieldIndex(field.Name);
+    if (field.Type == TFieldType::Autoinc || j < 0) continue;
+    const TFieldDef& given = source->def.Fields[j];
+    QString value = source->cols[j];
+    if (IsText(field.Type) && IsText(given.Type)) {
+      if (field.Type == TFieldType::Text && (given.Type == TFieldType::Memo || given.Size > field.Size))
+        value = QStringLiteral("substr(%1, 1, %2)").arg(value).arg(field.Size);
+    } else if (field.Type != given.Type &&
+               !(IsWhole(given.Type) && (IsWhole(field.Type) || field.Type == TFieldType::Number))) {
+      Refuse(kDbInvalidRequest, QStringLiteral("Field %1 of %2 (%3) cannot be copied into %4 of %5 (%6).")
+                                    .arg(given.Name, source->def.Name, FieldTypeName(given.Type), field.Name,
+                                         target->def.Name, FieldTypeName(field.Type)));
+    }
+    targets << target->cols[i];
+    values << value;
+  }
+  if (targets.isEmpty())
+    Refuse(kDbInvalidRequest, QStringLiteral("Tables %1 and %2 have no field in common.").arg(source->def.Name, target->def.Name));
+  Query q(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4%5")
+                  .arg(target->sqlName, targets.join(QLatin1Char(',')), values.join(QLatin1Char(',')), source->sqlName,
+                       condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+  for (auto it = params.cbegin(); it != params.cend(); ++it) q.SetParam(it.key(), it.value());
+  q.ExecSql();
+  return q.RowsAffected();
+}
+
+TRowIdSet::TRowIdSet(Database& db, const QString& table, const QString& condition, const QHash<QString, QVariant>& params)
+    : db_(db) {
+  static int sets = 0;
+  TDbCore& core = db.Core();
+  const auto meta = core.LoadMeta(table);
+  name_ = QStringLiteral("hb_ids_%1").arg(++sets);
+  // Not prepared (a kept statement of DDL cannot be on PostgreSQL).
+  core.ExecDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (id bigint PRIMARY KEY)").arg(name_));
+  try {
+    Query fill(db, QStringLiteral("INSERT INTO %1 (id) SELECT %2 FROM %3%4")
+                       .arg(name_, meta->rowidCol, meta->sqlName,
+                            condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+    for (auto it = params.cbegin(); it != params.cend(); ++it) fill.SetParam(it.key(), it.value());
+    fill.ExecSql();
+    count_ = fill.RowsAffected();
+  } catch (...) {
+    QSqlQuery(core.db).exec(QStringLiteral("DROP TABLE %1").arg(name_));
+    throw;
+  }
+  condition_ = QStringLiteral("%1 IN (SELECT id FROM %2)").arg(meta->rowidCol, name_);
+}
+
+TRowIdSet::~TRowIdSet() {
+  TDbCore& core = db_.Core();
+  if (!QSqlQuery(core.db).exec(QStringLiteral("DROP TABLE %1").arg(name_)))
+    qWarning("The temporary table %s was not dropped; it goes with the connection.", qPrintable(name_));
+}
+

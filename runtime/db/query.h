@@ -75,3 +75,41 @@ class Query {
   QList<QList<QVariant>> rows_;
   qsizetype row_ = 0;
 };
+
+// Set-based copy between two tables, in one statement: the rows of `from`
+// that `condition` selects (SQL over `from`'s fields, with the bound
+// `params`; empty: every row) are inserted into `to`, field by field by
+// name: every field of `to` that `from` also has, except an autoincrement
+// field of `to`, which the table numbers. Text longer than a field of `to`
+// is cut to its width; an autoincrement or integer field goes into an
+// integer or number field; any other pair of different kinds is refused
+// (kDbInvalidRequest) before anything is written. Returns the rows copied.
+// Like every write of a Query it takes no record locks.
+int CopyRowsByName(Database& db, const QString& from, const QString& to, const QString& condition,
+                   const QHash<QString, QVariant>& params = {});
+
+// The row ids of the rows of `table` that `condition` selects (SQL over the
+// table's fields, with the bound `params`), taken by one statement and kept
+// in a temporary table of the session's connection, so that the set-based
+// statements that follow act on exactly those rows without choosing them
+// again (Condition()). Taking it writes nothing to the database: the
+// temporary table lives outside it (on SQLite it needs no write lock), so a
+// plan can be read before an atomic write opens. Dropped when it goes.
+class TRowIdSet {
+ public:
+  TRowIdSet(Database& db, const QString& table, const QString& condition, const QHash<QString, QVariant>& params = {});
+  ~TRowIdSet();
+  TRowIdSet(const TRowIdSet&) = delete;
+  TRowIdSet& operator=(const TRowIdSet&) = delete;
+
+  int Count() const { return count_; }
+  // A condition on the table: its record is one of the set.
+  const QString& Condition() const { return condition_; }
+
+ private:
+  Database& db_;
+  QString name_;
+  QString condition_;
+  int count_ = 0;
+};
+

@@ -401,7 +401,7 @@ void Table::SetIndexName(const QString& name) {
 
 void Table::SetIndexFieldNames(const QStringList& fields, int options) {
   RequireBrowse();
-  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText)};
+  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText | ixDescending)};
   try {
     ValidateIndexDef(meta_->def, wanted);
   } catch (const EDBEngineError&) {
@@ -718,11 +718,21 @@ void Table::First() { MoveToEnd(true); }
 
 void Table::Last() { MoveToEnd(false); }
 
+QString Table::OnlyFields(const QStringList& fields) {
+  QString only;
+  if (fields.isEmpty()) return only;
+  only.fill(QLatin1Char('0'), meta_->cols.size());
+  for (const QString& name : fields) only[FieldByName(name).Index()] = QLatin1Char('1');
+  for (const TKeyPart& p : order_->parts)
+    if (p.field >= 0) only[p.field] = QLatin1Char('1');
+  return only;
+}
+
 void Table::MoveToEnd(bool first) {
   RequireBrowse();
   // A range is usually read whole (the lines of a document): one read.
   const int limit = rangeActive_ ? kRangeChunk : kFirstChunk;
-  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit);
+  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit, OnlyFields(fieldsRead_));
   if (rows.empty()) {
     ResetWindow();
     return;
@@ -761,7 +771,8 @@ void Table::Step(bool forward) {
   int& chunk = forward ? nextChunk_ : priorChunk_;
   const int limit = chunk;
   std::vector<TRecord> rows = Fetch(forward ? QLatin1Char('n') : QLatin1Char('p'), static_cast<int>(order_->parts.size()),
-                                    CurrentKeyValues(), forward ? TCmp::After : TCmp::Before, !forward, limit);
+                                    CurrentKeyValues(), forward ? TCmp::After : TCmp::Before, !forward, limit,
+                                    OnlyFields(fieldsRead_));
   if (rows.empty()) {
     endKnown = true;
     edge = true;
@@ -791,13 +802,7 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
   RequireBrowse();
   if (limit <= 0) return 0;
   const int parts = static_cast<int>(order_->parts.size());
-  QString only;
-  if (!fields.isEmpty()) {
-    only.fill(QLatin1Char('0'), meta_->cols.size());
-    for (const QString& name : fields) only[FieldByName(name).Index()] = QLatin1Char('1');
-    for (const TKeyPart& p : order_->parts)
-      if (p.field >= 0) only[p.field] = QLatin1Char('1');
-  }
+  const QString only = OnlyFields(fields);
   std::vector<TRecord> rows;
   switch (from) {
     case TRowsFrom::First:
@@ -853,7 +858,8 @@ bool Table::IsEmpty() {
 
 void Table::MoveNear(const QList<QVariant>& keyValues) {
   std::vector<TRecord> rows =
-      Fetch(QLatin1Char('m'), static_cast<int>(keyValues.size()), keyValues, TCmp::AtOrAfter, false, kSeekChunk);
+      Fetch(QLatin1Char('m'), static_cast<int>(keyValues.size()), keyValues, TCmp::AtOrAfter, false, kSeekChunk,
+            OnlyFields(fieldsRead_));
   if (rows.empty()) {
     Last();
     return;
@@ -884,7 +890,8 @@ bool Table::FindKey(const QVariantList& values) {
   RequireBrowse();
   const QList<QVariant> key = CanonicalKey(values, order_->indexFields);
   const int limit = (order_->unique && key.size() == order_->indexFields) ? 1 : kSeekChunk;
-  std::vector<TRecord> rows = Fetch(QLatin1Char('k'), static_cast<int>(key.size()), key, TCmp::Equal, false, limit);
+  std::vector<TRecord> rows =
+      Fetch(QLatin1Char('k'), static_cast<int>(key.size()), key, TCmp::Equal, false, limit, OnlyFields(fieldsRead_));
   if (rows.empty()) return false;
   SetWindow(std::move(rows), 0, true, false, limit);
   bof_ = eof_ = false;

@@ -116,7 +116,8 @@ class Table {
   const QString& IndexName() const { return indexName_; }
   QStringList IndexFieldNames() const;
   // The order of these fields with the index options (ixCaseInsensitive,
-  // ixNumericText), ties broken by the primary key: a declared index of the
+  // ixNumericText, ixDescending: the whole order reversed, ties included),
+  // ties broken by the primary key: a declared index of the
   // same fields and options is taken; without one the database sorts. The
   // cursor stays on its record.
   void SetIndexFieldNames(const QStringList& fields, int options = 0);
@@ -139,6 +140,10 @@ class Table {
   // in the same statement.
   int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
                 const QStringList& fields = {}, int* count = nullptr);
+  // A cursor that only reads (a report's): its moves and searches read
+  // these fields and those of its order, the others read blank. Empty: every
+  // field. An edit re-reads the whole record.
+  void SetFieldsRead(const QStringList& fields) { fieldsRead_ = fields; }
   // A cursor that serves only reads by key (VisitRows, RecordCount: a list
   // that keeps its own rows): opening, ordering, ranges and filters read
   // no record, and it stands on none until a move or a search. Set while
@@ -247,6 +252,8 @@ class Table {
   // (parts 0 only).
   std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
                              const QString& only = QString(), int* count = nullptr);
+  // The `only` of Fetch for these fields and the order's ("": all).
+  QString OnlyFields(const QStringList& fields);
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
   void MoveToEnd(bool first);
   void Step(bool forward);
@@ -272,6 +279,7 @@ class Table {
   QString tableName_;
   bool exclusive_ = false;
   bool keysetOnly_ = false;
+  QStringList fieldsRead_;
   TDataSetState state_ = dsInactive;
   std::shared_ptr<TTableMeta> meta_;
   std::unique_ptr<TOrder> order_;

@@ -97,20 +97,13 @@ void TFieldBinding::Apply(const std::function<void()>& set) {
   if (OnChange) OnChange(*f);
 }
 
-QString QtDateFormat(const QString& datePicture) {
-  QString out;
-  for (const QChar c : datePicture) {
-    if (c == QLatin1Char('D') || c == QLatin1Char('d'))
-      out += QLatin1Char('d');
-    else if (c == QLatin1Char('M') || c == QLatin1Char('m'))
-      out += QLatin1Char('M');
-    else if (c == QLatin1Char('Y') || c == QLatin1Char('y'))
-      out += QLatin1Char('y');
-    else
-      out += c;
-  }
-  return out;
-}
+TCalculatedField::TCalculatedField(TDataSource* source, const QString& name, std::function<QString()> text,
+                                   QStringList reads)
+    : TFieldBinding(source, name), text_(std::move(text)), reads_(std::move(reads)) {}
+
+TCalculatedField::~TCalculatedField() = default;
+
+bool TCalculatedField::Available() const { return source_ && source_->Active(); }
 
 TDateField::TDateField(TDataSource* source, const QString& fieldName) : TFieldBinding(source, fieldName) {}
 TDateField::~TDateField() = default;

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -47,6 +48,10 @@ class TFieldBinding : public QObject {
   // The field of the open table, or null when the table is closed or has
   // no such field.
   TField* Field() const;
+  // Whether there is a value to show (the field of an open table).
+  virtual bool Available() const { return Field() != nullptr; }
+  // The table's fields that the shown value is read from.
+  virtual QStringList ReadFields() const { return {fieldName_}; }
 
   // The text shown when the control does not have the focus, and while
   // editing. Money shows its amount with two decimals.
@@ -96,9 +101,6 @@ class TDateField : public TFieldBinding, public TDateMaskTarget {
   QString displayFormat_ = QStringLiteral("DD/MM/YYYY");
 };
 
-// A Qt date format for a date picture: "DD/MM/YYYY" gives "dd/MM/yyyy".
-QString QtDateFormat(const QString& datePicture);
-
 // A money (or number) field set from typed text by the currency field's
 // rule (ParseCurrencyFieldText): "12.50-" is -12.50, empty text clears it.
 class THollenbyCurrencyField : public TFieldBinding {
@@ -107,6 +109,27 @@ class THollenbyCurrencyField : public TFieldBinding {
   using TFieldBinding::TFieldBinding;
   ~THollenbyCurrencyField() override;
   void SetText(const QString& text) override;
+};
+
+// A value computed from the current record (a lookup, a rule) and shown by
+// the controls and the grid as a field of the table is; never written. Its
+// name may be a field's name, to show that field another way.
+class TCalculatedField : public TFieldBinding {
+  Q_OBJECT
+ public:
+  // `text` gives the value shown for the current record; `reads` names the
+  // fields it reads.
+  TCalculatedField(TDataSource* source, const QString& name, std::function<QString()> text, QStringList reads);
+  ~TCalculatedField() override;
+
+  bool Available() const override;
+  QStringList ReadFields() const override { return reads_; }
+  QString DisplayText() const override { return text_(); }
+  void SetText(const QString&) override {}
+
+ private:
+  std::function<QString()> text_;
+  QStringList reads_;
 };
 
 // The events of a data source's table, for the data module or an engine

@@ -126,9 +126,8 @@ THollenbyDBEdit::~THollenbyDBEdit() = default;
 
 void THollenbyDBEdit::Refresh() {
   TFieldBinding* b = link_.Binding();
-  TField* f = b ? b->Field() : nullptr;
   if (auto* date = qobject_cast<TDateField*>(b); date && EditMask() != date->EditMask()) SetEditMask(date->EditMask());
-  setText(f ? (hasFocus() ? b->EditText() : b->DisplayText()) : QString());
+  setText(b && b->Available() ? (hasFocus() ? b->EditText() : b->DisplayText()) : QString());
 }
 
 void THollenbyDBEdit::Update() {
@@ -324,7 +323,7 @@ TDBText::TDBText(QWidget* parent)
           this,
           [this] {
             TFieldBinding* b = link_.Binding();
-            setText(b && b->Field() ? b->DisplayText() : QString());
+            setText(b && b->Available() ? b->DisplayText() : QString());
           },
           [] {}) {
   setTextFormat(Qt::PlainText);  // a field's value is shown as it stands

@@ -1,12 +1,40 @@
 #include "runtime/forms/db_grid.h"
 
+#include <QAction>
 #include <QApplication>
-#include <algorithm>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "runtime/db/db_error.h"
+#include "runtime/forms/dialogs.h"
 #include "runtime/link/application.h"
+
+namespace {
+
+// A refusal that was said (EAbandon) ends here; a text or a rule that a
+// field refused is shown; anything else goes to the application's handler.
+// Qt's frames between the view and the model take no exception.
+bool Guard(const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const EAbandon&) {
+  } catch (const EDBEngineError&) {
+    HandleApplicationException(std::current_exception());
+  } catch (const Exception& e) {
+    MessageDlg(e.Message(), TMsgKind::Error);
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+  return false;
+}
+
+}  // namespace
 
 TDBGridModel::TDBGridModel(QObject* parent) : TKeysetModel(parent) {}
 TDBGridModel::~TDBGridModel() = default;
@@ -27,12 +55,73 @@ void TDBGridModel::SetColumns(const QStringList& fieldNames) {
   Load();
 }
 
+int TDBGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : TKeysetModel::rowCount() + (inserting_ ? 1 : 0);
+}
+
 int TDBGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_.size(); }
 
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if (!index.isValid()) return {};
+  if (role == Qt::EditRole) {
+    // The editor starts from the field's edit text of the current record.
+    if (index.row() != current_ || index.column() >= static_cast<int>(bindings_.size()) || !bindings_[index.column()])
+      return data(index, Qt::DisplayRole);
+    const TFieldBinding* b = bindings_[index.column()];
+    return b->Field() ? b->EditText() : QString();
+  }
+  if (role != Qt::DisplayRole) return {};
+  if (inserting_ && index.row() == InsertRowIndex()) return insertCells_.value(index.column());
   const QList<QVariant>* cells = ViewCells(index.row());
   return cells ? cells->value(index.column()) : QVariant();
+}
+
+void TDBGridModel::SetReadOnlyColumns(const QStringList& fieldNames) {
+  readOnlyColumns_.clear();
+  for (const QString& f : fieldNames) readOnlyColumns_.insert(f.toLower());
+}
+
+void TDBGridModel::SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+bool TDBGridModel::ColumnReadOnly(int column) const {
+  return readOnly_ || column < 0 || column >= columns_.size() || readOnlyColumns_.contains(columns_.at(column).toLower());
+}
+
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && !ColumnReadOnly(index.column()) && source_ && source_->Active()) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || ColumnReadOnly(index.column()) || !source_ || !source_->Active())
+    return false;
+  return Guard([&] {
+    if (index.row() != current_ && index.row() != InsertRowIndex()) MoveTo(index.row());
+    if (!source_->BeginChange()) throw EAbandon();
+    source_->Binding(columns_.at(index.column()))->Assign(value.toString());
+    source_->DataChanged(TDataChange::Record);
+  });
+}
+
+void TDBGridModel::PostRow() {
+  if (source_ && source_->Active()) source_->Post();
+}
+
+void TDBGridModel::InsertRow() {
+  if (!source_ || !source_->Active()) return;
+  if (source_->State() == dsEdit || source_->State() == dsInsert) source_->Post();
+  source_->Insert();
+}
+
+void TDBGridModel::DeleteRow() {
+  if (!source_ || !source_->Active()) return;
+  if (source_->State() == dsInsert) {
+    source_->Cancel();
+    return;
+  }
+  if (source_->State() == dsEdit) source_->Cancel();
+  if (!source_->DataSet()->IsEmpty()) source_->Delete();
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -60,15 +149,17 @@ QList<QVariant> TDBGridModel::ReadCells() {
     for (const QString& c : columns_) bindings_.emplace_back(source_->Binding(c));
   }
   QList<QVariant> texts;
-  for (const QPointer<TFieldBinding>& b : bindings_) texts << (b->Field() ? b->DisplayText() : QString());
+  for (const QPointer<TFieldBinding>& b : bindings_) texts << (b->Available() ? b->DisplayText() : QString());
   return texts;
 }
 
 QStringList TDBGridModel::CellFields() const {
   QStringList fields;
   Table* t = KeysetTable();
+  if (!t || !source_) return fields;
   for (const QString& c : columns_)
-    if (t && t->FindField(c)) fields << c;
+    for (const QString& f : source_->Binding(c)->ReadFields())
+      if (t->FindField(f) && !fields.contains(f, Qt::CaseInsensitive)) fields << f;
   return fields;
 }
 
@@ -111,13 +202,46 @@ void TDBGridModel::SetCurrent(int row) {
   emit currentRowChanged(row);
 }
 
+void TDBGridModel::FollowInsert() {
+  const bool inserting = source_ && source_->State() == dsInsert;
+  if (inserting == inserting_) return;
+  const int row = TKeysetModel::rowCount();
+  if (inserting) {
+    beginInsertRows(QModelIndex(), row, row);
+    inserting_ = true;
+    insertCells_ = ReadCells();
+    endInsertRows();
+    SetCurrent(row);
+  } else {
+    beginRemoveRows(QModelIndex(), row, row);
+    inserting_ = false;
+    insertCells_.clear();
+    endRemoveRows();
+  }
+}
+
 void TDBGridModel::OnDataChanged(TDataChange change) {
   if (moving_ || !source_) return;
+  FollowInsert();
   if (!source_->Active()) {
     Load();  // closed: what was read is freed
     return;
   }
-  if (source_->State() != dsBrowse) return;  // the edit shows once posted or cancelled
+  if (source_->State() == dsInsert) {
+    // The new record's cells as typed.
+    insertCells_ = ReadCells();
+    emit dataChanged(index(InsertRowIndex(), 0), index(InsertRowIndex(), std::max(0, static_cast<int>(columns_.size()) - 1)));
+    return;
+  }
+  if (source_->State() == dsEdit) {
+    // The record being edited shows what was typed.
+    if (current_ >= 0 && HeldCells(current_)) {
+      SetHeldCells(current_, ReadCells());
+      emit dataChanged(index(current_, 0), index(current_, std::max(0, static_cast<int>(columns_.size()) - 1)));
+    }
+    return;
+  }
+  if (source_->State() != dsBrowse) return;
   switch (change) {
     case TDataChange::Scroll:
       if (source_->DataSet()->IsEmpty())
@@ -143,6 +267,8 @@ void TDBGridModel::OnDataChanged(TDataChange change) {
 
 void TDBGridModel::MoveTo(int row) {
   if (!source_ || !source_->Active() || row < 0 || row == current_) return;
+  if (row == InsertRowIndex()) return;  // the new record is the current one already
+  // Leaving a row posts it; a refused post keeps the grid on it.
   if (source_->State() == dsEdit || source_->State() == dsInsert) source_->Post();
   const QList<QVariant>* held = OrderKeyOf(row);
   if (!held) return;
@@ -175,21 +301,122 @@ bool TDBGridModel::MoveToNearest(const QString& text) {
 
 // ---- View
 
+namespace {
+
+// The cell editors of the grid: the grid's key hook sees their keys first,
+// and a column with an ellipsis gets its button at the editor's end.
+class TDBGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TDBGridDelegate(THollenbyDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && grid_->HasEllipsis(index.column())) {
+      QAction* button = edit->addAction(EllipsisIcon(edit), QLineEdit::TrailingPosition);
+      button->setObjectName(QStringLiteral("EllipsisButton"));
+      button->setText(QStringLiteral("..."));
+      const int row = index.row(), column = index.column();
+      QPointer<THollenbyDBGrid> grid = grid_;
+      connect(button, &QAction::triggered, grid_, [grid, row, column] {
+        if (grid) emit grid->EditButtonClick(row, column);
+      });
+    }
+    return editor;
+  }
+
+ protected:
+  bool eventFilter(QObject* editor, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (grid_->RunKeyHook(key)) return true;
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) grid_->PostWhenEditorCloses();
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+  }
+
+ private:
+  static QIcon EllipsisIcon(const QWidget* w) {
+    const int side = w->fontMetrics().height();
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(w->palette().color(QPalette::Text));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("..."));
+    return QIcon(pixmap);
+  }
+
+  THollenbyDBGrid* grid_;
+};
+
+}  // namespace
+
 THollenbyDBGrid::THollenbyDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(this)) {
   setModel(model_);
+  setItemDelegate(new TDBGridDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  SetReadOnly(true);
   connect(model_, &TDBGridModel::currentRowChanged, this, &THollenbyDBGrid::SelectRow);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
     if (selecting_ || !current.isValid()) return;
-    // Errors of the move (a post refused) are the module's, not Qt's.
-    try {
-      model_->MoveTo(current.row());
-    } catch (...) {
-      HandleApplicationException(std::current_exception());
-    }
+    // Errors of the move are the module's, not Qt's; a refused post keeps
+    // the grid on its row.
+    if (!Guard([&] { model_->MoveTo(current.row()); })) SelectRow(model_->CurrentRow());
   });
+}
+
+void THollenbyDBGrid::SetReadOnly(bool readOnly) {
+  model_->SetReadOnly(readOnly);
+  setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                           : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                                 QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+}
+
+void THollenbyDBGrid::SetEllipsisColumns(const QStringList& fieldNames) {
+  ellipsis_.clear();
+  for (const QString& f : fieldNames) ellipsis_.insert(f.toLower());
+}
+
+bool THollenbyDBGrid::HasEllipsis(int column) const {
+  const QStringList columns = model_->Columns();
+  return column >= 0 && column < columns.size() && ellipsis_.contains(columns.at(column).toLower());
+}
+
+int THollenbyDBGrid::CurrentColumn() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+
+bool THollenbyDBGrid::RunKeyHook(QKeyEvent* event) {
+  if (!keyHook_) return false;
+  bool consumed = false;
+  Guard([&] { consumed = keyHook_(event); });
+  return consumed;
+}
+
+void THollenbyDBGrid::Run(const std::function<void()>& action) { Guard(action); }
+
+void THollenbyDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  if (!postOnClose_) return;
+  postOnClose_ = false;
+  Run([this] { model_->PostRow(); });
+}
+
+void THollenbyDBGrid::keyPressEvent(QKeyEvent* event) {
+  if (RunKeyHook(event)) return;
+  const bool editable = !model_->ReadOnly();
+  if (editable && event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+    Run([this] { model_->InsertRow(); });
+    return;
+  }
+  if (editable && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+    Run([this] { model_->DeleteRow(); });
+    return;
+  }
+  if (editable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+    Run([this] { model_->PostRow(); });
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 THollenbyDBGrid::~THollenbyDBGrid() = default;
@@ -199,7 +426,8 @@ void THollenbyDBGrid::SelectRow(int row) {
   if (row < 0)
     selectionModel()->clearCurrentIndex();
   else
-    selectionModel()->setCurrentIndex(model_->index(row, 0),
+    // The row follows the cursor; the cell keeps its column.
+    selectionModel()->setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   selecting_ = false;
 }
@@ -211,11 +439,7 @@ void THollenbyDBGrid::keyboardSearch(const QString& search) {
   else
     typed_ = search;
   typedAt_.start();
-  try {
-    model_->MoveToNearest(typed_);
-  } catch (...) {
-    HandleApplicationException(std::current_exception());
-  }
+  Guard([this] { model_->MoveToNearest(typed_); });
 }
 
 void THollenbyDBGrid::mousePressEvent(QMouseEvent* event) {

@@ -6,11 +6,24 @@
 // first row, the last row or the row of a key in one step. Its columns are
 // fields with titles that setHeaderData changes (the translation sets them
 // so), and the current record follows the selection both ways.
+//
+// Editing: a cell of a column that is not read-only is edited through its
+// field binding (the field's validation and change events run there; a
+// refused value leaves the field as it was); the row is posted through the
+// data source when the grid leaves it or Enter is pressed, and stays in
+// edit with what was typed when its post is refused. Insert starts a new
+// record and Ctrl+Delete deletes the current one, through the data source
+// (its events may refuse). A record being inserted shows as a last row of
+// its own until it is posted or cancelled. A column may carry an ellipsis
+// button in its cell editor (EditButtonClick), and a key hook sees every
+// key first, also inside a cell editor.
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <QVariantList>
+#include <functional>
 
 #include "runtime/forms/data_source.h"
 #include "runtime/forms/keyset_model.h"
@@ -27,8 +40,22 @@ class TDBGridModel : public TKeysetModel {
   void SetColumns(const QStringList& fieldNames);
   QStringList Columns() const { return columns_; }
 
+  // Columns (by field name) that take no edit; every column of a read-only
+  // model.
+  void SetReadOnlyColumns(const QStringList& fieldNames);
+  void SetReadOnly(bool readOnly);
+  bool ReadOnly() const { return readOnly_; }
+  bool ColumnReadOnly(int column) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A cell's text typed: the data source's record of that row is put into
+  // edit and the text goes through the column's field binding. A refusal
+  // (the binding's exception) returns false with the field unchanged; an
+  // exception other than EAbandon goes to the application's handler.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -44,6 +71,13 @@ class TDBGridModel : public TKeysetModel {
   // Reads the window around the current record again (the row count too),
   // keeping its row.
   void Refresh();
+  // Edits, posts, inserts and deletes through the data source; a refusal
+  // raises the data source's exception (EAbandon when it was said).
+  void PostRow();
+  void InsertRow();
+  void DeleteRow();
+  // The row of a record being inserted (the last row), -1 when none.
+  int InsertRowIndex() const { return inserting_ ? TKeysetModel::rowCount() : -1; }
 
  signals:
   void currentRowChanged(int row);
@@ -56,6 +90,8 @@ class TDBGridModel : public TKeysetModel {
 
  private:
   void OnDataChanged(TDataChange change);
+  // The row of a record being inserted comes and goes with the insert.
+  void FollowInsert();
   void Load();
   // Makes the table's current record the current row.
   void FollowCursor();
@@ -68,6 +104,10 @@ class TDBGridModel : public TKeysetModel {
   std::vector<QPointer<TFieldBinding>> bindings_;  // of the columns, found once per load
   int current_ = -1;
   bool moving_ = false;
+  bool readOnly_ = false;
+  QSet<QString> readOnlyColumns_;  // lower-case field names
+  bool inserting_ = false;
+  QList<QVariant> insertCells_;
 };
 
 // The grid view: its model over the data source, and a mouse-down signal
@@ -88,14 +128,41 @@ class THollenbyDBGrid : public QTableView {
   // typed in quick succession make one text.
   void keyboardSearch(const QString& search) override;
 
+  // Whether the cells take edits (a column may still be read-only).
+  void SetReadOnly(bool readOnly);
+  void SetReadOnlyColumns(const QStringList& fieldNames) { model_->SetReadOnlyColumns(fieldNames); }
+  // The columns (by field name) whose cell editor has an ellipsis button.
+  void SetEllipsisColumns(const QStringList& fieldNames);
+  bool HasEllipsis(int column) const;
+  // Sees every key pressed in the grid or in a cell editor before the grid;
+  // true: the key is consumed.
+  using TKeyHook = std::function<bool(QKeyEvent*)>;
+  void SetKeyHook(TKeyHook hook) { keyHook_ = std::move(hook); }
+  bool RunKeyHook(QKeyEvent* event);
+  // The current cell's column (-1 when none).
+  int CurrentColumn() const;
+  // Enter was pressed in a cell editor: the row is posted once the editor
+  // has written its text.
+  void PostWhenEditorCloses() { postOnClose_ = true; }
+
  signals:
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  // The ellipsis button of a cell editor was clicked.
+  void EditButtonClick(int row, int column);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
   void SelectRow(int row);
+  // Runs a data-source operation of the grid: a refusal that was said
+  // (EAbandon) ends there, anything else goes to the application's handler.
+  void Run(const std::function<void()>& action);
+  QSet<QString> ellipsis_;
+  TKeyHook keyHook_;
+  bool postOnClose_ = false;
   TDBGridModel* model_;
   bool selecting_ = false;
   QString typed_;

@@ -2,13 +2,13 @@
 
 #include "runtime/forms/dialogs.h"
 
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/connection_lost.h"
 #include "runtime/forms/db_texts.h"
+#include "runtime/forms/print_form.h"
 #include "runtime/link/linku.h"
 #include "ui_error_form.h"
 
@@ -117,9 +117,5 @@ void TErrorForm::PrintImage() {
     return;
   }
   QPrinter printer;
-  QPainter painter(&printer);
-  const QPixmap image = grab();
-  const QRect page = painter.viewport();
-  const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-  painter.drawPixmap(QRect(page.topLeft(), size), image);
+  PrintFormImage(this, printer);
 }

@@ -37,12 +37,12 @@ void TLookupEdit::SetPickerButton(bool shown) { action_->setVisible(shown); }
 
 void TLookupEdit::SetLookupCall(TLookupCall call) { LookupCall() = std::move(call); }
 
-QString TLookupEdit::CallLookup(const QString& library, const QString& function, bool numberResult) {
+QString TLookupEdit::Lookup(const QString& library, const QString& function, bool numberResult) {
   return LookupCall() ? LookupCall()(library, function, numberResult) : OutsideLookup(library, function, numberResult);
 }
 
 bool TLookupEdit::Pick() {
-  const QString code = CallLookup(library_, function_, numberResult_);
+  const QString code = Lookup(library_, function_, numberResult_);
   if (code.isEmpty()) return false;
   setText(code);
   emit Picked(code);

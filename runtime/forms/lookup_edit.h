@@ -53,9 +53,9 @@ class TLookupEdit : public QLineEdit {
   // empty function restores the outside call.
   using TLookupCall = std::function<QString(const QString& library, const QString& function, bool numberResult)>;
   static void SetLookupCall(TLookupCall call);
-  // A lookup library's answer through that call, for forms whose pickers
-  // fill other controls than a lookup edit (a data-aware edit).
-  static QString CallLookup(const QString& library, const QString& function, bool numberResult);
+  // The code chosen in a lookup library without an edit (a button that adds
+  // the chosen code to a list), through the same call; empty when none.
+  static QString Lookup(const QString& library, const QString& function, bool numberResult = false);
 
  signals:
   void Picked(const QString& code);

@@ -126,10 +126,12 @@ std::exception_ptr TModuleMainForm::RollBackOpenTransactions() {
 }
 
 void TModuleMainForm::Exit_btnClick() {
+  // What the form made for itself may stand on the data modules' sessions:
+  // it goes before them.
+  FreeModuleObjects();
   const std::exception_ptr failure = RollBackOpenTransactions();
   for (TModuleData* dm : DataModules())
     if (dm && dm->Connected()) dm->Disconnect();
-  FreeModuleObjects();
   CloseModule();
   if (failure) ShowErrorForm(failure);
 }
@@ -174,7 +176,8 @@ void TModuleMainForm::FormActivate() {
   // 2. A module run without the desktop.
   if (config_.companyFallback) ApplyCompanyFallback(LinkSection);
   // 3, 4. Status bar and help folder.
-  if (auto* bar = findChild<TStatusBar*>()) FillStatusBar(bar, LinkSection);
+  if (auto* bar = findChild<TStatusBar*>())
+    if (!config_.statusBarWhenEmpty || bar->PanelText(0).isEmpty()) FillStatusBar(bar, LinkSection);
   helpFolder_ = ::HelpFolder(LinkSection);
   // 5, 6. The module's database and tables.
   for (TModuleData* dm : DataModules()) {

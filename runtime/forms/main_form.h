@@ -56,6 +56,9 @@ struct TMainFormConfig {
   // each data module's own choice (TModuleData::DataFolder).
   bool companyFolder = true;
   bool speedButtons = false;    // EnableButtons also sets the tool buttons
+  // The first activation fills the status bar only while its first panel is
+  // empty.
+  bool statusBarWhenEmpty = false;
   bool reinstallHandlerAfterQuickLink = true;
   QString exitButton = QStringLiteral("Exit_btn");
   QString helpButton = QStringLiteral("Help_btn");
@@ -102,8 +105,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   // module with keys of its own handles them first and calls this one.
   virtual bool FormKeyDown(int key);
   void EnableButtons(bool enabled);
-  // Rolls back an open transaction (cancelling the edits), closes the
-  // tables and the databases, frees what the form made and closes.
+  // Frees what the form made, rolls back an open transaction (cancelling
+  // the edits), closes the tables and the databases and closes.
   void Exit_btnClick();
   void Help_btnClick();
   // The first-activation sequence (once).
@@ -134,7 +137,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   virtual QList<QWidget*> OtherFormsToTranslate() { return {}; }
   // The module's own set-up, last step of the first activation.
   virtual void ModuleSetup() {}
-  // Frees what the form made for itself (Exit).
+  // Frees what the form made for itself (Exit, before the data modules
+  // are disconnected).
   virtual void FreeModuleObjects() {}
   // Asked before the user leaves the module by its Exit button or the title
   // bar's close (a module with a document being entered asks the user);

@@ -5,20 +5,21 @@
 #include "runtime/mail/mail_message.h"
 
 namespace {
-
-std::function<bool(const QUrl&)>& UrlOpener() {
-  static std::function<bool(const QUrl&)> opener;
+TUrlOpener& Opener() {
+  static TUrlOpener opener;
   return opener;
 }
-
 }  // namespace
 
-void SetUrlOpener(std::function<bool(const QUrl&)> opener) { UrlOpener() = std::move(opener); }
+TUrlOpener SetUrlOpener(TUrlOpener opener) {
+  TUrlOpener before = std::move(Opener());
+  Opener() = std::move(opener);
+  return before;
+}
 
 bool OpenUrl(const QUrl& url) {
   if (!url.isValid() || url.isEmpty()) return false;
-  if (UrlOpener()) return UrlOpener()(url);
-  return QDesktopServices::openUrl(url);
+  return Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
 }
 
 TMailtoResult OpenMailto(const QString& address) {

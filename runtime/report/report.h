@@ -48,6 +48,11 @@ class TReportBand : public QObject {
   // title and column header is on the page yet.
   bool ForceNewPage() const { return forceNewPage_; }
   void SetForceNewPage(bool force) { forceNewPage_ = force; }
+  // Prints on the current page even where it passes the page's bottom (what
+  // passes the paper's edge is cut off), instead of starting a new page:
+  // for documents whose page is one sheet of stationery.
+  bool KeepOnPage() const { return keepOnPage_; }
+  void SetKeepOnPage(bool keep) { keepOnPage_ = keep; }
 
   // Detail: the report's source; sub-detail: its own.
   TReportDataSource* DataSource() const;
@@ -88,6 +93,7 @@ class TReportBand : public QObject {
   double height_ = 0;
   bool enabled_ = true;
   bool forceNewPage_ = false;
+  bool keepOnPage_ = false;
   bool printIfEmpty_ = false;
   TReportDataSource* source_ = nullptr;
   TReportBand* master_ = nullptr;
@@ -135,9 +141,12 @@ class TReport : public QObject {
   double ColumnWidth() const;
 
   // Every text item uses this family (default "Arial"); sizes and styles are
-  // the items' own.
+  // the items' own. A text item starts at the report's size (10 points by
+  // default) when it is created.
   void SetFontFamily(const QString& family) { fontFamily_ = family; }
   QString FontFamily() const { return fontFamily_; }
+  void SetFontSize(double points) { fontSize_ = points > 0 ? points : fontSize_; }
+  double FontSize() const { return fontSize_; }
   // Document title (PDF title, print job name).
   void SetTitle(const QString& title) { title_ = title; }
   QString Title() const { return title_; }
@@ -176,6 +185,7 @@ class TReport : public QObject {
   int columns_ = 1;
   double columnSpace_ = 0;
   QString fontFamily_ = QStringLiteral("Arial");
+  double fontSize_ = 10;
   QString title_;
   TReportDataSource* source_ = nullptr;
   TReportEngine* engine_ = nullptr;

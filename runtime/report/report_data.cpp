@@ -70,3 +70,28 @@ QVariant TMemoryDataSource::Value(const QString& field) const {
   if (i < 0) return {};
   return rows_[static_cast<size_t>(current_)][i];
 }
+
+// ---- TFilteredDataSource
+
+void TFilteredDataSource::SkipRefused() {
+  if (!keep_) return;
+  while (!source_->Eof() && !keep_(*source_)) source_->Next();
+}
+
+void TFilteredDataSource::First() {
+  if (!source_) return;
+  source_->First();
+  SkipRefused();
+}
+
+void TFilteredDataSource::Next() {
+  if (Eof()) return;
+  source_->Next();
+  SkipRefused();
+}
+
+bool TFilteredDataSource::Eof() const { return !source_ || source_->Eof(); }
+
+QVariant TFilteredDataSource::Value(const QString& field) const {
+  return source_ ? source_->Value(field) : QVariant();
+}

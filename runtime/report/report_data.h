@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 // A forward cursor over rows whose fields are reached by name.
@@ -63,4 +64,30 @@ class TMemoryDataSource : public TReportDataSource {
   QString masterField_;
   int detailField_ = -1;
   QVariant masterValue_;
+};
+
+// The rows of another source that a record filter keeps: the filter reads
+// the source's current row and says whether the report prints it; rows it
+// refuses are skipped, as if the source did not have them. The source can
+// change between runs while the report's fields stay bound to this one.
+class TFilteredDataSource : public TReportDataSource {
+ public:
+  using TRecordFilter = std::function<bool(const TReportDataSource& row)>;
+
+  // The caller's source, which outlives its use here (null: no rows).
+  void SetSource(TReportDataSource* source) { source_ = source; }
+  TReportDataSource* Source() const { return source_; }
+  // Empty: every row is kept.
+  void SetFilter(TRecordFilter keep) { keep_ = std::move(keep); }
+
+  void First() override;
+  void Next() override;
+  bool Eof() const override;
+  QVariant Value(const QString& field) const override;
+
+ private:
+  void SkipRefused();
+
+  TReportDataSource* source_ = nullptr;
+  TRecordFilter keep_;
 };

@@ -54,7 +54,8 @@ void TReportItem::Prepare(const TReport&) {}
 
 // ---- TReportText
 
-TReportText::TReportText(TReportBand* band, const QString& name) : TReportItem(band, name) {}
+TReportText::TReportText(TReportBand* band, const QString& name)
+    : TReportItem(band, name), fontSize_(band->Report()->FontSize()) {}
 
 void TReportText::SetAlignment(Qt::Alignment alignment) {
   alignment_ = alignment & Qt::AlignHorizontal_Mask;

@@ -101,7 +101,7 @@ class TReportText : public TReportItem, public TCurrencyMaskTarget {
   QString DisplayText(const QVariant& value) const;
 
  private:
-  double fontSize_ = 10;
+  double fontSize_;  // the report's size when created
   bool bold_ = false, italic_ = false, underline_ = false;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   bool autoSize_ = true;
@@ -110,9 +110,11 @@ class TReportText : public TReportItem, public TCurrencyMaskTarget {
   std::optional<QFontMetricsF> metrics_;
 };
 
-// A fixed text.
+// A fixed text. Its caption is a property, so that a report's labels are
+// translated from the language table by name, as a form's are.
 class TReportLabel : public TReportText {
   Q_OBJECT
+  Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
 
  public:
   TReportLabel(TReportBand* band, const QString& name, const QString& caption = {});

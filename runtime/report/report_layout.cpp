@@ -184,7 +184,7 @@ bool TReportEngine::PrintBand(TReportBand* band) {
     top = rowTop_;
   } else {
     CloseColumnRow();
-    if (y_ + height > bodyBottom_ + kEpsilon && bodyOnPage_) {
+    if (y_ + height > bodyBottom_ + kEpsilon && bodyOnPage_ && !band->KeepOnPage()) {
       NewPage();
       if (stopped_) return false;
     }

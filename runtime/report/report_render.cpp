@@ -260,3 +260,22 @@ TPrintResult PrintReportAfterSetup(TReport& report, int printerIndex, TPrinterSe
   }
   return PaintOnPrinter(*printer, LayoutProducer(report), error) ? TPrintResult::Printed : TPrintResult::Failed;
 }
+
+namespace {
+TPrinterSetupHook& PrinterSetupHook() {
+  static TPrinterSetupHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetPrinterSetupHook(TPrinterSetupHook hook) { PrinterSetupHook() = std::move(hook); }
+
+std::unique_ptr<TPrinterSetup> MakePrinterSetup(QWidget* parent) {
+  if (const TPrinterSetupHook& hook = PrinterSetupHook()) return hook();
+  return std::make_unique<TPrintDialogSetup>(parent);
+}
+
+TPrintResult PrintReportAsAsked(TReport& report, int printerIndex, TPrinterSetup* setup, QString* error) {
+  if (setup) return PrintReportAfterSetup(report, printerIndex, *setup, error);
+  return PrintReport(report, printerIndex, error) ? TPrintResult::Printed : TPrintResult::Failed;
+}

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "runtime/forms/print_form.h"
@@ -89,3 +91,15 @@ enum class TPrintResult { Printed, Cancelled, Failed };
 // a message, when the choice cannot print (no printer) or the job fails.
 TPrintResult PrintReportAfterSetup(TReport& report, int printerIndex, TPrinterSetup& setup,
                                    QString* error = nullptr);
+
+// The set-up step that a module shows before it prints: the system print
+// dialog over `parent`, unless a hook is set (tests answer the step with a
+// double, without a window). An empty hook restores the dialog.
+using TPrinterSetupHook = std::function<std::unique_ptr<TPrinterSetup>()>;
+void SetPrinterSetupHook(TPrinterSetupHook hook);
+std::unique_ptr<TPrinterSetup> MakePrinterSetup(QWidget* parent);
+
+// Prints as a report module's Print button does: with `setup`, after that
+// step (PrintReportAfterSetup); without it, straight on printer
+// `printerIndex` (PrintReport).
+TPrintResult PrintReportAsAsked(TReport& report, int printerIndex, TPrinterSetup* setup, QString* error = nullptr);

@@ -56,11 +56,34 @@ int TTableDataSource::FieldIndex(const QString& field) const {
   return *it;
 }
 
+namespace {
+
+QVariant ReportValue(TField& f) {
+  if (f.DataType() == TFieldType::Money && !f.IsNull()) return QVariant::fromValue(f.AsCurrency());
+  return f.Value();
+}
+
+}  // namespace
+
+void TTableDataSource::AddCalculatedField(const QString& name, std::function<QVariant()> value) {
+  calculated_.insert(name.toLower(), std::move(value));
+}
+
 QVariant TTableDataSource::Value(const QString& field) const {
+  if (!calculated_.isEmpty()) {
+    const auto calc = calculated_.constFind(field.toLower());
+    if (calc != calculated_.constEnd()) return (*calc)();
+  }
   if (Eof()) return {};
   const int index = FieldIndex(field);
   if (index < 0) return {};
-  TField& f = table_.Fields(index);
-  if (f.DataType() == TFieldType::Money && !f.IsNull()) return QVariant::fromValue(f.AsCurrency());
-  return f.Value();
+  return ReportValue(table_.Fields(index));
+}
+
+bool TRecordDataSource::Eof() const { return !table_.Active(); }
+
+QVariant TRecordDataSource::Value(const QString& field) const {
+  if (Eof()) return {};
+  TField* f = table_.FindField(field);
+  return f ? ReportValue(*f) : QVariant();
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "runtime/report/report_data.h"
 
@@ -34,7 +35,12 @@ class TTableDataSource : public TReportDataSource {
   bool Eof() const override;
   // Money fields as `Currency`, the others as the cursor reads them (a
   // blank number or date as an invalid value); invalid for an unknown field.
+  // A calculated field gives its function's value, whatever the row.
   QVariant Value(const QString& field) const override;
+
+  // A field computed when it is read (its name ignores case and hides a
+  // table field of that name).
+  void AddCalculatedField(const QString& name, std::function<QVariant()> value);
 
  private:
   bool OnMasterValue() const;
@@ -51,4 +57,21 @@ class TTableDataSource : public TReportDataSource {
   // Field positions by the names asked for (-1: no such field), so that a
   // report's many reads of a field cost one lookup.
   mutable QHash<QString, int> positions_;
+  QHash<QString, std::function<QVariant()>> calculated_;  // by lower-case name
+};
+
+// The current record of a cursor as it stands, never moved: a control
+// record, or a scratch row in insert that is never posted. First and Next
+// do nothing; values as TTableDataSource gives them (blank when the table
+// has no record), none while the cursor is closed.
+class TRecordDataSource : public TReportDataSource {
+ public:
+  explicit TRecordDataSource(Table& table) : table_(table) {}
+  void First() override {}
+  void Next() override {}
+  bool Eof() const override;
+  QVariant Value(const QString& field) const override;
+
+ private:
+  Table& table_;
 };

@@ -114,3 +114,18 @@ void SetQRCurrencyMasks(QObject* report) {
     return QRCurrencyMask(design, fs.CurrencyFormat, fs.CurrencyString);
   });
 }
+
+QString QtDateFormat(const QString& datePicture) {
+  QString out;
+  for (const QChar c : datePicture) {
+    if (c == QLatin1Char('D') || c == QLatin1Char('d'))
+      out += QLatin1Char('d');
+    else if (c == QLatin1Char('M') || c == QLatin1Char('m'))
+      out += QLatin1Char('M');
+    else if (c == QLatin1Char('Y') || c == QLatin1Char('y'))
+      out += QLatin1Char('y');
+    else
+      out += c;
+  }
+  return out;
+}

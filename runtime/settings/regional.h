@@ -51,6 +51,9 @@ void InitRegionalSettings();
 void DateMask(const QString& dateFormat, QString& mask);
 QString DateMask(const QString& dateFormat);
 
+// A Qt date format for a date picture: "DD/MM/YYYY" gives "dd/MM/yyyy".
+QString QtDateFormat(const QString& datePicture);
+
 // The Intl value of section "Settings", "N" when missing.
 void ReadIntlFlag(QString& value);
 

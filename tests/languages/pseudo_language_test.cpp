@@ -27,13 +27,18 @@
 #include "ui_about_box.h"
 #include "ui_buyentry_frm.h"
 #include "ui_comp_passwd_frm.h"
+#include "ui_chqduelist_frm.h"
 #include "ui_contact_us.h"
+#include "ui_custlist_frm.h"
 #include "ui_default_info.h"
+#include "ui_disbentry_frm.h"
 #include "ui_error_form.h"
 #include "ui_export_dialog.h"
 #include "ui_export_dialog1.h"
+#include "ui_monthclose_frm.h"
 #include "ui_password_dlg.h"
 #include "ui_period_frm.h"
+#include "ui_poinquiry_frm.h"
 #include "ui_properties_dlg.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
@@ -65,8 +70,13 @@ const std::vector<TFormCase>& Forms() {
   static const std::vector<TFormCase> forms = {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
+      {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
+      {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
+      {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
+      {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <QDir>
+#include <QFile>
 
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -17,6 +18,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/forms/main_form.h"
+#include "tests/runtime/db/db_test_config.h"
 #include "tests/support/test_support.h"
 
 bool LaunchModule(const QString& module, const TLinkSection& link, const std::function<void(TModuleMainForm*)>& act,
@@ -71,11 +73,29 @@ QString EditText(TModuleMainForm* form, const char* name) {
 
 QString FocusedName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
-void TModuleFormTest::SetUpCompany(const QString& languages, void (*createCompany)(Database&)) {
+void TModuleFormTest::SetUpCompany(const QString& languages, void (*createCompany)(Database&), TDbBackend backend) {
   ASSERT_TRUE(dir_.isValid());
+  config_ = TDbConfig{};
+  if (backend == TDbBackend::PostgreSQL) {
+    QString missing;
+    qunsetenv("HOLLENBY_TEST_PG_DATASET");  // each case its own data set
+    config_ = TestConfig(backend, &missing);
+    if (!missing.isEmpty()) {
+      if (qEnvironmentVariable("HOLLENBY_TEST_NO_PG") == QLatin1String("1")) GTEST_SKIP() << missing.toStdString();
+      FAIL() << missing.toStdString();
+    }
+    // The module reads its database from the settings file.
+    QFile settings(dir_.filePath(QStringLiteral("settings.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Database]\nBackend=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=%4\nDataSet=%5\n")
+                       .arg(config_.PgHost)
+                       .arg(config_.PgPort)
+                       .arg(config_.PgDatabase, config_.PgUser, config_.PgDataSet)
+                       .toUtf8());
+  }
   surroundings_ = std::make_unique<TModuleTestSurroundings>(dir_.path(), languages);
   ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/data/1")));
-  db_ = std::make_unique<Database>(TDbConfig{}, dir_.path() + QStringLiteral("/data/1"));
+  db_ = std::make_unique<Database>(config_, dir_.path() + QStringLiteral("/data/1"));
   createCompany(*db_);
   link_ = SampleLinkSection();
   link_.DataDir = dir_.path() + QStringLiteral("/data/");
@@ -91,11 +111,16 @@ void TModuleFormTest::SetUpCompany(const QString& languages, void (*createCompan
 void TModuleFormTest::TearDown() {
   SetDialogHook({});
   TLookupEdit::SetLookupCall({});
+  if (config_.Backend == TDbBackend::PostgreSQL && db_) {
+    db_.reset();
+    DropTestSchema(config_, dir_.path() + QStringLiteral("/data/1"));
+    DropTestSchema(config_, LanguagesFolder());
+  }
   surroundings_.reset();
 }
 
 QString TModuleFormTest::ModuleLine(const QString& module, int n, const char* language) {
-  Database languages(TDbConfig{}, LanguagesFolder());
+  Database languages(config_, LanguagesFolder());
   Table t(languages, module + QLatin1String(language));
   t.Open();
   EXPECT_TRUE(t.FindKey({module + QStringLiteral("_frm"), QStringLiteral("IntlStrings1")}));

@@ -31,13 +31,17 @@ QString EditText(TModuleMainForm* form, const char* name);
 // The object name of the focused widget.
 QString FocusedName();
 
-// A module test: company 1 of a throwaway data folder (SQLite), made by
+// A module test: company 1 of a throwaway data folder (SQLite, or the test
+// cluster's PostgreSQL through the settings file the module reads), made by
 // `createCompany`, the language tables loaded from `languages`, a session
 // record for that company in English, and every message box recorded in
-// `shown_` (a Yes/No question answered by `answerYes_`).
+// `shown_` (a Yes/No question answered by `answerYes_`). Without the
+// cluster's variables a PostgreSQL test fails, or is skipped under
+// HOLLENBY_TEST_NO_PG=1.
 class TModuleFormTest : public ::testing::Test {
  protected:
-  void SetUpCompany(const QString& languages, void (*createCompany)(Database&));
+  void SetUpCompany(const QString& languages, void (*createCompany)(Database&),
+                    TDbBackend backend = TDbBackend::SQLite);
   void TearDown() override;
 
   // Message line n of `module`'s language table in `language` ("en", "fr").
@@ -45,6 +49,7 @@ class TModuleFormTest : public ::testing::Test {
   int Count(const char* table);
 
   QTemporaryDir dir_;
+  TDbConfig config_;
   std::unique_ptr<TModuleTestSurroundings> surroundings_;
   std::unique_ptr<Database> db_;
   TLinkSection link_;

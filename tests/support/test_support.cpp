@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +12,17 @@
 #include "runtime/lang/language_db.h"
 
 QString ProgramDir() { return QCoreApplication::applicationDirPath(); }
+
+QString MakeOwnInstallation(const QString& folder) {
+  const QString bin = QDir(folder).filePath(QStringLiteral("bin"));
+  if (!QDir().mkpath(bin)) return {};
+  const QDir build(ProgramDir());
+  for (const QString& program : {QStringLiteral("deskmain"), QStringLiteral("hbsetup")})
+    if (!QFile::copy(build.filePath(program), QDir(bin).filePath(program))) return {};
+  for (const QString& library : build.entryList({QStringLiteral("lib*.so")}, QDir::Files))
+    if (!QFile::link(build.filePath(library), QDir(bin).filePath(library))) return {};
+  return bin;
+}
 
 TLinkSection SampleLinkSection() {
   TLinkSection link;

@@ -15,6 +15,15 @@ class QProcess;
 // The folder that holds the programs and libraries of the build.
 QString ProgramDir();
 
+// An installation of the test's own in `folder`, for tests that run the
+// programs: bin/ holds copies of the desktop and the set-up program (a
+// program finds its plug-ins and the languages database "../languages"
+// from where it runs) and links to the build's libraries, so the programs
+// read and write `folder`/languages instead of the build's folder that
+// every test shares. Returns the program folder, empty when it could not
+// be made.
+QString MakeOwnInstallation(const QString& folder);
+
 // A session record as the desktop fills it at sign-on.
 TLinkSection SampleLinkSection();
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -235,4 +236,24 @@ bool ReadSizesOption(const QString& key, const QString& value, QList<int>& sizes
     return false;
   }
   return true;
+}
+
+void ResetPeakMemory() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+long MemoryKb(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+double TimeMs(const std::function<void()>& step) {
+  QElapsedTimer t;
+  t.start();
+  step();
+  return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }

@@ -36,6 +36,14 @@ bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString&
 // least 1) and --repeat N (at least 1); false for any other key.
 bool ReadSizesOption(const QString& key, const QString& value, QList<int>& sizes, int& repeat);
 
+// The process's memory for benchmarks (Linux): ResetPeakMemory starts the
+// peak anew; MemoryKb reads a line of /proc/self/status ("VmRSS:" now,
+// "VmHWM:" the peak since the reset) in kB, -1 when it cannot be read.
+void ResetPeakMemory();
+long MemoryKb(const char* key);
+// The milliseconds that `step` takes.
+double TimeMs(const std::function<void()>& step);
+
 // The lock wait of tests, test stations and benchmarks (no window): counts
 // its pauses, runs `onPause` at each, sleeps `sleepMs`, and answers Cancel at
 // pause number `cancelAt` (0: never).

@@ -3,6 +3,9 @@
 //                                             edits record CODE of "acct" (or of
 //                                             TABLE), prints "locked" and waits to
 //                                             be killed
+//   db_test_peer sqlite|pg FOLDER batch TABLE takes the batch lock of TABLE,
+//                                             prints "locked" and waits to be
+//                                             killed
 //   db_test_peer sqlite|pg FOLDER add CODE N  adds 0.01 to the balance of CODE
 //                                             N times through EditWithRetry, once a line
 //                                             arrives on its input
@@ -26,6 +29,13 @@ int main(int argc, char** argv) {
   }
   try {
     Database db(TestConfig(args[1]), args[2]);
+    if (args[3] == QLatin1String("batch")) {
+      if (!db.TryLockBatch(args[4])) throw Exception(QStringLiteral("batch lock refused"));
+      std::printf("locked\n");
+      std::fflush(stdout);
+      QThread::sleep(60);  // the test kills this process long before
+      return 0;
+    }
     const bool hold = args[3] == QLatin1String("hold");
     Table t(db, hold && args.size() > 5 ? args[5] : QStringLiteral("acct"));
     t.Open();

@@ -22,6 +22,25 @@ namespace {
 
 void Find(Table& t, const QString& code) { ASSERT_TRUE(t.FindKey({code})) << code.toStdString(); }
 
+// The warnings that Qt and its drivers log while it lives.
+class TLoggedWarnings {
+ public:
+  TLoggedWarnings() {
+    Lines().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type == QtWarningMsg) Lines() << text;
+    });
+  }
+  ~TLoggedWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
 TEST(ReconnectTest, ServerRestartIsALostConnectionAndReconnectHoldsTheLocksAgain) {
   TPrivatePgCluster cluster;
   ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
@@ -41,6 +60,7 @@ TEST(ReconnectTest, ServerRestartIsALostConnectionAndReconnectHoldsTheLocksAgain
   t.Edit();
   t.FieldByName(QStringLiteral("Balance")).SetAsCurrency(Currency::Parse(QStringLiteral("7")));
 
+  TLoggedWarnings warnings;
   ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
   EXPECT_FALSE(db.Ping());
   Table other(db, QStringLiteral("acct"));
@@ -64,6 +84,10 @@ TEST(ReconnectTest, ServerRestartIsALostConnectionAndReconnectHoldsTheLocksAgain
   EXPECT_EQ(p.FieldByName(QStringLiteral("Balance")).AsCurrency(), Currency::Parse(QStringLiteral("7")));
   p.Edit();  // free now
   p.Cancel();
+  // The statements of the lost connection went with it, without asking the
+  // server that was gone to free them.
+  EXPECT_TRUE(TLoggedWarnings::Lines().filter(QStringLiteral("free statement")).isEmpty())
+      << TLoggedWarnings::Lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ReconnectTest, ALockTakenByAnotherSessionMeanwhileIsRefusedAndClosingNeverFails) {

@@ -236,6 +236,10 @@ class RetryTest : public DbTest {
     DbTest::TearDown();
   }
 
+  // The holder has said "locked": the record of S1 is refused until it is
+  // killed, and free at once afterwards.
+  void ExpectFreedWhenKilled(QProcess* holder);
+
   std::vector<std::unique_ptr<QProcess>> peers_;
 };
 HB_DB_TEST_SUITE(RetryTest);
@@ -408,8 +412,16 @@ TEST_P(RetryTest, SessionWorkTablesAreNamedBySessionCreatedWhenMissingAndEmptied
   EXPECT_EQ(HB_DB_ERROR_CODE(SessionTableName(QStringLiteral("cxtmp"), -1)), kDbInvalidRequest);
 }
 
+// A record held in edit, or the table's batch lock.
 TEST_P(RetryTest, AKilledHoldersLockIsFreeAtOnce) {
-  QProcess* holder = StartPeer({QStringLiteral("hold"), QStringLiteral("S1")});
+  for (const QStringList& holds : {QStringList{QStringLiteral("hold"), QStringLiteral("S1")},
+                                   QStringList{QStringLiteral("batch"), QStringLiteral("acct")}}) {
+    SCOPED_TRACE(holds.join(QLatin1Char(' ')).toStdString());
+    ExpectFreedWhenKilled(StartPeer(holds));
+  }
+}
+
+void RetryTest::ExpectFreedWhenKilled(QProcess* holder) {
   QByteArray out;
   QElapsedTimer started;
   started.start();

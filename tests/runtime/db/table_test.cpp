@@ -530,6 +530,22 @@ TEST_P(TableTest, KeysetReadsForLists) {
   list.Next();
   EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K0003"));
   EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 3);
+
+  // A cursor that reads some fields (a report's): every move and search
+  // reads those and its order's, the others blank; an edit reads the
+  // whole record.
+  list.SetFieldsRead({QStringLiteral("Sup_code")});
+  int rows = 0, blankBalances = 0;
+  for (list.First(); !list.Eof(); list.Next(), ++rows)
+    blankBalances += list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount() == 0 ? 1 : 0;
+  EXPECT_EQ(rows, 300);
+  EXPECT_EQ(blankBalances, 300);
+  ASSERT_TRUE(list.FindKey({QStringLiteral("N1")}));
+  EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K0001"));
+  EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 0);
+  list.Edit();
+  EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 1);
+  list.Cancel();
 }
 
 TEST_P(TableTest, EditsInsertsAndDeletesMoveTheCursorAsTheEngineDoes) {

@@ -498,3 +498,145 @@ TEST_P(TxnTest, AnEndedSessionsConnectionServesTheNextWithoutItsLocks) {
     EXPECT_EQ(DbConnectionsOpened() - opened, 1);
   }
 }
+
+// A batch lock keeps every record of the table still for other sessions
+// (Edit, Delete and a locked write meet a held record; the locked write
+// waits and then lands) while they read freely and the holder goes on
+// editing; the holder's own record lock outlives the batch lock.
+TEST_P(TxnTest, ABatchLockHoldsEveryRecordOfTheTableForItsHolder) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table mine(*db_, QStringLiteral("acct"));
+  mine.Open();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("A")}));
+  mine.Edit();
+  ASSERT_TRUE(db_->TryLockBatch(QStringLiteral("acct")));
+  EXPECT_FALSE(other->TryLockBatch(QStringLiteral("acct")));
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Delete()), kDbRecordLocked);
+  EXPECT_EQ(theirs.RecordCount(), 3);
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 200);
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(110);
+  mine.Post();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("C")}));
+  mine.Edit();
+  // A locked write of the other session waits for the batch lock, then
+  // writes.
+  TTestWait wait;
+  wait.onPause = [&](int) { db_->UnlockBatch(QStringLiteral("acct")); };
+  TLockedWrite write(*other, wait);
+  write.Run([&] { ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")})); write.Lock(theirs); },
+            [&] {
+              theirs.Edit();
+              theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(210);
+              theirs.Post();
+            });
+  EXPECT_GE(wait.pauses, 1);
+  // The batch lock is gone; the record in edit is still held.
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  mine.Cancel();
+  EXPECT_EQ(Contents(*other), (QStringList{QStringLiteral("A=110"), QStringLiteral("B=210"), QStringLiteral("C=300")}));
+  ASSERT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
+  other->UnlockBatch(QStringLiteral("acct"));
+}
+
+// Batch locks wait while another session holds a record (and are then
+// taken), give up everything on Cancel, and end with the local transaction
+// they were taken in.
+TEST_P(TxnTest, BatchLocksWaitForRecordsHeldElsewhereAndEndWithTheirTransaction) {
+  db_->CreateTable(TTableDef{QStringLiteral("other"), {{QStringLiteral("Code"), TFieldType::Text, 10, true}}, {QStringLiteral("Code")}, {}});
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  {
+    TTestWait cancel;
+    cancel.cancelAt = 2;
+    EXPECT_THROW(TBatchLocks(*db_, {QStringLiteral("other"), QStringLiteral("acct")}, cancel), EAbandon);
+    EXPECT_EQ(cancel.pauses, 2);
+    // Nothing of the abandoned attempt is held.
+    EXPECT_TRUE(other->TryLockBatch(QStringLiteral("other")));
+    other->UnlockBatch(QStringLiteral("other"));
+  }
+  TTestWait wait;
+  wait.onPause = [&](int) { theirs.Cancel(); };
+  {
+    TBatchLocks locks(*db_, {QStringLiteral("acct"), QStringLiteral("other")}, wait);
+    EXPECT_EQ(wait.pauses, 1);
+    EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+    EXPECT_FALSE(other->TryLockBatch(QStringLiteral("other")));
+  }
+  theirs.Edit();
+  theirs.Cancel();
+  db_->StartTransaction();
+  ASSERT_TRUE(db_->TryLockBatch(QStringLiteral("acct")));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  db_->Commit();
+  theirs.Edit();
+  theirs.Cancel();
+}
+
+// A set-based copy pairs fields by name: text cut to the target's width,
+// the source's autoincrement into a plain number, a field the source lacks
+// left blank, the target's own autoincrement numbered by the table; only
+// the rows the condition selects; a pair of other kinds is refused with
+// nothing written.
+TEST_P(TxnTest, RowsCopiedByFieldNameTakeTheTargetsShapes) {
+  db_->CreateTable(TTableDef{QStringLiteral("hist"),
+                             {{QStringLiteral("Id"), TFieldType::Autoinc},
+                              {QStringLiteral("Balance"), TFieldType::Money},
+                              {QStringLiteral("Code"), TFieldType::Text, 1},
+                              {QStringLiteral("Seq"), TFieldType::Long},
+                              {QStringLiteral("Note"), TFieldType::Text, 4}},
+                             {QStringLiteral("Id")},
+                             {}});
+  db_->CreateTable(TTableDef{QStringLiteral("wrong"), {{QStringLiteral("Balance"), TFieldType::Date}}, {}, {}});
+  Table acct(*db_, QStringLiteral("acct"));
+  acct.Open();
+  Add(acct, QStringLiteral("DDD"), 400);
+  EXPECT_EQ(CopyRowsByName(*db_, QStringLiteral("acct"), QStringLiteral("hist"), QStringLiteral("balance >= :least"),
+                           {{QStringLiteral("least"), db_->Dialect().MoneyValue(200)}}),
+            3);
+  Table hist(*db_, QStringLiteral("hist"));
+  hist.Open();
+  QStringList rows;
+  QList<qint64> ids;
+  for (hist.First(); !hist.Eof(); hist.Next()) {
+    ids << hist.FieldByName(QStringLiteral("Id")).AsInteger();
+    rows << QStringList{hist.FieldByName(QStringLiteral("Code")).AsString(),
+                        QString::number(hist.FieldByName(QStringLiteral("Balance")).AsMoneyCount()),
+                        hist.FieldByName(QStringLiteral("Seq")).AsString(), hist.FieldByName(QStringLiteral("Note")).AsString()}
+                .join(QLatin1Char('/'));
+  }
+  rows.sort();
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("B/200/2/"), QStringLiteral("C/300/3/"), QStringLiteral("D/400/4/")}));
+  EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(CopyRowsByName(*db_, QStringLiteral("acct"), QStringLiteral("wrong"), QString())), kDbInvalidRequest);
+  Query count(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM wrong"));
+  count.Open();
+  EXPECT_EQ(count.AsInteger(QStringLiteral("n")), 0);
+}
+
+// A row id set keeps the rows chosen when it was taken: a record that
+// matches later is not in it, and statements act on exactly its records.
+TEST_P(TxnTest, ARowIdSetKeepsTheRowsChosenWhenItWasTaken) {
+  Table acct(*db_, QStringLiteral("acct"));
+  acct.Open();
+  {
+    const TRowIdSet chosen(*db_, QStringLiteral("acct"), QStringLiteral("balance >= :least"),
+                           {{QStringLiteral("least"), db_->Dialect().MoneyValue(200)}});
+    EXPECT_EQ(chosen.Count(), 2);
+    Add(acct, QStringLiteral("D"), 400);
+    TAtomicWrite write(*db_);
+    Query remove(*db_, QStringLiteral("DELETE FROM acct WHERE ") + chosen.Condition());
+    remove.ExecSql();
+    EXPECT_EQ(remove.RowsAffected(), 2);
+    write.Commit();
+  }
+  EXPECT_EQ(Contents(*db_), (QStringList{QStringLiteral("A=100"), QStringLiteral("D=400")}));
+  EXPECT_EQ(TRowIdSet(*db_, QStringLiteral("acct"), QString()).Count(), 2);
+}

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 
+#include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/settings/exception.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace {
@@ -206,3 +213,177 @@ TEST_P(DbGridTest, AnEstimatedRowIsSetRightAtTheEnds) {
 HB_DB_TEST_SUITE(DbGridTest);
 
 }  // namespace
+
+// ---- Editing in the grid, with the data source's events
+
+namespace {
+
+// A small table of three items shown in a grid view.
+class DbGridEditTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (!db_) return;
+    db_->CreateTable({QStringLiteral("items"),
+                      {{QStringLiteral("Code"), TFieldType::Text, 10}, {QStringLiteral("Name"), TFieldType::Text, 20}},
+                      {QStringLiteral("Code")},
+                      {}});
+    table_ = std::make_unique<Table>(*db_, QStringLiteral("items"));
+    table_->Open();
+    for (const char* code : {"A", "B", "C"}) {
+      table_->Append();
+      table_->FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(code));
+      table_->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Item ") + QLatin1String(code));
+      table_->Post();
+    }
+    table_->First();
+    source_.SetDataSet(table_.get());
+    grid_ = std::make_unique<THollenbyDBGrid>();
+    grid_->SetColumns({QStringLiteral("Code"), QStringLiteral("Name")});
+    grid_->SetDataSource(&source_);
+    grid_->SetReadOnly(false);
+    grid_->SetReadOnlyColumns({QStringLiteral("Code")});
+    grid_->show();
+    SetDialogHook([this](const TDialogRequest& r) {
+      shown_ << r.Text;
+      return TDialogAnswer{};
+    });
+  }
+  void TearDown() override {
+    SetDialogHook({});
+    grid_.reset();
+    source_.SetDataSet(nullptr);
+    table_.reset();
+    DbTest::TearDown();
+  }
+
+  TDBGridModel& Model() { return *grid_->GridModel(); }
+  QString Shown(int row, int column) { return Model().index(row, column).data().toString(); }
+  // The names as another session reads them.
+  QStringList Stored() {
+    Query q(*db_, QStringLiteral("SELECT name FROM items ORDER BY code"));
+    q.Open();
+    QStringList names;
+    for (; !q.Eof(); q.Next()) names << q.Value(0).toString();
+    return names;
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(grid_.get(), &press);
+  }
+
+  std::unique_ptr<Table> table_;
+  TDataSource source_;
+  std::unique_ptr<THollenbyDBGrid> grid_;
+  QStringList shown_;
+};
+
+// A cell goes through its field's binding and the row is posted when the
+// grid leaves it; a refused post keeps the row in edit with what was typed,
+// and the grid on it.
+TEST_P(DbGridEditTest, ACellIsPostedWhenTheRowIsLeftUnlessItsPostIsRefused) {
+  QStringList changed;
+  source_.Binding(QStringLiteral("Name"))->OnChange = [&](TField& f) { changed << f.AsString(); };
+  ASSERT_TRUE(Model().setData(Model().index(0, 1), QStringLiteral("First")));
+  EXPECT_EQ(source_.State(), dsEdit);
+  EXPECT_EQ(Shown(0, 1), QStringLiteral("First"));
+  EXPECT_EQ(Stored(), (QStringList{"Item A", "Item B", "Item C"}));
+  grid_->setCurrentIndex(Model().index(1, 1));
+  EXPECT_EQ(grid_->currentIndex(), Model().index(1, 1));  // the cell keeps its column
+  EXPECT_EQ(Stored(), (QStringList{"First", "Item B", "Item C"}));
+  EXPECT_EQ(changed, QStringList{"First"});
+
+  // Enter posts as well.
+  ASSERT_TRUE(Model().setData(Model().index(1, 1), QStringLiteral("Second")));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(source_.State(), dsBrowse);
+  EXPECT_EQ(Stored(), (QStringList{"First", "Second", "Item C"}));
+
+  source_.Events().BeforePost = [] { throw Exception(QStringLiteral("Not now")); };
+  ASSERT_TRUE(Model().setData(Model().index(1, 1), QStringLiteral("Third")));
+  grid_->setCurrentIndex(Model().index(2, 1));
+  EXPECT_EQ(shown_, QStringList{"Not now"});
+  EXPECT_EQ(source_.State(), dsEdit);
+  EXPECT_EQ(grid_->currentIndex().row(), 1);
+  EXPECT_EQ(Model().CurrentRow(), 1);
+  EXPECT_EQ(Shown(1, 1), QStringLiteral("Third"));
+  EXPECT_EQ(Stored(), (QStringList{"First", "Second", "Item C"}));
+  // A value the field's validation refuses leaves the field as it was.
+  source_.Binding(QStringLiteral("Name"))->OnValidate = [](TField&) { throw EAbandon(); };
+  EXPECT_FALSE(Model().setData(Model().index(1, 1), QStringLiteral("Fourth")));
+  EXPECT_EQ(Shown(1, 1), QStringLiteral("Third"));
+  EXPECT_EQ(shown_.size(), 1);
+}
+
+// A read-only column takes no edit; inserts and deletes from the keyboard
+// go through the data source's events, and a refused one changes nothing.
+TEST_P(DbGridEditTest, ReadOnlyColumnsAndRefusedInsertsAndDeletesChangeNothing) {
+  EXPECT_FALSE(Model().flags(Model().index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(Model().flags(Model().index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(Model().setData(Model().index(0, 0), QStringLiteral("Z")));
+  EXPECT_EQ(source_.State(), dsBrowse);
+
+  bool refuse = true;
+  source_.Events().BeforeInsert = [&] {
+    if (refuse) throw EAbandon();
+  };
+  source_.Events().BeforeDelete = [] { throw EAbandon(); };
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(source_.State(), dsBrowse);
+  EXPECT_EQ(Model().rowCount(), 3);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(table_->RecordCount(), 3);
+  EXPECT_EQ(shown_, QStringList());
+
+  // Allowed: the new record shows as a last row until it is posted.
+  refuse = false;
+  source_.Events().OnNewRecord = [&] { table_->FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("D")); };
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(source_.State(), dsInsert);
+  EXPECT_EQ(Model().rowCount(), 4);
+  EXPECT_EQ(Model().InsertRowIndex(), 3);
+  EXPECT_EQ(Shown(3, 0), QStringLiteral("D"));
+  ASSERT_TRUE(Model().setData(Model().index(3, 1), QStringLiteral("Item D")));
+  EXPECT_EQ(Shown(3, 1), QStringLiteral("Item D"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(source_.State(), dsBrowse);
+  EXPECT_EQ(Model().rowCount(), 4);
+  EXPECT_EQ(Stored(), (QStringList{"Item A", "Item B", "Item C", "Item D"}));
+  EXPECT_EQ(Shown(3, 1), QStringLiteral("Item D"));
+}
+
+// The ellipsis of a column signals its row from the cell's editor; the key
+// hook sees the keys first, in the grid and in an editor.
+TEST_P(DbGridEditTest, TheEllipsisSignalsItsRowAndTheKeyHookSeesKeysFirst) {
+  grid_->SetEllipsisColumns({QStringLiteral("Name")});
+  QList<QPair<int, int>> clicked;
+  QObject::connect(grid_.get(), &THollenbyDBGrid::EditButtonClick, [&](int row, int column) { clicked.append({row, column}); });
+  QList<int> hooked;
+  grid_->SetKeyHook([&](QKeyEvent* e) {
+    hooked << e->key();
+    return e->key() == Qt::Key_Escape;
+  });
+  const QModelIndex cell = Model().index(2, 1);
+  grid_->setCurrentIndex(cell);
+  grid_->edit(cell);
+  QPointer<QLineEdit> editor = grid_->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QAction* button = editor->findChild<QAction*>(QStringLiteral("EllipsisButton"));
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  EXPECT_EQ(clicked, (QList<QPair<int, int>>{{2, 1}}));
+
+  // Esc in the editor is the hook's: the editor stays open.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &esc);
+  EXPECT_EQ(hooked, QList<int>{Qt::Key_Escape});
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(editor.isNull());
+  EXPECT_TRUE(editor->isVisible());
+  // A column without the ellipsis has no button.
+  EXPECT_FALSE(grid_->HasEllipsis(0));
+}
+
+}  // namespace
+
+HB_DB_TEST_SUITE(DbGridEditTest);

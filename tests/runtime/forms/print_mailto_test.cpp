@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/open_mailto.h"
@@ -79,6 +80,25 @@ TEST(PrintForm, WithoutThePrinterOfTheSessionSaysSo) {
   LinkSection.LangCode = savedLang;
   SetDialogHook({});
   EXPECT_EQ(said, QStringList{QStringLiteral("Aucune imprimante n'est installée : l'écran n'a pas été imprimé.")});
+}
+
+// A plain address goes to the link opener as the encoded path of a
+// "mailto:" link; one holding a line break opens nothing.
+TEST(OpenMailto, OpensThePlainAddressThroughTheLinkOpener) {
+  QStringList opened;
+  bool taken = true;
+  const TUrlOpener before = SetUrlOpener([&](const QUrl& url) {
+    opened << url.toString(QUrl::FullyEncoded);
+    return taken;
+  });
+  EXPECT_EQ(OpenMailto(QStringLiteral(" a@b.ca ")), TMailtoResult::Opened);
+  for (const char* address : {"a@b.ca\n", "a@b.ca\r", "\na@b.ca", "a@b.ca\r\nBcc: c@d.ca"})
+    EXPECT_EQ(OpenMailto(QString::fromLatin1(address)), TMailtoResult::BadAddress) << address;
+  EXPECT_EQ(OpenMailto(QString()), TMailtoResult::Opened);
+  taken = false;
+  EXPECT_EQ(OpenMailto(QStringLiteral("a@b.ca")), TMailtoResult::NoMailProgram);
+  SetUrlOpener(before);
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("mailto:a@b.ca"), QStringLiteral("mailto:"), QStringLiteral("mailto:a@b.ca")}));
 }
 
 }  // namespace

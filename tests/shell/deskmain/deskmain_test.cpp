@@ -47,7 +47,9 @@
 #include "shell/deskmain/desk_surface.h"
 #include "shell/deskmain/logo_app_form.h"
 #include "shell/deskmain/password_dlg.h"
+#include "tests/runtime/db/db_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -1160,9 +1162,9 @@ TEST_F(DeskmainTest, EveryMenuHasDistinctAcceleratorsInBothLanguages) {
 namespace {
 
 // The Session_id of each session row that another process holds.
-QList<int> HeldSessionRows(const QString& dataFolder) {
+QList<int> HeldSessionRows(const TDbConfig& config, const QString& dataFolder) {
   QList<int> held;
-  Database root(TDbConfig{}, dataFolder);
+  Database root(config, dataFolder);
   if (!root.TableExists(QStringLiteral("session"))) return held;
   Table t(root, QStringLiteral("session"));
   t.Open();
@@ -1178,36 +1180,44 @@ QList<int> HeldSessionRows(const QString& dataFolder) {
   return held;
 }
 
+class DesktopProcesses : public DbTest {};
+
 }  // namespace
 
-// Two desktop programs on one data folder (SQLite) each hold a session row
-// of their own while they run; a desktop killed without ending frees its
-// row at once, and the next desktop takes that number again.
-// Disabled: alone (and eight at once) it passes in under 2 s, but inside the
-// whole suite run by scripts/test.sh it once saw no held row within 60 s
-// while both desktops were running. That fault is not found yet; run it by
-// hand with --gtest_also_run_disabled_tests until it is.
-TEST(DesktopProcesses, DISABLED_EachHoldsItsOwnSessionRowUntilItEnds) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString settings = dir.filePath(QStringLiteral("settings.ini"));
-  const QString data = dir.filePath(QStringLiteral("Tyrg/data"));
+// Two desktop programs on one data folder each hold a session row of their
+// own while they run; a desktop killed without ending frees its row at
+// once, and the next desktop takes that number again.
+TEST_P(DesktopProcesses, EachHoldsItsOwnSessionRowUntilItEnds) {
+  // The programs of the build share one languages folder, which other tests
+  // write and which a fresh build lacks; a desktop that cannot read its
+  // language table says so in a message box before it takes its row.
+  const QString bin = MakeOwnInstallation(dir_.path());
+  ASSERT_FALSE(bin.isEmpty());
+  const QString settings = dir_.filePath(QStringLiteral("settings.ini"));
+  const QString data = dir_.filePath(QStringLiteral("Tyrg/data"));
   {
+    QString text = QStringLiteral("[Tyrg]\ndatadrive=%1\npgmdrive=%1\n[Database]\n").arg(dir_.path());
+    if (config_.Backend == TDbBackend::PostgreSQL)
+      text += QStringLiteral("Backend=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=%4\nDataSet=%5\n")
+                  .arg(config_.PgHost)
+                  .arg(config_.PgPort)
+                  .arg(config_.PgDatabase, config_.PgUser, config_.PgDataSet);
+    else
+      text += QStringLiteral("Backend=SQLite\n");
     QFile f(settings);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[Tyrg]\ndatadrive=%1\npgmdrive=%1\n[Database]\nBackend=SQLite\n").arg(dir.path()).toUtf8());
+    f.write(text.toUtf8());
   }
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("HOLLENBY_SETTINGS"), settings);
   env.insert(QStringLiteral("HOLLENBY_USER_SETTINGS"), settings);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  const QString bin = QCoreApplication::applicationDirPath();
   QProcess setup;
   setup.setProcessEnvironment(env);
   setup.start(QDir(bin).filePath(QStringLiteral("hbsetup")),
-              {QStringLiteral("--data"), data, QStringLiteral("--sample-company"), QStringLiteral("--user"),
-               QStringLiteral("ADMIN"), QStringLiteral("--password"), QStringLiteral("ADMIN"), QStringLiteral("--rights"),
-               QStringLiteral("all")});
+              {QStringLiteral("--data"), data, QStringLiteral("--languages"), QStringLiteral(HB_LANGUAGES_SOURCE),
+               QStringLiteral("--sample-company"), QStringLiteral("--user"), QStringLiteral("ADMIN"),
+               QStringLiteral("--password"), QStringLiteral("ADMIN"), QStringLiteral("--rights"), QStringLiteral("all")});
   ASSERT_TRUE(setup.waitForFinished(60000));
   ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
   TSettingsStore(settings, settings).WriteString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"),
@@ -1232,27 +1242,29 @@ TEST(DesktopProcesses, DISABLED_EachHoldsItsOwnSessionRowUntilItEnds) {
   QDeadlineTimer deadline(60000);
   while (held.size() < 2 && !deadline.hasExpired()) {
     for (QProcess& p : desktops) ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-    held = HeldSessionRows(data);
+    held = HeldSessionRows(config_, data);
     if (held.size() < 2) QThread::msleep(50);
   }
   ASSERT_EQ(held.size(), 2);
   EXPECT_NE(held[0], held[1]);
   {
     // A third desktop (this process) gets a row of its own.
-    Database root(TDbConfig{}, data);
+    Database root(config_, data);
     TSessionRow third(root);
     EXPECT_FALSE(held.contains(third.SessionNo())) << third.SessionNo();
   }
   // One desktop dies: its row is free at once, the other's stays held.
   desktops[0].kill();
   ASSERT_TRUE(desktops[0].waitForFinished());
-  const QList<int> after = HeldSessionRows(data);
+  const QList<int> after = HeldSessionRows(config_, data);
   ASSERT_EQ(after.size(), 1);
   EXPECT_TRUE(held.contains(after[0]));
   const int freed = held[0] == after[0] ? held[1] : held[0];
-  Database root(TDbConfig{}, data);
+  Database root(config_, data);
   TSessionRow next(root);
   EXPECT_NE(next.SessionNo(), after[0]);
   EXPECT_LE(next.SessionNo(), freed);  // the first free row, the dead desktop's at the latest
   EXPECT_EQ(desktops[1].state(), QProcess::Running);
 }
+
+HB_DB_TEST_SUITE(DesktopProcesses);

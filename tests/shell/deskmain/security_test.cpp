@@ -30,6 +30,7 @@
 #include "shell/core/user_setup.h"
 #include "shell/deskmain/logo_app_form.h"
 #include "tests/runtime/db/db_test_config.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -80,9 +81,11 @@ class DeskSecurityTest : public ::testing::Test {
     AddCompany(*root, DbConfigFromSettings(), dataDir_, name);
     return root;
   }
-  QString RunSetup(const QStringList& args, const QByteArray& input, int* exitCode) const {
+  // The set-up program of `programDir` (the build's when empty).
+  QString RunSetup(const QStringList& args, const QByteArray& input, int* exitCode,
+                   const QString& programDir = QString()) const {
     QProcess p;
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup")), args);
+    p.start(QDir(programDir.isEmpty() ? ProgramDir() : programDir).filePath(QStringLiteral("hbsetup")), args);
     p.write(input);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -186,11 +189,16 @@ TEST_F(DeskSecurityTest, RelativeDataFolderIsTheSettingsFilesAndAMissingOneIsRef
 // Under a permissive umask, every file and folder that the set-up program
 // and the company creation make is the owner's and the group's only.
 TEST_F(DeskSecurityTest, FilesAndFoldersAreTheOwnersAndTheGroupsOnly) {
+  // Its own installation: the languages it writes are this test's
+  // (LanguagesFolder(), beside its program folder).
+  const QString bin = MakeOwnInstallation(dir_.path());
+  ASSERT_FALSE(bin.isEmpty());
+  ASSERT_EQ(QDir::cleanPath(QDir(bin).filePath(QStringLiteral("../languages"))), LanguagesFolder());
   const mode_t saved = ::umask(0);
   int code = -1;
   const QString error = RunSetup({QStringLiteral("--data"), dataDir_, QStringLiteral("--languages"),
                                   QStringLiteral(HB_LANGUAGES_SOURCE), QStringLiteral("--user"), QStringLiteral("ANN")},
-                                 "annpw\n", &code);
+                                 "annpw\n", &code, bin);
   EXPECT_EQ(code, 0) << error.toStdString();
   {
     Database root(DbConfigFromSettings(), dataDir_);

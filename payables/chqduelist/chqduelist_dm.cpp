@@ -1,0 +1,293 @@
+#include "payables/chqduelist/chqduelist_dm.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+
+#include "ledger/entry.h"
+#include "payables/common/cheque_tables.h"
+#include "payables/common/payables_profile.h"
+#include "runtime/db/locked_write.h"
+#include "runtime/db/query.h"
+#include "runtime/db/table.h"
+
+struct TChequeSettings {
+  std::array<int, 5> PayablesAccounts{};  // by `Sup_currency`
+  std::array<int, 7> DisbAccounts{};      // `Ctrl_ap_disb_accnt2` .. 8: slots 3 to 9
+  bool DiscountAccountExists = false;     // slot 3's account is in `glm`
+  TCurrencyWords Words;
+};
+
+namespace {
+
+// Cheques are appended in batches of this many records.
+constexpr int kWriteBatch = 1000;
+
+QString Numbered(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
+
+// The named values of a statement, bound once it is written.
+class TBinds {
+ public:
+  QString Add(const QVariant& value) {
+    const QString name = QStringLiteral("v%1").arg(values_.size());
+    values_.append({name, value});
+    return QLatin1Char(':') + name;
+  }
+  void BindTo(Query& q) const {
+    for (const auto& [name, value] : values_) q.SetParam(name, value);
+  }
+
+ private:
+  QList<QPair<QString, QVariant>> values_;
+};
+
+// The supplier filter as SQL on `sup` under the alias `s`: the bank account,
+// From and To (byte order, as the text columns compare), the list.
+QString SupplierCondition(const TChequeListRequest& r, TBinds& binds) {
+  QString sql = QStringLiteral("s.sup_bank_account = ") + binds.Add(r.Bank.Account);
+  if (!r.FromSupplier.isEmpty()) sql += QStringLiteral(" AND s.sup_code >= ") + binds.Add(r.FromSupplier);
+  if (!r.ToSupplier.isEmpty()) sql += QStringLiteral(" AND s.sup_code <= ") + binds.Add(r.ToSupplier);
+  if (!r.Suppliers.isEmpty()) {
+    QStringList in;
+    for (const QString& code : r.Suppliers) in << binds.Add(code);
+    sql += QStringLiteral(" AND s.sup_code IN (") + in.join(QLatin1Char(',')) + QLatin1Char(')');
+  }
+  return sql;
+}
+
+// The early-payment discount of a row, `RoundCents` of the exact product of
+// its amount and the supplier's percentage, as the backend stores money. On
+// SQLite (amounts in 1/10000, the percentage a double) the percentage is
+// taken to four decimals and the product is computed on integers; on
+// PostgreSQL on numeric, from the percentage's decimal text.
+QString RowDiscount(TDbBackend backend) {
+  if (backend == TDbBackend::PostgreSQL)
+    return QStringLiteral("ROUND(c.cap_amount * CAST(s.sup_pmt_discount AS numeric) / 100, 2)");
+  const QString product = QStringLiteral("c.cap_amount * CAST(ROUND(s.sup_pmt_discount * 10000) AS INTEGER)");
+  // product / 10^8 is the discount in cents; halves away from zero.
+  return QStringLiteral("(CASE WHEN %1 >= 0 THEN (%1 + 50000000) / 100000000 ELSE (%1 - 50000000) / 100000000 END) * 100")
+      .arg(product);
+}
+
+
+TChequeSettings ReadSettings(Database& db) {
+  Table ctrl(db, QStringLiteral("ctrl"));
+  ctrl.Open();
+  TChequeSettings s;
+  s.PayablesAccounts = ControlAccounts(ctrl, PayablesProfile());
+  for (int i = 0; i < 7; ++i)
+    s.DisbAccounts[static_cast<size_t>(i)] = ctrl.FieldByName(Numbered("Ctrl_ap_disb_accnt", i + 2)).AsInteger();
+  s.Words = CurrencyWordsFromCtrl(ctrl);
+  Table glm(db, QStringLiteral("glm"));
+  glm.Open();
+  s.DiscountAccountExists = glm.FindKey({s.DisbAccounts[0]});
+  return s;
+}
+
+}  // namespace
+
+TChequeListCheck CheckChequeListRequest(const TChequeListRequest& r) {
+  if (!r.PrintingDate.isValid()) return TChequeListCheck::PrintingDate;
+  if (!r.DueBefore.isValid()) return TChequeListCheck::DueDate;
+  if (r.Bank.Account == 0 || r.Bank.Slot < 1 || r.Bank.Slot > kBankAccountSlots) return TChequeListCheck::NoBank;
+  return TChequeListCheck::Ok;
+}
+
+EChequeListRefused::EChequeListRefused(TChequeListCheck check)
+    : Exception(QStringLiteral("The list of cheques to be issued was not built: %1.")
+                    .arg(check == TChequeListCheck::NoBank ? QStringLiteral("no bank account is chosen")
+                                                           : QStringLiteral("a date is not valid"))),
+      Check(check) {}
+
+EChequeListRefused::~EChequeListRefused() = default;
+
+int TChequeListBuilder::Create_cheque_list(const TChequeListRequest& request, TRetryWait& wait) {
+  const TChequeListCheck check = CheckChequeListRequest(request);
+  if (check != TChequeListCheck::Ok) throw EChequeListRefused(check);
+  Table ctrl(db_, QStringLiteral("ctrl"));
+  ctrl.Open();
+  TLockedWrite write(db_, wait);
+  int cheques = 0;
+  write.Run(
+      [&] {
+        ctrl.First();
+        if (!ctrl.Eof()) write.Lock(ctrl);
+      },
+      [&] {
+        Fill(request);
+        Query count(db_, QStringLiteral("SELECT COUNT(*) AS n FROM apchqh"));
+        count.Open();
+        cheques = static_cast<int>(count.AsInteger(QStringLiteral("n")));
+      });
+  return cheques;
+}
+
+void TChequeListBuilder::Fill(const TChequeListRequest& request) {
+  const TChequeSettings settings = ReadSettings(db_);
+  Query(db_, QStringLiteral("DELETE FROM apchqd")).ExecSql();
+  Query(db_, QStringLiteral("DELETE FROM apchqh")).ExecSql();
+  Step(TChequeListStep::Emptied);
+  Add_cheque_line(request, settings.DiscountAccountExists);
+  Step(TChequeListStep::LinesWritten);
+  const int written = Add_cheque_header(request, settings);
+  Step(TChequeListStep::ChequesWritten);
+  if (request.IncludeRecurring) {
+    CopyRecurringCheques(request, written);
+    Step(TChequeListStep::RecurringCopied);
+  }
+  Delete_negative_cheques();
+  Step(TChequeListStep::NegativesRemoved);
+}
+
+// One line per invoice of the selected suppliers, from their rows due up to
+// the date, in one statement. An invoice's due date and date are those of
+// its first row in `cap` key order; its rows' discounts count when that due
+// date lies in the window (both bounds included), and the line takes them
+// only when the discount account exists and they add up to a credit for
+// the bank (a net credit takes none). An invoice whose rows add up to 0
+// gets no line. Lines are numbered by supplier (rows + 1 for each cheque:
+// the list is empty) and added in invoice order.
+void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists) {
+  TBinds binds;
+  const QString filter = SupplierCondition(request, binds);
+  const QString due = binds.Add(request.DueBefore);
+  const QString printing = binds.Add(request.PrintingDate);
+  const QString takes = binds.Add(discountAccountExists ? 1 : 0);
+  Query lines(db_, QStringLiteral(
+                       "INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
+                       " apchqd_montant, apchqd_esc, apchqd_payment)"
+                       " SELECT DENSE_RANK() OVER (ORDER BY sup), sup, inv, d0, due0, a, e, a - e FROM ("
+                       "  SELECT sup, inv, d0, due0, a, CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END AS e FROM ("
+                       "   SELECT sup, inv, d0, due0, SUM(x) AS a,"
+                       "    SUM(CASE WHEN due0 >= %4 AND due0 <= %3 THEN dx ELSE 0 END) AS dsum FROM ("
+                       "     SELECT c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x, %2 AS dx,"
+                       "      FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
+                       "     FROM cap c JOIN sup s ON s.sup_code = c.cap_supplier"
+                       "     WHERE %1 AND (c.cap_du_date IS NULL OR c.cap_du_date <= %3)"
+                       "     WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
+                       "   ) r GROUP BY sup, inv, d0, due0"
+                       "  ) g WHERE a <> 0"
+                       " ) l ORDER BY sup, inv")
+                       .arg(filter, RowDiscount(db_.Backend()), due, printing, takes));
+  binds.BindTo(lines);
+  lines.ExecSql();
+}
+
+// The cheques of the lines: the supplier's name and address, the payables
+// account of its currency (0 for a currency outside 0 to 4), its bank
+// account and the disbursement accounts; slot 1 the lines' total, slot 3
+// their discounts (a credit), slot 2 the bank's credit, the amount and its
+// words. Returns the cheques written.
+int TChequeListBuilder::Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings) {
+  const TSqlDialect& d = db_.Dialect();
+  Query sums(db_, QStringLiteral("SELECT t.seq, t.a, t.e, s.sup_code, s.sup_name, s.sup_adr1, s.sup_adr2, s.sup_city,"
+                                 " s.sup_postal_code, s.sup_prov, s.sup_country, s.sup_currency, s.sup_bank_account FROM ("
+                                 "  SELECT apchqd_seq AS seq, apchqd_fou AS fou, %1 AS a, %2 AS e FROM apchqd"
+                                 "  GROUP BY apchqd_seq, apchqd_fou) t JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
+                                 .arg(d.MoneyCount(QStringLiteral("SUM(apchqd_montant)")),
+                                      d.MoneyCount(QStringLiteral("SUM(apchqd_esc)"))));
+  sums.Open();
+  Table headers(db_, QStringLiteral("apchqh"));
+  headers.Open();
+  auto f = [&](const QString& name) -> TField& { return headers.FieldByName(name); };
+  auto text = [&](const char* column) { return sums.AsString(QString::fromLatin1(column)); };
+  const int count = sums.RecordCount();
+  for (int from = 0; from < count; from += kWriteBatch) {
+    headers.AppendRecords(std::min(kWriteBatch, count - from), [&](int) {
+      const Currency total = Currency::FromCount(sums.AsMoneyCount(QStringLiteral("a")));
+      const Currency discount = Currency::FromCount(sums.AsMoneyCount(QStringLiteral("e")));
+      const Currency amount = total - discount;
+      const int currency = static_cast<int>(sums.AsInteger(QStringLiteral("sup_currency")));
+      f(QStringLiteral("Apchqh_seq")).SetAsInteger(sums.AsInteger(QStringLiteral("seq")));
+      f(QStringLiteral("Apchqh_fou")).SetAsString(text("sup_code"));
+      f(QStringLiteral("Apchqh_date_imp")).SetAsDate(request.PrintingDate);
+      f(QStringLiteral("Apchqh_nom")).SetAsString(text("sup_name"));
+      f(QStringLiteral("Apchqh_adr1")).SetAsString(text("sup_adr1"));
+      f(QStringLiteral("Apchqh_adr2")).SetAsString(text("sup_adr2"));
+      f(QStringLiteral("Apchqh_city")).SetAsString(text("sup_city"));
+      f(QStringLiteral("Apchqh_code_postal")).SetAsString(text("sup_postal_code"));
+      f(QStringLiteral("Apchqh_prov")).SetAsString(text("sup_prov"));
+      f(QStringLiteral("Apchqh_country")).SetAsString(text("sup_country"));
+      const bool knownCurrency = currency >= 0 && currency < 5;
+      f(QStringLiteral("Apchqh_accnt1"))
+          .SetAsInteger(knownCurrency ? settings.PayablesAccounts[static_cast<size_t>(currency)] : 0);
+      f(QStringLiteral("Apchqh_accnt2")).SetAsInteger(sums.AsInteger(QStringLiteral("sup_bank_account")));
+      for (int slot = 3; slot <= 9; ++slot)
+        f(Numbered("Apchqh_accnt", slot)).SetAsInteger(settings.DisbAccounts[static_cast<size_t>(slot - 3)]);
+      f(QStringLiteral("Apchqh_accnt10")).SetAsInteger(0);
+      const std::array<Currency, 3> dist{total, -amount, -discount};
+      for (int slot = 1; slot <= kChequeSlots; ++slot)
+        f(Numbered("Apchqh_dist", slot)).SetAsCurrency(slot <= 3 ? dist[static_cast<size_t>(slot - 1)] : Currency());
+      f(QStringLiteral("Apchqh_Montant")).SetAsCurrency(amount);
+      TChequeCurrency words;
+      words.HasSupplier = true;
+      words.SupplierCurrency = currency;
+      words.Bank = &request.Bank;
+      f(QStringLiteral("Apchqh_desc"))
+          .SetAsString(AmountInWords(TChequeWordsCopy::DueList, amount, request.Language, settings.Words, words));
+      sums.Next();
+    });
+  }
+  return count;
+}
+
+// The recurring cheques of the bank account whose supplier is blank or one
+// of the selected suppliers, in table order, each under the next number
+// (rows + 1), copied by position with its lines.
+void TChequeListBuilder::CopyRecurringCheques(const TChequeListRequest& request, int written) {
+  TBinds binds;
+  Query selected(db_, QStringLiteral("SELECT s.sup_code FROM sup s WHERE %1").arg(SupplierCondition(request, binds)));
+  binds.BindTo(selected);
+  selected.Open();
+  QSet<QString> suppliers;
+  for (; !selected.Eof(); selected.Next()) suppliers.insert(selected.AsString(QStringLiteral("sup_code")));
+  Table rech(db_, QStringLiteral("recchqh")), recd(db_, QStringLiteral("recchqd"));
+  Table apch(db_, QStringLiteral("apchqh")), apcd(db_, QStringLiteral("apchqd"));
+  for (Table* t : {&rech, &recd, &apch, &apcd}) t->Open();
+  recd.SetIndexName(QStringLiteral("BySeq"));
+  int number = written;
+  for (rech.First(); !rech.Eof(); rech.Next()) {
+    const QString supplier = rech.FieldByName(QStringLiteral("Apchqh_fou")).AsString();
+    if (!supplier.isEmpty() && !suppliers.contains(supplier)) continue;
+    if (rech.FieldByName(QStringLiteral("Apchqh_accnt2")).AsInteger() != request.Bank.Account) continue;
+    ++number;
+    apch.Append();
+    CopyChequeRecord(rech, apch, true);
+    apch.FieldByName(QStringLiteral("Apchqh_seq")).SetAsInteger(number);
+    apch.Post();
+    const int from = rech.FieldByName(QStringLiteral("Apchqh_seq")).AsInteger();
+    recd.SetRange({from}, {from});
+    for (recd.First(); !recd.Eof(); recd.Next()) {
+      apcd.Append();
+      CopyChequeRecord(recd, apcd, true);
+      apcd.FieldByName(QStringLiteral("Apchqd_seq")).SetAsInteger(number);
+      apcd.Post();
+    }
+  }
+}
+
+void TChequeListBuilder::Delete_negative_cheques() {
+  Query(db_, QStringLiteral("DELETE FROM apchqd WHERE apchqd_seq IN (SELECT apchqh_seq FROM apchqh WHERE apchqh_montant < 0)"))
+      .ExecSql();
+  Query(db_, QStringLiteral("DELETE FROM apchqh WHERE apchqh_montant < 0")).ExecSql();
+}
+
+Tchqduelist_dm::Tchqduelist_dm(QObject* owner) : TModuleData(owner) { setObjectName(QStringLiteral("chqduelist_dm")); }
+Tchqduelist_dm::~Tchqduelist_dm() = default;
+
+void Tchqduelist_dm::CreateTables() {
+  Ctrl = AddTable(QStringLiteral("ctrl"));
+  Glm = AddTable(QStringLiteral("glm"));
+  Apchqh = AddTable(QStringLiteral("apchqh"));
+  Apchqd = AddTable(QStringLiteral("apchqd"));
+}
+
+int Tchqduelist_dm::Create_cheque_list(const TChequeListRequest& request, TRetryWait& wait) {
+  return TChequeListBuilder(*Db()).Create_cheque_list(request, wait);
+}
+
+bool Tchqduelist_dm::ListHasCheques() {
+  Query q(*Db(), QStringLiteral("SELECT COUNT(*) AS n FROM apchqh"));
+  q.Open();
+  return q.AsInteger(QStringLiteral("n")) > 0;
+}

@@ -1,0 +1,245 @@
+#include "purchasing/poinquiry/poinquiry_dm.h"
+
+#include "purchasing/common/purchasing_tables.h"
+#include "runtime/books/ctrl.h"
+#include "runtime/books/number_text.h"
+#include "runtime/db/db_error.h"
+#include "runtime/db/inquiry_search.h"
+#include "runtime/report/report_format.h"
+#include "runtime/settings/regional.h"
+
+namespace {
+
+// What the search gives when the typed value is no date.
+const QDate kZeroDate(1899, 12, 30);
+// Suppliers kept at most between two readings of the list.
+constexpr int kSuppliersKept = 1024;
+
+QString Amount(Currency value) { return FormatCurrency(value); }
+
+QString Number(double value, const char* mask = "") {
+  const TFormatSettings& fs = FormatSettings();
+  return FormatFloatMask(QLatin1String(mask), value, fs.DecimalSeparator, fs.ThousandSeparator);
+}
+
+QString ShortDate(const QDate& date) {
+  return date.isValid() ? date.toString(QtDateFormat(FormatSettings().ShortDateFormat)) : QString();
+}
+
+}  // namespace
+
+TOrderLineView OrderLineView(const QString& lineCode, double ordered, double received, double price, Currency total,
+                             const QDate& anticipated) {
+  TOrderLineView v;
+  v.ReceivedValue = Currency::FromDouble(price * received);
+  v.Comment = lineCode.trimmed().isEmpty() && received == 0 && ordered == 0;
+  if (v.Comment) return v;
+  v.Date = anticipated;
+  v.TotalCost = total;
+  v.Ordered = ordered;
+  v.Received = received;
+  v.Cost = price;
+  return v;
+}
+
+Tpoinquiry_dm::Tpoinquiry_dm(QObject* owner) : TModuleData(owner) {
+  setObjectName(QStringLiteral("poinquiry_dm"));
+  Orders = new TDataSource(this);
+  Orders->setObjectName(QStringLiteral("DataSource1"));
+  Orders->SetAutoEdit(false);
+  Lines = new TDataSource(this);
+  Lines->setObjectName(QStringLiteral("DataSource2"));
+  Lines->SetAutoEdit(false);
+  AddCalculatedFields();
+  connect(Orders, &TDataSource::dataChanged, this, [this](TDataChange change) {
+    if (change != TDataChange::Record) FollowOrder();
+  });
+}
+
+Tpoinquiry_dm::~Tpoinquiry_dm() = default;
+
+const QStringList& Tpoinquiry_dm::SearchFields() {
+  static const QStringList fields = {
+      QStringLiteral("Cfhdr_doc"),         QStringLiteral("Cfhdr_order_number"), QStringLiteral("Cfhdr_supplier"),
+      QStringLiteral("Cfhdr_date"),        QStringLiteral("Cfhdr_date_req"),     QStringLiteral("Cfhdr_date_prom"),
+      QStringLiteral("Cfhdr_shp_to"),      QStringLiteral("Cfhdr_shp_nom"),      QStringLiteral("Cfhdr_shp_adr1"),
+      QStringLiteral("Cfhdr_shp_adr2"),    QStringLiteral("Cfhdr_shp_city"),     QStringLiteral("Cfhdr_shp_prov"),
+      QStringLiteral("Cfhdr_shp_cp"),      QStringLiteral("Cfhdr_shp_country"),  QStringLiteral("Cfhdr_shp_tel"),
+      QStringLiteral("Cfhdr_date_received"), QStringLiteral("Cfhdr_ship_via"),   QStringLiteral("Cfhdr_total"),
+      QStringLiteral("Cfhdr_total_received"), QStringLiteral("Cfhdr_memo")};
+  return fields;
+}
+
+void Tpoinquiry_dm::CreateTables() {
+  Cfhdr = Cfdet = nullptr;  // until both are made
+  Sup = AddTable(QStringLiteral("sup"));
+  Cfdet = AddTable(QStringLiteral("cfdet"), Lines);
+  Cfdet->SetKeysetOnly(true);
+  Cfhdr = AddTable(QStringLiteral("cfhdr"), Orders);
+  // Opened, ordered and narrowed without a read: the first read is the
+  // list's first window, or the current order's lines.
+  Cfhdr->SetKeysetOnly(true);
+  Ctrl = AddTable(QStringLiteral("ctrl"));
+  suppliers_.clear();
+  linesSet_ = false;
+}
+
+void Tpoinquiry_dm::AddCalculatedFields() {
+  // The order's supplier.
+  const QStringList supplierField{QStringLiteral("Cfhdr_supplier")};
+  auto supplier = [this, supplierField](const char* name, QString TOrderSupplier::*value) {
+    new TCalculatedField(Orders, QLatin1String(name), [this, value] { return CurrentSupplier().*value; }, supplierField);
+  };
+  supplier("name", &TOrderSupplier::Name);
+  supplier("addr1", &TOrderSupplier::Addr1);
+  supplier("addr2", &TOrderSupplier::Addr2);
+  supplier("city", &TOrderSupplier::City);
+  supplier("province", &TOrderSupplier::Province);
+  supplier("country", &TOrderSupplier::Country);
+  supplier("contact", &TOrderSupplier::Contact);
+  supplier("tel", &TOrderSupplier::Tel);
+  // The order's amounts in the page's currency.
+  for (const char* field : {"Cfhdr_total", "Cfhdr_total_received"}) {
+    const QString name = QLatin1String(field);
+    new TCalculatedField(Orders, name, [this, name] { return Amount(Cfhdr->FieldByName(name).AsCurrency()); }, {name});
+  }
+  for (const char* field : {"Cfhdr_date", "Cfhdr_date_req", "Cfhdr_date_prom", "Cfhdr_date_received"})
+    new TDateField(Orders, QLatin1String(field));
+
+  // The line's values; blank on a comment line.
+  const QStringList lineFields{QStringLiteral("Cfdet_line_code"), QStringLiteral("Cfdet_qty_order"),
+                               QStringLiteral("Cfdet_qty_received"), QStringLiteral("Cfdet_price"),
+                               QStringLiteral("Cfdet_total"), QStringLiteral("Cfdet_ant_del_date")};
+  auto line = [this, lineFields](const char* name, std::function<QString(const TOrderLineView&)> text) {
+    new TCalculatedField(Lines, QLatin1String(name), [this, text] {
+      const TOrderLineView v = CurrentLine();
+      return v.Comment ? QString() : text(v);
+    }, lineFields);
+  };
+  line("date", [](const TOrderLineView& v) { return ShortDate(v.Date); });
+  line("tot_cost", [](const TOrderLineView& v) { return Amount(v.TotalCost); });
+  line("qty", [](const TOrderLineView& v) { return Number(v.Ordered); });
+  line("qty_rec", [](const TOrderLineView& v) { return Number(v.Received); });
+  line("cost", [](const TOrderLineView& v) { return Number(v.Cost, "###,##0.000"); });
+  new TCalculatedField(Lines, QStringLiteral("dol_rec"), [this] { return Amount(CurrentLine().ReceivedValue); }, lineFields);
+  new TCalculatedField(Lines, QStringLiteral("Cfdet_price"),
+                       [this] { return Number(Cfdet->FieldByName(QStringLiteral("Cfdet_price")).AsFloat(), "###,##0.000"); },
+                       {QStringLiteral("Cfdet_price")});
+}
+
+void Tpoinquiry_dm::Setup() {
+  OrderNewestFirst();
+  Cfhdr->First();
+  Ctrl->First();
+  InitCurrenciesFromCtrl(*Ctrl);
+  SelectCurrency(-1);
+  suppliers_.clear();
+  Orders->DataChanged(TDataChange::Reset);
+}
+
+void Tpoinquiry_dm::OrderNewestFirst() {
+  Cfhdr->SetIndexFieldNames({QStringLiteral("Cfhdr_order_number")}, kNumberTextOrder | ixDescending);
+}
+
+Tpoinquiry_dm::TSearchOutcome Tpoinquiry_dm::Search(int column, int op, const QString& value) {
+  TSearchOutcome outcome;
+  const TInquiryRequest request{column, op, value, FormatSettings().ShortDateFormat, kZeroDate};
+  const TInquiryCondition condition =
+      InquirySearch(request, CfhdrTableDef(), SearchFields(), Db()->Backend(), {QStringLiteral("Cfhdr_order_number")});
+  outcome.InvalidDate = condition.InvalidDate;
+  suppliers_.clear();
+  if (!Cfhdr->Active()) {
+    Cfhdr->Open();
+    OrderNewestFirst();
+  }
+  outcome.Opened = condition.Valid;
+  if (outcome.Opened) {
+    try {
+      Cfhdr->SetFilter(condition.Where, condition.Params);
+      Cfhdr->First();
+    } catch (const EDBEngineError&) {
+      outcome.Opened = false;
+    }
+  }
+  if (!outcome.Opened) Cfhdr->Close();
+  Orders->DataChanged(TDataChange::Reset);
+  return outcome;
+}
+
+TOrderSupplier Tpoinquiry_dm::SupplierOf(const QString& code) {
+  if (auto it = suppliers_.constFind(code); it != suppliers_.constEnd()) return *it;
+  TOrderSupplier s;
+  if (!code.isEmpty() && Sup->Active() && Sup->FindKey({code})) {
+    auto text = [this](const char* field) { return Sup->FieldByName(QLatin1String(field)).AsString(); };
+    s.Found = true;
+    s.Name = text("Sup_name");
+    s.Addr1 = text("Sup_adr1");
+    s.Addr2 = text("Sup_adr2");
+    s.City = text("Sup_city");
+    s.Province = text("Sup_prov");
+    s.Country = text("Sup_country");
+    s.Contact = text("Sup_contact");
+    s.Tel = text("Sup_tel");
+    s.Email = text("Sup_email");
+    s.CurrencyNo = Sup->FieldByName(QStringLiteral("Sup_currency")).AsInteger();
+  }
+  if (suppliers_.size() >= kSuppliersKept) suppliers_.clear();
+  suppliers_.insert(code, s);
+  return s;
+}
+
+TOrderSupplier Tpoinquiry_dm::CurrentSupplier() {
+  if (!Cfhdr->Active() || Cfhdr->Eof() || Cfhdr->IsEmpty()) return {};
+  return SupplierOf(Cfhdr->FieldByName(QStringLiteral("Cfhdr_supplier")).AsString());
+}
+
+TOrderLineView Tpoinquiry_dm::CurrentLine() const {
+  Table& t = *Cfdet;
+  if (!t.Active() || t.Eof()) return {};
+  auto number = [&t](const char* field) { return t.FieldByName(QLatin1String(field)).AsFloat(); };
+  return OrderLineView(t.FieldByName(QStringLiteral("Cfdet_line_code")).AsString(), number("Cfdet_qty_order"),
+                       number("Cfdet_qty_received"), number("Cfdet_price"),
+                       t.FieldByName(QStringLiteral("Cfdet_total")).AsCurrency(),
+                       t.FieldByName(QStringLiteral("Cfdet_ant_del_date")).AsDate());
+}
+
+void Tpoinquiry_dm::ShowPage(TPoinquiryPage page) {
+  suppliers_.clear();
+  int currency = -1;
+  if (page != TPoinquiryPage::Orders) {
+    const TOrderSupplier s = CurrentSupplier();
+    if (s.Found && s.CurrencyNo >= 0 && s.CurrencyNo < static_cast<int>(CurrencySymbols.size())) currency = s.CurrencyNo;
+  }
+  SelectCurrency(currency);
+  if (Cfhdr->Active()) Cfhdr->Refresh();
+  Orders->DataChanged(TDataChange::Reset);
+}
+
+void Tpoinquiry_dm::FollowOrder() {
+  if (!Cfdet || !Cfhdr || !Db()) return;
+  const bool current = Orders->Active() && Orders->DataSet() == Cfhdr && !Cfhdr->Eof() && !Cfhdr->IsEmpty();
+  if (!current) {
+    if (Cfdet->Active()) Cfdet->Close();
+    linesSet_ = false;
+    Lines->DataChanged(TDataChange::Reset);
+    return;
+  }
+  const QString doc = Cfhdr->FieldByName(QStringLiteral("Cfhdr_doc")).AsString();
+  const QString number = Cfhdr->FieldByName(QStringLiteral("Cfhdr_order_number")).AsString();
+  const QString key = doc + QLatin1Char('\n') + number;
+  if (!Cfdet->Active()) {
+    Cfdet->Open();
+    linesSet_ = false;
+  }
+  if (!linesSet_ || key != linesOf_) {
+    if (Cfdet->IndexName().compare(QLatin1String("ByOrder"), Qt::CaseInsensitive) != 0)
+      Cfdet->SetIndexName(QStringLiteral("ByOrder"));
+    Cfdet->SetRange({doc, number}, {doc, number});
+    Cfdet->First();
+    linesOf_ = key;
+    linesSet_ = true;
+  } else {
+    Cfdet->Refresh();
+  }
+  Lines->DataChanged(TDataChange::Reset);
+}

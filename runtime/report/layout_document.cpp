@@ -1,0 +1,173 @@
+#include "runtime/report/layout_document.h"
+
+#include "runtime/db/database.h"
+#include "runtime/db/table.h"
+#include "runtime/report/report.h"
+#include "runtime/report/report_items.h"
+#include "runtime/report/report_page.h"
+
+namespace {
+
+constexpr double kPortraitWidth = 8.5;  // inches; wider pages print landscape
+
+QString Name(const QString& prefix, const char* suffix) { return prefix + QLatin1String(suffix); }
+
+QString CodeListEntry(const QStringList& list, const QString& fieldText) {
+  const int code = LayoutFieldCode(fieldText);
+  return code >= 1 && code <= list.size() ? list[code - 1].trimmed() : QString();
+}
+
+}  // namespace
+
+TLayoutTables LayoutTablesNamed(const QString& items, const QString& prefix) {
+  return {items, items + QLatin1Char('1'), items + QLatin1Char('2'), prefix};
+}
+
+TTableDef LayoutItemsTableDef(const TLayoutTables& t) {
+  using T = TFieldType;
+  const QString& p = t.Prefix;
+  return TTableDef{t.Items,
+                   {{Name(p, "_index"), T::Autoinc},
+                    {Name(p, "_field"), T::Text, 30},
+                    {Name(p, "_band"), T::Text, 10},
+                    {Name(p, "_line"), T::Number},
+                    {Name(p, "_pos"), T::Number}},
+                   {Name(p, "_index")},
+                   {}};
+}
+
+TTableDef LayoutPageTableDef(const TLayoutTables& t) {
+  const QString p = t.Prefix + QLatin1Char('1');
+  TTableDef def{t.Page, {}, {}, {}};
+  for (const char* f : {"_page_len", "_page_width", "_header_len", "_detail_len", "_footer_len"})
+    def.Fields << TFieldDef{Name(p, f), TFieldType::Number};
+  return def;
+}
+
+TTableDef LayoutFontsTableDef(const TLayoutTables& t) {
+  using T = TFieldType;
+  return TTableDef{t.Fonts,
+                   {{QStringLiteral("Index"), T::Long},
+                    {QStringLiteral("Fontname"), T::Text, 30},
+                    {QStringLiteral("Size"), T::Long},
+                    {QStringLiteral("Style"), T::Long},
+                    {QStringLiteral("Width"), T::Long}},
+                   {QStringLiteral("Index")},
+                   {}};
+}
+
+TLayout ReadLayout(Database& db, const TLayoutTables& t) {
+  TLayout layout;
+  {
+    Table page(db, t.Page);
+    page.Open();
+    page.First();
+    if (!page.Eof()) {
+      const QString p = t.Prefix + QLatin1Char('1');
+      auto inches = [&](const char* f) { return page.FieldByName(Name(p, f)).AsFloat(); };
+      layout.Page = TLayoutPage{inches("_page_len"), inches("_page_width"), inches("_header_len"),
+                                inches("_detail_len"), inches("_footer_len")};
+    }
+  }
+  // Font rows are few (one per item): read once, then joined by index.
+  QHash<int, TLayoutFont> fonts;
+  {
+    Table font(db, t.Fonts);
+    font.Open();
+    TField& index = font.FieldByName(QStringLiteral("Index"));
+    TField& size = font.FieldByName(QStringLiteral("Size"));
+    TField& style = font.FieldByName(QStringLiteral("Style"));
+    TField& width = font.FieldByName(QStringLiteral("Width"));
+    for (font.First(); !font.Eof(); font.Next())
+      fonts.insert(index.AsInteger(), TLayoutFont{size.AsInteger(), style.AsInteger(), width.AsInteger()});
+  }
+  Table items(db, t.Items);
+  items.Open();
+  TField& index = items.FieldByName(Name(t.Prefix, "_index"));
+  TField& field = items.FieldByName(Name(t.Prefix, "_field"));
+  TField& band = items.FieldByName(Name(t.Prefix, "_band"));
+  TField& line = items.FieldByName(Name(t.Prefix, "_line"));
+  TField& pos = items.FieldByName(Name(t.Prefix, "_pos"));
+  for (items.First(); !items.Eof(); items.Next()) {
+    TLayoutRow row{index.AsInteger(), field.AsString(), band.AsString(), line.AsFloat(), pos.AsFloat(), {}};
+    const auto font = fonts.constFind(row.Index);
+    if (font != fonts.constEnd()) row.Font = *font;
+    layout.Rows.push_back(std::move(row));
+  }
+  return layout;
+}
+
+int LayoutFieldCode(const QString& fieldText) {
+  const QString head = fieldText.left(2).trimmed();
+  if (head.isEmpty()) return 0;
+  for (QChar c : head)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+  return head.toInt();
+}
+
+QString Get_layout_field_name(const QStringList& fieldNames, const QString& fieldText) {
+  return CodeListEntry(fieldNames, fieldText);
+}
+
+QString Get_layout_table_name(const QStringList& sourceNames, const QString& fieldText) {
+  return CodeListEntry(sourceNames, fieldText);
+}
+
+bool SetLayoutPage(TReport& report, const TLayoutPage& page) {
+  if (!(page.Width > 0) || !(page.Length > 0)) return false;
+  // A landscape page is given to the printer as the portrait sheet turned.
+  const bool landscape = page.Width > kPortraitWidth;
+  if (landscape) {
+    if (!report.SetPaperSizeInches(page.Length, page.Width)) return false;
+  } else if (!report.SetPaperSizeInches(page.Width, page.Length)) {
+    return false;
+  }
+  report.SetOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  report.SetMargins(0, 0, 0, 0);
+  return true;
+}
+
+void TLayoutBuilder::AddSource(const QString& name, TReportDataSource* source) {
+  sources_.insert(name.toLower(), source);
+}
+
+void TLayoutBuilder::MapBand(QChar letter, TReportBand* band) { bands_.insert(letter, band); }
+
+void TLayoutBuilder::SetRowBand(TReportBand* band) { rowBands_.insert(band); }
+
+TReportText* TLayoutBuilder::Create_layout_field(TReportBand* band, const TLayoutRow& row) {
+  const QString itemName = QStringLiteral("Item%1").arg(row.Index);
+  const QString fieldName = Get_layout_field_name(FieldNames, row.Field);
+  TReportText* item = nullptr;
+  if (fieldName.isEmpty()) {
+    item = new TReportLabel(band, itemName, row.Field);
+  } else {
+    TReportDataSource* source = sources_.value(Get_layout_table_name(SourceNames, row.Field).toLower());
+    item = new TReportField(band, itemName, source, fieldName);
+  }
+  item->SetLeft(Inches(row.Pos));
+  item->SetTop(rowBands_.contains(band) ? 0 : Inches(row.Line));
+  if (row.Font) {
+    item->SetFontSize(row.Font->Size);  // a size that is not positive keeps the report's
+    item->SetBold(row.Font->Style == 1);
+    item->SetUnderline(row.Font->Style == 2);
+    if (row.Font->Width > 0) {
+      item->SetWidth(row.Font->Width);
+      item->SetAutoSize(false);
+    }
+  }
+  if (OnItem) OnItem(TLayoutItem{item, &row, LayoutFieldCode(row.Field), fieldName});
+  return item;
+}
+
+int TLayoutBuilder::Build(const std::vector<TLayoutRow>& rows) {
+  int made = 0;
+  for (const TLayoutRow& row : rows) {
+    if (row.Band.isEmpty()) continue;
+    TReportBand* band = bands_.value(row.Band.front());
+    if (!band) continue;
+    Create_layout_field(band, row);
+    ++made;
+  }
+  return made;
+}

@@ -1,0 +1,137 @@
+// The cash disbursements entry launched through the loader, offscreen, on
+// a fixture company of each backend: a supplier chosen, its invoices paid
+// in the grid and accepted are in the books; a refusal shows its message
+// line in the session's language.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "runtime/db/query.h"
+#include "runtime/db/table.h"
+#include "runtime/forms/db_grid.h"
+#include "runtime/forms/main_form.h"
+#include "tests/payables/common/payables_fixture.h"
+#include "tests/support/module_driver.h"
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+
+// ACME owes invoices A (100) and B (50); bank account 1000 is the default
+// disbursement account.
+void CreateCompany(Database& db) {
+  CreatePayablesCompany(db);
+  AddBankAccounts(db);
+  Table cap(db, QStringLiteral("cap")), sup(db, QStringLiteral("sup"));
+  cap.Open();
+  for (const auto& [invoice, amount] : {std::pair{"A", "100"}, std::pair{"B", "50"}}) {
+    cap.Append();
+    cap.FieldByName(QStringLiteral("Cap_supplier")).SetAsString(QStringLiteral("ACME"));
+    cap.FieldByName(QStringLiteral("Cap_invoice")).SetAsString(QLatin1String(invoice));
+    cap.FieldByName(QStringLiteral("Cap_date")).SetAsDate(QDate(2024, 2, 1));
+    cap.FieldByName(QStringLiteral("Cap_du_date")).SetAsDate(QDate(2024, 3, 2));
+    cap.FieldByName(QStringLiteral("Cap_type")).SetAsString(QStringLiteral("1"));
+    cap.FieldByName(QStringLiteral("Cap_amount")).SetAsCurrency(C(amount));
+    cap.Post();
+  }
+  sup.Open();
+  sup.FindKey({QStringLiteral("ACME")});
+  sup.Edit();
+  sup.FieldByName(QStringLiteral("Sup_current_bal")).SetAsCurrency(C("150"));
+  sup.Post();
+}
+
+class DisbEntryTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+ protected:
+  void SetUp() override { SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, GetParam()); }
+
+  void Launch(const std::function<void(TModuleMainForm*)>& act) {
+    LaunchModule(QStringLiteral("disbentry"), link_, act, &errorForms_);
+  }
+
+  // A payment typed into the Payment cell of an invoice's row, then Enter.
+  static void PayInGrid(TModuleMainForm* f, const char* invoice, const QString& payment) {
+    auto* grid = f->findChild<THollenbyDBGrid*>(QStringLiteral("DBGrid1"));
+    ASSERT_NE(grid, nullptr);
+    TDBGridModel* model = grid->GridModel();
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->index(r, 0).data().toString() == QLatin1String(invoice)) row = r;
+    ASSERT_GE(row, 0) << invoice;
+    const QModelIndex cell = model->index(row, 4);
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QLineEdit* editor = nullptr;  // the open one: a closed editor goes later
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(payment);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();
+  }
+
+  Currency Money(const QString& sql) {
+    Query q(*db_, QStringLiteral("SELECT %1 AS m FROM (%2) s").arg(db_->Dialect().MoneyCount(QStringLiteral("COALESCE(s.v, 0)")), sql));
+    q.Open();
+    return Currency::FromCount(q.AsMoneyCount(QStringLiteral("m")));
+  }
+
+  QStringList errorForms_;
+};
+
+TEST_P(DisbEntryTest, InvoicesPaidInTheGridAreAccepted) {
+  QString totals;
+  Launch([&](TModuleMainForm* f) {
+    TypeInto(f, "Client_code_edit", QStringLiteral("ACME "), "CheckBox1");
+    EXPECT_EQ(EditText(f, "Client_code_edit"), QStringLiteral("ACME"));
+    EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("Client_code_edit"))->isEnabled());
+    PayInGrid(f, "A", QStringLiteral("100"));
+    PayInGrid(f, "B", QStringLiteral("20"));
+    totals = EditText(f, "DBEdit1") + QLatin1Char('/') + EditText(f, "DBEdit2");
+    TypeInto(f, "DebCreRef", QStringLiteral("CHQ1"), "TransMemo");
+    ClickButton(f, "PostBtn");
+    QApplication::processEvents();
+    EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("Client_code_edit"))->isEnabled());
+  });
+  EXPECT_EQ(shown_, QStringList());
+  EXPECT_EQ(errorForms_, QStringList());
+  EXPECT_EQ(totals, QStringLiteral("120.00/120.00"));
+  EXPECT_EQ(Money(QStringLiteral("SELECT sup_current_bal AS v FROM sup WHERE sup_code = 'ACME'")), C("30"));
+  EXPECT_EQ(Money(QStringLiteral("SELECT SUM(cap_amount) AS v FROM cap WHERE cap_type = '2'")), C("-120"));
+  EXPECT_EQ(Count("cap"), 4);
+  EXPECT_EQ(Count("cdorihdr"), 1);
+  EXPECT_EQ(Count("cdoridet"), 2);
+  EXPECT_EQ(Money(QStringLiteral("SELECT concil_montant AS v FROM concil")), C("-120"));
+  EXPECT_EQ(Money(QStringLiteral("SELECT SUM(tjld_debit) - SUM(tjld_credit) AS v FROM tjld")), Currency());
+  EXPECT_EQ(Count("tjld"), 2);
+}
+
+TEST_P(DisbEntryTest, ARefusalIsShownInTheSessionsLanguage) {
+  link_.Language = 2;
+  link_.LangCode = QStringLiteral("fr");
+  Launch([&](TModuleMainForm* f) {
+    TypeInto(f, "Client_code_edit", QStringLiteral("ACME"), "CheckBox1");
+    PayInGrid(f, "A", QStringLiteral("100"));
+    ClickButton(f, "PostBtn");  // no reference
+    QApplication::processEvents();
+    EXPECT_EQ(FocusedName(), QStringLiteral("DebCreRef"));
+  });
+  EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("disbentry"), 3, "fr")});
+  EXPECT_EQ(Count("cdorihdr"), 0);
+  EXPECT_EQ(Money(QStringLiteral("SELECT sup_current_bal AS v FROM sup WHERE sup_code = 'ACME'")), C("150"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DisbEntryTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<TDbBackend>& info) {
+                           return std::string(info.param == TDbBackend::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+}  // namespace
