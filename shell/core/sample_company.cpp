@@ -138,6 +138,10 @@ void FillControlRecord(Database& company, int language, int period) {
   SetInt(ctrl, QStringLiteral("Ctrl_ap_accnt"), 2100);
   SetInt(ctrl, QStringLiteral("Ctrl_ap_curr2"), 2110);  // currency 1, US dollars
   for (int k = 0; k < 8; ++k) SetInt(ctrl, QStringLiteral("Ctrl_ap_purch_accnt%1").arg(k + 1), kPurchaseAccounts[k]);
+  // Disbursements: the chequing account and bank charges.
+  SetInt(ctrl, QStringLiteral("Ctrl_ap_disb_accnt1"), 1010);
+  SetInt(ctrl, QStringLiteral("Ctrl_ap_disb_accnt2"), 5600);
+  SetInt(ctrl, QStringLiteral("Ctrl_ApCopies"), 1);
   SetInt(ctrl, QStringLiteral("Ctrl_ar_accnt"), 1200);
   SetInt(ctrl, QStringLiteral("Ctrl_ar_curr2"), 1210);  // currency 1, US dollars
   for (int k = 0; k < 8; ++k) SetInt(ctrl, QStringLiteral("Ctrl_sales_accnt%1").arg(k + 1), kSalesAccounts[k]);

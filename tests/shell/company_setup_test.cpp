@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ledger/entry.h"
+#include "ledger/payment_screen.h"
 #include "payables/common/payables_profile.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
@@ -177,6 +178,21 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency(), Money("250.00"));
   EXPECT_EQ(Rows(company, "tjld"), 5);
   EXPECT_EQ(Rows(company, "cap"), 2);
+
+  // And pays them: the disbursement screen offers the invoice, with the
+  // payables line and a bank line among its default distribution.
+  Table glm(company, QStringLiteral("glm"));
+  Table periods(company, QStringLiteral("Periods"));
+  glm.Open();
+  periods.Open();
+  TPaymentScreen screen(PayablesPaymentProfile(), TPaymentScreenTables{&company, &sup, &glm, &ctrl, &periods}, 1,
+                        [](TPaymentMessage, TPaymentFocus) {});
+  ASSERT_TRUE(screen.ChooseParty(QStringLiteral("BUREAU")));
+  EXPECT_EQ(screen.OpenDocuments().DataSet()->RecordCount(), 1);
+  QList<qint64> accounts;
+  Table* lines = screen.Distribution().DataSet();
+  for (lines->First(); !lines->Eof(); lines->Next()) accounts << lines->FieldByName(QStringLiteral("Tmp_account")).AsInteger();
+  EXPECT_TRUE(accounts.contains(2100) && accounts.contains(1010)) << accounts.size();
 }
 
 // The sample's clients take sales from the start: the home client on the
