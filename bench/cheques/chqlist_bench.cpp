@@ -40,8 +40,6 @@ const QDate kPrinting(2023, 7, 1);
 const QDate kDueBefore(2024, 1, 31);
 constexpr int kBank = 1000;
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
 struct TTotals {
   int cheques = 0;
   qint64 amount = 0, dist1 = 0, dist2 = 0, dist3 = 0;

@@ -36,8 +36,6 @@ struct TOptions {
   QString folder = QDir::tempPath();
 };
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
 // The supplier of operation n, spread over the file.
 QString SupplierOf(int n, const TOptions& o) {
   const int step = std::max(1, o.size.Suppliers / std::max(1, o.docs));

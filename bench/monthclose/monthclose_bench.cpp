@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <sys/resource.h>
 
 #include "bench/posting/company_gen.h"
 #include "receivables/common/month_close.h"
@@ -40,13 +39,6 @@ struct TOptions {
 
 const QDate kEndOfMonth(2023, 12, 31);
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
-long PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
 
 int Count(Database& db, const char* table) {
   Query q(db, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)));
@@ -134,7 +126,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   std::printf("%-7s %d of %d rows purged (by hand: %d): procedure %.2f s, hand-written SQL %.2f s, ratio %.2f (goal 2)\n", name,
               purged, rows, handPurged, procedure, hand, procedure / hand);
   std::printf("%-7s the atomic write held the database %.2f s; peak memory %ld MB\n", name, static_cast<double>(held) / 1000,
-              PeakMegabytes());
+              MemoryKb("VmHWM:") / 1024);
   std::fflush(stdout);
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }

@@ -52,8 +52,6 @@ constexpr int kBigInvoices = 5000;
 const QString kHuge = QStringLiteral("HUGE");
 constexpr int kHugeInvoices = 10000;
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
 // An invoice a disbursement pays.
 struct TPaid {
   QString invoice;

@@ -14,12 +14,10 @@
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -48,19 +46,10 @@ const QString kShipToName = QStringLiteral("Store 2");
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
-// Resident memory now, in MB.
-double ResidentMb() {
-  QFile f(QStringLiteral("/proc/self/statm"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QList<QByteArray> parts = f.readAll().split(' ');
-  return parts.size() > 1 ? static_cast<double>(parts[1].toLongLong()) * 4096 / 1048576 : 0;
-}
+// Resident memory now and at its peak, in MB.
+double ResidentMb() { return static_cast<double>(MemoryKb("VmRSS:")) / 1024; }
+double PeakMb() { return static_cast<double>(MemoryKb("VmHWM:")) / 1024; }
 
-double PeakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024;
-}
 
 void Report(const char* backend, const char* step, double layer, qint64 layerStatements, double raw, qint64 rawStatements) {
   std::printf("%-7s %-38s Tpoinquiry_dm %8.2f ms (%4lld statements), raw SQL %8.2f ms (%4lld), ratio %.2f; resident %.0f MB\n",

@@ -173,8 +173,6 @@ class TRawWriter {
   Query header_{db_}, line_{db_}, party_{db_}, trx_{db_}, ori_{db_};
 };
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
   QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("posting-bench-XXXXXX")));

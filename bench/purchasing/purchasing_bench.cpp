@@ -42,8 +42,6 @@ struct TOptions {
 
 constexpr int kLinesPerWrite = 10;
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
-
 struct TLine {
   TReceiptStatsLine stats;
   int product = 0;

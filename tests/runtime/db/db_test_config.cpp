@@ -251,6 +251,8 @@ long MemoryKb(const char* key) {
   return -1;
 }
 
+double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
 double TimeMs(const std::function<void()>& step) {
   QElapsedTimer t;
   t.start();

@@ -2,6 +2,7 @@
 // The backends of the data-layer tests, from the environment that
 // scripts/test.sh sets (HOLLENBY_TEST_PG_*).
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,8 @@ void ResetPeakMemory();
 long MemoryKb(const char* key);
 // The milliseconds that `step` takes.
 double TimeMs(const std::function<void()>& step);
+// The seconds since `t` started.
+double Seconds(const QElapsedTimer& t);
 
 // The lock wait of tests, test stations and benchmarks (no window): counts
 // its pauses, runs `onPause` at each, sleeps `sleepMs`, and answers Cancel at
