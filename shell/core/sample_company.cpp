@@ -156,6 +156,15 @@ void FillControlRecord(Database& company, int language, int period) {
   Set(ctrl, "Ctrl_curr1_sign", "US");
   Set(ctrl, "Ctrl_dollars1", "Dollars");
   Set(ctrl, "Ctrl_cents1", "Cents");
+  // The aging columns of the payables and their names; "older than" the
+  // last column means past the fourth limit.
+  const int agingDays[] = {30, 60, 90, 120, 120};
+  const TText agingNames[] = {{"Current", "Courant"}, {"31-60", "31-60"}, {"61-90", "61-90"},
+                              {"91-120", "91-120"},   {"Over 120", "Plus de 120"}};
+  for (int k = 0; k < 5; ++k) {
+    SetInt(ctrl, QStringLiteral("Ctrl_ap_days%1").arg(k + 1), agingDays[k]);
+    ctrl.FieldByName(QStringLiteral("Ctrl_ap_dname%1").arg(k + 1)).SetAsString(agingNames[k].In(language));
+  }
   ctrl.Post();
 }
 

@@ -141,6 +141,9 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   EXPECT_EQ(ctrl.RecordCount(), 1);
   EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_ap_period")).AsInteger(), 12);
   EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_curr1_sign")).AsString(), QStringLiteral("US"));
+  // The payables aging has its limits and column names.
+  EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_ap_days4")).AsInteger(), 120);
+  EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_ap_dname1")).AsString(), QStringLiteral("Current"));
   EXPECT_GT(Rows(company, "sup"), 2);
   EXPECT_EQ(Rows(company, "Periods"), 14);
 
