@@ -182,6 +182,9 @@ TEST_P(AgingEngineTest, FiltersAgesAndColumns) {
        {"A100 I60 60 2 125", "A100 I61 61 3 250"}},
       {"a range", [](TAgingOptions& o) { o.FromSupplier = "B200", o.ToSupplier = "C300"; }, {},
        {"B200 P1 45 2 1000", "B200 P1 45 2 -400", "C300 CN1 100 4 -50", "C300 X1 100 4 80"}},
+      {"an empty From", [](TAgingOptions& o) { o.ToSupplier = "B200"; }, {},
+       {"A100 I60 60 2 100", "A100 I61 61 3 200", "B200 P1 45 2 1000", "B200 P1 45 2 -400"}},
+      {"an empty To", [](TAgingOptions& o) { o.FromSupplier = "G700"; }, {}, {"G700 ZZ 10 1 7", "H800 S1 20 1 100"}},
       {"a reversed range", [](TAgingOptions& o) { o.FromSupplier = "H800", o.ToSupplier = "A100"; }, {}, {}},
       {"history", [](TAgingOptions& o) { o.History = true; }, {}, {"A100 OLD1 200 5 50"}},
   };
