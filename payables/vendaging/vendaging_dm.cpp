@@ -53,22 +53,35 @@ void AgingEngine::Start() {
   // A reversed range holds no supplier.
   reversed_ = SupplierRangeReversed(from, to);
   if (reversed_) return;
-  auto range = [&](Table& t) {
-    if (from.isEmpty() && to.isEmpty()) return;
-    t.SetRange(from.isEmpty() ? QVariantList{} : QVariantList{from}, to.isEmpty() ? QVariantList{} : QVariantList{to});
+  // The range as a cursor range on each table's supplier order (an empty
+  // From starts at the lowest code, ""); a range open at its end is a
+  // bound condition instead.
+  auto range = [&](Table& t, const QString& field, QStringList& conditions, QVariantList& params) {
+    if (!to.isEmpty()) {
+      t.SetRange({from}, {to});
+    } else if (!from.isEmpty()) {
+      conditions << field + QStringLiteral(" >= ?");
+      params << from;
+    }
   };
   Table& sup = cursors_->sup;
   sup.SetFieldsRead(kSupFields);
   sup.Open();
-  range(sup);
+  QStringList supConditions, capConditions;
+  QVariantList supParams, capParams;
+  range(sup, QStringLiteral("Sup_code"), supConditions, supParams);
+  if (!supConditions.isEmpty()) sup.SetFilter(supConditions.join(QLatin1String(" AND ")), supParams);
   Table& cap = cursors_->cap;
   cap.SetFieldsRead(kCapFields);
   cap.Open();
   cap.SetIndexName(QStringLiteral("BySupplier"));
-  range(cap);
+  range(cap, QStringLiteral("Cap_supplier"), capConditions, capParams);
   // Rows dated after the report date never count, unless asked for.
-  if (!options_.IncludeSubsequent)
-    cap.SetFilter(QStringLiteral("Cap_date IS NULL OR Cap_date <= ?"), {options_.ReportDate});
+  if (!options_.IncludeSubsequent) {
+    capConditions << QStringLiteral("(Cap_date IS NULL OR Cap_date <= ?)");
+    capParams << options_.ReportDate;
+  }
+  if (!capConditions.isEmpty()) cap.SetFilter(capConditions.join(QLatin1String(" AND ")), capParams);
   for (int i = 0; i < kSupFields.size(); ++i) cursors_->s[i] = &sup.FieldByName(kSupFields[i]);
   for (int i = 0; i < kCapFields.size(); ++i) cursors_->c[i] = &cap.FieldByName(kCapFields[i]);
   sup.First();
