@@ -213,24 +213,17 @@ void Tbuystats_frm::Button1Click() {
     Tbuystats_frm* form;
     ~TBack() {
       form->SelectTabCurrency();
-      form->show();
       form->FocusTabGrid();
     }
   } back{this};
-  hide();
+  // The detail shows over the main form, which stays shown: hiding a
+  // dialog that runs modally would end its run, and with it the module.
   buystats_frmd->Run(tab);
 }
 
 void Tbuystats_frm::graph_btnClick() {
-  struct TBack {
-    Tbuystats_frm* form;
-    ~TBack() {
-      form->show();
-      form->FocusTabGrid();
-    }
-  } back{this};
-  hide();
-  graph_frm->Run(Tab());
+  graph_frm->Run(Tab());  // over the main form, as the detail
+  FocusTabGrid();
 }
 
 void Tbuystats_frm::PrintClick() { PrintFormImage(this); }

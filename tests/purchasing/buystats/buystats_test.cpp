@@ -104,7 +104,7 @@ class BuystatsFormTest : public TModuleFormTest {
 TEST_F(BuystatsFormTest, SuppliersWithTotalsAFilterAndTheDetailAgainstAnArchivedYear) {
   QStringList codes, totals, filtered, years;
   QString january, lastYearJanuary, totalsBox;
-  bool detailOnEmptyTab = false;
+  bool detailOnEmptyTab = false, mainShownUnderDetail = false;
   Launch([&](TModuleMainForm* f) {
     codes = Column(Grid(f, "DBGrid1"), 0);
     totals = Column(Grid(f, "DBGrid1"), 2);
@@ -118,6 +118,7 @@ TEST_F(BuystatsFormTest, SuppliersWithTotalsAFilterAndTheDetailAgainstAnArchived
     emit year->activated(1);
     QApplication::processEvents();
     WhenShown("buystats_frmd", [&](QWidget* d) {
+      mainShownUnderDetail = f->isVisible();
       january = Own(d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text());
       d->findChild<QPushButton*>(QStringLiteral("Button2"))->click();
       lastYearJanuary = Own(d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text());
@@ -138,6 +139,7 @@ TEST_F(BuystatsFormTest, SuppliersWithTotalsAFilterAndTheDetailAgainstAnArchived
   EXPECT_TRUE(lastYearJanuary.contains(QStringLiteral("9.00")) && !lastYearJanuary.contains(QStringLiteral("19"))) << lastYearJanuary.toStdString();
   EXPECT_EQ(totalsBox, QStringLiteral("Totals : last year"));
   EXPECT_FALSE(detailOnEmptyTab);
+  EXPECT_TRUE(mainShownUnderDetail);  // hidden, its modal run would end and the module with it
   EXPECT_EQ(shown_, QStringList());
 }
 
