@@ -26,6 +26,10 @@
 #include "runtime/lang/translate.h"
 #include "ui_about_box.h"
 #include "ui_buyentry_frm.h"
+#include "ui_buystats_frm.h"
+#include "ui_buystats_frmd.h"
+#include "ui_buystats_graph_frm.h"
+#include "ui_buystats_progress_frm.h"
 #include "ui_comp_passwd_frm.h"
 #include "ui_chqduelist_frm.h"
 #include "ui_contact_us.h"
@@ -77,6 +81,10 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
+      {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
+      {"purchasing/buystats/buystats_frmd.ui", "buystats", Build<Ui::buystats_frmd>},
+      {"purchasing/buystats/buystats_graph_frm.ui", "buystats", Build<Ui::buystats_graph_frm>},
+      {"purchasing/buystats/buystats_progress_frm.ui", "buystats", Build<Ui::buystats_progress_frm>},
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
