@@ -40,6 +40,7 @@
 #include "ui_period_frm.h"
 #include "ui_poinquiry_frm.h"
 #include "ui_properties_dlg.h"
+#include "ui_rcptentry_frm.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
 #include "ui_sendmail_frm.h"
@@ -77,6 +78,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
+      {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
