@@ -53,7 +53,14 @@ TPaymentForm::~TPaymentForm() = default;
 void TPaymentForm::BindWidgets() {
   code_ = Child<TLookupEdit>("Client_code_edit");
   search_ = Child<QPushButton>("SearchBtn");
-  noParty_ = Child<QCheckBox>("CheckBox1");
+  noParty_ = findChild<QCheckBox*>(pay_.NoPartyBox);
+  for (const auto& [box, flag] : pay_.FlagBoxes) {
+    auto* b = findChild<QCheckBox*>(box);
+    flagBoxes_.append({b, flag});
+    connect(b, &QCheckBox::toggled, this, [this, name = flag](bool on) {
+      if (screen_) screen_->SetFlag(name, on);
+    });
+  }
   date_ = Child<QLineEdit>("TransDate");
   reference_ = Child<QLineEdit>("DebCreRef");
   memo_ = Child<QPlainTextEdit>("TransMemo");
@@ -65,6 +72,12 @@ void TPaymentForm::BindWidgets() {
 
   connect(search_, &QPushButton::clicked, this, GuardedSlot([this] { code_->Pick(); }));
   connect(code_, &TLookupEdit::Picked, this, GuardedSlot([this] { PartyPicked(); }));
+  if (pay_.PartyTypeAhead)
+    connect(code_, &QLineEdit::textChanged, this, [this](const QString& text) {
+      Guarded([&] {
+        if (screen_) screen_->SeekParty(text);
+      });
+    });
   connect(noParty_, &QCheckBox::toggled, this, [this](bool on) { Guarded([this, on] { CheckBox1Click(on); }); });
   connect(Child<QPushButton>("CancelBtn"), &QPushButton::clicked, this, GuardedSlot([this] { CancelBtnClick(); }));
   connect(Child<QPushButton>("PostBtn"), &QPushButton::clicked, this, GuardedSlot([this] { PostBtnClick(); }));
@@ -143,6 +156,10 @@ void TPaymentForm::ShowState() {
   code_->setEnabled(idle);
   search_->setEnabled(idle);
   docsGrid_->setEnabled(screen_->OpenDocumentsEnabled());
+  for (const auto& [box, flag] : flagBoxes_) {
+    const QSignalBlocker block(box);
+    box->setChecked(screen_->Flag(flag));
+  }
 }
 
 // Idle: nothing typed, the partner code enabled.
@@ -153,7 +170,7 @@ void TPaymentForm::ClearEntry() {
   if (partyName_) partyName_->clear();
   reference_->clear();
   memo_->clear();
-  SetDate(date_, screen_->DefaultDate());
+  SetDate(date_, screen_->DateShown());
   const QSignalBlocker block(noParty_);
   noParty_->setChecked(false);
 }
@@ -176,7 +193,7 @@ void TPaymentForm::Tell(TPaymentMessage message, TPaymentFocus focus) {
     case TPaymentFocus::None: return;
     case TPaymentFocus::PartyCode:
       if (!code_->isEnabled()) return;
-      code_->clear();
+      if (!pay_.PartyTypeAhead) code_->clear();
       return FocusBack(code_);
     case TPaymentFocus::Reference: return FocusBack(reference_);
     case TPaymentFocus::Comment: return FocusBack(memo_);
@@ -192,13 +209,18 @@ void TPaymentForm::Tell(TPaymentMessage message, TPaymentFocus focus) {
 
 void TPaymentForm::Client_code_editExit() {
   if (code_->text().trimmed().isEmpty() || !screen_->PartyCodeEnabled()) return;
+  if (pay_.PartyTypeAhead && MovingToTag13()) return;
   if (!screen_->ChooseParty(code_->text())) return;
-  code_->setText(screen_->PartyCode());
+  {
+    const QSignalBlocker block(code_);  // the type-ahead has nothing more to find
+    code_->setText(screen_->PartyCode());
+  }
   if (partyName_) partyName_->setText(PaymentTables().Party->FieldByName(pay_.Profile->Ledger.PartyName).AsString());
   Set_Fields_State(true);
   ShowState();
   SetDate(date_, screen_->DefaultDate());
   reference_->clear();
+  if (pay_.PartyTypeAhead) FocusBack(date_);
 }
 
 void TPaymentForm::PartyPicked() { code_->setFocus(); }
@@ -210,7 +232,10 @@ void TPaymentForm::CheckBox1Click(bool checked) {
   Set_Fields_State(true);
   ShowState();
   // No partner is paid: none shows.
-  code_->clear();
+  {
+    const QSignalBlocker block(code_);
+    code_->clear();
+  }
   if (partyName_) partyName_->clear();
   SetDate(date_, screen_->DefaultDate());
   reference_->clear();
@@ -218,7 +243,7 @@ void TPaymentForm::CheckBox1Click(bool checked) {
 }
 
 bool TPaymentForm::TransDateExit() {
-  if (MovingToTag13() || DateOf(date_)) return true;
+  if (screen_->TransDateExit(DateOf(date_)) || MovingToTag13()) return true;
   Refuse(pay_.Lines.InvalidDate, TMsgKind::Information, date_);
   return false;
 }
@@ -309,6 +334,17 @@ void TPaymentForm::SpeedButton4Click() {
 
 bool TPaymentForm::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
+  // Enter in a type-ahead code chooses the partner (the focus then goes to
+  // the date) instead of moving to the next control.
+  if (pay_.PartyTypeAhead && w == code_ && event->type() == QEvent::KeyPress && !busy_ && screen_) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      busy_ = true;
+      const auto done = qScopeGuard([this] { busy_ = false; });
+      Guarded([this] { Client_code_editExit(); });
+      return true;
+    }
+  }
   if (!busy_ && !FocusReturning() && screen_ && w && (w == code_ || w == date_) && Activated() &&
       event->type() == QEvent::FocusOut) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();

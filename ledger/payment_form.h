@@ -7,6 +7,8 @@
 // TPaymentFormConfig, its tables and its period dialog; its `.ui` form
 // names the widgets (found by name).
 
+#include <QList>
+#include <QPair>
 #include <memory>
 
 #include "ledger/ledger_form.h"
@@ -45,6 +47,16 @@ struct TPaymentFormConfig {
   // e-mail field.
   QString PartyNameLabel;
   QString PartyEmailField;
+  // The no-partner box, and the boxes of the header's other flags
+  // (check box, flag of the profile's HeaderFlags).
+  QString NoPartyBox = QStringLiteral("CheckBox1");
+  QList<QPair<QString, QString>> FlagBoxes;
+  // The partner code as a type-ahead: each change of its text moves the
+  // partner file to the nearest code, Enter leaves it for the date, leaving
+  // it for a Tag 13 control does nothing, a partner found sends the focus
+  // to the date and an unknown code stays in the box. Otherwise leaving the
+  // code always chooses, and an unknown code is cleared.
+  bool PartyTypeAhead = false;
 };
 
 // The key navigation of the payment screens: it stops on edits (plain,
@@ -106,4 +118,5 @@ class TPaymentForm : public TLedgerForm {
   THollenbyDBGrid *docsGrid_ = nullptr, *linesGrid_ = nullptr;
   THollenbyDBEdit *totalDebit_ = nullptr, *totalCredit_ = nullptr;
   QLabel* partyName_ = nullptr;
+  QList<QPair<QCheckBox*, QString>> flagBoxes_;
 };

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -74,6 +75,9 @@ struct TPaymentProfile {
   // The cash document pair: the header and line tables, their partner
   // field and the header's flag of a payment not tied to a partner.
   QString HeaderTable, LineTable, DocumentParty, NoPartyFlag;
+  // The header's other flags: boxes of the screen, all unchecked whenever
+  // a payment starts or ends.
+  QStringList HeaderFlags;
   // `Concil_type` of the bank lines.
   int ConcilType = 2;
   // Due date of a payment row: the invoice's (true) or the transaction date.
@@ -88,6 +92,12 @@ struct TPaymentProfile {
   QString DebitRemainderType, CreditRemainderType;
   // The partner's date of last payment.
   QString PartyLastPayment;
+  // The screen: whether a payment not tied to a partner makes the
+  // open-documents grid live (it stays empty either way); whether the date
+  // box is blank while the screen is idle, a valid date typed then becoming
+  // the default date at once (so the next payment offers it).
+  bool NoPartyActivatesGrid = true;
+  bool DateBlankWhenIdle = false;
   // Inside the posting: after each posted line (in grid order), and on the
   // partner row (in edit) before it is posted.
   std::function<void(const TPaymentLine&, TPaymentRun&)> AfterLine;

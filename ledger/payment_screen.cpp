@@ -131,8 +131,30 @@ void TPaymentScreen::NoPartyBox(bool checked) {
 
 void TPaymentScreen::ToEntry(TPaymentState state) {
   state_ = state;
-  paymentGridActive_ = true;
+  if (state == TPaymentState::PartyPayment || profile_.NoPartyActivatesGrid) paymentGridActive_ = true;
   appliedTotal_ = previousPayment_ = Currency();
+  flags_.clear();
+}
+
+void TPaymentScreen::SeekParty(const QString& text) {
+  if (state_ != TPaymentState::Idle) return;
+  Table& party = *tables_.Party;
+  if (!party.IndexName().isEmpty()) party.SetIndexName(QString());
+  party.FindNearest({text});
+}
+
+void TPaymentScreen::SetFlag(const QString& name, bool on) {
+  if (profile_.HeaderFlags.contains(name)) flags_[name] = on;
+}
+
+bool TPaymentScreen::TransDateExit(const std::optional<QDate>& date) {
+  if (!date) return false;
+  if (profile_.DateBlankWhenIdle) defaultDate_ = *date;
+  return true;
+}
+
+QDate TPaymentScreen::DateShown() const {
+  return state_ == TPaymentState::Idle && profile_.DateBlankWhenIdle ? QDate() : defaultDate_;
 }
 
 void TPaymentScreen::SetTempTable(int currency, int partyBank) {
@@ -151,6 +173,7 @@ void TPaymentScreen::ToIdle() {
   partyBank_ = 0;
   paymentGridActive_ = false;
   appliedTotal_ = previousPayment_ = Currency();
+  flags_.clear();
   docs_->DataChanged(TDataChange::Reset);
   lines_->DataChanged(TDataChange::Reset);
   totals_->DataChanged(TDataChange::Record);
@@ -258,6 +281,7 @@ TPaymentDocument TPaymentScreen::Document(const QString& reference, const QDate&
   doc.Date = date;
   doc.Comment = comment;
   doc.Period = sessionPeriod_;
+  for (const QString& flag : profile_.HeaderFlags) doc.Flags.insert(flag, flags_.value(flag));
   return doc;
 }
 

@@ -13,10 +13,12 @@
 // whatever the box shows: only a partner payment names a partner.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ledger/payment_posting.h"
 #include "ledger/payment_work.h"
@@ -88,6 +90,19 @@ class TPaymentScreen {
   void NoPartyBox(bool checked);
   // Cancel entry: the work tables emptied, idle.
   void Cancel();
+  // The partner code as it is typed: the partner file moves to the nearest
+  // code. Only ChooseParty chooses: a payment names the partner chosen.
+  void SeekParty(const QString& text);
+  // The header flags' boxes (the profile's HeaderFlags), unchecked
+  // whenever a payment starts or ends.
+  bool Flag(const QString& name) const { return flags_.value(name); }
+  void SetFlag(const QString& name, bool on);
+  // Leaving the transaction date: whether it is a date. Under the profile's
+  // DateBlankWhenIdle a valid date becomes the default date at once.
+  bool TransDateExit(const std::optional<QDate>& date);
+  // The date the date box shows: the default date, or none while idle
+  // under the profile's DateBlankWhenIdle.
+  QDate DateShown() const;
 
   // The payment as typed. Only a partner payment names the partner.
   TPaymentDocument Document(const QString& reference, const QDate& date, const QString& comment) const;
@@ -160,4 +175,5 @@ class TPaymentScreen {
   std::array<int, 10> slots_{};
   bool paymentGridActive_ = false;
   Currency appliedTotal_, previousPayment_;
+  QHash<QString, bool> flags_;
 };

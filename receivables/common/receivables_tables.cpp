@@ -1,5 +1,6 @@
 #include "receivables/common/receivables_tables.h"
 
+#include "ledger/cash_documents.h"
 #include "ledger/entry_tables.h"
 #include "runtime/db/company_schema.h"
 
@@ -99,6 +100,11 @@ TTableDef AroriTableDef() {
                                 QString());
 }
 
+std::pair<TTableDef, TTableDef> ReceiptDocumentTableDefs() {
+  return CashDocumentTableDefs(QStringLiteral("crorihdr"), QStringLiteral("croridet"), QStringLiteral("Client"),
+                               {QStringLiteral("Not_from_cli"), QStringLiteral("Nsf_cheque")});
+}
+
 TTableDef SlsmTableDef() {
   using T = TFieldType;
   TTableDef def{QStringLiteral("slsm"),
@@ -112,7 +118,8 @@ TTableDef SlsmTableDef() {
 namespace {
 
 const TCompanyTables kReceivablesTables(20, [] {
-  return QList<TTableDef>{CliTableDef(), CarTableDef(), CarhTableDef(), AroriTableDef(), SlsmTableDef()};
+  const auto [crorihdr, croridet] = ReceiptDocumentTableDefs();
+  return QList<TTableDef>{CliTableDef(), CarTableDef(), CarhTableDef(), AroriTableDef(), SlsmTableDef(), crorihdr, croridet};
 });
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // The receivables tables of a company folder: the client file `cli`, the
 // receivables transactions `car` and their history `carh`, the sales
-// documents as entered `arori`, and the sales representatives `slsm`.
+// documents as entered `arori`, the receipt documents `crorihdr` and
+// `croridet`, and the sales representatives `slsm`.
+
+#include <utility>
 
 #include "runtime/db/table_def.h"
 
@@ -26,6 +29,10 @@ TTableDef CarhTableDef();
 // One row per posted sales document, index "ByDocument" on (`Reference`,
 // `Client`, `Date`).
 TTableDef AroriTableDef();
+
+// The receipt documents: `crorihdr` with the partner field `Client` and the
+// flags `Not_from_cli` and `Nsf_cheque`, and its lines `croridet`.
+std::pair<TTableDef, TTableDef> ReceiptDocumentTableDefs();
 
 // Sales representatives: `Slsm_code` (key), `Slsm_name`, `Slsm_vente_mois`
 // (the month's sales).

@@ -144,6 +144,9 @@ void FillControlRecord(Database& company, int language, int period) {
   SetInt(ctrl, QStringLiteral("Ctrl_ApCopies"), 1);
   SetInt(ctrl, QStringLiteral("Ctrl_ar_accnt"), 1200);
   SetInt(ctrl, QStringLiteral("Ctrl_ar_curr2"), 1210);  // currency 1, US dollars
+  // Receipts: deposited in the chequing account (in the US dollar account
+  // for a client in US dollars, by the bank account of its currency).
+  SetInt(ctrl, QStringLiteral("Ctrl_cr_accnt1"), 1010);
   for (int k = 0; k < 8; ++k) SetInt(ctrl, QStringLiteral("Ctrl_sales_accnt%1").arg(k + 1), kSalesAccounts[k]);
   SetInt(ctrl, QStringLiteral("Ctrl_bank_accnt1"), 1010);
   SetInt(ctrl, QStringLiteral("Ctrl_bank_accnt2"), 1020);

@@ -44,6 +44,7 @@
 #include "ui_period_frm.h"
 #include "ui_poinquiry_frm.h"
 #include "ui_properties_dlg.h"
+#include "ui_rcptentry_frm.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
 #include "ui_sendmail_frm.h"
@@ -87,6 +88,7 @@ const std::vector<TFormCase>& Forms() {
       {"purchasing/buystats/buystats_progress_frm.ui", "buystats", Build<Ui::buystats_progress_frm>},
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
+      {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},

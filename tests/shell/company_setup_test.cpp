@@ -235,6 +235,26 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
     EXPECT_EQ(tjld.FieldByName(QStringLiteral("Tjld_journal")).AsInteger(), s.journal) << s.client;
   }
   EXPECT_EQ(Rows(company, "car"), 2);
+
+  // And receives their payments: the receipts screen offers the invoice,
+  // the receivables account of the client's currency and a bank line, the
+  // US dollar account for the US client.
+  Table cli(company, QStringLiteral("cli")), glm(company, QStringLiteral("glm")), periods(company, QStringLiteral("Periods"));
+  cli.Open();
+  glm.Open();
+  periods.Open();
+  TPaymentScreen screen(ReceivablesPaymentProfile(), TPaymentScreenTables{&company, &cli, &glm, &ctrl, &periods}, 1,
+                        [](TPaymentMessage m, TPaymentFocus) { ADD_FAILURE() << static_cast<int>(m); });
+  for (const TSale& s : {TSale{"DUPONT", account("Ctrl_ar_accnt"), 1}, TSale{"HARBOR", account("Ctrl_ar_curr2"), 12}}) {
+    ASSERT_TRUE(screen.ChooseParty(QLatin1String(s.client)));
+    EXPECT_EQ(screen.OpenDocuments().DataSet()->RecordCount(), 1);
+    QList<qint64> accounts;
+    Table* lines = screen.Distribution().DataSet();
+    for (lines->First(); !lines->Eof(); lines->Next()) accounts << lines->FieldByName(QStringLiteral("Tmp_account")).AsInteger();
+    EXPECT_EQ(accounts, (QList<qint64>{s.control, QString::fromLatin1(s.client) == QLatin1String("DUPONT") ? 1010 : 1020}))
+        << s.client;
+    screen.Cancel();
+  }
 }
 
 // Never over data: a company that holds any, a second run, or a number

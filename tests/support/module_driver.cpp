@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/db_grid.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/lookup_edit.h"
@@ -64,6 +66,28 @@ void TypeInto(TModuleMainForm* form, const char* name, const QString& text, cons
 
 void ClickButton(TModuleMainForm* form, const char* name) {
   form->findChild<QAbstractButton*>(QLatin1String(name))->click();
+}
+
+void TypeInGrid(TModuleMainForm* form, const char* name, const char* key, int column, const QString& text) {
+  auto* grid = form->findChild<THollenbyDBGrid*>(QLatin1String(name));
+  ASSERT_NE(grid, nullptr) << name;
+  TDBGridModel* model = grid->GridModel();
+  int row = -1;
+  for (int r = 0; r < model->rowCount(); ++r)
+    if (model->index(r, 0).data().toString() == QLatin1String(key)) row = r;
+  ASSERT_GE(row, 0) << key;
+  const QModelIndex cell = model->index(row, column);
+  grid->setFocus();
+  grid->setCurrentIndex(cell);
+  grid->edit(cell);
+  QLineEdit* editor = nullptr;  // the open one: a closed editor goes later
+  for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  editor->setText(text);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor, &enter);
+  QApplication::processEvents();
 }
 
 QString EditText(TModuleMainForm* form, const char* name) {
@@ -125,6 +149,12 @@ QString TModuleFormTest::ModuleLine(const QString& module, int n, const char* la
   t.Open();
   EXPECT_TRUE(t.FindKey({module + QStringLiteral("_frm"), QStringLiteral("IntlStrings1")}));
   return t.FieldByName(QStringLiteral("Lines")).AsString().split(QLatin1Char('\n')).value(n);
+}
+
+Currency TModuleFormTest::Money(const QString& sql) {
+  Query q(*db_, QStringLiteral("SELECT %1 AS m FROM (%2) s").arg(db_->Dialect().MoneyCount(QStringLiteral("COALESCE(s.v, 0)")), sql));
+  q.Open();
+  return Currency::FromCount(q.AsMoneyCount(QStringLiteral("m")));
 }
 
 int TModuleFormTest::Count(const char* table) {

@@ -12,6 +12,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
+#include "runtime/settings/currency.h"
 #include "tests/support/test_support.h"
 
 class TModuleMainForm;
@@ -26,6 +27,9 @@ bool LaunchModule(const QString& module, const TLinkSection& link, const std::fu
 // Types into a field and moves the focus on to `next`, as a user does.
 void TypeInto(TModuleMainForm* form, const char* name, const QString& text, const char* next);
 void ClickButton(TModuleMainForm* form, const char* name);
+// Types `text` into column `column` of the row of the data grid `grid`
+// whose first column shows `key`, then presses Enter in the cell.
+void TypeInGrid(TModuleMainForm* form, const char* grid, const char* key, int column, const QString& text);
 // The text of a line edit ("<no NAME>" when the form has none).
 QString EditText(TModuleMainForm* form, const char* name);
 // The object name of the focused widget.
@@ -47,6 +51,8 @@ class TModuleFormTest : public ::testing::Test {
   // Message line n of `module`'s language table in `language` ("en", "fr").
   QString ModuleLine(const QString& module, int n, const char* language);
   int Count(const char* table);
+  // The money value `v` of the first row of `sql` (0 when it is null).
+  Currency Money(const QString& sql);
 
   QTemporaryDir dir_;
   TDbConfig config_;

@@ -25,6 +25,9 @@
 //       invoice INVOICE (payables debited, bank 1000 credited), prints
 //       "ready", posts the disbursement REFERENCE once a line arrives and
 //       prints "posted".
+//   payables_test_peer sqlite|pg FOLDER receive SESSION REFERENCE INVOICE AMOUNT
+//       the same for a receipt of AMOUNT on BOWEN's invoice INVOICE
+//       (receivables credited, bank 1000 debited) dated 2024-02-09.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,6 +36,7 @@
 
 #include "ledger/payment_posting.h"
 #include "payables/common/payables_profile.h"
+#include "receivables/common/receivables_profile.h"
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
 #include "tests/ledger/ledger_cases.h"
@@ -51,22 +55,25 @@ bool WaitForLine() {
   return std::fgets(line, sizeof line, stdin) != nullptr;
 }
 
-int Pay(Database& db, const QStringList& args, TRetryWait& wait) {
+// A payment to ACME (payables) or a receipt from BOWEN (receivables).
+int Pay(Database& db, const QStringList& args, TRetryWait& wait, bool receipt) {
   const Currency amount = Currency::Parse(args.value(3));
-  TPaymentWork work(db, PayablesPaymentProfile(), args.value(0).toInt());
-  work.FillOpenDocuments(QStringLiteral("ACME"));
+  const TPaymentProfile& profile = receipt ? ReceivablesPaymentProfile() : PayablesPaymentProfile();
+  const QString party = receipt ? QStringLiteral("BOWEN") : QStringLiteral("ACME");
+  TPaymentWork work(db, profile, args.value(0).toInt());
+  work.FillOpenDocuments(party);
   Table& docs = work.OpenDocuments();
   if (!docs.FindKey({args.value(2)})) return 1;
   docs.Edit();
   docs.FieldByName(QStringLiteral("Car_Payment")).SetAsCurrency(amount);
   docs.Post();
-  work.AddLine(2100, QStringLiteral("Payables"), amount, Currency());
-  work.AddLine(1000, QStringLiteral("Bank"), Currency(), amount);
-  TPaymentPosting posting(db, PayablesPaymentProfile());
+  work.AddLine(receipt ? 1200 : 2100, QStringLiteral("Control"), receipt ? Currency() : amount, receipt ? amount : Currency());
+  work.AddLine(1000, QStringLiteral("Bank"), receipt ? amount : Currency(), receipt ? Currency() : amount);
+  TPaymentPosting posting(db, profile);
   TPaymentDocument doc;
-  doc.PartyCode = QStringLiteral("ACME");
+  doc.PartyCode = party;
   doc.Reference = args.value(1);
-  doc.Date = QDate(2024, 3, 20);
+  doc.Date = receipt ? QDate(2024, 2, 9) : QDate(2024, 3, 20);
   doc.Period = 4;
   Say("ready");
   if (!WaitForLine()) return 1;
@@ -99,14 +106,15 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() < 5) {
     std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
-                         " | hold INVOICE | edit SUPPLIER NAME | pay SESSION REFERENCE INVOICE AMOUNT\n");
+                         " | hold INVOICE | edit SUPPLIER NAME | pay|receive SESSION REFERENCE INVOICE AMOUNT\n");
     return 2;
   }
   try {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
     TTestWait wait(2);
-    if (args[3] == QLatin1String("pay")) return Pay(db, args.mid(4), wait);
+    if (args[3] == QLatin1String("pay") || args[3] == QLatin1String("receive"))
+      return Pay(db, args.mid(4), wait, args[3] == QLatin1String("receive"));
     if (args[3] == QLatin1String("edit")) return EditSupplier(db, args.mid(4));
     const TLedgerCase& ledger = LedgerCaseNamed(qEnvironmentVariable("HB_TEST_LEDGER"));
     TEntryPosting posting(db, ledger.Profile);

@@ -14,6 +14,7 @@
 #include "runtime/db/table.h"
 #include "runtime/forms/db_grid.h"
 #include "runtime/link/linku.h"
+#include "tests/ledger/payment_cases.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
@@ -130,15 +131,7 @@ class PaymentScreenTest : public DbTest {
   }
 
   // The distribution as "account:debit:credit", in its order.
-  QStringList Lines() {
-    QStringList lines;
-    Table& t = screen_->Work().Distribution();
-    for (t.First(); !t.Eof(); t.Next())
-      lines << QStringLiteral("%1:%2:%3").arg(t.FieldByName(QStringLiteral("Tmp_account")).AsString(),
-                                                t.FieldByName(QStringLiteral("Tmp_debit")).AsCurrency().ToString(),
-                                                t.FieldByName(QStringLiteral("Tmp_credit")).AsCurrency().ToString());
-    return lines;
-  }
+  QStringList Lines() { return DistributionLines(screen_->Work().Distribution()); }
 
   // A line typed in the distribution through its data source.
   void TypeLine(int account, const char* debit, const char* credit) {

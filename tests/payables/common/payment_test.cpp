@@ -14,6 +14,7 @@
 #include "runtime/db/table.h"
 #include "runtime/link/linku.h"
 #include "runtime/settings/exception.h"
+#include "tests/ledger/payment_cases.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/payables/common/payables_peers.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -155,26 +156,9 @@ class PaymentTest : public DbTest {
     ASSERT_TRUE(work_->RebuildDistribution(ctrl, glm, currency, bank).Complete);
   }
 
-  void Pay(const char* invoice, const char* amount) {
-    Table& docs = work_->OpenDocuments();
-    ASSERT_TRUE(docs.FindKey({QLatin1String(invoice)})) << invoice;
-    docs.Edit();
-    docs.FieldByName(QStringLiteral("Car_Payment")).SetAsCurrency(C(amount));
-    docs.Post();
-  }
-
+  void Pay(const char* invoice, const char* amount) { PayDocument(*work_, invoice, amount); }
   // Line k (from 1) of the distribution takes these values.
-  void Line(int k, const char* debit, const char* credit, int account = -1) {
-    Table& lines = work_->Distribution();
-    lines.First();
-    for (int i = 1; i < k; ++i) lines.Next();
-    ASSERT_FALSE(lines.Eof()) << "line " << k;
-    lines.Edit();
-    if (account >= 0) lines.FieldByName(QStringLiteral("Tmp_account")).SetAsInteger(account);
-    lines.FieldByName(QStringLiteral("Tmp_debit")).SetAsCurrency(C(debit));
-    lines.FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(C(credit));
-    work_->PostLine();
-  }
+  void Line(int k, const char* debit, const char* credit, int account = -1) { SetLine(*work_, k, debit, credit, account); }
 
   TPaymentDocument Doc(const char* supplier, const char* reference, const char* comment = "Paid by cheque") {
     TPaymentDocument doc;
@@ -186,24 +170,8 @@ class PaymentTest : public DbTest {
     return doc;
   }
 
-  // The rows of a query, one text per row, its columns joined by "|".
-  QStringList Rows(const QString& sql) {
-    Query q(*db_, sql);
-    q.Open();
-    QStringList rows;
-    for (; !q.Eof(); q.Next()) {
-      QStringList cols;
-      for (int i = 0; i < q.FieldCount(); ++i) cols << q.Value(i).toString();
-      rows << cols.join(QLatin1Char('|'));
-    }
-    return rows;
-  }
-
-  Currency Money(const QString& sql) {
-    Query q(*db_, QStringLiteral("SELECT %1 AS m FROM (%2) s").arg(db_->Dialect().MoneyCount(QStringLiteral("COALESCE(s.v, 0)")), sql));
-    q.Open();
-    return Currency::FromCount(q.AsMoneyCount(QStringLiteral("m")));
-  }
+  QStringList Rows(const QString& sql) { return QueryRows(*db_, sql); }
+  Currency Money(const QString& sql) { return QueryMoney(*db_, sql); }
 
   Currency Balance(const char* supplier) {
     return Money(QStringLiteral("SELECT sup_current_bal AS v FROM sup WHERE sup_code = '%1'").arg(QLatin1String(supplier)));

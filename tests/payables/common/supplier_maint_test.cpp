@@ -270,6 +270,8 @@ TEST_P(SupplierMaintTest, DeletionIsRefusedForRowsInTheHistoryAndCommittedOtherw
 // A purchase posting in another process holds the supplier: the deletion
 // waits for it, then finds the new row and refuses.
 TEST_P(SupplierMaintTest, DeletionWaitsForAPostingOfTheSupplierThenRefuses) {
+  // The station posts a purchase, whatever ledger an earlier test left it.
+  qputenv("HB_TEST_LEDGER", "Payables");
   QProcess* peer = StartPayablesPeer(stations_, GetParam(), dir_.path(), {QStringLiteral("hold"), QStringLiteral("H-1")});
   ASSERT_TRUE(TTestStations::WaitForLine(peer, "inside")) << peer->readAllStandardError().toStdString();
   wait_.onPause = [peer](int pause) {

@@ -55,33 +55,8 @@ class DisbEntryTest : public TModuleFormTest, public ::testing::WithParamInterfa
     LaunchModule(QStringLiteral("disbentry"), link_, act, &errorForms_);
   }
 
-  // A payment typed into the Payment cell of an invoice's row, then Enter.
   static void PayInGrid(TModuleMainForm* f, const char* invoice, const QString& payment) {
-    auto* grid = f->findChild<THollenbyDBGrid*>(QStringLiteral("DBGrid1"));
-    ASSERT_NE(grid, nullptr);
-    TDBGridModel* model = grid->GridModel();
-    int row = -1;
-    for (int r = 0; r < model->rowCount(); ++r)
-      if (model->index(r, 0).data().toString() == QLatin1String(invoice)) row = r;
-    ASSERT_GE(row, 0) << invoice;
-    const QModelIndex cell = model->index(row, 4);
-    grid->setFocus();
-    grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    QLineEdit* editor = nullptr;  // the open one: a closed editor goes later
-    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-      if (e->isVisible()) editor = e;
-    ASSERT_NE(editor, nullptr);
-    editor->setText(payment);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(editor, &enter);
-    QApplication::processEvents();
-  }
-
-  Currency Money(const QString& sql) {
-    Query q(*db_, QStringLiteral("SELECT %1 AS m FROM (%2) s").arg(db_->Dialect().MoneyCount(QStringLiteral("COALESCE(s.v, 0)")), sql));
-    q.Open();
-    return Currency::FromCount(q.AsMoneyCount(QStringLiteral("m")));
+    TypeInGrid(f, "DBGrid1", invoice, 4, payment);
   }
 
   QStringList errorForms_;
