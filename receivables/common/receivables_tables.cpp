@@ -2,6 +2,7 @@
 
 #include "ledger/entry_tables.h"
 #include "runtime/db/company_schema.h"
+#include "runtime/db/root_schema.h"
 
 namespace {
 
@@ -109,10 +110,39 @@ TTableDef SlsmTableDef() {
   return def;
 }
 
+TTableDef Fafrm1TableDef() {
+  TTableDef def{QStringLiteral("fafrm1"), {F("Name", TFieldType::Text, 40)}, {QStringLiteral("Name")}, {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
+TTableDef ArterrTableDef() {
+  using T = TFieldType;
+  TTableDef def{QStringLiteral("arterr"),
+                {F("Arterr_code", T::Text, 12), F("Arterr_desc", T::Text, 40)},
+                {QStringLiteral("Arterr_code")},
+                {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
+TTableDef ArtermsTableDef() {
+  using T = TFieldType;
+  TTableDef def{QStringLiteral("arterms"),
+                {F("Arterms_code", T::Long), F("Arterms_desc", T::Text, 40), F("Arterms_days", T::Long)},
+                {QStringLiteral("Arterms_code")},
+                {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
 namespace {
 
 const TCompanyTables kReceivablesTables(20, [] {
-  return QList<TTableDef>{CliTableDef(), CarTableDef(), CarhTableDef(), AroriTableDef(), SlsmTableDef()};
+  return QList<TTableDef>{CliTableDef(),  CarTableDef(),  CarhTableDef(),
+                          AroriTableDef(), SlsmTableDef(), Fafrm1TableDef()};
 });
+
+const TRootTables kReceivablesRootTables([] { return QList<TTableDef>{ArterrTableDef(), ArtermsTableDef()}; });
 
 }  // namespace

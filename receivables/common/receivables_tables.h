@@ -1,7 +1,9 @@
 #pragma once
 // The receivables tables of a company folder: the client file `cli`, the
 // receivables transactions `car` and their history `carh`, the sales
-// documents as entered `arori`, and the sales representatives `slsm`.
+// documents as entered `arori`, the sales representatives `slsm` and the
+// invoice formats `fafrm1`; at the data root, the client territories
+// `arterr` and the terms `arterms`.
 
 #include "runtime/db/table_def.h"
 
@@ -30,3 +32,13 @@ TTableDef AroriTableDef();
 // Sales representatives: `Slsm_code` (key), `Slsm_name`, `Slsm_vente_mois`
 // (the month's sales).
 TTableDef SlsmTableDef();
+
+// Invoice formats of the company folder: `Name` (key).
+TTableDef Fafrm1TableDef();
+
+// Client territories of the data root: `Arterr_code` (key), `Arterr_desc`.
+TTableDef ArterrTableDef();
+
+// Terms of the data root: `Arterms_code` (integer key), `Arterms_desc`,
+// `Arterms_days` (the due days a client of those terms gets).
+TTableDef ArtermsTableDef();

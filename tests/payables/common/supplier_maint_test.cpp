@@ -270,6 +270,7 @@ TEST_P(SupplierMaintTest, DeletionIsRefusedForRowsInTheHistoryAndCommittedOtherw
 // A purchase posting in another process holds the supplier: the deletion
 // waits for it, then finds the new row and refuses.
 TEST_P(SupplierMaintTest, DeletionWaitsForAPostingOfTheSupplierThenRefuses) {
+  qputenv("HB_TEST_LEDGER", "Payables");  // a ledger test run before may have left another
   QProcess* peer = StartPayablesPeer(stations_, GetParam(), dir_.path(), {QStringLiteral("hold"), QStringLiteral("H-1")});
   ASSERT_TRUE(TTestStations::WaitForLine(peer, "inside")) << peer->readAllStandardError().toStdString();
   wait_.onPause = [peer](int pause) {
