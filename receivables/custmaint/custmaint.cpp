@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "ledger/maint_form.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/custmaint/custmaint_dm.h"
 #include "receivables/custmaint/custmaint_frm.h"
@@ -15,7 +16,6 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/lookup_edit.h"
-#include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/currency.h"
@@ -33,21 +33,12 @@ namespace {
 // The mail link's failures, after the lines of the checks.
 constexpr int kBadEmailLine = 12;
 constexpr int kNoMailProgramLine = 13;
-// Controls that the bill-to and account exits let the focus go to without
-// their check.
-constexpr int kExitTag = 13;
 
 TMainFormConfig CustMaintConfig() {
   TMainFormConfig c{.moduleCode = QStringLiteral("custmaint"), .helpContext = 201};
   // Enter moves to the next control only while a change is open.
   c.navigateWhen = [] { return custmaint_dm && custmaint_dm->Db() && custmaint_dm->Db()->InTransaction(); };
   return c;
-}
-
-bool HasExitTag(QWidget* w) {
-  for (; w; w = w->parentWidget())
-    if (w->property("Tag").toInt() == kExitTag) return true;
-  return false;
 }
 
 // The terms code as typed: text that is not a number counts as 0.
@@ -120,7 +111,7 @@ Tcustmaint_frm::Tcustmaint_frm() : TModuleMainForm(CustMaintConfig()), ui(std::m
                      static_cast<QWidget*>(ui->ChargeToBtn), static_cast<QWidget*>(ui->AccBtn1),
                      static_cast<QWidget*>(ui->AccBtn2), static_cast<QWidget*>(ui->AccBtn3),
                      static_cast<QWidget*>(ui->DBNavigator1)})
-    w->setProperty("Tag", kExitTag);
+    w->setProperty("Tag", kMaintExitTag);
 }
 
 Tcustmaint_frm::~Tcustmaint_frm() = default;
@@ -189,12 +180,7 @@ void Tcustmaint_frm::ModuleSetup() {
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
   connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
   connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
-  const std::pair<QComboBox*, const QList<TNumberedChoice>*> combos[] = {{ui->ComboBox1, &choices_.PriceLists},
-                                                                         {ui->ComboBox2, &choices_.Currencies}};
-  for (const auto& [combo, list] : combos)
-    connect(combo, &QComboBox::activated, this, [this, combo, list](int i) {
-      if (i >= 0 && i < list->size()) Engine().SetScreenValue(combo->objectName(), list->at(i).Number);
-    });
+  ConnectMaintCombos(this, [this]() -> TMaintEngine& { return Engine(); }, Combos());
   connect(ui->Format, &QComboBox::activated, this, [this](int i) {
     if (i >= 0) Engine().SetScreenText(kFormat, ui->Format->itemText(i));
   });
@@ -215,38 +201,18 @@ void Tcustmaint_frm::FreeModuleObjects() {
 
 void Tcustmaint_frm::Show(const TMaintOutcome& outcome) {
   presenting_ = true;
-  ShowScreenValues();
+  ShowMaintCombos(Engine(), Combos());
+  if (const std::optional<QString> format = Engine().ScreenText(kFormat))
+    ui->Format->setCurrentIndex(ui->Format->findText(*format));
+  ShowMaintCopies(Engine(), ui->SpinEdit1);
   ApplyFieldsState();
-  if (!outcome.Page.isEmpty())
-    if (auto* page = findChild<QWidget*>(outcome.Page)) ui->PageControl1->setCurrentWidget(page);
-  if (!outcome.Focus.isEmpty())
-    if (auto* w = findChild<QWidget*>(outcome.Focus); w && w->isEnabled()) {
-      for (QWidget* page = w->parentWidget(); page; page = page->parentWidget())
-        if (ui->PageControl1->indexOf(page) >= 0) ui->PageControl1->setCurrentWidget(page);
-      w->setFocus();
-      if (auto* edit = qobject_cast<QLineEdit*>(w); edit && outcome.Focus == kCode) edit->selectAll();
-    }
+  ShowMaintPageAndFocus(this, ui->PageControl1, outcome, kCode);
   presenting_ = false;
   if (outcome.Line >= 0) MessageDlg(MessageLine(outcome.Line), TMsgKind::Information, mbOK, this);
 }
 
-void Tcustmaint_frm::ShowScreenValues() {
-  const std::pair<QComboBox*, const QList<TNumberedChoice>*> combos[] = {{ui->ComboBox1, &choices_.PriceLists},
-                                                                         {ui->ComboBox2, &choices_.Currencies}};
-  for (const auto& [combo, list] : combos) {
-    const std::optional<int> value = Engine().ScreenValue(combo->objectName());
-    combo->setCurrentIndex(value ? ChoiceIndex(*list, *value) : -1);
-  }
-  if (const std::optional<QString> format = Engine().ScreenText(kFormat))
-    ui->Format->setCurrentIndex(ui->Format->findText(*format));
-  if (const std::optional<int> copies = Engine().ScreenValue(kCopies)) {
-    const bool saved = presenting_;
-    presenting_ = true;
-    ui->SpinEdit1->setValue(*copies);
-    presenting_ = saved;
-    // A number outside 1 to 10 shows as the nearest; that is what a post stores.
-    if (ui->SpinEdit1->value() != *copies) Engine().SetScreenValue(kCopies, ui->SpinEdit1->value());
-  }
+QList<TMaintCombo> Tcustmaint_frm::Combos() const {
+  return {{ui->ComboBox1, &choices_.PriceLists}, {ui->ComboBox2, &choices_.Currencies}};
 }
 
 void Tcustmaint_frm::ApplyFieldsState() {
@@ -268,19 +234,7 @@ void Tcustmaint_frm::DBNavigator1Click(TNavigateBtn button) { Engine().AfterNavi
 
 void Tcustmaint_frm::Edit_accountExit() { Engine().CodeExit(); }
 
-QString Tcustmaint_frm::PickClient() {
-  const std::int32_t saved = LinkSection.UserDetail;
-  LinkSection.UserDetail = 0;
-  QString code;
-  try {
-    code = TLookupEdit::Lookup(QStringLiteral("custpick"), QStringLiteral("PickClientCode"), false);
-  } catch (...) {
-    LinkSection.UserDetail = saved;
-    throw;
-  }
-  LinkSection.UserDetail = saved;
-  return code;
-}
+QString Tcustmaint_frm::PickClient() { return LookupPartyCode(QStringLiteral("custpick"), QStringLiteral("PickClientCode")); }
 
 void Tcustmaint_frm::Search_btnClick() {
   const QString code = PickClient();
@@ -324,13 +278,8 @@ void Tcustmaint_frm::PickAccount(int n) {
 }
 
 void Tcustmaint_frm::EmailClick() {
-  switch (OpenMailto(custmaint_dm->Table1->FieldByName(QStringLiteral("Cli_email")).AsString())) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(MessageLine(kBadEmailLine), TMsgKind::Information, mbOK, this); return;
-    case TMailtoResult::NoMailProgram:
-      MessageDlg(MessageLine(kNoMailProgramLine), TMsgKind::Information, mbOK, this);
-      return;
-  }
+  OpenPartyMailto(this, custmaint_dm->Table1->FieldByName(QStringLiteral("Cli_email")).AsString(), kBadEmailLine,
+                  kNoMailProgramLine);
 }
 
 bool Tcustmaint_frm::ExitRuns(QWidget* old, QWidget* now) const {
@@ -341,7 +290,7 @@ bool Tcustmaint_frm::ExitRuns(QWidget* old, QWidget* now) const {
       {kSalesrep, ui->SalesrepBtn}, {kTerritory, ui->TerrBtn}, {kTerms, ui->TermsBtn}};
   for (const auto& [field, button] : ownPicker)
     if (name == field) return now != button && now != ui->Exit_btn;
-  if (name == kBillTo || name == kAccounts[0] || name == kAccounts[1] || name == kAccounts[2]) return !HasExitTag(now);
+  if (name == kBillTo || name == kAccounts[0] || name == kAccounts[1] || name == kAccounts[2]) return !HasMaintExitTag(now);
   return name == kLanguage;
 }
 
@@ -362,22 +311,7 @@ bool Tcustmaint_frm::FormKeyDown(int key) {
 
 bool Tcustmaint_frm::ModuleKey(int key) {
   if (!custmaint_dm || !custmaint_dm->Engine()) return false;
-  if (!Editing()) {
-    TDBNavigator& nav = *ui->DBNavigator1;
-    switch (key) {
-      case Qt::Key_F2: Search_btnClick(); return true;
-      case Qt::Key_Home: nav.BtnClick(nbFirst); return true;
-      case Qt::Key_End: nav.BtnClick(nbLast); return true;
-      case Qt::Key_Up:
-      case Qt::Key_PageUp: nav.BtnClick(nbPrior); return true;
-      case Qt::Key_Down:
-      case Qt::Key_PageDown: nav.BtnClick(nbNext); return true;
-      case Qt::Key_Delete: nav.BtnClick(nbDelete); return true;
-      case Qt::Key_Insert: nav.BtnClick(nbInsert); return true;
-      default: break;
-    }
-    return false;
-  }
+  if (!Editing()) return MaintBrowseKey(*ui->DBNavigator1, key, [this] { Search_btnClick(); });
   if (key != Qt::Key_F2) return false;
   QWidget* focus = focusWidget();
   const std::pair<QWidget*, std::function<void()>> pickers[] = {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ledger/maint.h"
+#include "ledger/maint_form.h"
 #include "runtime/books/bank_accounts.h"
 #include "runtime/forms/main_form.h"
 
@@ -39,7 +40,7 @@ class Tcustmaint_frm : public TModuleMainForm {
   void IntlWording();
   void Show(const TMaintOutcome& outcome);
   void ApplyFieldsState();
-  void ShowScreenValues();
+  QList<TMaintCombo> Combos() const;
   void FocusChanged(QWidget* old, QWidget* now);
   // Whether leaving `old` for `now` runs old's field exit.
   bool ExitRuns(QWidget* old, QWidget* now) const;
