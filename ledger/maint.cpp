@@ -12,6 +12,25 @@ bool PartyHasRows(Table& rows, const QString& code) {
   return found;
 }
 
+namespace {
+
+bool UnknownAccount(Table& glm, int account) { return account > 0 && !glm.FindKey({account}); }
+
+}  // namespace
+
+TMaintCheck MaintAccountCheck(Table* glm, const QString& field, const TMaintOutcome& refusal) {
+  return [glm, field, refusal](TMaintEngine& e) {
+    return UnknownAccount(*glm, e.Field(field).AsInteger()) ? refusal : TMaintOutcome::Done();
+  };
+}
+
+TMaintCheck MaintAccountExit(Table* glm, const QString& field, const TMaintOutcome& refusal) {
+  return [glm, field, refusal](TMaintEngine& e) {
+    const TField& f = e.Field(field);
+    return f.IsNull() || UnknownAccount(*glm, f.AsInteger()) ? refusal : TMaintOutcome::Done();
+  };
+}
+
 TMaintEnabled MaintEnabledIn(TMaintState state) {
   switch (state) {
     case TMaintState::Browse: return {false, true, true};
@@ -48,6 +67,12 @@ std::optional<int> TMaintEngine::ScreenValue(const QString& control) const { ret
 
 void TMaintEngine::SetScreenValue(const QString& control, std::optional<int> value) { screen_[control] = value; }
 
+std::optional<QString> TMaintEngine::ScreenText(const QString& control) const { return screenText_.value(control); }
+
+void TMaintEngine::SetScreenText(const QString& control, std::optional<QString> text) {
+  screenText_[control] = std::move(text);
+}
+
 std::unique_ptr<TRetryWait> TMaintEngine::Wait() const {
   if (wait_) return wait_();
   return std::make_unique<TLockWait>();
@@ -80,6 +105,7 @@ void TMaintEngine::CommitOrRollback(bool commit) {
   const std::unique_ptr<TRetryWait> wait = Wait();
   RetryThroughErrorForm(
       [&] {
+        if (finishHook_) finishHook_();
         if (commit)
           Db().Commit();
         else
@@ -125,7 +151,9 @@ TMaintOutcome TMaintEngine::AfterNavigator(TNavigateBtn button) {
     outcome = TMaintOutcome::Done(profile_.FirstPage, profile_.CodeControl);
   } else {
     if (s != dsEdit && s != dsInsert) state_ = TMaintState::Browse;
-    outcome = TMaintOutcome::Done({}, profile_.CodeControl);
+    const bool finished = state_ == TMaintState::Browse && (button == nbPost || button == nbDelete || button == nbCancel);
+    outcome = finished && !profile_.FinishedFocus.isEmpty() ? TMaintOutcome::Done(profile_.FirstPage, profile_.FinishedFocus)
+                                                            : TMaintOutcome::Done({}, profile_.CodeControl);
   }
   Present(outcome);
   return outcome;
@@ -211,8 +239,13 @@ void TMaintEngine::BeforePost() {
     const TMaintOutcome outcome = check(*this);
     if (outcome.Refused) Refuse(outcome);
   }
-  for (const TMaintScreenValue& v : profile_.ScreenValues)
-    if (const std::optional<int> value = screen_.value(v.Control)) Field(v.Field).SetAsInteger(*value);
+  for (const TMaintScreenValue& v : profile_.ScreenValues) {
+    if (v.Text) {
+      if (const std::optional<QString> text = screenText_.value(v.Control)) Field(v.Field).SetAsString(*text);
+    } else if (const std::optional<int> value = screen_.value(v.Control)) {
+      Field(v.Field).SetAsInteger(*value);
+    }
+  }
 }
 
 void TMaintEngine::AfterPost() {
@@ -258,7 +291,10 @@ void TMaintEngine::ScreenValuesFromRecord() {
   const bool hasRecord = table_->State() == dsInsert || !(table_->Eof() && table_->Bof());
   for (const TMaintScreenValue& v : profile_.ScreenValues) {
     if (v.BrowseOnly && state_ != TMaintState::Browse) continue;
-    screen_[v.Control] = hasRecord ? std::optional<int>(Field(v.Field).AsInteger()) : std::nullopt;
+    if (v.Text)
+      screenText_[v.Control] = hasRecord ? std::optional<QString>(Field(v.Field).AsString()) : std::nullopt;
+    else
+      screen_[v.Control] = hasRecord ? std::optional<int>(Field(v.Field).AsInteger()) : std::nullopt;
   }
 }
 

@@ -67,13 +67,14 @@ using TMaintCheck = std::function<TMaintOutcome(TMaintEngine&)>;
 using TMaintStep = std::function<void(TMaintEngine&)>;
 
 // A screen control that holds a number for a field (a combo whose entries
-// stand for numbers, a spin box): after a move it takes the record's value
-// (a browse-only one only while browsing), and before a post the field takes
-// its value.
+// stand for numbers, a spin box), or a text (a combo of names): after a move
+// it takes the record's value (a browse-only one only while browsing), and
+// before a post the field takes its value.
 struct TMaintScreenValue {
   QString Control;
   QString Field;
   bool BrowseOnly = false;
+  bool Text = false;  // held as text (ScreenText), not as a number
 };
 
 struct TMaintProfile {
@@ -100,6 +101,9 @@ struct TMaintProfile {
   std::vector<TMaintScreenValue> ScreenValues;
   // After a move, once the screen values are set.
   TMaintStep AfterScroll;
+  // The control that takes the focus once the navigator's post, deletion
+  // or cancel is done (empty: the code).
+  QString FinishedFocus;
   // Field exits by control name (the form decides when a control's exit
   // runs, e.g. not when the focus goes to its picker button).
   QHash<QString, TMaintCheck> FieldExits;
@@ -109,6 +113,13 @@ struct TMaintProfile {
 // of `code`: one row of one field read at the key, so a party with many rows
 // costs no more than one with a single row.
 bool PartyHasRows(Table& rows, const QString& code);
+
+// A ledger account field (`field`, an integer) against the chart `glm` on
+// its primary index. Before a post: a positive account that the chart does
+// not hold gives `refusal` (blank and 0 are none). Leaving the field: a
+// blank one gives it too.
+TMaintCheck MaintAccountCheck(Table* glm, const QString& field, const TMaintOutcome& refusal);
+TMaintCheck MaintAccountExit(Table* glm, const QString& field, const TMaintOutcome& refusal);
 
 // The wait of the engine's retry loops (the lock notice with Cancel in a
 // window; tests pass their own).
@@ -143,6 +154,13 @@ class TMaintEngine {
   // The number a screen control holds; none before the first move.
   std::optional<int> ScreenValue(const QString& control) const;
   void SetScreenValue(const QString& control, std::optional<int> value);
+  // The text a text screen control holds; none before the first move.
+  std::optional<QString> ScreenText(const QString& control) const;
+  void SetScreenText(const QString& control, std::optional<QString> text);
+
+  // Test hook: runs before each try of a commit or rollback, inside its
+  // retry (what it throws is that try's failure).
+  void SetFinishHook(std::function<void()> hook) { finishHook_ = std::move(hook); }
 
   // The navigator's buttons through the data source, then the state that
   // the button leaves (AfterNavigator). Refusals come back here.
@@ -191,6 +209,8 @@ class TMaintEngine {
   std::function<void(const TMaintOutcome&)> show_;
   TMaintState state_ = TMaintState::Browse;
   QHash<QString, std::optional<int>> screen_;
+  QHash<QString, std::optional<QString>> screenText_;
+  std::function<void()> finishHook_;
   std::optional<TMaintOutcome> refusal_;  // of the operation under way
   bool skipAfterCancel_ = false;
 };

@@ -8,26 +8,14 @@ namespace {
 
 QString AccountField(int n) { return QStringLiteral("Sup_accnt%1").arg(n); }
 
-// A positive account that the chart does not hold; blank and 0 are none.
-bool UnknownAccount(Table& glm, int account) { return account > 0 && !glm.FindKey({account}); }
-
 // Purchase account n (1 to 3) before a post.
 TMaintCheck AccountCheck(Table* glm, int n) {
-  return [glm, n](TMaintEngine& e) {
-    if (UnknownAccount(*glm, e.Field(AccountField(n)).AsInteger()))
-      return TMaintOutcome::Refusal(NoAccount, kControlPage, kAccounts[n - 1]);
-    return TMaintOutcome::Done();
-  };
+  return MaintAccountCheck(glm, AccountField(n), TMaintOutcome::Refusal(NoAccount, kControlPage, kAccounts[n - 1]));
 }
 
 // Leaving purchase account n: an empty field is refused too.
 TMaintCheck AccountExit(Table* glm, int n) {
-  return [glm, n](TMaintEngine& e) {
-    const TField& f = e.Field(AccountField(n));
-    if (f.IsNull() || UnknownAccount(*glm, f.AsInteger()))
-      return TMaintOutcome::Refusal(NoAccount, {}, kAccounts[n - 1]);
-    return TMaintOutcome::Done();
-  };
+  return MaintAccountExit(glm, AccountField(n), TMaintOutcome::Refusal(NoAccount, {}, kAccounts[n - 1]));
 }
 
 }  // namespace

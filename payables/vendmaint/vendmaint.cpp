@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "ledger/maint_form.h"
 #include "payables/common/supplier_maint.h"
 #include "payables/vendmaint/vendmaint_dm.h"
 #include "payables/vendmaint/vendmaint_frm.h"
@@ -15,7 +16,6 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/lookup_edit.h"
-#include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/regional.h"
@@ -31,20 +31,12 @@ namespace {
 // The mail link's failures, after the Part's lines.
 constexpr int kBadEmailLine = 6;
 constexpr int kNoMailProgramLine = 7;
-// Controls that a field exit lets the focus go to without its check.
-constexpr int kExitTag = 13;
 
 TMainFormConfig VendMaintConfig() {
   TMainFormConfig c{.moduleCode = QStringLiteral("vendmaint"), .helpContext = 301};
   // Enter moves to the next control only while a change is open.
   c.navigateWhen = [] { return vendmaint_dm && vendmaint_dm->Db() && vendmaint_dm->Db()->InTransaction(); };
   return c;
-}
-
-bool HasExitTag(QWidget* w) {
-  for (; w; w = w->parentWidget())
-    if (w->property("Tag").toInt() == kExitTag) return true;
-  return false;
 }
 
 }  // namespace
@@ -82,7 +74,7 @@ Tvendmaint_frm::Tvendmaint_frm() : TModuleMainForm(VendMaintConfig()), ui(std::m
   for (QWidget* w : {static_cast<QWidget*>(ui->Exit_btn), static_cast<QWidget*>(ui->Help_btn),
                      static_cast<QWidget*>(ui->AccBtn1), static_cast<QWidget*>(ui->AccBtn2),
                      static_cast<QWidget*>(ui->AccBtn3), static_cast<QWidget*>(ui->DBNavigator1)})
-    w->setProperty("Tag", kExitTag);
+    w->setProperty("Tag", kMaintExitTag);
 }
 
 Tvendmaint_frm::~Tvendmaint_frm() = default;
@@ -128,12 +120,7 @@ void Tvendmaint_frm::ModuleSetup() {
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
   connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
   connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
-  const std::pair<QComboBox*, const QList<TNumberedChoice>*> combos[] = {{ui->ComboBox1, &currencies_},
-                                                                         {ui->ComboBox2, &banks_}};
-  for (const auto& [combo, list] : combos)
-    connect(combo, &QComboBox::activated, this, [this, combo, list](int i) {
-      if (i >= 0 && i < list->size()) Engine().SetScreenValue(combo->objectName(), list->at(i).Number);
-    });
+  ConnectMaintCombos(this, [this]() -> TMaintEngine& { return Engine(); }, Combos());
   connect(ui->SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
     if (!presenting_) Engine().SetScreenValue(kCopies, v);
   });
@@ -151,35 +138,15 @@ void Tvendmaint_frm::FreeModuleObjects() {
 
 void Tvendmaint_frm::Show(const TMaintOutcome& outcome) {
   presenting_ = true;
-  ShowScreenValues();
+  ShowMaintCombos(Engine(), Combos());
+  ShowMaintCopies(Engine(), ui->SpinEdit1);
   ApplyFieldsState();
-  if (!outcome.Page.isEmpty())
-    if (auto* page = findChild<QWidget*>(outcome.Page)) ui->PageControl1->setCurrentWidget(page);
-  if (!outcome.Focus.isEmpty())
-    if (auto* w = findChild<QWidget*>(outcome.Focus); w && w->isEnabled()) {
-      w->setFocus();
-      if (auto* edit = qobject_cast<QLineEdit*>(w); edit && outcome.Focus == kCode) edit->selectAll();
-    }
+  ShowMaintPageAndFocus(this, ui->PageControl1, outcome, kCode);
   presenting_ = false;
   if (outcome.Line >= 0) MessageDlg(MessageLine(outcome.Line), TMsgKind::Information, mbOK, this);
 }
 
-void Tvendmaint_frm::ShowScreenValues() {
-  const std::pair<QComboBox*, const QList<TNumberedChoice>*> combos[] = {{ui->ComboBox1, &currencies_},
-                                                                         {ui->ComboBox2, &banks_}};
-  for (const auto& [combo, list] : combos) {
-    const std::optional<int> value = Engine().ScreenValue(combo->objectName());
-    combo->setCurrentIndex(value ? ChoiceIndex(*list, *value) : -1);
-  }
-  if (const std::optional<int> copies = Engine().ScreenValue(kCopies)) {
-    const bool saved = presenting_;
-    presenting_ = true;
-    ui->SpinEdit1->setValue(*copies);
-    presenting_ = saved;
-    // A number outside 1 to 10 shows as the nearest; that is what a post stores.
-    if (ui->SpinEdit1->value() != *copies) Engine().SetScreenValue(kCopies, ui->SpinEdit1->value());
-  }
-}
+QList<TMaintCombo> Tvendmaint_frm::Combos() const { return {{ui->ComboBox1, &currencies_}, {ui->ComboBox2, &banks_}}; }
 
 void Tvendmaint_frm::ApplyFieldsState() {
   const TMaintEnabled enabled = Engine().Enabled();
@@ -199,16 +166,7 @@ void Tvendmaint_frm::DBNavigator1Click(TNavigateBtn button) { Engine().AfterNavi
 void Tvendmaint_frm::DBEdit1Exit() { Engine().CodeExit(); }
 
 void Tvendmaint_frm::Search_btnClick() {
-  const std::int32_t saved = LinkSection.UserDetail;
-  LinkSection.UserDetail = 0;
-  QString code;
-  try {
-    code = TLookupEdit::Lookup(QStringLiteral("vendpick"), QStringLiteral("PickSupplierCode"), false);
-  } catch (...) {
-    LinkSection.UserDetail = saved;
-    throw;
-  }
-  LinkSection.UserDetail = saved;
+  const QString code = LookupPartyCode(QStringLiteral("vendpick"), QStringLiteral("PickSupplierCode"));
   if (!code.isEmpty()) Engine().GoToCode(code);
   ui->DBEdit1->setFocus();
 }
@@ -230,13 +188,8 @@ void Tvendmaint_frm::PickAccount(int n) {
 }
 
 void Tvendmaint_frm::EmailClick() {
-  switch (OpenMailto(vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_email")).AsString())) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(MessageLine(kBadEmailLine), TMsgKind::Information, mbOK, this); return;
-    case TMailtoResult::NoMailProgram:
-      MessageDlg(MessageLine(kNoMailProgramLine), TMsgKind::Information, mbOK, this);
-      return;
-  }
+  OpenPartyMailto(this, vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_email")).AsString(), kBadEmailLine,
+                  kNoMailProgramLine);
 }
 
 void Tvendmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
@@ -246,7 +199,7 @@ void Tvendmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
     return;
   }
   for (int n = 1; n <= 3; ++n)
-    if (old->objectName() == kAccounts[n - 1] && Editing() && !HasExitTag(now)) {
+    if (old->objectName() == kAccounts[n - 1] && Editing() && !HasMaintExitTag(now)) {
       Engine().FieldExit(kAccounts[n - 1]);
       return;
     }
@@ -269,19 +222,7 @@ bool Tvendmaint_frm::FormKeyDown(int key) {
 bool Tvendmaint_frm::ModuleKey(int key) {
   if (!vendmaint_dm || !vendmaint_dm->Engine()) return false;
   if (!Editing()) {
-    TDBNavigator& nav = *ui->DBNavigator1;
-    switch (key) {
-      case Qt::Key_F2: Search_btnClick(); return true;
-      case Qt::Key_Home: nav.BtnClick(nbFirst); return true;
-      case Qt::Key_End: nav.BtnClick(nbLast); return true;
-      case Qt::Key_Up:
-      case Qt::Key_PageUp: nav.BtnClick(nbPrior); return true;
-      case Qt::Key_Down:
-      case Qt::Key_PageDown: nav.BtnClick(nbNext); return true;
-      case Qt::Key_Delete: nav.BtnClick(nbDelete); return true;
-      case Qt::Key_Insert: nav.BtnClick(nbInsert); return true;
-      default: break;
-    }
+    return MaintBrowseKey(*ui->DBNavigator1, key, [this] { Search_btnClick(); });
   } else if (key == Qt::Key_F2) {
     QWidget* focus = focusWidget();
     if (focus == ui->DBEdit14) {

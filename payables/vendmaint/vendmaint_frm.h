@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ledger/maint.h"
+#include "ledger/maint_form.h"
 #include "runtime/books/bank_accounts.h"
 #include "runtime/forms/main_form.h"
 
@@ -37,7 +38,7 @@ class Tvendmaint_frm : public TModuleMainForm {
   TMaintEngine& Engine() const;
   void Show(const TMaintOutcome& outcome);
   void ApplyFieldsState();
-  void ShowScreenValues();
+  QList<TMaintCombo> Combos() const;
   void FocusChanged(QWidget* old, QWidget* now);
   void PickZone();
   void PickAccount(int n);

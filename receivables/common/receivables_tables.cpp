@@ -3,6 +3,7 @@
 #include "ledger/cash_documents.h"
 #include "ledger/entry_tables.h"
 #include "runtime/db/company_schema.h"
+#include "runtime/db/root_schema.h"
 
 namespace {
 
@@ -115,11 +116,40 @@ TTableDef SlsmTableDef() {
   return def;
 }
 
+TTableDef Fafrm1TableDef() {
+  TTableDef def{QStringLiteral("fafrm1"), {F("Name", TFieldType::Text, 40)}, {QStringLiteral("Name")}, {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
+TTableDef ArterrTableDef() {
+  using T = TFieldType;
+  TTableDef def{QStringLiteral("arterr"),
+                {F("Arterr_code", T::Text, 12), F("Arterr_desc", T::Text, 40)},
+                {QStringLiteral("Arterr_code")},
+                {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
+TTableDef ArtermsTableDef() {
+  using T = TFieldType;
+  TTableDef def{QStringLiteral("arterms"),
+                {F("Arterms_code", T::Long), F("Arterms_desc", T::Text, 40), F("Arterms_days", T::Long)},
+                {QStringLiteral("Arterms_code")},
+                {}};
+  def.Fields[0].Required = true;
+  return def;
+}
+
 namespace {
 
 const TCompanyTables kReceivablesTables(20, [] {
   const auto [crorihdr, croridet] = ReceiptDocumentTableDefs();
-  return QList<TTableDef>{CliTableDef(), CarTableDef(), CarhTableDef(), AroriTableDef(), SlsmTableDef(), crorihdr, croridet};
+  return QList<TTableDef>{CliTableDef(),   CarTableDef(),   CarhTableDef(), AroriTableDef(),
+                          SlsmTableDef(),  Fafrm1TableDef(), crorihdr,      croridet};
 });
+
+const TRootTables kReceivablesRootTables([] { return QList<TTableDef>{ArterrTableDef(), ArtermsTableDef()}; });
 
 }  // namespace

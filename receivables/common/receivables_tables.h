@@ -5,6 +5,9 @@
 // `croridet`, and the sales representatives `slsm`.
 
 #include <utility>
+// documents as entered `arori`, the sales representatives `slsm` and the
+// invoice formats `fafrm1`; at the data root, the client territories
+// `arterr` and the terms `arterms`.
 
 #include "runtime/db/table_def.h"
 
@@ -37,3 +40,13 @@ std::pair<TTableDef, TTableDef> ReceiptDocumentTableDefs();
 // Sales representatives: `Slsm_code` (key), `Slsm_name`, `Slsm_vente_mois`
 // (the month's sales).
 TTableDef SlsmTableDef();
+
+// Invoice formats of the company folder: `Name` (key).
+TTableDef Fafrm1TableDef();
+
+// Client territories of the data root: `Arterr_code` (key), `Arterr_desc`.
+TTableDef ArterrTableDef();
+
+// Terms of the data root: `Arterms_code` (integer key), `Arterms_desc`,
+// `Arterms_days` (the due days a client of those terms gets).
+TTableDef ArtermsTableDef();

@@ -28,6 +28,19 @@ QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText) {
   return choices;
 }
 
+QList<TNumberedChoice> PriceListChoices(Table& ctrl, Table* ivctrl) {
+  QList<TNumberedChoice> choices;
+  auto add = [&](Table& t, const QString& prefix, int from, int to) {
+    for (int k = from; k <= to; ++k) {
+      const QString name = t.FieldByName(prefix + QString::number(k)).AsString();
+      if (!name.trimmed().isEmpty()) choices.append({name, k});
+    }
+  };
+  add(ctrl, QStringLiteral("Ctrl_pl_name"), 1, 5);
+  if (ivctrl && !(ivctrl->Bof() && ivctrl->Eof())) add(*ivctrl, QStringLiteral("Ivctrl_pl_name"), 6, 9);
+  return choices;
+}
+
 QList<TNumberedChoice> BankAccountChoices(const QList<TBankAccount>& accounts) {
   QList<TNumberedChoice> choices;
   for (const TBankAccount& a : accounts) choices.append({a.Description, a.Account});

@@ -41,6 +41,10 @@ struct TNumberedChoice {
 // (`homeText`, number 0), then each `Ctrl_curr<k>_name` that is not blank
 // (k = 1 to 4, number k), as named.
 QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText);
+// The price lists: each `Ctrl_pl_name<k>` (k = 1 to 5) of the current row
+// of `ctrl`, then each `Ivctrl_pl_name<k>` (k = 6 to 9) of the current row
+// of `ivctrl` (none when null or empty), that is not blank, number k.
+QList<TNumberedChoice> PriceListChoices(Table& ctrl, Table* ivctrl);
 // The bank accounts as a choice list: each shows its description and
 // stores its account.
 QList<TNumberedChoice> BankAccountChoices(const QList<TBankAccount>& accounts);

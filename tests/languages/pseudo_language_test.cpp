@@ -34,6 +34,7 @@
 #include "ui_chqduelist_frm.h"
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
+#include "ui_custmaint_frm.h"
 #include "ui_default_info.h"
 #include "ui_disbentry_frm.h"
 #include "ui_error_form.h"
@@ -81,6 +82,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
+      {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
       {"purchasing/buystats/buystats_frmd.ui", "buystats", Build<Ui::buystats_frmd>},
@@ -124,8 +126,10 @@ const std::set<std::pair<QString, QString>>& FromData() {
     // The navigator's glyphs are symbols, the same in every language (its
     // hints come from the table).
     for (const char* button : {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete", "nbEdit", "nbPost",
-                               "nbCancel", "nbRefresh"})
+                               "nbCancel", "nbRefresh"}) {
       e.insert({QStringLiteral("vendmaint_frm"), QLatin1String(button)});
+      e.insert({QStringLiteral("custmaint_frm"), QLatin1String(button)});
+    }
     for (int k = 1; k <= 11; ++k) {
       e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});
       e.insert({QStringLiteral("saleentry_frm"), QStringLiteral("Account%1").arg(k)});

@@ -34,6 +34,8 @@ TTableDef FixtureDef(const TPickerDef& def) {
   if (def.Table == QLatin1String("glm")) return GlmTableDef();
   if (def.Table == QLatin1String("cli")) return CliTableDef();
   if (def.Table == QLatin1String("slsm")) return SlsmTableDef();
+  if (def.Table == QLatin1String("arterr")) return ArterrTableDef();
+  if (def.Table == QLatin1String("arterms")) return ArtermsTableDef();
   if (def.Table == QLatin1String("ivprod")) return IvprodTableDef();
   if (def.Table == QLatin1String("ivmag")) return IvmagTableDef();
   if (def.Table == QLatin1String("cfhdr")) return CfhdrTableDef();

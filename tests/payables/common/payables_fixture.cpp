@@ -100,6 +100,10 @@ class TBorrowedWait : public TRetryWait {
 
 }  // namespace
 
+TMaintWaitFactory BorrowedWait(TRetryWait& wait) {
+  return [&wait] { return std::make_unique<TBorrowedWait>(wait); };
+}
+
 TSupplierMaintSession::TSupplierMaintSession(Database& db, TRetryWait& wait)
     : sup(db, QStringLiteral("sup")),
       sup2(db, QStringLiteral("sup")),
@@ -114,7 +118,7 @@ TSupplierMaintSession::TSupplierMaintSession(Database& db, TRetryWait& wait)
   banks = BankAccountChoices(BankAccounts(ctrl, glm));
   source.SetDataSet(&sup);
   engine = std::make_unique<TMaintEngine>(SupplierMaintProfile({&ctrl, &glm, &cap, &caph}, banks), source, sup2,
-                                          [&wait] { return std::make_unique<TBorrowedWait>(wait); });
+                                          BorrowedWait(wait));
   engine->SetPresenter([this](const TMaintOutcome& o) { shown.push_back(o); });
   sup.First();
   engine->AfterScroll();

@@ -32,6 +32,9 @@ void AddBankAccounts(Database& db);
 // credits the payables account, line 2 debits 5001.
 TEntryDocument SamplePurchase(const QString& invoice, Currency amount);
 
+// The maintenance engine's waits, each serving through `wait`.
+TMaintWaitFactory BorrowedWait(TRetryWait& wait);
+
 // The supplier maintenance on a session, as its data module opens it: `sup`
 // through a data source, a second cursor on it, `ctrl`, `glm`, `cap` and
 // `caph`; the engine under the supplier profile with the bank list of the

@@ -1,5 +1,7 @@
 #include "tests/receivables/common/receivables_fixture.h"
 
+#include "receivables/common/client_maint.h"
+#include "receivables/common/receivables_tables.h"
 #include "runtime/db/table.h"
 #include "tests/payables/common/payables_fixture.h"
 
@@ -70,4 +72,56 @@ TEntryDocument SampleSale(const QString& invoice, Currency amount) {
   doc.Lines[0] = {1200, QStringLiteral("Receivables"), amount, Currency()};
   doc.Lines[1] = {4001, QStringLiteral("Sales"), Currency(), amount};
   return doc;
+}
+
+void AddClientTermsAndTerritories(Database& root) {
+  for (const TTableDef& def : {ArterrTableDef(), ArtermsTableDef()})
+    if (!root.TableExists(def.Name)) root.CreateTable(def);
+  Table arterr(root, QStringLiteral("arterr"));
+  arterr.Open();
+  arterr.Append();
+  arterr.FieldByName(QStringLiteral("Arterr_code")).SetAsString(QStringLiteral("T1"));
+  arterr.FieldByName(QStringLiteral("Arterr_desc")).SetAsString(QStringLiteral("North"));
+  arterr.Post();
+  Table arterms(root, QStringLiteral("arterms"));
+  arterms.Open();
+  for (const auto& [code, days] : {std::pair{1, 30}, std::pair{3, 930}}) {
+    arterms.Append();
+    arterms.FieldByName(QStringLiteral("Arterms_code")).SetAsInteger(code);
+    arterms.FieldByName(QStringLiteral("Arterms_desc")).SetAsString(QStringLiteral("Terms %1").arg(code));
+    arterms.FieldByName(QStringLiteral("Arterms_days")).SetAsInteger(days);
+    arterms.Post();
+  }
+}
+
+TClientMaintSession::TClientMaintSession(Database& db, Database& root, TRetryWait& wait, const QString& intl)
+    : cli(db, QStringLiteral("cli")),
+      cli2(db, QStringLiteral("cli")),
+      ctrl(db, QStringLiteral("ctrl")),
+      ivctrl(db, QStringLiteral("ivctrl")),
+      glm(db, QStringLiteral("glm")),
+      slsm(db, QStringLiteral("slsm")),
+      car(db, QStringLiteral("car")),
+      carh(db, QStringLiteral("carh")),
+      arterr(root, QStringLiteral("arterr")),
+      arterms(root, QStringLiteral("arterms")) {
+  for (Table* t : {&cli, &cli2, &ctrl, &ivctrl, &glm, &slsm, &car, &carh, &arterr, &arterms}) t->Open();
+  car.SetIndexName(QStringLiteral("ByClient"));
+  carh.SetIndexName(QStringLiteral("ByClient"));
+  ctrl.First();
+  ivctrl.First();
+  priceLists = PriceListChoices(ctrl, &ivctrl);
+  currencies = CurrencyChoices(ctrl, QStringLiteral("Default"));
+  source.SetDataSet(&cli);
+  engine = std::make_unique<TMaintEngine>(
+      ClientMaintProfile({&ctrl, &glm, &slsm, &arterr, &arterms, &cli2, &car, &carh}, {priceLists, currencies}, intl),
+      source, cli2, BorrowedWait(wait));
+  engine->SetPresenter([this](const TMaintOutcome& o) { shown.push_back(o); });
+  cli.First();
+  engine->AfterScroll();
+}
+
+TClientMaintSession::~TClientMaintSession() {
+  engine.reset();
+  source.SetDataSet(nullptr);
 }

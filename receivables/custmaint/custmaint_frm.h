@@ -1,0 +1,64 @@
+#pragma once
+// "Maintenance of clients": the form shows the client and the engine's
+// outcomes (message line, page, focus), applies its fields state, keeps the
+// combos, the copies spin box and the format in step with its screen
+// values, runs the field exits as the focus leaves the fields, and calls
+// the pickers.
+
+#include <QList>
+#include <memory>
+
+#include "ledger/maint.h"
+#include "ledger/maint_form.h"
+#include "runtime/books/bank_accounts.h"
+#include "runtime/forms/main_form.h"
+
+namespace Ui {
+class custmaint_frm;
+}
+
+class Tcustmaint_frm : public TModuleMainForm {
+  Q_OBJECT
+ public:
+  Tcustmaint_frm();
+  ~Tcustmaint_frm() override;
+
+  QList<TModuleData*> DataModules() override;
+  bool FormKeyDown(int key) override;
+  std::unique_ptr<Ui::custmaint_frm> ui;
+
+  void DBNavigator1Click(TNavigateBtn button);
+  void Search_btnClick();
+  void Edit_accountExit();
+
+ protected:
+  void ModuleSetup() override;
+  void FreeModuleObjects() override;
+
+ private:
+  TMaintEngine& Engine() const;
+  void IntlWording();
+  void Show(const TMaintOutcome& outcome);
+  void ApplyFieldsState();
+  QList<TMaintCombo> Combos() const;
+  void FocusChanged(QWidget* old, QWidget* now);
+  // Whether leaving `old` for `now` runs old's field exit.
+  bool ExitRuns(QWidget* old, QWidget* now) const;
+  QString PickClient();
+  void PickSalesrep();
+  void PickTerritory();
+  void PickTerms();
+  void PickBillTo();
+  void PickAccount(int n);
+  // Writes a picker's answer into the client's field, then focuses `edit`.
+  void SetFromPicker(const char* field, const QVariant& value, QWidget* edit);
+  void EmailClick();
+  bool Editing() const;
+  // The module's own keys (browse keys, F2 on its pickers); true when used.
+  bool ModuleKey(int key);
+
+  TClientMaintChoices choices_;
+  bool presenting_ = false;
+};
+
+extern Tcustmaint_frm* custmaint_frm;
