@@ -3,7 +3,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -154,6 +156,31 @@ TEST_P(TxnTest, ATableHeldExclusivelyIsRefusedToOthersAndCannotBeTakenWhileOpen)
   excl.Close();
   late.Open();
   EXPECT_EQ(late.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 1);
+}
+
+// A cursor that only reads (a picker's) holds no share of the table lock:
+// a table change may take the table while it is open, and it writes nothing.
+TEST_P(TxnTest, ACursorThatOnlyReadsTakesNoTableLockAndWritesNothing) {
+  auto other = OpenSession();
+  Table reader(*other, QStringLiteral("acct"));
+  reader.SetReadOnly(true);
+  reader.Open();
+  ASSERT_TRUE(reader.FindKey({QStringLiteral("A")}));
+  Table excl(*db_, QStringLiteral("acct"));
+  excl.SetExclusive(true);
+  excl.Open();
+  excl.Close();
+  for (const auto& write : std::vector<std::function<void()>>{[&] { reader.Edit(); }, [&] { reader.Insert(); },
+                                                               [&] { reader.Append(); }, [&] { reader.Delete(); }})
+    EXPECT_EQ(HB_DB_ERROR_CODE(write()), kDbInvalidRequest);
+  EXPECT_EQ(reader.State(), dsBrowse);
+  EXPECT_EQ(reader.RecordCount(), 3);
+  EXPECT_EQ(HB_DB_ERROR_CODE(reader.SetReadOnly(false)), kDbInvalidRequest);
+  // Closed, it may write again; a cursor that writes keeps the table lock.
+  reader.Close();
+  reader.SetReadOnly(false);
+  reader.Open();
+  EXPECT_EQ(HB_DB_ERROR_CODE(excl.Open()), kDbTableLocked);
 }
 
 TEST_P(TxnTest, RollbackRestoresBeforeImagesWhileOthersSawTheDirtyWrites) {
