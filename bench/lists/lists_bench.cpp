@@ -113,8 +113,6 @@ void RunGrid(Database& db, const char* name, int suppliers, const TOptions& o) {
 void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
   const auto noPrep = [] {};
 
-  // The grid's cursor is closed before the picker's steps (an open cursor
-  // on the table would spare the picker its table lock).
   RunGrid(db, name, suppliers, o);
 
   // The supplier picker.

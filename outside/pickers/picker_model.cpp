@@ -16,6 +16,7 @@ TPickerModel::TPickerModel(Database& db, const TPickerDef& def, const QString& p
   // The list keeps its own rows: the cursor reads only by key.
   table_ = std::make_unique<Table>(db, def_.Table);
   table_->SetKeysetOnly(true);
+  table_->SetReadOnly(true);  // a list to choose from: no table lock
   table_->Open();  // kDbNotFound for a missing table
   QStringList needed;
   for (const TPickerColumn& c : def_.Columns) needed << c.Field;

@@ -891,9 +891,18 @@ QString ApplicationNameOption() {
 void OpenPg(TDbCore& c) {
   c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
-  // The program's name and the SSL mode, in one option string (a second call
-  // would replace the first).
-  QString options = ApplicationNameOption();
+  // The program's name, the SSL mode and the session's settings, in one
+  // option string (a second call would replace the first). The settings go
+  // with the start-up message and cost no round trip; the schema's name
+  // holds only letters, digits and "_". A row held outside the program
+  // (another tool's SELECT ... FOR UPDATE) makes a statement fail after a
+  // few seconds instead of freezing the screen; the failure is a record
+  // lock, retried through the lock notice.
+  QStringList settings{QStringLiteral("-c client_min_messages=warning"),
+                       QStringLiteral("-c lock_timeout=%1ms").arg(kPgLockTimeoutMs),
+                       QStringLiteral("-c search_path=") + c.schema};
+  if (c.config.ReadOnly) settings << QStringLiteral("-c default_transaction_read_only=on");
+  QString options = ApplicationNameOption() + QStringLiteral(";options='%1'").arg(settings.join(QLatin1Char(' ')));
   if (!c.config.PgSslMode.isEmpty()) options += QStringLiteral(";sslmode=") + c.config.PgSslMode;
   db.setConnectOptions(options);
   db.setHostName(c.config.PgHost);
@@ -904,21 +913,22 @@ void OpenPg(TDbCore& c) {
   if (!db.open())
     Refuse(kDbConnectFailed, QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbConfig(c.config), db.lastError().databaseText().trimmed()));
   c.db = db;
-  c.ExecDirect(QStringLiteral("SET client_min_messages TO warning"));
   if (!c.config.PgRole.isEmpty()) {
     static const QRegularExpression kRoleName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     if (!kRoleName.match(c.config.PgRole).hasMatch())
       Refuse(kDbConnectFailed, QStringLiteral("The role name \"%1\" is not a plain name.").arg(c.config.PgRole));
     c.ExecDirect(QStringLiteral("SET ROLE %1").arg(Q(c.config.PgRole)));
   }
-  // A row held outside the program (another tool's SELECT ... FOR UPDATE)
-  // makes a statement fail after a few seconds instead of freezing the
-  // screen; the failure is a record lock, retried through the lock notice.
-  c.ExecDirect(QStringLiteral("SET lock_timeout = '%1ms'").arg(kPgLockTimeoutMs));
-  if (c.config.ReadOnly) {
-    c.ExecDirect(QStringLiteral("SET default_transaction_read_only TO on"));
-    c.ExecDirect(QStringLiteral("SET search_path TO %1").arg(Q(c.schema)));
-    return;
+  if (c.config.ReadOnly) return;
+  // The folder's schema and catalogue are made by the first session on it:
+  // one statement tells whether they are there.
+  {
+    c.CountStatement();
+    QSqlQuery known(c.db);
+    known.setForwardOnly(true);
+    if (!known.exec(QStringLiteral("SELECT to_regclass('%1.hb_tables') IS NOT NULL").arg(Q(c.schema))))
+      c.Fail(known.lastError());
+    if (known.next() && known.value(0).toBool()) return;
   }
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(Q(c.schema)));
@@ -926,7 +936,6 @@ void OpenPg(TDbCore& c) {
                                 "name text COLLATE \"C\" NOT NULL UNIQUE, def text NOT NULL)")
                      .arg(Q(c.schema)));
   });
-  c.ExecDirect(QStringLiteral("SET search_path TO %1").arg(Q(c.schema)));
 }
 
 }  // namespace
@@ -944,16 +953,20 @@ namespace {
 // Connections kept for the process's life: a session that ends leaves its
 // connection here (its locks released, no transaction open) with its
 // prepared statements and the table definitions it read, and the next
-// session on the same folder and settings takes it instead of connecting
+// session on the same server and settings takes it instead of connecting
 // again. A session's locks and transactions stay its own: a connection
-// serves one session at a time.
+// serves one session at a time. A connection kept from a session on one
+// folder serves a session on another (the desktop's languages, data root
+// and company one after the other at sign-on) by changing its schema and
+// read-only setting in the statement that checks it; what it prepared and
+// read on each schema stays with that schema, for the next session there.
 struct TIdleConnection {
   QString key;
   QString conn;
   QSqlDatabase db;
-  QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
-  QHash<QString, QStringList> stmtParams;
-  QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
+  QString schema;   // the schema of its search path
+  bool readOnly = false;
+  QHash<QString, TSchemaCache> caches;  // by schema
 };
 
 constexpr size_t kIdleConnections = 8;
@@ -972,58 +985,76 @@ std::vector<TIdleConnection>& IdleConnections() {
 // round trip when the connection closes anyway, and fails (with a warning
 // in the log) on a connection that was lost.
 void CloseIdle(TIdleConnection& idle) {
-  const auto stmts = std::move(idle.stmts);
-  idle.stmts.clear();
+  const auto caches = std::move(idle.caches);
+  idle.caches.clear();
   idle.db.close();
   idle.db = QSqlDatabase();
   QSqlDatabase::removeDatabase(idle.conn);
 }
 
-// What makes two sessions' connections interchangeable.
+// What makes two sessions' connections interchangeable (the schema and the
+// read-only setting are changed when they differ).
 QString PoolKey(const TDbCore& c) {
   const TDbConfig& k = c.config;
-  return QStringLiteral("pg|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+  return QStringLiteral("pg|%1|%2|%3|%4|%5|%6|%7")
       .arg(k.PgHost)
       .arg(k.PgPort)
-      .arg(k.PgDatabase, k.PgUser, k.PgRole, k.PgSslMode, c.schema)
-      .arg(k.ReadOnly)
+      .arg(k.PgDatabase, k.PgUser, k.PgRole, k.PgSslMode)
       .arg(QString::fromLatin1(QCryptographicHash::hash(k.PgPassword.toUtf8(), QCryptographicHash::Sha1).toHex()));
+}
+
+// One round trip tells whether the server and the folder's schema are still
+// there (the server may have restarted, the schema been dropped, while the
+// connection was kept), after setting the session's schema and read-only
+// setting where they differ from the connection's.
+bool CheckIdleConnection(TDbCore& c, TIdleConnection& kept) {
+  c.CountStatement();
+  QSqlQuery q(kept.db);
+  q.setForwardOnly(true);
+  if (kept.schema == c.schema && kept.readOnly == c.config.ReadOnly)
+    return q.exec(QStringLiteral("SELECT current_schema()")) && q.next() && !q.value(0).isNull();
+  // The schema's name holds only letters, digits and "_". Its catalogue
+  // must be there: the first session on a folder makes it on a connection
+  // of its own.
+  const QString quoted = Q(c.schema);
+  return q.exec(QStringLiteral("SELECT set_config('search_path', '%1', false), "
+                               "set_config('default_transaction_read_only', '%2', false), "
+                               "to_regclass('%1.hb_tables') IS NOT NULL")
+                    .arg(quoted, c.config.ReadOnly ? QStringLiteral("on") : QStringLiteral("off"))) &&
+         q.next() && q.value(2).toBool();
 }
 
 // Takes a kept connection for the session; false when none fits. Only
 // PostgreSQL connections are kept: a SQLite file costs no round trip to
 // open, and one that was replaced at its path must not be written through
-// a handle on the old file.
+// a handle on the old file. One already on the session's schema is taken
+// first.
 bool TakeIdleConnection(TDbCore& c) {
   if (!c.IsPg()) return false;
   c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
   const QString key = PoolKey(c);
   std::vector<TIdleConnection>& idle = IdleConnections();
-  for (auto it = idle.begin(); it != idle.end(); ++it) {
-    if (it->key != key) continue;
-    TIdleConnection kept = std::move(*it);
-    idle.erase(it);
-    // One round trip tells whether the server and the folder's schema are
-    // still there (the server may have restarted, the schema been dropped,
-    // while the connection was kept); a connection that fails is closed.
-    c.CountStatement();
-    bool sound = false;
-    {
-      QSqlQuery q(kept.db);
-      sound = q.exec(QStringLiteral("SELECT current_schema()")) && q.next() && !q.value(0).isNull();
-    }
-    if (!sound) {
-      CloseIdle(kept);
-      return false;
-    }
-    c.conn = kept.conn;
-    c.db = kept.db;
-    c.stmts = std::move(kept.stmts);
-    c.stmtParams = std::move(kept.stmtParams);
-    c.metas = std::move(kept.metas);
-    return true;
+  auto it = std::find_if(idle.begin(), idle.end(), [&](const TIdleConnection& k) {
+    return k.key == key && k.schema == c.schema && k.readOnly == c.config.ReadOnly;
+  });
+  if (it == idle.end())
+    it = std::find_if(idle.begin(), idle.end(), [&](const TIdleConnection& k) { return k.key == key; });
+  if (it == idle.end()) return false;
+  TIdleConnection kept = std::move(*it);
+  idle.erase(it);
+  // A connection that fails the check is closed.
+  if (!CheckIdleConnection(c, kept)) {
+    CloseIdle(kept);
+    return false;
   }
-  return false;
+  c.conn = kept.conn;
+  c.db = kept.db;
+  TSchemaCache cache = kept.caches.take(c.schema);
+  c.stmts = std::move(cache.stmts);
+  c.stmtParams = std::move(cache.stmtParams);
+  c.metas = std::move(cache.metas);
+  c.otherSchemas = std::move(kept.caches);
+  return true;
 }
 
 // Drops the session's connection, so that it can be opened again; the lock
@@ -1031,7 +1062,9 @@ bool TakeIdleConnection(TDbCore& c) {
 void CloseConnections(TDbCore& c) {
   // As CloseIdle: the statements after their connection.
   const auto stmts = std::move(c.stmts);
+  const auto others = std::move(c.otherSchemas);
   c.stmts.clear();
+  c.otherSchemas.clear();
   c.stmtParams.clear();
   c.metas.clear();
   c.db.close();
@@ -1064,7 +1097,11 @@ void KeepOrCloseConnection(TDbCore& c, bool released) {
     CloseIdle(idle.front());
     idle.erase(idle.begin());
   }
-  idle.push_back(TIdleConnection{PoolKey(c), c.conn, c.db, std::move(c.stmts), std::move(c.stmtParams), std::move(c.metas)});
+  TIdleConnection kept{PoolKey(c), c.conn, c.db, c.schema, c.config.ReadOnly, {}};
+  kept.caches = std::move(c.otherSchemas);
+  c.otherSchemas.clear();
+  kept.caches.insert(c.schema, TSchemaCache{std::move(c.stmts), std::move(c.stmtParams), std::move(c.metas)});
+  idle.push_back(std::move(kept));
   c.db = QSqlDatabase();
 }
 

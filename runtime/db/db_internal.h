@@ -54,6 +54,14 @@ struct TRowLockState {
 
 using TRowKey = QPair<qint64, qint64>;  // lock id of the table, row id
 
+// What a kept connection prepared and read on one schema (PostgreSQL): its
+// statements and table definitions, for the next session on that schema.
+struct TSchemaCache {
+  QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
+  QHash<QString, QStringList> stmtParams;
+  QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
+};
+
 struct TDbCore {
   TDbConfig config;
   QString folder;
@@ -96,6 +104,9 @@ struct TDbCore {
   // is kept with the stored definition it was built from, so a definition
   // read again and found unchanged is not built again.
   QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
+  // The same for the other schemas a kept connection served (they go back
+  // with it into the pool).
+  QHash<QString, TSchemaCache> otherSchemas;
   bool inDdl = false;
   mutable bool lost = false;  // the connection was found gone: it is not kept
 

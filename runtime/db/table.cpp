@@ -223,7 +223,12 @@ void Table::Open() {
   if (Active()) return;
   TDbCore& core = db_->Core();
   meta_ = core.LoadMeta(tableName_);
-  core.LockTable(meta_->lockId, exclusive_);
+  // A cursor that only reads takes no table lock: it reads as a query does.
+  tableLocked_ = false;
+  if (!readOnly_ || exclusive_) {
+    core.LockTable(meta_->lockId, exclusive_);
+    tableLocked_ = true;
+  }
   const TTableDef& def = meta_->def;
   fields_.clear();
   fieldIndex_.clear();
@@ -252,6 +257,11 @@ void Table::SetKeysetOnly(bool keysetOnly) {
   keysetOnly_ = keysetOnly;
 }
 
+void Table::SetReadOnly(bool readOnly) {
+  if (Active()) Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing whether it writes.").arg(tableName_));
+  readOnly_ = readOnly;
+}
+
 void Table::Restart() {
   if (keysetOnly_) ResetWindow();
   else First();
@@ -274,6 +284,8 @@ void Table::Close() {
   ResetWindow();
   const auto meta = meta_;
   meta_.reset();
+  if (!tableLocked_) return;
+  tableLocked_ = false;
   try {
     core.UnlockTable(meta->lockId, exclusive_);
   } catch (const std::exception& e) {
@@ -347,6 +359,10 @@ void Table::DropEditWithoutLock() {
 
 void Table::RequireActive() const {
   if (!db_ || state_ == dsInactive) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not open.").arg(tableName_));
+}
+
+void Table::RequireWritable() const {
+  if (readOnly_) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is open for reading only.").arg(tableName_));
 }
 
 void Table::RequireBrowse() const {
@@ -1019,6 +1035,7 @@ void Table::SetBuffer(int field, const QVariant& value) {
 // ---------------------------------------------------------------- edits
 
 void Table::Edit() {
+  RequireWritable();
   RequireBrowse();
   RequireCurrent();
   TDbCore& core = db_->Core();
@@ -1053,6 +1070,7 @@ void Table::Edit() {
 }
 
 void Table::Insert() {
+  RequireWritable();
   RequireBrowse();
   edit_.rowid = 0;
   edit_.values = QList<QVariant>(blanks_.begin(), blanks_.end());
@@ -1287,6 +1305,7 @@ void Table::Cancel() {
 
 void Table::Delete() {
   RequireActive();
+  RequireWritable();
   db_->Core().RequireFolder();
   if (state_ == dsInsert || state_ == dsSetKey) {
     Cancel();

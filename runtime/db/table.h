@@ -149,6 +149,13 @@ class Table {
   // no record, and it stands on none until a move or a search. Set while
   // the table is closed.
   void SetKeysetOnly(bool keysetOnly);
+  // A cursor that only reads (a picker's list): it takes no table lock, so
+  // opening and closing it send nothing to the backend and it does not keep
+  // another session from opening the table exclusively (its reads then meet
+  // that session's change as a query's would); Edit, Insert, Append and
+  // Delete are refused (kDbInvalidRequest). Set while the table is closed.
+  void SetReadOnly(bool readOnly);
+  bool ReadOnly() const { return readOnly_; }
 
   void First();
   void Last();
@@ -260,6 +267,7 @@ class Table {
   bool ReadRow(qint64 rowid, TRecord& rec);
   QList<QVariant> CurrentKeyValues() const;
   void ValidateForPost();
+  void RequireWritable() const;
   bool PostInsert(bool unlessKeyExists);
   void InsertedInTransaction(qint64 rowid);
   // An edit whose record lock is no longer held ends (the lock went with a
@@ -279,6 +287,8 @@ class Table {
   QString tableName_;
   bool exclusive_ = false;
   bool keysetOnly_ = false;
+  bool readOnly_ = false;
+  bool tableLocked_ = false;  // this cursor holds its share of the table lock
   QStringList fieldsRead_;
   TDataSetState state_ = dsInactive;
   std::shared_ptr<TTableMeta> meta_;

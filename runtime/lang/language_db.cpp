@@ -176,10 +176,16 @@ void WriteLanguagesList(Database& dataRoot) {
     QString name;
   } rows[] = {{1, "en", QStringLiteral("English")}, {2, "fr", QStringLiteral("Français")}};
   for (const auto& r : rows) {
-    if (t.FindKey({r.key}))
+    // A row that is already right is left alone: every desktop start calls
+    // this, and a write would be a record lock and an update each time.
+    if (t.FindKey({r.key})) {
+      if (t.FieldByName(QStringLiteral("LangCode")).AsString() == QLatin1String(r.code) &&
+          t.FieldByName(QStringLiteral("LangName")).AsString() == r.name)
+        continue;
       t.Edit();
-    else
+    } else {
       t.Append();
+    }
     t.FieldByName(QStringLiteral("LangKey")).SetAsInteger(r.key);
     t.FieldByName(QStringLiteral("LangCode")).SetAsString(QString::fromLatin1(r.code));
     t.FieldByName(QStringLiteral("LangName")).SetAsString(r.name);

@@ -332,8 +332,7 @@ QStringList TLogoAppForm::AllowedOptions() const {
   return allowed;
 }
 
-void TLogoAppForm::OpenCompanyForDesktop() {
-  auto company = OpenCompany(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
+void TLogoAppForm::OpenCompanyForDesktop(std::unique_ptr<Database> company) {
   desk_->SetCompany(company.get());
   company_ = std::move(company);
 }
@@ -547,7 +546,7 @@ bool TLogoAppForm::SignOn() {
       ->setVisible(ApplyPayrollMenus(menus_, settings_.PayrollFlag, settings_.PayrollCcqFlag));
   ApplyRights(*user);
   BuildToolsMenu();
-  SetUpSessionAndCompany(*user);
+  std::unique_ptr<Database> company = SetUpSessionAndCompany(*user);
   AdjustCaptions();
   const QStringList printers = QPrinterInfo::availablePrinterNames();
   if (const int index = static_cast<int>(printers.indexOf(user->Printer)); !user->Printer.isEmpty() && index >= 0) {
@@ -556,7 +555,7 @@ bool TLogoAppForm::SignOn() {
   }
   userCode_ = user->Code;
   desk_->SetAllowedOptions(AllowedOptions());
-  OpenCompanyForDesktop();
+  OpenCompanyForDesktop(std::move(company));
   if (standardDesktop)
     desk_->SetDirty(true);  // the standard desktop replaces the saved one at exit
   else
@@ -660,7 +659,7 @@ void TLogoAppForm::ExecuteExe(const QString& program) {
   if (!path.isEmpty()) QProcess::startDetached(path, {}, folder);
 }
 
-void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
+std::unique_ptr<Database> TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
   BuildCompanyMenu();
   link_.UserDisplayName = user.Name;
   link_.UserCode = user.Code;
@@ -674,15 +673,18 @@ void TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser& user) {
     comp.Open();
     if (comp.FindKey({user.Company})) link_.CompanyName = comp.FieldByName(QStringLiteral("Comp_Name")).AsString();
   }
-  CheckCompanyFolder(link_.CompanyCode);
+  std::unique_ptr<Database> company = CheckCompanyFolder(link_.CompanyCode);
   CheckCurrentCompany();
+  return company;
 }
 
-void TLogoAppForm::CheckCompanyFolder(const QString& code) const {
-  const std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), link_.DataDir + code);
-  Table ctrl(*company, QStringLiteral("ctrl"));
-  ctrl.Open();
-  ctrl.Close();
+std::unique_ptr<Database> TLogoAppForm::CheckCompanyFolder(const QString& code) const {
+  std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), link_.DataDir + code);
+  {
+    Table ctrl(*company, QStringLiteral("ctrl"));
+    ctrl.Open();
+  }
+  return company;
 }
 
 void TLogoAppForm::CheckCurrentCompany() {
@@ -702,11 +704,11 @@ bool TLogoAppForm::ChooseCompany(int code) {
         return std::nullopt;
       };
     if (row && ConfirmCompanyPassword(*row, userCompany_, prompt, root_.get())) {
-      CheckCompanyFolder(QString::number(code));
+      std::unique_ptr<Database> company = CheckCompanyFolder(QString::number(code));
       link_.CompanyCode = QString::number(code);
       link_.CompanyName = row->Name;
       switched = true;
-      OpenCompanyForDesktop();
+      OpenCompanyForDesktop(std::move(company));
     }
   } catch (const std::exception& e) {
     ShowError(ErrorText(e));
@@ -759,10 +761,10 @@ void TLogoAppForm::BuildTrackerMenu() {
   trackerMenu_->clear();
   trackerAccounts_.clear();
   trackerAccount_.clear();
+  if (!company_) return;
   auto* group = new QActionGroup(trackerMenu_);
   try {
-    const std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode);
-    for (const TTrackerDatabase& t : ReadTrackerDatabases(*company)) {
+    for (const TTrackerDatabase& t : ReadTrackerDatabases(*company_)) {
       const int index = static_cast<int>(trackerAccounts_.size());
       trackerAccounts_ << QString::number(t.Account);
       QAction* a = trackerMenu_->addAction(t.Name);
@@ -821,10 +823,7 @@ void TLogoAppForm::LaunchOption(const QString& option) {
     if (!name.isEmpty()) context.AllowedOptions << name;
   context.PayrollFlag = settings_.PayrollFlag;
   context.PayrollFilesExist = [this] {
-    if (root_) {
-      if (OpenCompany(DbConfigFromSettings(), link_.DataDir + link_.CompanyCode)->TableExists(QStringLiteral("Pndept")))
-        return true;
-    }
+    if (company_ && company_->TableExists(QStringLiteral("Pndept"))) return true;
     MessageDlg(MessageLine(kMsgPayrollFilesMissing), TMsgKind::Information, mbOK, this);
     return false;
   };

@@ -107,7 +107,8 @@ class TLogoAppForm : public QMainWindow {
   // North-American captions when the settings ask for them.
   void AdjustCaptions();
   bool SignOn();
-  void SetUpSessionAndCompany(const TSignOnUser& user);
+  // Returns the session company's database, checked, for the list panels.
+  std::unique_ptr<Database> SetUpSessionAndCompany(const TSignOnUser& user);
   void BuildCompanyMenu();
   void BuildLanguageMenu();
   void BuildPrinterMenu();
@@ -115,16 +116,18 @@ class TLogoAppForm : public QMainWindow {
   void ShowAbout();
   void ShowContact();
   // Opens the company folder's database and its control record: raises the
-  // engine error when the company cannot be opened.
-  void CheckCompanyFolder(const QString& code) const;
+  // engine error when the company cannot be opened. The database opened is
+  // returned, so that the desktop opens its company once.
+  std::unique_ptr<Database> CheckCompanyFolder(const QString& code) const;
   // Checks the company item of the session's company, and only it.
   void CheckCurrentCompany();
   // The option lists of the shortcut dialog: enabled options only.
   void RebuildOptionLists();
   // The options the user may run: the enabled lines of DllList.
   QStringList AllowedOptions() const;
-  // Opens the session company's database for the list panels.
-  void OpenCompanyForDesktop();
+  // The session company's database (from CheckCompanyFolder) becomes the
+  // list panels' and the desktop's own.
+  void OpenCompanyForDesktop(std::unique_ptr<Database> company);
   void BuildDesktopMenus();
   QString PickPicture();
   void ApplyRights(const TSignOnUser& user);

@@ -87,6 +87,13 @@ TEST_P(PickerModelTest, ReadsWindowsSortsAndSearches) {
   AddRows(*db_, supplier, 1, 150);  // more than two windows
   TPickerModel m(*db_, supplier, QString(), 1);
   EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+  {
+    // A list to choose from takes no table lock: a table change may go on.
+    auto other = OpenSession();
+    Table excl(*other, supplier.Table);
+    excl.SetExclusive(true);
+    excl.Open();
+  }
 
   // Every row is in the list; one window is read at a time, in the code's
   // byte order.

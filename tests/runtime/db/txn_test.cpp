@@ -3,7 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -154,6 +157,31 @@ TEST_P(TxnTest, ATableHeldExclusivelyIsRefusedToOthersAndCannotBeTakenWhileOpen)
   excl.Close();
   late.Open();
   EXPECT_EQ(late.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 1);
+}
+
+// A cursor that only reads (a picker's) holds no share of the table lock:
+// a table change may take the table while it is open, and it writes nothing.
+TEST_P(TxnTest, ACursorThatOnlyReadsTakesNoTableLockAndWritesNothing) {
+  auto other = OpenSession();
+  Table reader(*other, QStringLiteral("acct"));
+  reader.SetReadOnly(true);
+  reader.Open();
+  ASSERT_TRUE(reader.FindKey({QStringLiteral("A")}));
+  Table excl(*db_, QStringLiteral("acct"));
+  excl.SetExclusive(true);
+  excl.Open();
+  excl.Close();
+  for (const auto& write : std::vector<std::function<void()>>{[&] { reader.Edit(); }, [&] { reader.Insert(); },
+                                                               [&] { reader.Append(); }, [&] { reader.Delete(); }})
+    EXPECT_EQ(HB_DB_ERROR_CODE(write()), kDbInvalidRequest);
+  EXPECT_EQ(reader.State(), dsBrowse);
+  EXPECT_EQ(reader.RecordCount(), 3);
+  EXPECT_EQ(HB_DB_ERROR_CODE(reader.SetReadOnly(false)), kDbInvalidRequest);
+  // Closed, it may write again; a cursor that writes keeps the table lock.
+  reader.Close();
+  reader.SetReadOnly(false);
+  reader.Open();
+  EXPECT_EQ(HB_DB_ERROR_CODE(excl.Open()), kDbTableLocked);
 }
 
 TEST_P(TxnTest, RollbackRestoresBeforeImagesWhileOthersSawTheDirtyWrites) {
@@ -496,6 +524,47 @@ TEST_P(TxnTest, AnEndedSessionsConnectionServesTheNextWithoutItsLocks) {
   theirs.Cancel();
   if (GetParam() == TDbBackend::PostgreSQL) {
     EXPECT_EQ(DbConnectionsOpened() - opened, 1);
+  }
+}
+
+// A kept connection serves the next session on another folder too
+// (PostgreSQL: the desktop's languages, data root and company at sign-on):
+// each session meets its own folder's tables and its own read-only setting.
+TEST_P(TxnTest, AKeptConnectionServesSessionsOnOtherFoldersEachWithItsOwn) {
+  QTemporaryDir second(dir_.path() + QStringLiteral("-b-XXXXXX"));
+  ASSERT_TRUE(second.isValid());
+  {
+    Database there(config_, second.path());
+    there.CreateTable(Accounts());
+    Table t(there, QStringLiteral("acct"));
+    t.Open();
+    Add(t, QStringLiteral("X"), 1);
+  }
+  TDbConfig reading = config_;
+  reading.ReadOnly = true;
+  const qint64 opened = DbConnectionsOpened();
+  for (int round = 0; round < 3; ++round) {
+    {
+      Database there(config_, second.path());
+      EXPECT_EQ(Contents(there), QStringList{QStringLiteral("X=1")});
+    }
+    {
+      Database here(reading, dir_.path());
+      EXPECT_EQ(Contents(here).size(), 3 + round);
+      Query write(here, QStringLiteral("DELETE FROM acct"));
+      EXPECT_NE(HB_DB_ERROR_CODE(write.ExecSql()), 0);
+    }
+    {
+      Database here(config_, dir_.path());
+      Table t(here, QStringLiteral("acct"));
+      t.Open();
+      Add(t, QStringLiteral("R%1").arg(round), round);
+    }
+  }
+  EXPECT_EQ(Contents(*db_), (QStringList{"A=100", "B=200", "C=300", "R0=0", "R1=1", "R2=2"}));
+  if (GetParam() == TDbBackend::PostgreSQL) {
+    EXPECT_EQ(DbConnectionsOpened() - opened, 0);  // the one kept since the table was made
+    DropTestSchema(config_, second.path());
   }
 }
 

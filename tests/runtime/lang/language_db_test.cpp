@@ -126,9 +126,22 @@ TEST_P(LanguageDbTest, TranslatesByTableNameWithoutItsFirstDotAndAMissingTableIs
 
 TEST_P(LanguageDbTest, TheListOfLanguagesHasEnglishAndFrenchOnceWhateverWasThere) {
   WriteLanguagesList(*db_);
-  WriteLanguagesList(*db_);
   Table t(*db_, QStringLiteral("Languages.db"));
   t.Open();
+  ASSERT_TRUE(t.FindKey({2}));
+  t.Edit();
+  t.FieldByName("LangName").SetAsString(QStringLiteral("x"));
+  t.Post();
+  WriteLanguagesList(*db_);
+  // A row that is right is not written again: one held by another session
+  // (another desktop starting) does not stop the next start.
+  auto other = OpenSession();
+  Table held(*other, QStringLiteral("Languages.db"));
+  held.Open();
+  ASSERT_TRUE(held.FindKey({1}));
+  held.Edit();
+  WriteLanguagesList(*db_);
+  held.Cancel();
   QStringList rows;
   for (t.First(); !t.Eof(); t.Next())
     rows << QStringLiteral("%1 %2 %3").arg(t.FieldByName("LangKey").AsInteger()).arg(
