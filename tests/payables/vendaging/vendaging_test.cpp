@@ -359,4 +359,31 @@ TEST_F(AgingModuleTest, ActivationCurrenciesAndPrint) {
   for (const char* other : {"A100", "B200", "D400"}) EXPECT_FALSE(text.contains(QString::fromLatin1(other))) << other;
 }
 
+// Export with a reversed range empties both boxes and exports nothing; a
+// date that does not convert keeps the focus; Enter stops on the age group.
+TEST_F(AgingModuleTest, ReversedRangeDateExitAndEnterStops) {
+  QString fromAfter = "?", toAfter = "?", focusAfterExport, focusAfterBadDate;
+  QStringList enterStops;
+  LaunchModule(QStringLiteral("vendaging"), link_, [&](TModuleMainForm* f) {
+    TypeInto(f, "FromSupplier", QStringLiteral("H800"), "ToSupplier");
+    TypeInto(f, "ToSupplier", QStringLiteral("A100"), "report_date");
+    ClickButton(f, "ExportButton");
+    fromAfter = EditText(f, "FromSupplier");
+    toAfter = EditText(f, "ToSupplier");
+    focusAfterExport = FocusedName();
+    TypeInto(f, "report_date", QStringLiteral("31/02/2024"), "FromSupplier");
+    focusAfterBadDate = FocusedName();
+    f->findChild<QLineEdit*>(QStringLiteral("report_date"))->setText(kReportDate.toString(QStringLiteral("dd/MM/yyyy")));
+    f->findChild<QWidget*>(QStringLiteral("ToSupplier"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    enterStops << FocusedName();
+  });
+  EXPECT_EQ(fromAfter, QString());
+  EXPECT_EQ(toAfter, QString());
+  EXPECT_EQ(focusAfterExport, QStringLiteral("FromSupplier"));
+  EXPECT_EQ(focusAfterBadDate, QStringLiteral("report_date"));
+  EXPECT_EQ(enterStops, QStringList{"older_than5"});
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('|')).toStdString();
+}
+
 }  // namespace
