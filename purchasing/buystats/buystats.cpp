@@ -68,11 +68,14 @@ int TabCurrency(TBuystatsTab tab) {
 QChart* MakeChart(const TStatsChartView& view) {
   auto* chart = new QChart();
   chart->setTitle(view.Title);
+  // Shading takes the colours the chart's theme gave, so it comes after
+  // the series is added.
   if (view.Type == TStatsChartType::Pie) {
     auto* series = new QPieSeries(chart);
-    for (const TStatsChartPoint& p : view.Points) {
-      QPieSlice* slice = series->append(p.Label, p.Value);
-      if (view.ThreeD) {
+    for (const TStatsChartPoint& p : view.Points) series->append(p.Label, p.Value);
+    chart->addSeries(series);
+    if (view.ThreeD) {
+      for (QPieSlice* slice : series->slices()) {
         QRadialGradient shade(QPointF(0.5, 0.5), 0.5);
         shade.setCoordinateMode(QGradient::ObjectMode);
         const QColor c = slice->color();
@@ -82,7 +85,6 @@ QChart* MakeChart(const TStatsChartView& view) {
         slice->setBorderColor(c.darker(200));
       }
     }
-    chart->addSeries(series);
     chart->legend()->setVisible(true);
   } else {
     auto* set = new QBarSet(QString());
@@ -91,6 +93,9 @@ QChart* MakeChart(const TStatsChartView& view) {
     for (const TStatsChartPoint& p : view.Points) values[p.Label.toInt() - 1] = p.Value;
     for (int m = 1; m <= 12; ++m) labels << QString::number(m);
     set->append(values);
+    auto* series = new QBarSeries(chart);
+    series->append(set);
+    chart->addSeries(series);
     if (view.ThreeD) {
       QLinearGradient shade(0, 0, 1, 0);
       shade.setCoordinateMode(QGradient::ObjectMode);
@@ -98,9 +103,6 @@ QChart* MakeChart(const TStatsChartView& view) {
       shade.setColorAt(1, set->color().darker(170));
       set->setBrush(shade);
     }
-    auto* series = new QBarSeries(chart);
-    series->append(set);
-    chart->addSeries(series);
     auto* months = new QBarCategoryAxis(chart);
     months->append(labels);
     chart->addAxis(months, Qt::AlignBottom);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,6 +166,7 @@ TEST_F(BuystatsFormTest, TheChartOfASupplierAsBarsThenAPiePrintedWithAndWithoutT
   SetPrinterSetupHook([&] { return std::make_unique<TPdfSetup>(pdf, &setups); });
   QList<qreal> bars, barsAfterPrint;
   int slices = -1;
+  int shadedBlack = 0;
   bool threeDShownOnPie = false, threeDShownOnBar = true, legend = false;
   QString title;
   Launch([&](TModuleMainForm* f) {
@@ -175,6 +177,11 @@ TEST_F(BuystatsFormTest, TheChartOfASupplierAsBarsThenAPiePrintedWithAndWithoutT
       slices = Slices(g);
       legend = g->findChild<QChartView*>(QStringLiteral("Chart1"))->chart()->legend()->isVisible();
       threeDShownOnPie = !g->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isHidden();
+      g->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->click();  // "3D Type": shaded in the slices' colours
+      QChart* pie = g->findChild<QChartView*>(QStringLiteral("Chart1"))->chart();
+      for (QAbstractSeries* series : pie->series())
+        for (QPieSlice* slice : qobject_cast<QPieSeries*>(series)->slices())
+          shadedBlack += slice->brush().gradient() && slice->brush().gradient()->stops().last().second == QColor(Qt::black);
       g->findChild<QRadioButton*>(QStringLiteral("BarType"))->click();
       threeDShownOnBar = !g->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isHidden();
       g->findChild<QCheckBox*>(QStringLiteral("CheckBox2"))->setChecked(true);
@@ -190,6 +197,7 @@ TEST_F(BuystatsFormTest, TheChartOfASupplierAsBarsThenAPiePrintedWithAndWithoutT
   EXPECT_EQ(slices, 2);
   EXPECT_TRUE(legend);
   EXPECT_TRUE(threeDShownOnPie);
+  EXPECT_EQ(shadedBlack, 0);
   EXPECT_FALSE(threeDShownOnBar);
   EXPECT_EQ(setups, 1);
   QFile printed(pdf);
