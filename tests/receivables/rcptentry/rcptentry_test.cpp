@@ -127,6 +127,24 @@ TEST_P(RcptEntryTest, AnUnknownClientCodeStaysForCorrection) {
   EXPECT_EQ(Count("crorihdr"), 0);
 }
 
+// A refusal shows the module's line in the session's language; nothing is
+// posted and the receipt stays as typed.
+TEST_P(RcptEntryTest, ARefusalIsShownInTheSessionsLanguage) {
+  link_.Language = 2;
+  link_.LangCode = QStringLiteral("fr");
+  Launch([&](TModuleMainForm* f) {
+    TypeInto(f, "Client_code_edit", QStringLiteral("BOWEN"), "CheckBox1");
+    PayInGrid(f, "V1", QStringLiteral("150"));
+    ClickButton(f, "PostBtn");  // no reference
+    QApplication::processEvents();
+    EXPECT_EQ(FocusedName(), QStringLiteral("DebCreRef"));
+    EXPECT_EQ(EditText(f, "Client_code_edit"), QStringLiteral("BOWEN"));
+  });
+  EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("rcptentry"), 3, "fr")});
+  EXPECT_EQ(Count("crorihdr"), 0);
+  EXPECT_EQ(Money(QStringLiteral("SELECT cli_current_bal AS v FROM cli WHERE cli_code = 'BOWEN'")), C("150"));
+}
+
 // With the international wording the NSF box reads "NSF check" in English;
 // French keeps its own caption.
 TEST_P(RcptEntryTest, NsfBoxCaptionFollowsTheInternationalWording) {
