@@ -193,7 +193,11 @@ void Tvendmaint_frm::EmailClick() {
 }
 
 void Tvendmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
-  if (presenting_ || !vendmaint_dm || !vendmaint_dm->Engine() || !old || old->window() != this) return;
+  // Only a move inside the form leaves a field: the focus going to a message
+  // or a picker window, and coming back from it, runs no exit.
+  if (presenting_ || !vendmaint_dm || !vendmaint_dm->Engine() || !old || old->window() != this || !now ||
+      now->window() != this)
+    return;
   if (old == ui->DBEdit1) {
     DBEdit1Exit();
     return;

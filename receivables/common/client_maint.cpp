@@ -69,6 +69,7 @@ TMaintProfile ClientMaintProfile(const TClientMaintTables& tables, const TClient
   p.InsertCodeExit = [](TMaintEngine& e) {
     e.Field(QStringLiteral("Cli_tax_fed")).SetAsBoolean(true);
     e.Field(QStringLiteral("Cli_tax_pro")).SetAsBoolean(true);
+    e.Source().DataChanged(TDataChange::Record);  // the tax boxes show it
   };
 
   Table* slsm = tables.Slsm;

@@ -295,7 +295,11 @@ bool Tcustmaint_frm::ExitRuns(QWidget* old, QWidget* now) const {
 }
 
 void Tcustmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
-  if (presenting_ || !custmaint_dm || !custmaint_dm->Engine() || !old || old->window() != this) return;
+  // Only a move inside the form leaves a field: the focus going to a message
+  // or a picker window, and coming back from it, runs no exit.
+  if (presenting_ || !custmaint_dm || !custmaint_dm->Engine() || !old || old->window() != this || !now ||
+      now->window() != this)
+    return;
   if (old == ui->Edit_account) {
     Edit_accountExit();
     return;

@@ -41,7 +41,7 @@ class QuickLinkTest : public ::testing::Test {
     root.CreateTable(UserTableDef());
     TUserRights marie;
     marie.SetAllowed(0, 2, 8, true);  // acctchart
-    marie.SetAllowed(1, 0, 0, true);  // custmaint
+    marie.SetAllowed(1, 0, 1, true);  // salesrepmaint, a module outside this system
     TUserRights everything;
     everything.LoadRights(QByteArray(TUserRights::kBytes, '\xff'));
     AddUser(root, QStringLiteral("P1"), QStringLiteral("PAUL"), QStringLiteral("Paul"), everything);
@@ -120,7 +120,7 @@ TEST_F(QuickLinkTest, ListsTheUsersOptionsAndStartsOneThroughTheLaunchPath) {
   EXPECT_EQ(Reported(QStringLiteral("open")), QStringList{QStringLiteral("yes")});
   EXPECT_EQ(Reported(QStringLiteral("caption")), QStringList{QStringLiteral("Lien Rapide")});
   // Only what Marie's rights allow, in the order of the desktop's lists.
-  EXPECT_EQ(Reported(QStringLiteral("option")), (QStringList{QStringLiteral("acctchart"), QStringLiteral("custmaint")}));
+  EXPECT_EQ(Reported(QStringLiteral("option")), (QStringList{QStringLiteral("acctchart"), QStringLiteral("salesrepmaint")}));
   // Started with the module's record, Parameter as the launch path leaves it.
   EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
   EXPECT_EQ(Reported(QStringLiteral("launched_parameter")), QStringList{QString()});
@@ -182,7 +182,7 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
     settle();
     // An option of a module outside this system is reported as the desktop reports it.
     for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("custmaint")) list->setCurrentRow(i);
+      if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("salesrepmaint")) list->setCurrentRow(i);
     window->findChild<QAbstractButton*>(QStringLiteral("Run_btn"))->click();
     settle();
     window->findChild<QAbstractButton*>(QStringLiteral("Close_btn"))->click();
@@ -204,7 +204,7 @@ TEST_F(QuickLinkTest, ARealModulesButtonOpensTheWindowAndEverythingEndsCleanly) 
   EXPECT_EQ(Reported(QStringLiteral("launched")), QStringList{QStringLiteral("1")});
   // Listed by its caption in the user's language, as the desktop lists it.
   EXPECT_EQ(caption, QStringLiteral("Liste des comptes (Grand livre)"));
-  EXPECT_EQ(shown, QStringList{QStringLiteral("error loading option custmaint  126")});
+  EXPECT_EQ(shown, QStringList{QStringLiteral("error loading option salesrepmaint  126")});
   EXPECT_EQ(quickLinkWindow(), nullptr);
   EXPECT_FALSE(NavpadMapped());
   EXPECT_FALSE(HasApplicationExceptionHandler());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QTest>
@@ -154,9 +155,12 @@ TEST_F(CustMaintTest, AClientIsCreatedWithItsTermsDueDaysAndRefusalsLeaveTheFile
   }
   QStringList refusedPost, shownAfterPost, refusedDelete;
   QString pageAfterPost, focusAfterPost;
+  bool taxBoxesShown = false;
   Launch([&](TModuleMainForm* f) {
     Click(f, nbInsert);
     Retype(f, kCode, QStringLiteral("NEWCO"), QStringLiteral("Edit_desc"));
+    taxBoxesShown = f->findChild<QCheckBox*>(QStringLiteral("DBCheckBox1"))->isChecked() &&
+                    f->findChild<QCheckBox*>(QStringLiteral("DBCheckBox2"))->isChecked();
     Retype(f, QStringLiteral("Edit_desc"), QStringLiteral("New Company"), kPostalCode);
     Retype(f, kPostalCode, QStringLiteral("H2X 1Y4"), kTerritory);  // required: Intl is "N"
     Retype(f, kTerritory, QStringLiteral("T1"), kTerms);
@@ -178,6 +182,7 @@ TEST_F(CustMaintTest, AClientIsCreatedWithItsTermsDueDaysAndRefusalsLeaveTheFile
     Click(f, nbDelete);
     refusedDelete = shown_;
   });
+  EXPECT_TRUE(taxBoxesShown);
   EXPECT_EQ(calls, QStringList{QStringLiteral("duepick.ArGet_Terms")});
   EXPECT_EQ(refusedPost, QStringList{Line(UnknownSalesrep)});
   EXPECT_EQ(shownAfterPost, refusedPost);
