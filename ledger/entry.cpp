@@ -125,7 +125,15 @@ TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
       ori_(db, profile.OriTable),
       tjlh_(db, QStringLiteral("tjlh")),
       tjld_(db, QStringLiteral("tjld")) {
+  // The control record and the chart are only read: no table locks.
+  ctrl_.SetReadOnly(true);
+  glm_.SetReadOnly(true);
   for (Table* t : {&ctrl_, &glm_, &party_, &trx_, &ori_, &tjlh_, &tjld_}) t->Open();
+}
+
+const std::array<int, 5>& TEntryPosting::Control() {
+  if (!control_) control_ = ControlAccounts(ctrl_, profile_);
+  return *control_;
 }
 
 TEntryPosting::~TEntryPosting() = default;
@@ -170,8 +178,7 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   if (totalsFirst)
     if (const TEntryCheck c = headerChecks(); !c.Ok()) return c;
   if (!doc.Order.isEmpty() && !PurchaseOrderExists(db_, doc.Order)) return {R::UnknownOrder};
-  ctrl_.First();
-  const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
+  const std::array<int, 5>& control = Control();
   const QSet<int> inChart = AccountsInChart(doc);
   for (int k = 0; k < kEntryLines; ++k) {
     const TEntryLine& line = doc.Lines[k];
@@ -216,7 +223,7 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
   if (!doc.Direct && doc.PartyCode.isEmpty()) throw EEntryRefused({TEntryRefusal::UnknownParty});
   const TEntryCheck check = CheckDocument(doc, true, false);
   if (!check.Ok()) throw EEntryRefused(check);
-  const std::array<int, 5> control = ControlAccounts(ctrl_, profile_);
+  const std::array<int, 5> control = Control();
   const QString typeCode = EntryTypeCode(doc.Type);
   const QDateTime now = QDateTime::currentDateTime();
   TLockedWrite write(db_, wait);

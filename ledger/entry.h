@@ -183,6 +183,8 @@ class TEntryPosting {
   // the document. A transaction row whose key exists is stored with the
   // reference "adj"; any other failure, or a refusal (EEntryRefused),
   // leaves nothing written. Once committed the posting returns normally.
+  // The control accounts are those of the control record as this posting
+  // object read it (once: a screen makes one per document).
   void Post(const TEntryDocument& doc, TRetryWait& wait);
 
   // Test hook: runs after the journal lines, inside the atomic write.
@@ -194,6 +196,9 @@ class TEntryPosting {
   // read in one query.
   QSet<int> AccountsInChart(const TEntryDocument& doc);
   int JournalOf(int currency) const;
+  // The ledger's control accounts, read once per posting object from the
+  // control record as its cursor read it when it opened.
+  const std::array<int, 5>& Control();
   // Whether the party record is on hold (never when the ledger has no hold).
   bool PartyOnHold(Table& party) const;
   QList<TJournalLine> JournalLines(const TEntryDocument& doc, int journal, const QString& memo) const;
@@ -201,5 +206,6 @@ class TEntryPosting {
   Database& db_;
   TLedgerProfile profile_;
   Table ctrl_, glm_, party_, trx_, ori_, tjlh_, tjld_;
+  std::optional<std::array<int, 5>> control_;
   std::function<void()> midHook_;
 };
