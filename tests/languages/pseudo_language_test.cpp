@@ -46,6 +46,7 @@
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
 #include "ui_status_box.h"
+#include "ui_vendinquiry_frm.h"
 #include "ui_vendmaint_frm.h"
 
 namespace {
@@ -77,6 +78,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
+      {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},
