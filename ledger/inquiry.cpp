@@ -1,9 +1,6 @@
 #include "ledger/inquiry.h"
 
 #include <algorithm>
-#include <functional>
-#include <limits>
-#include <vector>
 
 #include "ledger/aging.h"
 #include "runtime/db/query.h"
@@ -13,19 +10,27 @@
 
 namespace {
 
-// A cursor on `t` over the rows of `party`, in the party index order, for
-// one read of them all (VisitAll).
-void RangeOnParty(Table& t, const TInquiryProfile& profile, const QString& party) {
-  t.SetKeysetOnly(true);
-  t.Open();
-  t.SetIndexName(profile.partyIndex);
-  t.SetRange({party}, {party});
-}
+QString Quoted(const QString& field) { return TSqlDialect::QuoteName(NameKey(field)); }
 
-// Makes each row of the range current in turn, reading only `fields`: one
-// statement for all of them.
-void VisitAll(Table& t, const QStringList& fields, const std::function<void()>& visit) {
-  t.VisitRows(TRowsFrom::First, {}, std::numeric_limits<int>::max(), visit, fields);
+// The ORDER BY terms of the party index's order on `source`: its fields,
+// then the primary key's (ties follow the primary key); text in byte
+// order. (The party index is a plain one: no case folding, numbers or
+// descent.)
+QStringList PartyOrder(Database& db, const TInquiryProfile& profile, const QString& source) {
+  const TSqlDialect& dialect = db.Dialect();
+  const TTableDef def = db.TableDef(source);
+  QStringList orderFields;
+  for (const TIndexDef& ix : db.Indexes(source))
+    if (ix.Name.compare(profile.partyIndex, Qt::CaseInsensitive) == 0) orderFields = ix.Fields;
+  for (const QString& f : def.PrimaryKey)
+    if (!orderFields.contains(f, Qt::CaseInsensitive)) orderFields << f;
+  QStringList order;
+  for (const QString& f : orderFields) {
+    const int i = def.FieldIndex(f);
+    const bool text = i >= 0 && (def.Fields[i].Type == TFieldType::Text || def.Fields[i].Type == TFieldType::Memo);
+    order << (text ? dialect.ByteOrder(Quoted(f)) : Quoted(f));
+  }
+  return order;
 }
 
 }  // namespace
@@ -54,23 +59,8 @@ int FillStatementTable(Database& db, const TInquiryProfile& profile, const QStri
                        const QString& party) {
   const auto& s = profile.sourceFields;
   const auto& w = profile.workFields;
-  const TSqlDialect& dialect = db.Dialect();
-  auto name = [](const QString& field) { return TSqlDialect::QuoteName(NameKey(field)); };
-  // The party index's order: its fields, then the primary key's (ties
-  // follow the primary key); text in byte order.
-  // (The party index is a plain one: no case folding, numbers or descent.)
-  const TTableDef def = db.TableDef(source);
-  QStringList orderFields;
-  for (const TIndexDef& ix : db.Indexes(source))
-    if (ix.Name.compare(profile.partyIndex, Qt::CaseInsensitive) == 0) orderFields = ix.Fields;
-  for (const QString& f : def.PrimaryKey)
-    if (!orderFields.contains(f, Qt::CaseInsensitive)) orderFields << f;
-  QStringList order;
-  for (const QString& f : orderFields) {
-    const int i = def.FieldIndex(f);
-    const bool text = i >= 0 && (def.Fields[i].Type == TFieldType::Text || def.Fields[i].Type == TFieldType::Memo);
-    order << (text ? dialect.ByteOrder(name(f)) : name(f));
-  }
+  const auto name = Quoted;
+  const QStringList order = PartyOrder(db, profile, source);
   QStringList into, from;
   for (int f : {iwParty, iwInvoice, iwRef, iwDate, iwType, iwSeq, iwBalance}) into << name(w[static_cast<size_t>(f)]);
   for (int f : {isParty, isInvoice, isRef, isDate, isType, isSeq}) from << name(s[static_cast<size_t>(f)]);
@@ -113,24 +103,36 @@ void TAgingSum::Add(const QString& invoice, const QDate& date, Currency amount) 
     invoiceDate_ = date;
     first_ = false;
   }
+  AddDated(invoiceDate_, amount);
+}
+
+void TAgingSum::AddDated(const QDate& invoiceDate, Currency amount) {
   // A blank date counts as the engine's day zero, 30 December 1899.
   static const QDate kDayZero(1899, 12, 30);
-  const qint64 days = (invoiceDate_.isValid() ? invoiceDate_ : kDayZero).daysTo(today_);
+  const qint64 days = (invoiceDate.isValid() ? invoiceDate : kDayZero).daysTo(today_);
   const int age = static_cast<int>(std::clamp<qint64>(days, -1000000, 1000000));
   amounts_[static_cast<size_t>(AgingColumn(age, limits_) - 1)] += amount;
 }
 
 TAgingAmounts ComputeAging(Database& db, const TInquiryProfile& profile, const QString& party,
                            const std::array<int, 4>& limits, const QDate& today) {
+  // The date of each row's invoice (its first row in the party index's
+  // order) and the amounts summed by that date, in one statement; the
+  // columns from there.
   const auto& s = profile.sourceFields;
-  Table t(db, profile.transactions);
-  RangeOnParty(t, profile, party);
-  TField& fInvoice = t.FieldByName(s[isInvoice]);
-  TField& fDate = t.FieldByName(s[isDate]);
-  TField& fAmount = t.FieldByName(s[isAmount]);
+  const QString source = profile.transactions;
+  Query dated(db, QStringLiteral("SELECT first_date, SUM(amount) AS amount FROM (SELECT FIRST_VALUE(%1) OVER "
+                                 "(PARTITION BY %2 ORDER BY %3) AS first_date, %4 AS amount FROM %5 WHERE %6 = :party) "
+                                 "rows_dated GROUP BY first_date")
+                      .arg(Quoted(s[isDate]), Quoted(s[isInvoice]),
+                           PartyOrder(db, profile, source).join(QStringLiteral(", ")), Quoted(s[isAmount]),
+                           Quoted(source), Quoted(s[isParty])));
+  dated.SetParam(QStringLiteral("party"), party);
+  dated.Open();
   TAgingSum sum(limits, today);
-  VisitAll(t, {s[isInvoice], s[isDate], s[isAmount]},
-           [&] { sum.Add(fInvoice.AsString(), fDate.AsDate(), fAmount.AsCurrency()); });
+  for (; !dated.Eof(); dated.Next())
+    sum.AddDated(dated.AsDate(QStringLiteral("first_date")),
+                 Currency::FromCount(dated.AsMoneyCount(QStringLiteral("amount"))));
   return sum.Amounts();
 }
 

@@ -70,6 +70,8 @@ class TAgingSum {
  public:
   TAgingSum(const std::array<int, 4>& limits, const QDate& today) : limits_(limits), today_(today) {}
   void Add(const QString& invoice, const QDate& date, Currency amount);
+  // A row whose invoice is dated `invoiceDate`.
+  void AddDated(const QDate& invoiceDate, Currency amount);
   const TAgingAmounts& Amounts() const { return amounts_; }
 
  private:
@@ -82,7 +84,8 @@ class TAgingSum {
 };
 
 // The aging of `party`'s current transactions (always those, never the
-// history), read in the party index order.
+// history) as TAgingSum adds them in the party index order: the invoices'
+// dates and the amounts by date come from one statement.
 TAgingAmounts ComputeAging(Database& db, const TInquiryProfile& profile, const QString& party,
                            const std::array<int, 4>& limits, const QDate& today);
 
