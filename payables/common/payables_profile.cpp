@@ -62,3 +62,23 @@ const TPaymentProfile& PayablesPaymentProfile() {
   }();
   return profile;
 }
+
+const TInquiryProfile& PayablesInquiryProfile() {
+  static const TInquiryProfile profile = [] {
+    TInquiryProfile p;
+    p.transactions = QStringLiteral("cap");
+    p.history = QStringLiteral("caph");
+    p.partyIndex = QStringLiteral("BySupplier");
+    p.sourceFields = {QStringLiteral("Cap_supplier"), QStringLiteral("Cap_invoice"), QStringLiteral("Cap_ref"),
+                      QStringLiteral("Cap_date"),     QStringLiteral("Cap_type"),    QStringLiteral("Cap_seq"),
+                      QStringLiteral("Cap_du_date"),  QStringLiteral("Cap_amount")};
+    p.workPrefix = QStringLiteral("Captmp");
+    p.workFields = {QStringLiteral("Captmp_supplier"), QStringLiteral("Captmp_invoice"), QStringLiteral("captmp_ref"),
+                    QStringLiteral("Captmp_date"),     QStringLiteral("Captmp_type"),    QStringLiteral("Captmp_seq"),
+                    QStringLiteral("Captmp_balance")};
+    p.agingDays = QStringLiteral("Ctrl_ap_days");
+    p.agingNames = QStringLiteral("Ctrl_ap_dname");
+    return p;
+  }();
+  return profile;
+}

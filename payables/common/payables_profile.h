@@ -4,6 +4,7 @@
 // to suppliers.
 
 #include "ledger/entry.h"
+#include "ledger/inquiry.h"
 #include "ledger/payment_profile.h"
 
 const TLedgerProfile& PayablesProfile();
@@ -15,3 +16,8 @@ const TLedgerProfile& PayablesProfile();
 // remainder of the payables debit is a credit note ("5"), of the credit a
 // debit note ("4").
 const TPaymentProfile& PayablesPaymentProfile();
+
+// The payables ledger for the inquiry: `cap` and `caph` by "BySupplier",
+// the statement work table `Captmp`<N>, the aging fields `Ctrl_ap_days`1..4
+// and `Ctrl_ap_dname`1..5.
+const TInquiryProfile& PayablesInquiryProfile();

@@ -52,6 +52,10 @@ QString TSqlDialect::DatePart(TDatePart part, const QString& expr) const {
   return QStringLiteral("CAST(strftime('%1', %2) AS INTEGER)").arg(QLatin1String(format), expr);
 }
 
+QString TSqlDialect::ByteOrder(const QString& expr) const {
+  return backend_ == TDbBackend::PostgreSQL ? expr + QStringLiteral(" COLLATE \"C\"") : expr;
+}
+
 QString TSqlDialect::MoneyCount(const QString& expr) const {
   if (backend_ == TDbBackend::PostgreSQL) return QStringLiteral("CAST(ROUND((%1) * 10000) AS BIGINT)").arg(expr);
   return QStringLiteral("(%1)").arg(expr);

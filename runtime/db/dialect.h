@@ -37,6 +37,10 @@ class TSqlDialect {
   // Text with the LIKE wildcards and the escape character escaped.
   static QString EscapeLike(const QString& text);
 
+  // A text expression as an ORDER BY term in the engine's order of text
+  // keys: byte order (COLLATE "C" on PostgreSQL).
+  QString ByteOrder(const QString& expr) const;
+
   // Year, month or day of a date or timestamp expression, as an integer.
   QString DatePart(TDatePart part, const QString& expr) const;
 

@@ -1,5 +1,6 @@
 #include "runtime/db/inquiry_search.h"
 
+#include <QDateTime>
 #include <cmath>
 
 #include "runtime/db/db_internal.h"
@@ -69,6 +70,21 @@ void DateCondition(TInquiryCondition& c, TInquiryOperator op, const QString& col
   }
 }
 
+// A moment typed as a date in the short date picture, optionally followed
+// by a time (H:mm or H:mm:ss); a date alone is its midnight. Invalid when
+// it is neither.
+QDateTime ReadMoment(const QString& value, const QString& picture) {
+  const QString text = value.trimmed();
+  const qsizetype space = text.indexOf(QLatin1Char(' '));
+  const QDate date = ReadDate(space < 0 ? text : text.left(space), picture);
+  if (!date.isValid()) return {};
+  if (space < 0) return QDateTime(date, QTime(0, 0));
+  const QString timeText = text.mid(space + 1).trimmed();
+  QTime time = QTime::fromString(timeText, QStringLiteral("H:mm:ss"));
+  if (!time.isValid()) time = QTime::fromString(timeText, QStringLiteral("H:mm"));
+  return time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 // The typed value as the column's type; null when it is not one.
 QVariant NumericValue(TFieldType type, const QString& value, TDbBackend backend) {
   const QString text = value.trimmed();
@@ -124,6 +140,16 @@ TInquiryCondition InquirySearch(const TInquiryRequest& request, const TTableDef&
         date = request.FallbackDate;
       }
       DateCondition(c, op, column, date, dialect);
+      return c;
+    }
+    case TFieldType::Timestamp: {
+      const QDateTime moment = ReadMoment(request.Value, request.DatePicture);
+      if (op == TInquiryOperator::Containing || !moment.isValid()) {
+        c.Valid = false;
+        return c;
+      }
+      c.Where = QStringLiteral("%1 %2 ?").arg(column, QLatin1String(Comparison(op)));
+      c.Params = {EncodeValue(backend, TFieldType::Timestamp, moment)};
       return c;
     }
     case TFieldType::Text:

@@ -22,6 +22,10 @@
 //  - Number, money and integer columns: the value (spaces around it
 //    ignored, "." as the decimal point) is bound with the column's type; a
 //    value that is not such a number, and "CONTAINING", cannot be opened.
+//  - Timestamp columns: the value is a date in the short date picture,
+//    optionally followed by a time (H:mm or H:mm:ss; a date alone is its
+//    midnight), compared with the moment; anything else, and "CONTAINING",
+//    cannot be opened.
 //  - Logical columns take 1, 0, true or false; other column types cannot
 //    be searched.
 // The order of the rows is the caller's.

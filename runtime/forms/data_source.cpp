@@ -315,3 +315,43 @@ void TDataSource::Scrolled() {
   } reset{scrolling_};
   events_.AfterScroll();
 }
+
+TDetailLink::TDetailLink(TDataSource* master, TDataSource* detail, QString indexName, QStringList masterFields)
+    : QObject(detail), master_(master), detail_(detail), indexName_(std::move(indexName)),
+      masterFields_(std::move(masterFields)) {
+  connect(master, &TDataSource::dataChanged, this, [this](TDataChange change) {
+    if (change != TDataChange::Record) Follow();
+  });
+}
+
+TDetailLink::~TDetailLink() = default;
+
+void TDetailLink::Follow() {
+  if (!master_ || !detail_ || !detail_->DataSet()) return;
+  Table& detail = *detail_->DataSet();
+  Table* master = master_->DataSet();
+  const bool current = master && master->Active() && !master->Eof() && !master->IsEmpty();
+  if (!current) {
+    if (detail.Active()) detail.Close();
+    ranged_ = nullptr;
+    values_.clear();
+    detail_->DataChanged(TDataChange::Reset);
+    return;
+  }
+  QVariantList values;
+  for (const QString& field : masterFields_) values << master->FieldByName(field).Value();
+  if (!detail.Active()) {
+    detail.Open();
+    ranged_ = nullptr;
+  }
+  if (ranged_ != &detail || values != values_) {
+    if (detail.IndexName().compare(indexName_, Qt::CaseInsensitive) != 0) detail.SetIndexName(indexName_);
+    detail.SetRange(values, values);
+    detail.First();
+    ranged_ = &detail;
+    values_ = values;
+  } else {
+    detail.Refresh();
+  }
+  detail_->DataChanged(TDataChange::Reset);
+}

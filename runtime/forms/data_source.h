@@ -13,6 +13,7 @@
 //                           a trailing minus moved to the front
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -222,4 +223,31 @@ class TDataSource : public QObject {
   TDataSetEvents events_;
   TEditWait editWait_;
   bool scrolling_ = false;
+};
+
+// A detail set: the table of `detail` holds only the records of the
+// master's current record, by a range on its index `indexName` whose
+// leading fields take the values of the master's `masterFields`. The range
+// follows the master when its current record changes (a move, a refresh, a
+// new list); not when the same record is edited. Without a current master
+// record (closed or empty) the detail's table is closed. The detail's
+// table may be swapped (SetDataSet) and followed again with Follow().
+class TDetailLink : public QObject {
+  Q_OBJECT
+ public:
+  TDetailLink(TDataSource* master, TDataSource* detail, QString indexName, QStringList masterFields);
+  ~TDetailLink() override;
+
+  // Ranges the detail on the master's current record now.
+  void Follow();
+  // The master's values the detail is ranged on (empty when closed).
+  const QVariantList& RangedOn() const { return values_; }
+
+ private:
+  QPointer<TDataSource> master_;
+  QPointer<TDataSource> detail_;
+  QString indexName_;
+  QStringList masterFields_;
+  Table* ranged_ = nullptr;  // the table the range was set on
+  QVariantList values_;
 };

@@ -264,6 +264,9 @@ void TModuleMainForm::Guarded(const std::function<void()>& action) {
 void TModuleMainForm::RunActivation() {
   if (activated_) return;
   Guarded([this] { FormActivate(); });
+  // Without a handler of the module's own, the error was shown by the
+  // application's; a module left half set up is closed.
+  if (config_.handler == TModuleHandler::None && activated_ && !setUp_) CloseModule();
 }
 
 bool TModuleMainForm::event(QEvent* e) {

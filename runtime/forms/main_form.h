@@ -32,7 +32,8 @@
 enum class TModuleHandler {
   Standard,       // installed at entry; closes the main form
   ThroughExit,    // installed at entry; ends the module through Exit_btnClick
-  None,           // none
+  None,           // none; a first activation that fails (a table that cannot
+                  // be opened) shows the error and closes the module
   Empty,          // exceptions are dropped without a message
   QuickLinkOnly,  // installed only after a quick-link call
 };

@@ -161,15 +161,16 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
 namespace {
 
 // The report's paper, full page, and its title as the job's name.
-void SetUpForReport(QPrinter& printer, const TReport& report) {
+void SetUpPrinter(QPrinter& printer, const QPageLayout& layout, const QString& docName) {
   printer.setFullPage(true);
-  printer.setPageLayout(report.PageLayout());
-  printer.setDocName(report.Title());
+  printer.setPageLayout(layout);
+  printer.setDocName(docName);
 }
 
-// The printer of that index, set up for the report's paper; null with a
-// message when there is none.
-std::unique_ptr<QPrinter> OpenPrinter(const TReport& report, int printerIndex, QString* error) {
+// The printer of that index, set up for the paper; null with a message when
+// there is none.
+std::unique_ptr<QPrinter> OpenPrinter(const QPageLayout& layout, const QString& docName, int printerIndex,
+                                      QString* error) {
   const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
   if (printers.isEmpty()) {
     if (error) *error = QStringLiteral("No printer is installed: nothing was printed");
@@ -187,7 +188,32 @@ std::unique_ptr<QPrinter> OpenPrinter(const TReport& report, int printerIndex, Q
                    .arg(printers[printerIndex].printerName());
     return nullptr;
   }
-  SetUpForReport(*printer, report);
+  SetUpPrinter(*printer, layout, docName);
+  return printer;
+}
+
+// The printer the set-up step starts on (printer `printerIndex`, else the
+// system's default), set up for the paper, and the user's choice in it.
+// Null when the user cancels (`cancelled` set) or the choice cannot print
+// (with a message).
+std::unique_ptr<QPrinter> ChoosePrinter(const QPageLayout& layout, const QString& docName, int printerIndex,
+                                        TPrinterSetup& setup, bool* cancelled, QString* error) {
+  const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+  std::unique_ptr<QPrinter> printer =
+      printerIndex >= 0 && printerIndex < printers.size()
+          ? std::make_unique<QPrinter>(printers[printerIndex], QPrinter::HighResolution)
+          : std::make_unique<QPrinter>(QPrinter::HighResolution);
+  SetUpPrinter(*printer, layout, docName);
+  *cancelled = !setup.Choose(*printer);
+  if (*cancelled) return nullptr;
+  // Without an installed printer, Qt's printer writes PDF and needs a file.
+  const bool chosen = printer->outputFormat() == QPrinter::NativeFormat
+                          ? !printer->printerName().isEmpty() && printer->isValid()
+                          : !printer->outputFileName().isEmpty();
+  if (!chosen) {
+    if (error) *error = QStringLiteral("No printer or file is chosen: nothing was printed");
+    return nullptr;
+  }
   return printer;
 }
 
@@ -204,7 +230,7 @@ bool PaintOnPrinter(QPrinter& printer, const TPageProducer& produce, QString* er
 
 bool PrintOn(const TReport& report, int printerIndex, const TPageProducer& produce,
              QString* error) {
-  std::unique_ptr<QPrinter> printer = OpenPrinter(report, printerIndex, error);
+  std::unique_ptr<QPrinter> printer = OpenPrinter(report.PageLayout(), report.Title(), printerIndex, error);
   return printer && PaintOnPrinter(*printer, produce, error);
 }
 
@@ -243,21 +269,11 @@ bool TPrintDialogSetup::Choose(QPrinter& printer) {
 }
 
 TPrintResult PrintReportAfterSetup(TReport& report, int printerIndex, TPrinterSetup& setup, QString* error) {
-  const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+  bool cancelled = false;
   std::unique_ptr<QPrinter> printer =
-      printerIndex >= 0 && printerIndex < printers.size()
-          ? std::make_unique<QPrinter>(printers[printerIndex], QPrinter::HighResolution)
-          : std::make_unique<QPrinter>(QPrinter::HighResolution);
-  SetUpForReport(*printer, report);
-  if (!setup.Choose(*printer)) return TPrintResult::Cancelled;
-  // Without an installed printer, Qt's printer writes PDF and needs a file.
-  const bool chosen = printer->outputFormat() == QPrinter::NativeFormat
-                          ? !printer->printerName().isEmpty() && printer->isValid()
-                          : !printer->outputFileName().isEmpty();
-  if (!chosen) {
-    if (error) *error = QStringLiteral("No printer or file is chosen: nothing was printed");
-    return TPrintResult::Failed;
-  }
+      ChoosePrinter(report.PageLayout(), report.Title(), printerIndex, setup, &cancelled, error);
+  if (cancelled) return TPrintResult::Cancelled;
+  if (!printer) return TPrintResult::Failed;
   return PaintOnPrinter(*printer, LayoutProducer(report), error) ? TPrintResult::Printed : TPrintResult::Failed;
 }
 
@@ -278,4 +294,29 @@ std::unique_ptr<TPrinterSetup> MakePrinterSetup(QWidget* parent) {
 TPrintResult PrintReportAsAsked(TReport& report, int printerIndex, TPrinterSetup* setup, QString* error) {
   if (setup) return PrintReportAfterSetup(report, printerIndex, *setup, error);
   return PrintReport(report, printerIndex, error) ? TPrintResult::Printed : TPrintResult::Failed;
+}
+
+TPrintResult PrintPageAsAsked(const TPagePaint& paint, const QPageLayout& layout, const QString& docName,
+                              int printerIndex, TPrinterSetup* setup, QString* error) {
+  std::unique_ptr<QPrinter> printer;
+  if (setup) {
+    bool cancelled = false;
+    printer = ChoosePrinter(layout, docName, printerIndex, *setup, &cancelled, error);
+    if (cancelled) return TPrintResult::Cancelled;
+  } else {
+    printer = OpenPrinter(layout, docName, printerIndex, error);
+  }
+  if (!printer) return TPrintResult::Failed;
+  QPainter painter;
+  if (!painter.begin(printer.get())) {
+    if (error) *error = QStringLiteral("Printer \"%1\" could not start: nothing was printed").arg(printer->printerName());
+    return TPrintResult::Failed;
+  }
+  paint(painter, printer->pageLayout().paintRectPixels(printer->resolution()));
+  painter.end();
+  if (printer->printerState() == QPrinter::Error) {
+    if (error) *error = QStringLiteral("Printer \"%1\" reported an error").arg(printer->printerName());
+    return TPrintResult::Failed;
+  }
+  return TPrintResult::Printed;
 }

@@ -4,6 +4,7 @@
 // report out page by page and paint each page as it is finished, so memory
 // holds one page at a time.
 
+#include <QPageLayout>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
@@ -103,3 +104,10 @@ std::unique_ptr<TPrinterSetup> MakePrinterSetup(QWidget* parent);
 // step (PrintReportAfterSetup); without it, straight on printer
 // `printerIndex` (PrintReport).
 TPrintResult PrintReportAsAsked(TReport& report, int printerIndex, TPrinterSetup* setup, QString* error = nullptr);
+
+// One page that is not a report (a chart): `paint` draws it inside the
+// printable area of the page (device pixels), on paper `layout`, printed as
+// PrintReportAsAsked prints a report (after `setup` when given).
+using TPagePaint = std::function<void(QPainter& painter, const QRect& area)>;
+TPrintResult PrintPageAsAsked(const TPagePaint& paint, const QPageLayout& layout, const QString& docName,
+                              int printerIndex, TPrinterSetup* setup, QString* error = nullptr);

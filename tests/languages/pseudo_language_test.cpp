@@ -53,6 +53,7 @@
 #include "ui_shortcut_dlg.h"
 #include "ui_status_box.h"
 #include "ui_vendaging_frm.h"
+#include "ui_vendinquiry_frm.h"
 #include "ui_vendmaint_frm.h"
 
 namespace {
@@ -91,6 +92,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
+      {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -96,6 +97,19 @@ QString EditText(TModuleMainForm* form, const char* name) {
 }
 
 QString FocusedName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+
+QStringList GridColumn(TModuleMainForm* form, const char* grid, int column) {
+  const QAbstractItemModel* model = form->findChild<QAbstractItemView*>(QLatin1String(grid))->model();
+  QStringList texts;
+  for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
+  return texts;
+}
+
+void SelectGridRow(TModuleMainForm* form, const char* grid, int row) {
+  auto* view = form->findChild<QAbstractItemView*>(QLatin1String(grid));
+  view->selectionModel()->setCurrentIndex(view->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+  QApplication::processEvents();
+}
 
 void TModuleFormTest::SetUpCompany(const QString& languages, void (*createCompany)(Database&), TDbBackend backend) {
   ASSERT_TRUE(dir_.isValid());

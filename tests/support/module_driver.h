@@ -34,6 +34,10 @@ void TypeInGrid(TModuleMainForm* form, const char* grid, const char* key, int co
 QString EditText(TModuleMainForm* form, const char* name);
 // The object name of the focused widget.
 QString FocusedName();
+// A data grid's column of texts, top down, and the choice of a row as a
+// click makes it (the events it posts handled).
+QStringList GridColumn(TModuleMainForm* form, const char* grid, int column);
+void SelectGridRow(TModuleMainForm* form, const char* grid, int row);
 
 // A module test: company 1 of a throwaway data folder (SQLite, or the test
 // cluster's PostgreSQL through the settings file the module reads), made by

@@ -31,21 +31,11 @@ class PoinquiryFormTest : public TModuleFormTest {
   void Launch(const std::function<void(TModuleMainForm*)>& act) { LaunchModule(QStringLiteral("poinquiry"), link_, act); }
 
   static THollenbyDBGrid* Grid(TModuleMainForm* f, const char* name) { return f->findChild<THollenbyDBGrid*>(QLatin1String(name)); }
-  // The grid's column of texts, top down.
-  static QStringList Column(THollenbyDBGrid* grid, int column) {
-    QStringList texts;
-    for (int r = 0; r < grid->model()->rowCount(); ++r) texts << grid->model()->index(r, column).data().toString();
-    return texts;
-  }
   static void Search(TModuleMainForm* f, int field, int op, const QString& value) {
     f->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(field);
     f->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setCurrentIndex(op);
     TypeInto(f, "HollenbyMaskEdit1", value, "Button1");
     ClickButton(f, "Button1");
-    QApplication::processEvents();
-  }
-  static void SelectRow(THollenbyDBGrid* grid, int row) {
-    grid->selectionModel()->setCurrentIndex(grid->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
     QApplication::processEvents();
   }
 };
@@ -54,10 +44,9 @@ TEST_F(PoinquiryFormTest, TheBarsSearchNarrowsTheListAndThePagesFollowTheOrder) 
   QStringList atStart, found, cleared, lines;
   QString supplierShown, focused;
   Launch([&](TModuleMainForm* f) {
-    THollenbyDBGrid* list = Grid(f, "DBGrid1");
-    atStart = Column(list, 0);
+    atStart = GridColumn(f, "DBGrid1", 0);
     Search(f, 7, 4, QStringLiteral("South"));  // "Ship to name" CONTAINING
-    found = Column(list, 0);
+    found = GridColumn(f, "DBGrid1", 0);
     focused = FocusedName();
     auto* pages = f->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     pages->setCurrentIndex(1);
@@ -65,9 +54,9 @@ TEST_F(PoinquiryFormTest, TheBarsSearchNarrowsTheListAndThePagesFollowTheOrder) 
     supplierShown = f->findChild<QLabel*>(QStringLiteral("DBText2"))->text();
     pages->setCurrentIndex(2);
     QApplication::processEvents();
-    lines = Column(Grid(f, "DBGrid2"), 2);
+    lines = GridColumn(f, "DBGrid2", 2);
     Search(f, 7, 4, QString());
-    cleared = Column(list, 0);
+    cleared = GridColumn(f, "DBGrid1", 0);
   });
   EXPECT_EQ(atStart, (QStringList{QStringLiteral("100"), QStringLiteral("10"), QStringLiteral("9")}));
   EXPECT_EQ(found, QStringList{QStringLiteral("10")});
@@ -98,10 +87,9 @@ TEST_F(PoinquiryFormTest, EMailGoesToTheCurrentOrdersSupplierOnly) {
     return true;
   });
   Launch([&](TModuleMainForm* f) {
-    THollenbyDBGrid* list = Grid(f, "DBGrid1");
-    SelectRow(list, 2);  // "9", ACME
+    SelectGridRow(f, "DBGrid1", 2);  // "9", ACME
     ClickButton(f, "EMail_btn");
-    SelectRow(list, 0);  // "100", its supplier not on file
+    SelectGridRow(f, "DBGrid1", 0);  // "100", its supplier not on file
     ClickButton(f, "EMail_btn");
   });
   EXPECT_EQ(opened, (QStringList{QStringLiteral("mailto:a@b.ca"), QStringLiteral("mailto:")}));

@@ -1,5 +1,5 @@
 // The inquiry search on both backends: each operator on a text, a number,
-// a money and a date column, a number kept as text, literal CONTAINING,
+// a money, a date, a logical, a memo and a timestamp column, a number kept as text, literal CONTAINING,
 // values that no statement can take, and no typed text in the statement.
 
 #include <gtest/gtest.h>
@@ -18,15 +18,19 @@ TTableDef SearchedDef() {
                     {QStringLiteral("Total"), T::Money},
                     {QStringLiteral("Qty"), T::Long},
                     {QStringLiteral("Day"), T::Date},
-                    {QStringLiteral("Number"), T::Text, 10}},
+                    {QStringLiteral("Number"), T::Text, 10},
+                    {QStringLiteral("Flag"), T::Logical},
+                    {QStringLiteral("Note"), T::Memo},
+                    {QStringLiteral("Stamp"), T::Timestamp}},
                    {QStringLiteral("Code")},
                    {}};
 }
 
 // The screen's list of fields, by position.
 const QStringList kFields{QStringLiteral("Name"), QStringLiteral("Total"), QStringLiteral("Qty"), QStringLiteral("Day"),
-                          QStringLiteral("Number")};
-enum { kName, kTotal, kQty, kDay, kNumber };
+                          QStringLiteral("Number"), QStringLiteral("Flag"), QStringLiteral("Note"),
+                          QStringLiteral("Stamp")};
+enum { kName, kTotal, kQty, kDay, kNumber, kFlag, kNote, kStamp, kOutside };
 enum { kEq, kGt, kLt, kNe, kContaining };
 
 class InquirySearchTest : public DbTest {
@@ -42,11 +46,18 @@ class InquirySearchTest : public DbTest {
       int qty;
       QDate day;
       const char* number;
+      bool flag;
+      const char* note;
+      QDateTime stamp;
     };
-    for (const R& r : {R{"A", "O'Brien Ltd", "10.00", 5, QDate(2026, 3, 15), "9"},
-                       R{"B", "50% off", "12.50", 7, QDate(2026, 3, 16), "10"},
-                       R{"C", "a_b supply", "100", 5, QDate(2025, 12, 31), "100"},
-                       R{"D", "aXb 500 off", "0.5", 9, QDate(2026, 4, 1), "25"}}) {
+    for (const R& r : {R{"A", "O'Brien Ltd", "10.00", 5, QDate(2026, 3, 15), "9", true, "call 'first'",
+                         QDateTime(QDate(2026, 3, 15), QTime(10, 30))},
+                       R{"B", "50% off", "12.50", 7, QDate(2026, 3, 16), "10", false, "100% sure",
+                         QDateTime(QDate(2026, 3, 16), QTime(8, 0))},
+                       R{"C", "a_b supply", "100", 5, QDate(2025, 12, 31), "100", true, "",
+                         QDateTime(QDate(2025, 12, 31), QTime(23, 59))},
+                       R{"D", "aXb 500 off", "0.5", 9, QDate(2026, 4, 1), "25", false, "Net_30 net",
+                         QDateTime(QDate(2026, 4, 1), QTime(0, 0))}}) {
       t.Append();
       t.FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(r.code));
       t.FieldByName(QStringLiteral("Name")).SetAsString(QLatin1String(r.name));
@@ -54,6 +65,9 @@ class InquirySearchTest : public DbTest {
       t.FieldByName(QStringLiteral("Qty")).SetAsInteger(r.qty);
       t.FieldByName(QStringLiteral("Day")).SetAsDate(r.day);
       t.FieldByName(QStringLiteral("Number")).SetAsString(QLatin1String(r.number));
+      t.FieldByName(QStringLiteral("Flag")).SetAsBoolean(r.flag);
+      t.FieldByName(QStringLiteral("Note")).SetAsString(QLatin1String(r.note));
+      t.FieldByName(QStringLiteral("Stamp")).SetAsDateTime(r.stamp);
       t.Post();
     }
   }
@@ -112,6 +126,19 @@ TEST_P(InquirySearchTest, EachOperatorOnEachKindOfColumn) {
       {kNumber, kGt, "9", "BCD"},
       {kNumber, kLt, "25", "AB"},
       {kNumber, kEq, "10", "B"},
+      // Logicals; memos as text; timestamps as a date and a time.
+      {kFlag, kEq, "1", "AC"},
+      {kFlag, kEq, "false", "BD"},
+      {kFlag, kNe, "true", "BD"},
+      {kNote, kContaining, "'first'", "A"},
+      {kNote, kContaining, "100%", "B"},
+      {kNote, kContaining, "_", "D"},
+      {kNote, kContaining, "net", "D"},
+      {kNote, kEq, "Net_30 net", "D"},
+      {kStamp, kEq, "15/03/2026 10:30", "A"},
+      {kStamp, kGt, "31/12/2025 23:59", "ABD"},
+      {kStamp, kLt, "16/03/2026", "AC"},
+      {kStamp, kNe, "1/4/2026 0:00:00", "ABC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 %2 '%3'").arg(kFields[c.column]).arg(c.op).arg(QString::fromUtf8(c.value)).toStdString());
@@ -131,11 +158,12 @@ TEST_P(InquirySearchTest, ValuesThatNoStatementTakes) {
     int column, op;
     const char* value;
   };
-  // Not a number for a money or integer column, CONTAINING on a number or
-  // a date, a field or an operator outside the lists.
+  // Not a number for a money or integer column, not a logical, not a
+  // moment, CONTAINING on a number, a date or a timestamp, a field or an operator outside the lists.
   for (const Case& c : {Case{kTotal, kEq, "12x"}, Case{kTotal, kGt, "1,000"}, Case{kQty, kEq, "5.5"},
                         Case{kTotal, kContaining, "1"}, Case{kQty, kContaining, "5"}, Case{kDay, kContaining, "2026"},
-                        Case{kNumber + 1, kEq, "1"}, Case{kName, kContaining + 1, "a"}}) {
+                        Case{kFlag, kEq, "yes"}, Case{kStamp, kContaining, "2026"}, Case{kStamp, kEq, "15/03/2026 25:00"},
+                        Case{kStamp, kEq, "soon"}, Case{kOutside, kEq, "1"}, Case{kName, kContaining + 1, "a"}}) {
     SCOPED_TRACE(QStringLiteral("%1 %2 '%3'").arg(c.column).arg(c.op).arg(QLatin1String(c.value)).toStdString());
     EXPECT_FALSE(Condition(c.column, c.op, c.value).Valid);
   }
@@ -150,6 +178,20 @@ TEST_P(InquirySearchTest, ADateThatIsNoDateSearchesTheFallbackDate) {
   }
   // "<>" the fallback date: every dated row.
   EXPECT_EQ(Codes(Condition(kDay, kNe, "99/99/9999")), QStringLiteral("ABCD"));
+}
+
+TEST_P(InquirySearchTest, ARowWithoutADateIsListedByNoDateCondition) {
+  {
+    Table t(*db_, QStringLiteral("searched"));
+    t.Open();
+    t.Append();
+    t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("E"));
+    t.Post();
+  }
+  for (int op : {kEq, kGt, kLt, kNe}) {
+    EXPECT_FALSE(Codes(Condition(kDay, op, "15/03/2026")).contains(QLatin1Char('E'))) << op;
+    EXPECT_FALSE(Codes(Condition(kStamp, op, "15/03/2026")).contains(QLatin1Char('E'))) << op;
+  }
 }
 
 HB_DB_TEST_SUITE(InquirySearchTest);
