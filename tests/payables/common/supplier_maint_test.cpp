@@ -270,6 +270,9 @@ TEST_P(SupplierMaintTest, DeletionIsRefusedForRowsInTheHistoryAndCommittedOtherw
 // A purchase posting in another process holds the supplier: the deletion
 // waits for it, then finds the new row and refuses.
 TEST_P(SupplierMaintTest, DeletionWaitsForAPostingOfTheSupplierThenRefuses) {
+  // The peer's ledger comes from the environment, which an earlier test of
+  // this program may have left on the receivables.
+  qputenv("HB_TEST_LEDGER", "Payables");
   QProcess* peer = StartPayablesPeer(stations_, GetParam(), dir_.path(), {QStringLiteral("hold"), QStringLiteral("H-1")});
   ASSERT_TRUE(TTestStations::WaitForLine(peer, "inside")) << peer->readAllStandardError().toStdString();
   wait_.onPause = [peer](int pause) {
