@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 
@@ -14,6 +16,24 @@ std::function<TDialogAnswer(const TDialogRequest&)>& Hook() {
 }
 
 }  // namespace
+
+bool UseQtStandardTexts(const QString& langCode) {
+  static QTranslator* installed = nullptr;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (langCode.isEmpty() || langCode == QStringLiteral("en")) return true;
+  auto* translator = new QTranslator;
+  if (!translator->load(QStringLiteral("qtbase_") + langCode, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
+}
 
 void SetDialogHook(std::function<TDialogAnswer(const TDialogRequest&)> hook) { Hook() = std::move(hook); }
 

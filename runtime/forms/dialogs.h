@@ -31,5 +31,10 @@ int MessageDlg(const QString& text, TMsgKind kind, int buttons = mbOK, QWidget* 
 // Shows an input box; returns true and sets value when the user chose OK.
 bool InputQuery(const QString& title, const QString& prompt, QString& value, QWidget* parent = nullptr);
 
+// Qt's own texts (the standard buttons of message boxes, the print and file
+// dialogs) in the language `langCode` ("fr"); English for "en" or when the
+// system has no Qt translation for that language, which the result says.
+bool UseQtStandardTexts(const QString& langCode);
+
 // Replaces the windows by a function (tests); an empty function restores them.
 void SetDialogHook(std::function<TDialogAnswer(const TDialogRequest&)> hook);

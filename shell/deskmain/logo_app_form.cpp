@@ -348,6 +348,7 @@ void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
 }
 
 void TLogoAppForm::Translate(const QString& table) {
+  UseQtStandardTexts(link_.LangCode);  // the message boxes' buttons follow the session's language
   try {
     TranslateForm(this, table);
   } catch (const std::exception& e) {

@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "runtime/forms/db_controls.h"
+#include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form_support.h"
 
 namespace {
@@ -120,3 +122,19 @@ TEST(MainFormSupportTest, OpenWindowByExactCaption) {
 }
 
 }  // namespace
+
+// A French session's message boxes answer "Oui"/"Non", not "Yes"/"No"; back
+// in English they do again.
+TEST(QtStandardTextsTest, MessageBoxButtonsFollowTheSessionLanguage) {
+  const auto buttonTexts = [] {
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')) + QLatin1Char('/') +
+           box.button(QMessageBox::No)->text().remove(QLatin1Char('&'));
+  };
+  ASSERT_TRUE(UseQtStandardTexts(QStringLiteral("fr")));
+  EXPECT_EQ(buttonTexts(), QStringLiteral("Oui/Non"));
+  ASSERT_TRUE(UseQtStandardTexts(QStringLiteral("en")));
+  EXPECT_EQ(buttonTexts(), QStringLiteral("Yes/No"));
+  EXPECT_FALSE(UseQtStandardTexts(QStringLiteral("zz")));
+  EXPECT_EQ(buttonTexts(), QStringLiteral("Yes/No"));
+}

@@ -1253,10 +1253,14 @@ TEST_P(DesktopProcesses, EachHoldsItsOwnSessionRowUntilItEnds) {
     TSessionRow third(root);
     EXPECT_FALSE(held.contains(third.SessionNo())) << third.SessionNo();
   }
-  // One desktop dies: its row is free at once, the other's stays held.
+  // One desktop dies: its row is freed, the other's stays held. The
+  // server frees a dead client's locks when its own session process has
+  // seen the connection close, a moment after the kill on PostgreSQL.
   desktops[0].kill();
   ASSERT_TRUE(desktops[0].waitForFinished());
-  const QList<int> after = HeldSessionRows(config_, data);
+  QList<int> after = HeldSessionRows(config_, data);
+  for (QDeadlineTimer freedBy(10000); after.size() > 1 && !freedBy.hasExpired(); after = HeldSessionRows(config_, data))
+    QThread::msleep(20);
   ASSERT_EQ(after.size(), 1);
   EXPECT_TRUE(held.contains(after[0]));
   const int freed = held[0] == after[0] ? held[1] : held[0];
