@@ -112,7 +112,17 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
   Reopen(docs_, kInvoiceIndex);
 }
 
+// The lines are written in one atomic write: one commit for the whole
+// distribution instead of one per line, and a failure leaves the lines as
+// they were.
 TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank) {
+  TAtomicWrite scope(db_);
+  const TDistributionBuild build = BuildDistribution(ctrl, glm, currency, partyBank);
+  scope.Commit();
+  return build;
+}
+
+TDistributionBuild TPaymentWork::BuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank) {
   Clear(lines_, linesName_);
   Reopen(lines_, QString());
   count_ = 0;

@@ -100,6 +100,7 @@ class TPaymentWork {
 
  private:
   void Clear(Table& table, const QString& name);
+  TDistributionBuild BuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank);
   void SetTotals(Currency debit, Currency credit);
   void Reopen(Table& table, const QString& index);
 

@@ -86,29 +86,40 @@ unsigned char TErrorForm::GetErrorStatus() const { return ::GetErrorStatus(); }
 
 unsigned char GetErrorStatus() { return ErrorForm ? ErrorForm->Status : 0; }
 
-void TErrorForm::RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait) {
+namespace {
+
+// Runs the operation until it meets no record lock. `form` handles an
+// error; null: a form of its own is made for it, only when an error comes
+// (building a form costs far more than the operation it guards).
+void RetryThrough(const std::function<void()>& operation, TRetryWait* wait, TErrorForm* form) {
   TLockWait standard;
   TRetryWait& pause = wait ? *wait : standard;
-  ResetErrorStatus();
+  std::unique_ptr<TErrorForm> own;
   for (;;) {
-    Status = 2;
+    if (form) form->ResetErrorStatus();
     try {
       operation();
+      return;
     } catch (...) {
-      HandleDBError(std::current_exception());
+      if (!form) {
+        own = std::make_unique<TErrorForm>();
+        form = own.get();
+      }
+      // Returns only after a record lock, or a connection made again.
+      form->HandleDBError(std::current_exception());
     }
-    if (Status != 1) return;
     if (!pause.Pause()) throw EAbandon();
   }
 }
 
+}  // namespace
+
+void TErrorForm::RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait) {
+  RetryThrough(operation, wait, this);
+}
+
 void RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait) {
-  if (ErrorForm) {
-    ErrorForm->RetryThroughErrorForm(operation, wait);
-    return;
-  }
-  TErrorForm form;
-  form.RetryThroughErrorForm(operation, wait);
+  RetryThrough(operation, wait, ErrorForm);
 }
 
 void TErrorForm::PrintImage() {

@@ -74,6 +74,6 @@ extern TErrorForm* ErrorForm;
 
 unsigned char GetErrorStatus();
 
-// RetryThroughErrorForm on the module's error form (a form of its own for
-// the call when the module has none).
+// RetryThroughErrorForm on the module's error form (when the module has
+// none, a form of its own, made only for an error that is to be shown).
 void RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait = nullptr);

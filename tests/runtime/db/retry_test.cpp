@@ -150,6 +150,42 @@ TEST(DbErrorForm, RetryLoopRunsUntilTheFirstSuccessAndShowsOtherErrorsOnce) {
   ErrorForm = nullptr;
 }
 
+TEST(DbErrorForm, WithoutAModuleFormTheLoopMakesAFormOnlyForAnErrorItShows) {
+  ASSERT_EQ(ErrorForm, nullptr);
+  CountingWait wait;
+  int runs = 0;
+  const auto forms = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets()) n += qobject_cast<TErrorForm*>(w) != nullptr;
+    return n;
+  };
+  RetryThroughErrorForm(
+      [&] {
+        if (++runs < 3) throw EDBEngineError(kDbRecordLocked, QStringLiteral("locked"));
+        EXPECT_EQ(forms(), 1);  // made at the first lock, kept for the loop
+      },
+      &wait);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(wait.pauses, 2);
+  runs = 0;
+  RetryThroughErrorForm(
+      [&] {
+        ++runs;
+        EXPECT_EQ(forms(), 0);  // no error: no form
+      },
+      &wait);
+  EXPECT_EQ(runs, 1);
+
+  ModalAnswerer answers;
+  runs = 0;
+  EXPECT_THROW(RetryThroughErrorForm([&] { ++runs; throw EDBEngineError(kDbKeyViolation, QStringLiteral("Key violation.")); },
+                                     &wait),
+               EAbandon);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(answers.texts, QStringList({QStringLiteral("38|1|Key violation.")}));
+  EXPECT_EQ(forms(), 0);
+}
+
 TEST(DbErrorForm, TheLockWaitShowsItsNoticeAfterThreeSecondsAndCancelEndsIt) {
   qint64 now = 0;
   {
