@@ -42,11 +42,15 @@ struct TOptions {
 
 double Ms(const QElapsedTimer& t) { return Seconds(t) * 1000; }
 
-// The n-th product of the run that is not a kit (every 97th product is one).
-int Product(int n, int products) {
-  int p = n % products + 1;
-  while (p % 97 == 0) p = p % products + 1;
-  return p;
+// The products of order k: `lines` consecutive products that are not kits
+// (every 97th product is one), each once.
+QList<int> OrderProducts(int k, int lines, int products) {
+  QList<int> list;
+  for (int n = k * lines; list.size() < lines && list.size() < products; ++n) {
+    const int p = n % products + 1;
+    if (p % 97 != 0 && !list.contains(p)) list << p;
+  }
+  return list;
 }
 
 void Exec(QSqlQuery& q) {
@@ -178,8 +182,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
     entry.NewOrder();
     entry.FindSupplier(GeneratedSupplierCode(k % o.company.Suppliers + 1));
     entry.TakeSupplier();
-    for (int l = 0; l < o.lines; ++l) {
-      const int p = Product(k * o.lines + l, o.purchasing.Products);
+    for (int p : OrderProducts(k, o.lines, o.purchasing.Products)) {
       entry.AppendLine();
       entry.SetLineField(QStringLiteral("Cfdet_line_code"), GeneratedLineCode(p));
       entry.SetLineField(QStringLiteral("Cfdet_item_code"), GeneratedItemCode(p));
@@ -196,14 +199,14 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   double raw = 0;
   {
     QSqlDatabase db = OpenRawConnection(config, companyFolder, order.SchemaName(), rawName);
-    TRawOrders writer(db, config.Backend == TDbBackend::SQLite);
-    t.start();
-    for (int k = 0; k < o.orders; ++k) {
-      QList<int> products;
-      for (int l = 0; l < o.lines; ++l) products << Product((o.orders + k) * o.lines + l, o.purchasing.Products);
-      writer.Write(GeneratedSupplierCode(k % o.company.Suppliers + 1), products);
+    {
+      TRawOrders writer(db, config.Backend == TDbBackend::SQLite);
+      t.start();
+      for (int k = 0; k < o.orders; ++k)
+        writer.Write(GeneratedSupplierCode(k % o.company.Suppliers + 1),
+                     OrderProducts(o.orders + k, o.lines, o.purchasing.Products));
+      raw = Ms(t);
     }
-    raw = Ms(t);
     db.close();
   }
   QSqlDatabase::removeDatabase(rawName);
