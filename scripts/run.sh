@@ -25,7 +25,7 @@ fi
 build/default/bin/hbsetup --languages "$PWD/languages"
 if [ ! -e local/.default-user ]; then
   build/default/bin/hbsetup --sample-company
-  build/default/bin/hbsetup --user ADMIN --name Administrator --password ADMIN --rights all
+  build/default/bin/hbsetup --user ADMIN --name Administrator --password ADMIN --rights all --store 1
   touch local/.default-user
 fi
 exec build/default/bin/deskmain

@@ -4,6 +4,7 @@
 
 #include "runtime/db/company_schema.h"
 #include "runtime/db/root_schema.h"
+#include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
 
 namespace {
@@ -193,17 +194,32 @@ TTableDef CfpkeyTableDef() {
                     F("Cfpkey_order", T::Text, 10), F("Cfpkey_line", T::Long), F("Cfpkey_supplier", T::Text, 10),
                     F("Cfpkey_qty", T::Number), F("Cfpkey_cost", T::Number), F("Cfpkey_date", T::Date)},
                    Names({"Cfpkey_line_code", "Cfpkey_item_code", "Cfpkey_store", "Cfpkey_order"}),
-                   {}};
+                   {{QStringLiteral("ByOrder"), Names({"Cfpkey_order"}), 0}}};
+}
+
+void CreatePurchasingControlRecord(Database& company) {
+  Table ivctrl(company, QStringLiteral("ivctrl"));
+  ivctrl.Open();
+  if (!ivctrl.IsEmpty()) return;
+  ivctrl.Append();
+  for (const char* f : {"Ivctrl_fifo", "Ivctrl_po_number", "Ivctrl_inv_accnt", "Ivctrl_period_no", "Ivctrl_pm_ns"})
+    ivctrl.FieldByName(QString::fromLatin1(f)).SetAsInteger(0);
+  for (const char* f : {"Ivctrl_gl", "Ivctrl_auto_numbering", "Ivctrl_block_orders"})
+    ivctrl.FieldByName(QString::fromLatin1(f)).SetAsBoolean(false);
+  ivctrl.Post();
 }
 
 namespace {
 
-const TCompanyTables kPurchasingTables(30, [] {
-  return QList<TTableDef>{IvprodTableDef(),   IvinvTableDef(),   IvmagTableDef(),    IvctrlTableDef(),
-                          IvtrxhhTableDef(),  IvtrxdhTableDef(), IvserinTableDef(),  SastatsTableDef(),
-                          SastatpTableDef(),  SastatspTableDef(), SastatmpTableDef(), PsastatsTableDef(),
-                          CfhdrTableDef(),    CfdetTableDef(),   CfpkeyTableDef()};
-});
+const TCompanyTables kPurchasingTables(
+    30,
+    [] {
+      return QList<TTableDef>{IvprodTableDef(),   IvinvTableDef(),    IvmagTableDef(),    IvctrlTableDef(),
+                              IvtrxhhTableDef(),  IvtrxdhTableDef(),  IvserinTableDef(),  SastatsTableDef(),
+                              SastatpTableDef(),  SastatspTableDef(), SastatmpTableDef(), PsastatsTableDef(),
+                              CfhdrTableDef(),    CfdetTableDef(),    CfpkeyTableDef()};
+    },
+    CreatePurchasingControlRecord);
 
 const TRootTables kPurchasingRootTables([] { return QList<TTableDef>{Cfdet01TableDef()}; });
 

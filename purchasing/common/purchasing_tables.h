@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "runtime/db/database.h"
 #include "runtime/db/table_def.h"
 
 // Primary key (`Ivprod_line_code`, `Ivprod_item_code`); indexes "AltKey1"
@@ -23,6 +24,9 @@ TTableDef IvmagTableDef();
 // One row per company, no key: costing method `Ivctrl_fifo`, last order
 // number `Ivctrl_po_number`, price-list names 6 to 9.
 TTableDef IvctrlTableDef();
+// A new company's `ivctrl` row (when it has none): weighted average, no
+// order numbered yet, every other number 0 and every flag off.
+void CreatePurchasingControlRecord(Database& company);
 // Stock history: headers keyed by `Ivtrxh_seq` (index "ByReference" on
 // `Ivtrxh_reference`), lines keyed by `Ivtrxd_seq` (index "ByReference").
 TTableDef IvtrxhhTableDef();
@@ -54,7 +58,8 @@ TTableDef CfdetTableDef();
 // fields of `cfdet`, under the name `cfdet01`.
 TTableDef Cfdet01TableDef();
 // Quantity still on order: primary key (`Cfpkey_line_code`,
-// `Cfpkey_item_code`, `Cfpkey_store`, `Cfpkey_order`).
+// `Cfpkey_item_code`, `Cfpkey_store`, `Cfpkey_order`); index "ByOrder" on
+// `Cfpkey_order` (the rows of one order, by its exact number).
 TTableDef CfpkeyTableDef();
 
 // The document kind of a purchase order in `Cfhdr_doc` and `Cfdet_doc`.

@@ -16,18 +16,23 @@ TTableDef GlmTableDef() {
 
 namespace {
 
-const TCompanyTables kBooksTables(0, [] {
-  return QList<TTableDef>{CtrlTableDef(), PeriodsTableDef(), TjlhTableDef(), TjldTableDef(), GlmTableDef()};
-});
-
-}  // namespace
-
-void CreateCompanyTables(Database& company) {
-  company.UpgradeTables(CompanyTableDefs());
+// The control record's one row.
+void BooksFirstRows(Database& company) {
   Table ctrl(company, CtrlTableDef().Name);
   ctrl.Open();
   if (ctrl.IsEmpty()) {
     ctrl.Append();
     ctrl.Post();
   }
+}
+
+const TCompanyTables kBooksTables(
+    0, [] { return QList<TTableDef>{CtrlTableDef(), PeriodsTableDef(), TjlhTableDef(), TjldTableDef(), GlmTableDef()}; },
+    BooksFirstRows);
+
+}  // namespace
+
+void CreateCompanyTables(Database& company) {
+  company.UpgradeTables(CompanyTableDefs());
+  CreateCompanyFirstRows(company);
 }

@@ -8,9 +8,16 @@
 namespace {
 
 using TDefsFunction = QList<TTableDef> (*)();
+using TRowsFunction = void (*)(Database&);
 
-std::vector<std::pair<int, TDefsFunction>>& Declared() {
-  static std::vector<std::pair<int, TDefsFunction>> declared;
+struct TDeclared {
+  int order;
+  TDefsFunction defs;
+  TRowsFunction firstRows;
+};
+
+std::vector<TDeclared>& Declared() {
+  static std::vector<TDeclared> declared;
   return declared;
 }
 
@@ -21,17 +28,22 @@ std::vector<TDefsFunction>& DeclaredRoot() {
 
 }  // namespace
 
-TCompanyTables::TCompanyTables(int order, QList<TTableDef> (*defs)()) {
+TCompanyTables::TCompanyTables(int order, QList<TTableDef> (*defs)(), void (*firstRows)(Database& company)) {
   auto& declared = Declared();
   const auto at = std::upper_bound(declared.begin(), declared.end(), order,
-                                   [](int o, const std::pair<int, TDefsFunction>& d) { return o < d.first; });
-  declared.insert(at, {order, defs});
+                                   [](int o, const TDeclared& d) { return o < d.order; });
+  declared.insert(at, {order, defs, firstRows});
 }
 
 QList<TTableDef> CompanyTableDefs() {
   QList<TTableDef> defs;
-  for (const auto& [order, declared] : Declared()) defs += declared();
+  for (const TDeclared& d : Declared()) defs += d.defs();
   return defs;
+}
+
+void CreateCompanyFirstRows(Database& company) {
+  for (const TDeclared& d : Declared())
+    if (d.firstRows) d.firstRows(company);
 }
 
 TRootTables::TRootTables(QList<TTableDef> (*defs)()) { DeclaredRoot().push_back(defs); }

@@ -16,14 +16,20 @@
 class TCompanyTables {
  public:
   // Declares the tables that `defs` returns; `order` places them among the
-  // other layers' tables (lower first).
-  TCompanyTables(int order, QList<TTableDef> (*defs)());
+  // other layers' tables (lower first). `firstRows`, when given, writes the
+  // rows a new company needs in them (a control record), and only those
+  // that are missing.
+  TCompanyTables(int order, QList<TTableDef> (*defs)(), void (*firstRows)(Database& company) = nullptr);
   TCompanyTables(const TCompanyTables&) = delete;
   TCompanyTables& operator=(const TCompanyTables&) = delete;
 };
 
 // Every declared company table definition, in the layers' order.
 QList<TTableDef> CompanyTableDefs();
+
+// Writes the first rows of every layer that declares some, in the layers'
+// order (the set-up of a new company, after its tables are created).
+void CreateCompanyFirstRows(Database& company);
 
 // Opens a session on a company folder with every declared company table
 // brought up to its definition first (Database::UpgradeTables: missing

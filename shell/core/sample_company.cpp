@@ -87,6 +87,20 @@ const TSampleSupplier kClients[] = {
      "orders@harbormarine.example", 1, 30, 4010},
 };
 
+// Purchasing: one store and two stocked products of ACMEUS; the nuts are
+// also found by their bar code (alternate key 2).
+struct TSampleProduct {
+  const char *line, *item;
+  TText description;
+  double cost;
+  const char *barCode, *bin;
+  int inStock, minimum, maximum, minOrder, leadDays;
+};
+const TSampleProduct kProducts[] = {
+    {"BOL", "B100", {"Bolts 1/4 in x 2 in", "Boulons 1/4 po x 2 po"}, 0.25, "", "A-01", 120, 50, 500, 100, 7},
+    {"NUT", "N100", {"Nuts 1/4 in", "Écrous 1/4 po"}, 0.10, "0123456789012", "A-02", 40, 50, 500, 200, 7},
+};
+
 const TText kPeriodNames[] = {
     {"Opening", "Ouverture"},     {"January", "Janvier"},  {"February", "Février"}, {"March", "Mars"},
     {"April", "Avril"},           {"May", "Mai"},          {"June", "Juin"},        {"July", "Juillet"},
@@ -175,7 +189,10 @@ void FillControlRecord(Database& company, int language, int period) {
 
 bool CompanyHasData(Database& company) {
   for (const TTableDef& def : CompanyTableDefs()) {
-    if (def.Name.compare(QLatin1String("ctrl"), Qt::CaseInsensitive) == 0 || !company.TableExists(def.Name)) continue;
+    // The control records every new company gets are not data.
+    if (def.Name.compare(QLatin1String("ctrl"), Qt::CaseInsensitive) == 0 ||
+        def.Name.compare(QLatin1String("ivctrl"), Qt::CaseInsensitive) == 0 || !company.TableExists(def.Name))
+      continue;
     Table t(company, def.Name);
     t.Open();
     if (!t.IsEmpty()) return true;
@@ -239,6 +256,44 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddParties(company, "sup", "Sup_", std::span(kSuppliers), {"current_bal", "last_purch", "purch_mth", "purch_ytd"},
              today);
   AddParties(company, "cli", "Cli_", std::span(kClients), {"current_bal", "last_sale", "sales_mth", "sales_ytd"}, today);
+  Table ivmag(company, QStringLiteral("ivmag"));
+  ivmag.Open();
+  ivmag.Append();
+  SetInt(ivmag, QStringLiteral("Ivmag_store_number"), 1);
+  Set(ivmag, "Ivmag_store_name", TText{"Main warehouse", "Entrepôt principal"}.In(language));
+  ivmag.Post();
+  Table ivprod(company, QStringLiteral("ivprod"));
+  Table ivinv(company, QStringLiteral("ivinv"));
+  ivprod.Open();
+  ivinv.Open();
+  for (const TSampleProduct& p : kProducts) {
+    ivprod.Append();
+    Set(ivprod, "Ivprod_line_code", p.line);
+    Set(ivprod, "Ivprod_item_code", p.item);
+    Set(ivprod, "Ivprod_desc_1", p.description.In(language));
+    Set(ivprod, "Ivprod_um", language == 2 ? "UN" : "EA");
+    Set(ivprod, "Ivprod_sup1", "ACMEUS");
+    Set(ivprod, "Ivprod_alt_key2", p.barCode);
+    ivprod.FieldByName(QStringLiteral("Ivprod_std_cost")).SetAsFloat(p.cost);
+    ivprod.FieldByName(QStringLiteral("Ivprod_price_unit")).SetAsFloat(0);
+    ivprod.FieldByName(QStringLiteral("Ivprod_kit")).SetAsBoolean(false);
+    ivprod.Post();
+    ivinv.Append();
+    Set(ivinv, "Ivinv_Line_Code", p.line);
+    Set(ivinv, "Ivinv_item_code", p.item);
+    SetInt(ivinv, QStringLiteral("Ivinv_store"), 1);
+    Set(ivinv, "Ivinv_bin", p.bin);
+    for (const char* f : {"Ivinv_qty2", "Ivinv_qty3", "Ivinv_qty4", "Ivinv_qty5", "Ivinv_on_order", "Ivinv_cli_order",
+                          "Ivinv_mth_purch", "Ivinv_ytd_purch", "Ivinv_mth_rec", "Ivinv_ytd_rec"})
+      SetInt(ivinv, QString::fromLatin1(f), 0);
+    SetInt(ivinv, QStringLiteral("Ivinv_qty1"), p.inStock);
+    ivinv.FieldByName(QStringLiteral("Ivinv_cost1")).SetAsFloat(p.cost);
+    SetInt(ivinv, QStringLiteral("Ivinv_min"), p.minimum);
+    SetInt(ivinv, QStringLiteral("Ivinv_max"), p.maximum);
+    SetInt(ivinv, QStringLiteral("Ivinv_min_order"), p.minOrder);
+    SetInt(ivinv, QStringLiteral("Ivinv_lead_days"), p.leadDays);
+    ivinv.Post();
+  }
   scope.Commit();
   return true;
 }

@@ -90,6 +90,7 @@ bool SaveUser(Database& dataRoot, const TUserSpec& user, QString& error) {
   users.FieldByName(QStringLiteral("User_language")).SetAsInteger(user.Language);
   users.FieldByName(QStringLiteral("User_company")).SetAsInteger(user.Company);
   users.FieldByName(QStringLiteral("User_security")).SetValue(user.Security);
+  users.FieldByName(QStringLiteral("User_store")).SetAsInteger(user.Store);
   users.Post();
   return true;
 }

@@ -36,6 +36,7 @@ struct TUserSpec {
   int Language = 1;
   int Company = 1;
   QByteArray Security;
+  int Store = 0;  // the store the user's purchase orders preselect (0: none)
 };
 
 // Adds the user, or changes the row of the same User_code. Refuses, with

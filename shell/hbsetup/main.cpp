@@ -3,7 +3,7 @@
 // changes a user, sets a company's password.
 //
 //   hbsetup [--data FOLDER] [--languages SOURCE] [--sample-company [--company N] [--language N]]
-//           [--user CODE [--name NAME] [--language N] [--company N]
+//           [--user CODE [--name NAME] [--language N] [--company N] [--store N]
 //           [--rights all|none|OPTION,...]]
 //           [--company N --company-password]
 //           [--postgres-setup ADMIN [--member ROLE]...]
@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
                                     QStringLiteral("n"), QStringLiteral("1"));
   const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("The user's company."),
                                    QStringLiteral("n"), QStringLiteral("1"));
+  const QCommandLineOption store(QStringLiteral("store"),
+                                 QStringLiteral("The store the user's purchase orders go to (0: none)."),
+                                 QStringLiteral("n"), QStringLiteral("0"));
   const QCommandLineOption rights(QStringLiteral("rights"),
                                   QStringLiteral("all, none, or option names separated by commas."),
                                   QStringLiteral("rights"), QStringLiteral("none"));
@@ -145,8 +148,8 @@ int main(int argc, char** argv) {
                                   QStringLiteral("With --postgres-setup: a role to make a member of the group (a new "
                                                  "one asks for its password)."),
                                   QStringLiteral("role"));
-  parser.addOptions({data, languages, sample, user, name, password, language, company, rights, companyPassword,
-                     postgresSetup, member});
+  parser.addOptions({data, languages, sample, user, name, password, language, company, store, rights,
+                     companyPassword, postgresSetup, member});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) return Fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
@@ -155,6 +158,9 @@ int main(int argc, char** argv) {
   const int companyNo = parser.value(company).toInt(&companyOk);
   if (!languageOk || (languageNo != 1 && languageNo != 2)) return Fail(QStringLiteral("--language takes 1 or 2."));
   if (!companyOk || companyNo < 1) return Fail(QStringLiteral("--company takes a company number."));
+  bool storeOk = false;
+  const int storeNo = parser.value(store).toInt(&storeOk);
+  if (!storeOk || storeNo < 0) return Fail(QStringLiteral("--store takes a store number."));
   if (parser.isSet(user) && parser.isSet(companyPassword))
     return Fail(QStringLiteral("set a user and a company password in two runs."));
   if (parser.isSet(password) && !parser.isSet(user)) return Fail(QStringLiteral("--password goes with --user."));
@@ -218,6 +224,7 @@ int main(int argc, char** argv) {
       else if (!ReadPassword(QStringLiteral("password"), spec.Password, error)) return Fail(error);
       spec.Language = languageNo;
       spec.Company = companyNo;
+      spec.Store = storeNo;
       spec.Security = security;
       if (!SaveUser(root, spec, error)) return Fail(error);
       std::printf("user %s saved\n", qUtf8Printable(spec.Code));

@@ -12,6 +12,7 @@
 #include "ledger/entry.h"
 #include "ledger/payment_screen.h"
 #include "payables/common/payables_profile.h"
+#include "purchasing/common/order_numbers.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
@@ -255,6 +256,34 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
         << s.client;
     screen.Cancel();
   }
+}
+
+// A new company numbers its purchase orders from 1; the sample adds a store
+// and two products stocked there, one also found by its bar code.
+TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProducts) {
+  ASSERT_EQ(AddCompany(*db_, config_, DataDir(), QStringLiteral("Mine")), 1);
+  {
+    Database company(config_, DataDir() + QStringLiteral("1"));
+    Table ivctrl(company, QStringLiteral("ivctrl"));
+    ivctrl.Open();
+    TTestWait wait;
+    EXPECT_EQ(TakeOrderNumber(ivctrl, wait), QStringLiteral("1"));
+    EXPECT_EQ(ivctrl.RecordCount(), 1);
+  }
+  QString error;
+  ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 2, 1, QDate(2026, 12, 14), error)) << error.toStdString();
+  Database sample(config_, DataDir() + QStringLiteral("2"));
+  EXPECT_EQ(Rows(sample, "ivctrl"), 1);
+  EXPECT_EQ(Rows(sample, "ivmag"), 1);
+  Table ivprod(sample, QStringLiteral("ivprod"));
+  ivprod.Open();
+  ivprod.SetIndexName(QStringLiteral("AltKey2"));
+  ASSERT_TRUE(ivprod.FindKey({QStringLiteral("0123456789012")}));
+  Table ivinv(sample, QStringLiteral("ivinv"));
+  ivinv.Open();
+  EXPECT_TRUE(ivinv.FindKey({ivprod.FieldByName(QStringLiteral("Ivprod_line_code")).AsString(),
+                             ivprod.FieldByName(QStringLiteral("Ivprod_item_code")).AsString(), 1}));
+  EXPECT_EQ(Rows(sample, "ivinv"), 2);
 }
 
 // Never over data: a company that holds any, a second run, or a number

@@ -1,0 +1,634 @@
+#include "purchasing/poentry/order_entry.h"
+
+#include <cmath>
+
+#include "purchasing/common/order_numbers.h"
+#include "purchasing/common/purchasing_tables.h"
+#include "runtime/db/db_error.h"
+#include "runtime/db/locked_write.h"
+#include "runtime/settings/exception.h"
+
+namespace {
+
+const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
+
+QString S(const char* name) { return QString::fromLatin1(name); }
+
+// A non-stock line: line code empty or "N" in either case.
+bool NonStock(const QString& lineCode) {
+  const QString c = lineCode.trimmed();
+  return c.isEmpty() || c.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
+}
+
+// "General" float text: the shortest that reads back.
+QString General(double v) { return QString::number(v, 'g', 15); }
+
+// Runs `body` with a flag set, and puts it back whatever happens.
+template <class F>
+void With(bool& flag, bool value, F body) {
+  const bool saved = flag;
+  flag = value;
+  try {
+    body();
+  } catch (...) {
+    flag = saved;
+    throw;
+  }
+  flag = saved;
+}
+
+}  // namespace
+
+Currency OrderLineTotal(double qty, double price, double discount, double priceUnit) {
+  const long double factor = priceUnit != 0 ? priceUnit : 1.0L;
+  const long double t = (1.0L - static_cast<long double>(discount) * 0.01L) *
+                        (static_cast<long double>(qty) * static_cast<long double>(price)) * factor;
+  return Currency::FromDouble(static_cast<double>(t));
+}
+
+TOrderEntry::TOrderEntry(TOrderDatabases dbs, TOrderSession session, QObject* parent)
+    : QObject(parent), dbs_(dbs), session_(std::move(session)) {
+  Header = new TDataSource(this);
+  Lines = new TDataSource(this);
+  Products = new TDataSource(this);
+  Suppliers = new TDataSource(this);
+}
+
+TOrderEntry::~TOrderEntry() {
+  try {
+    if (lines_ && lines_->Active() && lines_->State() != dsBrowse) lines_->Cancel();
+    if (dbs_.Order.InTransaction()) {
+      if (cfhdr_ && cfhdr_->Active() && cfhdr_->State() != dsBrowse) cfhdr_->Cancel();
+      dbs_.Order.Rollback();
+    }
+  } catch (const std::exception& e) {
+    qWarning("The purchase order was not rolled back: %s", e.what());
+  }
+  for (TDataSource* s : {Header, Lines, Products, Suppliers}) s->SetDataSet(nullptr);
+  for (auto& t : tables_) {
+    try {
+      t->Close();
+    } catch (...) {
+    }
+  }
+}
+
+Table* TOrderEntry::Own(Database& db, const QString& name) {
+  tables_.push_back(std::make_unique<Table>(db, name));
+  return tables_.back().get();
+}
+
+TField& TOrderEntry::H(const char* name) { return cfhdr_->FieldByName(S(name)); }
+TField& TOrderEntry::L(const char* name) { return lines_->FieldByName(S(name)); }
+
+void TOrderEntry::Open() {
+  lineTable_ = PrepareOrderLineTable(dbs_.NoLock, dbs_.DataRoot, session_.SessionNo);
+  Database& o = dbs_.Order;
+  cfhdr_ = Own(o, S("cfhdr"));
+  cfhdrOld_ = Own(o, S("cfhdr"));
+  cfdet_ = Own(o, S("cfdet"));
+  cfpkey_ = Own(o, S("cfpkey"));
+  cfpkeyOrder_ = Own(o, S("cfpkey"));
+  sup_ = Own(o, S("sup"));
+  ivprod_ = Own(o, S("ivprod"));
+  ivprodAlt1_ = Own(o, S("ivprod"));
+  ivprodAlt2_ = Own(o, S("ivprod"));
+  ivinv_ = Own(o, S("ivinv"));
+  ivmag_ = Own(o, S("ivmag"));
+  cli_ = Own(o, S("cli"));
+  ivctrl_ = Own(dbs_.NoLock, S("ivctrl"));
+  lines_ = Own(dbs_.NoLock, lineTable_);
+  linesWalk_ = Own(dbs_.NoLock, lineTable_);
+  xferHdr_ = Own(dbs_.Xfer, S("cfhdr"));
+  xferDet_ = Own(dbs_.Xfer, S("cfdet"));
+  comp_ = Own(dbs_.DataRoot, S("comp"));
+  for (auto& t : tables_) t->Open();
+  ivprodAlt1_->SetIndexName(S("AltKey1"));
+  ivprodAlt2_->SetIndexName(S("AltKey2"));
+  cfdet_->SetIndexName(S("ByOrder"));
+  cfpkeyOrder_->SetIndexName(S("ByOrder"));
+  xferDet_->SetIndexName(S("ByOrder"));
+
+  // Stores, and the user's (found by the exact display name).
+  stores_.clear();
+  for (ivmag_->First(); !ivmag_->Eof(); ivmag_->Next()) {
+    const int n = ivmag_->FieldByName(S("Ivmag_store_number")).AsInteger();
+    stores_.append({n, QString::number(n) + QStringLiteral(" - ") + ivmag_->FieldByName(S("Ivmag_store_name")).AsString()});
+  }
+  storeIndex_ = -1;
+  Table user(dbs_.DataRoot, S("user"));
+  user.Open();
+  user.SetFilter(QStringLiteral("User_name = ?"), {session_.UserDisplayName});
+  if (!user.Eof() && !session_.UserDisplayName.isEmpty()) {
+    const int store = user.FieldByName(S("User_store")).AsInteger();
+    for (int i = 0; i < stores_.size(); ++i)
+      if (stores_[i].Number == store) storeIndex_ = i;
+  }
+  user.Close();
+
+  Header->SetDataSet(cfhdr_);
+  Lines->SetDataSet(lines_);
+  Products->SetDataSet(ivprod_);
+  Suppliers->SetDataSet(sup_);
+  Bind();
+}
+
+void TOrderEntry::Bind() {
+  TDataSetEvents& e = Lines->Events();
+  e.OnNewRecord = [this] { NewLine(); };
+  e.AfterInsert = [this] { pending_ = Currency(); };
+  e.BeforeEdit = [this] { pending_ = Currency(); };
+  e.AfterPost = [this] { pending_ = Currency(); };
+  // A line's changes cancelled: what they added to the order total goes.
+  e.BeforeCancel = [this] {
+    AddToTotal(-pending_);
+    pending_ = Currency();
+  };
+  e.BeforeDelete = [this] {
+    if (lines_->State() == dsInsert) return;
+    AddToTotal(-L("Cfdet_total").AsCurrency());
+    pending_ = Currency();
+  };
+  e.AfterDelete = [this] {
+    if (lines_->IsEmpty()) {
+      ClearAvailability();
+      SetEnabled(false);
+    }
+  };
+  e.AfterScroll = [this] {
+    if (availability_.Shown) ShowAvailability();
+  };
+  Lines->Binding(S("Cfdet_line_code"))->OnValidate = [this](TField&) {
+    if (codeEvents_) LineCodeValidated();
+  };
+  Lines->Binding(S("Cfdet_item_code"))->OnValidate = [this](TField& f) {
+    if (codeEvents_) ItemCodeValidated(f);
+  };
+  Lines->Binding(S("Cfdet_item_code"))->OnChange = [this](TField&) {
+    if (!codeEvents_) return;
+    if (fillSkipped_) {
+      fillSkipped_ = false;
+      return;
+    }
+    ItemCodeChanged();
+  };
+  for (const char* f : {"Cfdet_qty_order", "Cfdet_price", "Cfdet_discount"})
+    Lines->Binding(S(f))->OnChange = [this](TField&) { RecomputeLineTotal(); };
+  Lines->Binding(S("Cfdet_desc"))->OnChange = [this](TField&) {
+    if (descriptionEvent_) DescriptionChanged();
+  };
+}
+
+// ---------------------------------------------------------------- order
+
+int TOrderEntry::Store() const { return storeIndex_ >= 0 && storeIndex_ < stores_.size() ? stores_[storeIndex_].Number : -1; }
+
+bool TOrderEntry::SelectStore(int index) {
+  if (index == storeIndex_) return true;
+  if (HasLines()) {
+    if (Say) Say(kLineStoreFixed);
+    return false;
+  }
+  storeIndex_ = index;
+  return true;
+}
+
+bool TOrderEntry::InTransaction() const { return dbs_.Order.InTransaction(); }
+
+bool TOrderEntry::HasLines() { return lines_->State() == dsInsert || !lines_->IsEmpty(); }
+
+Currency TOrderEntry::Total() const { return cfhdr_->FieldByName(S("Cfhdr_total")).AsCurrency(); }
+
+void TOrderEntry::SetEnabled(bool enabled) {
+  if (AcceptEnabled) AcceptEnabled(enabled);
+}
+
+void TOrderEntry::AddToTotal(Currency delta) {
+  if (delta == Currency()) return;
+  TField& total = H("Cfhdr_total");
+  total.SetAsCurrency(total.AsCurrency() + delta);
+  pending_ += delta;
+  Header->DataChanged(TDataChange::Record);
+}
+
+void TOrderEntry::FillShipToFromCompany() {
+  H("Cfhdr_shp_to").SetAsString(session_.CompanyCode);
+  if (!comp_->FindKey({session_.CompanyCode.toInt()})) return;
+  const char* pairs[][2] = {{"Cfhdr_shp_nom", "Comp_Name"},        {"Cfhdr_shp_adr1", "Comp_Adr1"},
+                            {"Cfhdr_shp_adr2", "Comp_adr2"},       {"Cfhdr_shp_city", "Comp_city"},
+                            {"Cfhdr_shp_prov", "Comp_Prov"},       {"Cfhdr_shp_country", "Comp_Country"},
+                            {"Cfhdr_shp_cp", "Comp_Postal_code"}, {"Cfhdr_shp_tel", "Comp_telephone"}};
+  for (const auto& p : pairs) H(p[0]).SetAsString(comp_->FieldByName(S(p[1])).AsString());
+}
+
+void TOrderEntry::NewOrder() {
+  if (lines_->State() != dsBrowse) lines_->Cancel();
+  if (dbs_.Order.InTransaction()) {
+    if (cfhdr_->State() != dsBrowse) cfhdr_->Cancel();
+    dbs_.Order.Rollback();
+  }
+  // The line table emptied: closed, emptied, opened again.
+  lines_->Close();
+  linesWalk_->Close();
+  dbs_.NoLock.EmptyTable(lineTable_);
+  lines_->Open();
+  linesWalk_->Open();
+  Lines->DataChanged(TDataChange::Reset);
+
+  dbs_.Order.StartTransaction();
+  cfhdr_->Insert();
+  for (const char* f : {"Cfhdr_total", "Cfhdr_total_received", "Cfhdr_store"}) H(f).SetAsInteger(0);
+  const QDate today = QDate::currentDate();
+  for (const char* f : {"Cfhdr_date", "Cfhdr_date_req", "Cfhdr_date_prom"}) H(f).SetAsDate(today);
+  FillShipToFromCompany();
+  Header->DataChanged(TDataChange::Reset);
+  loaded_ = false;
+  loading_ = false;
+  pending_ = Currency();
+  ClearAvailability();
+  SetEnabled(false);
+}
+
+bool TOrderEntry::FindSupplier(const QString& code) { return !code.isEmpty() && sup_->FindKey({code}); }
+
+bool TOrderEntry::TakeSupplier(int* copies) {
+  if (copies) *copies = sup_->FieldByName(S("Sup_copies")).AsInteger();
+  if (sup_->FieldByName(S("Sup_email_po")).AsBoolean() && EmailCheck && !EmailCheck(*sup_)) return false;
+  H("Cfhdr_supplier").SetAsString(sup_->FieldByName(S("Sup_code")).AsString());
+  SelectCurrency(sup_->FieldByName(S("Sup_currency")).AsInteger());
+  Header->DataChanged(TDataChange::Record);
+  return true;
+}
+
+bool TOrderEntry::ShipTo(const QString& code) {
+  if (!code.isEmpty() && cli_->FindKey({code})) {
+    const char* pairs[][2] = {{"Cfhdr_shp_to", "Cli_code"},         {"Cfhdr_shp_nom", "Cli_name"},
+                              {"Cfhdr_shp_adr1", "Cli_adr1"},       {"Cfhdr_shp_adr2", "Cli_adr2"},
+                              {"Cfhdr_shp_city", "Cli_city"},       {"Cfhdr_shp_prov", "Cli_prov"},
+                              {"Cfhdr_shp_country", "Cli_country"}, {"Cfhdr_shp_cp", "Cli_postal_code"},
+                              {"Cfhdr_shp_tel", "Cli_tel"},         {"Cfhdr_ship_via", "Cli_ship_via"}};
+    for (const auto& p : pairs) H(p[0]).SetAsString(cli_->FieldByName(S(p[1])).AsString());
+  } else if (code == session_.CompanyCode) {
+    FillShipToFromCompany();
+  } else {
+    return false;
+  }
+  Header->DataChanged(TDataChange::Record);
+  return true;
+}
+
+// ---------------------------------------------------------------- lines
+
+void TOrderEntry::AppendLine() { Lines->Insert(); }
+
+void TOrderEntry::SetLineField(const QString& field, const QVariant& value) {
+  if (!Lines->BeginChange()) return;
+  Lines->Binding(field)->Apply([&] { lines_->FieldByName(field).SetValue(value); });
+}
+
+void TOrderEntry::PostLine() { Lines->Post(); }
+void TOrderEntry::CancelLine() { Lines->Cancel(); }
+void TOrderEntry::DeleteLine() { Lines->Delete(); }
+
+bool TOrderEntry::FindProduct(const QString& line, const QString& item) {
+  if (!ivprod_->FindKey({line, item})) return false;
+  lastUm_ = ivprod_->FieldByName(S("Ivprod_um")).AsString();
+  return true;
+}
+
+bool TOrderEntry::FindStock(const QString& line, const QString& item) { return ivinv_->FindKey({line, item, Store()}); }
+
+void TOrderEntry::NewLine() {
+  for (int i = 0; i < lines_->FieldCount(); ++i) {
+    TField& f = lines_->Fields(i);
+    switch (f.DataType()) {
+      case TFieldType::Short:
+      case TFieldType::Long:
+      case TFieldType::Number:
+      case TFieldType::Money: f.SetAsInteger(0); break;
+      default: break;
+    }
+  }
+  L("Cfdet_doc").SetAsString(kDoc);
+  L("Cfdet_order_number").SetAsString(H("Cfhdr_order_number").AsString());
+  SetEnabled(true);
+}
+
+void TOrderEntry::DeleteCurrentLine() {
+  if (lines_->State() == dsInsert) {
+    Lines->Cancel();
+    return;
+  }
+  if (lines_->State() == dsEdit) Lines->Cancel();
+  if (!lines_->IsEmpty()) Lines->Delete();
+}
+
+void TOrderEntry::LineCodeValidated() {
+  const QString item = L("Cfdet_item_code").AsString();
+  if (item.isEmpty()) return;
+  if (FindProduct(L("Cfdet_line_code").AsString(), item)) {
+    ItemCodeChanged();
+    return;
+  }
+  if (Say) Say(kLineNoProduct);
+  DeleteCurrentLine();
+}
+
+void TOrderEntry::ItemCodeValidated(TField& item) {
+  const QString code = item.AsString();
+  const QString line = L("Cfdet_line_code").AsString();
+  if (FindProduct(line, code) || code.isEmpty()) return;
+  const QString key = line + code;
+  for (Table* alt : {ivprodAlt1_, ivprodAlt2_}) {
+    if (key.isEmpty() || !alt->FindKey({key})) continue;
+    const QString ownLine = alt->FieldByName(S("Ivprod_line_code")).AsString();
+    const QString ownItem = alt->FieldByName(S("Ivprod_item_code")).AsString();
+    if (!FindStock(ownLine, ownItem)) {
+      if (Say) Say(kLineNoStockRow);
+      L("Cfdet_line_code").SetAsString(QString());
+      item.SetAsString(QString());
+      throw EAbandon();
+    }
+    // The product's own codes; the product fill runs here, then its
+    // minimum order, and the line is posted.
+    L("Cfdet_line_code").SetAsString(ownLine);
+    item.SetAsString(ownItem);
+    FindProduct(ownLine, ownItem);
+    ItemCodeChanged();
+    fillSkipped_ = true;
+    if (lines_->State() == dsEdit || lines_->State() == dsInsert) {
+      if (FindStock(ownLine, ownItem))
+        Lines->Binding(S("Cfdet_qty_order"))->Apply([&] {
+          L("Cfdet_qty_order").SetAsFloat(ivinv_->FieldByName(S("Ivinv_min_order")).AsInteger());
+        });
+      PostQuietly(true);
+    }
+    return;
+  }
+  if (Say) Say(kLineNoProduct);
+  DeleteCurrentLine();
+  Lines->Insert();
+  // The new line's item code stays blank: nothing follows for it.
+  fillSkipped_ = true;
+}
+
+void TOrderEntry::ItemCodeChanged() {
+  ShowAvailability();
+  if (loading_ || (lines_->State() != dsEdit && lines_->State() != dsInsert)) return;
+  if (!FindProduct(L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString())) return;
+  if (ivprod_->FieldByName(S("Ivprod_kit")).AsBoolean()) {
+    if (Say) Say(kLineKit);
+    Lines->Cancel();
+    return;
+  }
+  // Copied before the settings below move the product cursor.
+  const QString desc = ivprod_->FieldByName(S("Ivprod_desc_1")).AsString();
+  const double cost = ivprod_->FieldByName(S("Ivprod_std_cost")).AsFloat();
+  auto set = [&](const char* field, const QVariant& v) {
+    Lines->Binding(S(field))->Apply([&] { L(field).SetValue(v); });
+  };
+  With(descriptionEvent_, false, [&] { set("Cfdet_desc", desc); });
+  set("Cfdet_price", cost);
+  set("Cfdet_discount", sup_->FieldByName(S("Sup_purch_discount")).AsFloat());
+  if (FindStock(L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString())) {
+    const QString bin = ivinv_->FieldByName(S("Ivinv_bin")).AsString().left(6);
+    const int minOrder = ivinv_->FieldByName(S("Ivinv_min_order")).AsInteger();
+    const int lead = ivinv_->FieldByName(S("Ivinv_lead_days")).AsInteger();
+    L("Cfdet_bin_loc").SetAsString(bin);
+    set("Cfdet_qty_order", static_cast<double>(minOrder));
+    L("Cfdet_ant_del_date").SetAsDate(QDate::currentDate().addDays(lead));
+  }
+  ShowAvailability();
+  if (lines_->State() == dsEdit || lines_->State() == dsInsert) PostQuietly(true);
+}
+
+void TOrderEntry::PostQuietly(bool withDescriptionEvent) {
+  With(codeEvents_, false, [&] {
+    With(descriptionEvent_, withDescriptionEvent && descriptionEvent_, [&] { Lines->Post(); });
+  });
+  Lines->Edit();
+}
+
+void TOrderEntry::RecomputeLineTotal() {
+  const Currency before = L("Cfdet_total").AsCurrency();
+  double unit = 0;
+  if (FindProduct(L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString()))
+    unit = ivprod_->FieldByName(S("Ivprod_price_unit")).AsFloat();
+  const Currency total = OrderLineTotal(L("Cfdet_qty_order").AsFloat(), L("Cfdet_price").AsFloat(),
+                                        L("Cfdet_discount").AsFloat(), unit);
+  L("Cfdet_total").SetAsCurrency(total);
+  AddToTotal(total - before);
+}
+
+void TOrderEntry::DescriptionChanged() {
+  if (!NonStock(L("Cfdet_line_code").AsString()) || L("Cfdet_desc").AsString().isEmpty()) return;
+  if (lines_->State() != dsEdit && lines_->State() != dsInsert) return;
+  L("Cfdet_ant_del_date").SetAsDate(QDate::currentDate());
+  With(descriptionEvent_, false, [&] { PostQuietly(false); });
+}
+
+void TOrderEntry::ShowAvailability() {
+  if (!FindStock(L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString())) return;
+  auto n = [&](const char* f) { return ivinv_->FieldByName(S(f)).AsFloat(); };
+  const double available = n("Ivinv_qty1") + n("Ivinv_qty2") + n("Ivinv_qty3") + n("Ivinv_qty4") + n("Ivinv_qty5") +
+                           n("Ivinv_on_order") - n("Ivinv_cli_order");
+  const double toMin = n("Ivinv_min") - available;
+  const double toMax = n("Ivinv_max") - available;
+  availability_ = {true, General(available), toMin > 0 ? General(toMin) : S("0"), toMax > 0 ? General(toMax) : S("0"),
+                   lastUm_};
+  if (AvailabilityChanged) AvailabilityChanged();
+}
+
+void TOrderEntry::ClearAvailability() {
+  availability_ = TAvailability{};
+  if (AvailabilityChanged) AvailabilityChanged();
+}
+
+// ---------------------------------------------------------------- loading
+
+TOrderEntry::TLoad TOrderEntry::LoadOrder(const QString& number, TRetryWait& wait, int* copies) {
+  if (number.isEmpty() || !xferHdr_->FindKey({kDoc, number})) return TLoad::NotFound;
+  const QString supplier = xferHdr_->FieldByName(S("Cfhdr_supplier")).AsString();
+  const bool supplierFound = sup_->FindKey({supplier});
+  if (supplierFound) {
+    if (copies) *copies = sup_->FieldByName(S("Sup_copies")).AsInteger();
+    if (sup_->FieldByName(S("Sup_email_po")).AsBoolean() && EmailCheck && !EmailCheck(*sup_)) return TLoad::Refused;
+  }
+  loaded_ = true;
+  // The header, every field but the document kind.
+  for (int i = 0; i < xferHdr_->FieldCount(); ++i) {
+    TField& from = xferHdr_->Fields(i);
+    if (from.FieldName().compare(QLatin1String("Cfhdr_doc"), Qt::CaseInsensitive) == 0) continue;
+    if (TField* to = cfhdr_->FindField(from.FieldName())) to->SetValue(from.Value());
+  }
+  if (supplierFound) SelectCurrency(sup_->FieldByName(S("Sup_currency")).AsInteger());
+  H("Cfhdr_total").SetAsInteger(0);
+  const int store = H("Cfhdr_store").AsInteger();
+  storeIndex_ = stores_.isEmpty() ? -1 : 0;
+  for (int i = 0; i < stores_.size(); ++i)
+    if (stores_[i].Number == store) storeIndex_ = i;
+  Header->DataChanged(TDataChange::Record);
+
+  // The lines as stored: copied without the code events (a product that
+  // has since left the file, or codes that spell another product's
+  // alternate key, would drop or recode the line); the quantity, price and
+  // discount rebuild the order total, then the stored line total is kept.
+  With(loading_, true, [&] {
+    With(codeEvents_, false, [&] {
+      xferDet_->SetRange({kDoc, number}, {kDoc, number});
+      for (xferDet_->First(); !xferDet_->Eof(); xferDet_->Next()) {
+        Lines->Insert();
+        for (int i = 0; i < xferDet_->FieldCount(); ++i) {
+          TField& from = xferDet_->Fields(i);
+          const QString name = from.FieldName();
+          if (name.compare(QLatin1String("Cfdet_doc"), Qt::CaseInsensitive) == 0 ||
+              name.compare(QLatin1String("Cfdet_line"), Qt::CaseInsensitive) == 0 ||
+              name.compare(QLatin1String("Cfdet_total"), Qt::CaseInsensitive) == 0)
+            continue;
+          TField* to = lines_->FindField(name);
+          if (!to) continue;
+          to->SetValue(from.Value());
+        }
+        RecomputeLineTotal();
+        L("Cfdet_total").SetValue(xferDet_->FieldByName(S("Cfdet_total")).Value());
+        Lines->Post();
+        // The line's quantity out of the stock figures, inside the order's
+        // transaction (its rollback puts it back).
+        if (ivinv_->FindKey({L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString(), store})) {
+          EditWithRetry(*ivinv_, wait);
+          const double qty = L("Cfdet_qty_order").AsFloat();
+          for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"}) {
+            TField& fig = ivinv_->FieldByName(S(f));
+            fig.SetAsFloat(fig.AsFloat() - qty);
+          }
+          ivinv_->Post();
+        }
+      }
+      xferDet_->CancelRange();
+    });
+  });
+  if (supplierFound) sup_->FindKey({supplier});
+  Lines->First();
+  return TLoad::Loaded;
+}
+
+// ---------------------------------------------------------------- saving
+
+QString TOrderEntry::Save(TRetryWait& wait) {
+  if (!dbs_.Order.InTransaction()) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("No order is open."));
+  H("Cfhdr_doc").SetAsString(kDoc);
+  QString number = H("Cfhdr_order_number").AsString();
+  if (!loaded_) {
+    number = TakeOrderNumber(*ivctrl_, wait);
+    H("Cfhdr_order_number").SetAsString(number);
+  }
+  H("Cfhdr_store").SetAsInteger(Store());
+  if (lines_->State() == dsEdit || lines_->State() == dsInsert) Lines->Post();
+  if (BeforeHeaderPost) BeforeHeaderPost();
+
+  // The header as it stands, written again should the write start over.
+  QList<QVariant> header;
+  for (int i = 0; i < cfhdr_->FieldCount(); ++i) header << cfhdr_->Fields(i).Value();
+  // The lines, read once.
+  struct TLine {
+    QList<QVariant> values;
+    QString lineCode, itemCode;
+    double qty = 0, received = 0, price = 0;
+  };
+  std::vector<TLine> lines;
+  for (linesWalk_->Refresh(), linesWalk_->First(); !linesWalk_->Eof(); linesWalk_->Next()) {
+    TLine l;
+    for (int i = 0; i < linesWalk_->FieldCount(); ++i) l.values << linesWalk_->Fields(i).Value();
+    l.lineCode = linesWalk_->FieldByName(S("Cfdet_line_code")).AsString();
+    l.itemCode = linesWalk_->FieldByName(S("Cfdet_item_code")).AsString();
+    l.qty = linesWalk_->FieldByName(S("Cfdet_qty_order")).AsFloat();
+    l.received = linesWalk_->FieldByName(S("Cfdet_qty_received")).AsFloat();
+    l.price = linesWalk_->FieldByName(S("Cfdet_price")).AsFloat();
+    lines.push_back(std::move(l));
+  }
+  const int store = Store();
+  const QString supplier = H("Cfhdr_supplier").AsString();
+  const QDate date = H("Cfhdr_date").AsDate();
+
+  TLockedWrite write(dbs_.Order, wait);
+  write.Run(
+      [&] {
+        // The stock rows the lines change, locked before the write opens.
+        for (const TLine& l : lines)
+          if (ivinv_->FindKey({l.lineCode, l.itemCode, store})) write.Lock(*ivinv_);
+      },
+      [&] {
+        // Rows a failed attempt left in insert or edit start again.
+        for (Table* t : {cfdet_, cfpkey_, ivinv_})
+          if (t->State() != dsBrowse) t->Cancel();
+        if (loaded_) {
+          cfdet_->SetRange({kDoc, number}, {kDoc, number});
+          while (!cfdet_->IsEmpty()) cfdet_->Delete();
+          cfdet_->CancelRange();
+          if (cfhdrOld_->FindKey({kDoc, number})) cfhdrOld_->Delete();
+          cfpkeyOrder_->SetRange({number}, {number});
+          while (!cfpkeyOrder_->IsEmpty()) cfpkeyOrder_->Delete();
+          cfpkeyOrder_->CancelRange();
+        }
+        if (cfhdr_->State() != dsInsert) {
+          cfhdr_->Append();
+          for (int i = 0; i < header.size(); ++i) cfhdr_->Fields(i).SetValue(header[i]);
+        }
+        cfhdr_->Post();
+        for (size_t n = 0; n < lines.size(); ++n) {
+          const TLine& l = lines[n];
+          cfdet_->Append();
+          for (int i = 0; i < linesWalk_->FieldCount(); ++i) {
+            const QString name = linesWalk_->Fields(i).FieldName();
+            if (name.compare(QLatin1String("Cfdet_line"), Qt::CaseInsensitive) == 0) continue;
+            if (TField* to = cfdet_->FindField(name)) to->SetValue(l.values[i]);
+          }
+          cfdet_->FieldByName(S("Cfdet_doc")).SetAsString(kDoc);
+          cfdet_->FieldByName(S("Cfdet_order_number")).SetAsString(number);
+          if (ivinv_->FindKey({l.lineCode, l.itemCode, store})) {
+            ivinv_->Edit();
+            for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"}) {
+              TField& fig = ivinv_->FieldByName(S(f));
+              fig.SetAsFloat(fig.AsFloat() + l.qty);
+            }
+            ivinv_->Post();
+          }
+          // Still expected from the supplier: what is ordered and not yet
+          // received, never below 0.
+          const double expected = std::max(0.0, l.qty - l.received);
+          if (cfpkey_->FindKey({l.lineCode, l.itemCode, store, number})) {
+            cfpkey_->Edit();
+            TField& q = cfpkey_->FieldByName(S("Cfpkey_qty"));
+            q.SetAsFloat(q.AsFloat() + expected);
+          } else {
+            cfpkey_->Append();
+            cfpkey_->FieldByName(S("Cfpkey_line_code")).SetAsString(l.lineCode);
+            cfpkey_->FieldByName(S("Cfpkey_item_code")).SetAsString(l.itemCode);
+            cfpkey_->FieldByName(S("Cfpkey_store")).SetAsInteger(store);
+            cfpkey_->FieldByName(S("Cfpkey_order")).SetAsString(number);
+            cfpkey_->FieldByName(S("Cfpkey_qty")).SetAsFloat(expected);
+          }
+          cfpkey_->FieldByName(S("Cfpkey_supplier")).SetAsString(supplier);
+          cfpkey_->FieldByName(S("Cfpkey_cost")).SetAsFloat(l.price);
+          cfpkey_->FieldByName(S("Cfpkey_date")).SetAsDate(date);
+          cfpkey_->Post();
+          cfdet_->Post();
+          if (AfterLineSaved) AfterLineSaved(static_cast<int>(n));
+        }
+      });
+  return number;
+}
+
+void TOrderEntry::Commit() {
+  if (dbs_.Order.InTransaction()) dbs_.Order.Commit();
+}
+
+void TOrderEntry::Cancel() {
+  if (lines_->State() != dsBrowse) lines_->Cancel();
+  for (Table* t : {cfdet_, cfpkey_, ivinv_})
+    if (t->State() != dsBrowse) t->Cancel();
+  if (dbs_.Order.InTransaction()) {
+    if (cfhdr_->State() != dsBrowse) cfhdr_->Cancel();
+    dbs_.Order.Rollback();
+  }
+}
