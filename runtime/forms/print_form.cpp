@@ -11,20 +11,21 @@
 #include "runtime/lang/language_db.h"
 #include "runtime/link/linku.h"
 
-namespace {
-
-// Line n of the print messages (runtime language table, form "PrintForm",
-// holder "PrintStrings"): 0 no printer installed, 1 the printer %1 did not
-// print.
-QString PrintLine(int n) {
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
   QWidget holderForm;
-  holderForm.setObjectName(QStringLiteral("PrintForm"));
+  holderForm.setObjectName(formName);
   TIntlStrings holder(&holderForm);
-  holder.setObjectName(QStringLiteral("PrintStrings"));
+  holder.setObjectName(holderName);
   TranslateLibraryForm(&holderForm, kRuntimeLanguageCode);
   return MessageLineOrEnglish(holder.Strings(), n, kRuntimeLanguageCode, LinkSection.LangCode, holderForm.objectName(),
                               holder.objectName());
 }
+
+namespace {
+
+// Line n of the print messages: 0 no printer installed, 1 the printer %1
+// did not print.
+QString PrintLine(int n) { return RuntimeMessageLine(QStringLiteral("PrintForm"), QStringLiteral("PrintStrings"), n); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "runtime/report/report_render.h"
 
+#include "runtime/forms/print_form.h"
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
@@ -160,6 +162,20 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
 
 namespace {
 
+// Line n of the printers' messages in the session's language: 0 none
+// installed, 1 printer %1 not installed, 2 printer %1 unusable, 3 nothing
+// chosen at the set-up, 4 printer %1 reported an error, 5 printer %1 did
+// not start.
+// Without the language tables (a program that loads none) the English line.
+QString PrinterLine(int n) {
+  static const char* const kEnglish[] = {
+      "No printer is installed: nothing was printed",         "Printer %1 is not installed: nothing was printed",
+      "Printer \"%1\" cannot be used: nothing was printed",    "No printer or file is chosen: nothing was printed",
+      "Printer \"%1\" reported an error",                      "Printer \"%1\" could not start: nothing was printed"};
+  const QString line = RuntimeMessageLine(QStringLiteral("ReportPrint"), QStringLiteral("PrinterStrings"), n);
+  return line.isEmpty() ? QString::fromUtf8(kEnglish[n]) : line;
+}
+
 // The report's paper, full page, and its title as the job's name.
 void SetUpPrinter(QPrinter& printer, const QPageLayout& layout, const QString& docName) {
   printer.setFullPage(true);
@@ -173,18 +189,18 @@ std::unique_ptr<QPrinter> OpenPrinter(const QPageLayout& layout, const QString& 
                                       QString* error) {
   const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
   if (printers.isEmpty()) {
-    if (error) *error = QStringLiteral("No printer is installed: nothing was printed");
+    if (error) *error = PrinterLine(0);
     return nullptr;
   }
   if (printerIndex < 0 || printerIndex >= printers.size()) {
     if (error)
-      *error = QStringLiteral("Printer %1 is not installed: nothing was printed").arg(printerIndex);
+      *error = PrinterLine(1).arg(printerIndex);
     return nullptr;
   }
   auto printer = std::make_unique<QPrinter>(printers[printerIndex], QPrinter::HighResolution);
   if (!printer->isValid()) {
     if (error)
-      *error = QStringLiteral("Printer \"%1\" cannot be used: nothing was printed")
+      *error = PrinterLine(2)
                    .arg(printers[printerIndex].printerName());
     return nullptr;
   }
@@ -211,7 +227,7 @@ std::unique_ptr<QPrinter> ChoosePrinter(const QPageLayout& layout, const QString
                           ? !printer->printerName().isEmpty() && printer->isValid()
                           : !printer->outputFileName().isEmpty();
   if (!chosen) {
-    if (error) *error = QStringLiteral("No printer or file is chosen: nothing was printed");
+    if (error) *error = PrinterLine(3);
     return nullptr;
   }
   return printer;
@@ -222,7 +238,7 @@ bool PaintOnPrinter(QPrinter& printer, const TPageProducer& produce, QString* er
   if (!PaintPages(printer, produce, error, nullptr)) return false;
   if (printer.printerState() == QPrinter::Error) {
     if (error)
-      *error = QStringLiteral("Printer \"%1\" reported an error").arg(printer.printerName());
+      *error = PrinterLine(4).arg(printer.printerName());
     return false;
   }
   return true;
@@ -309,13 +325,13 @@ TPrintResult PrintPageAsAsked(const TPagePaint& paint, const QPageLayout& layout
   if (!printer) return TPrintResult::Failed;
   QPainter painter;
   if (!painter.begin(printer.get())) {
-    if (error) *error = QStringLiteral("Printer \"%1\" could not start: nothing was printed").arg(printer->printerName());
+    if (error) *error = PrinterLine(5).arg(printer->printerName());
     return TPrintResult::Failed;
   }
   paint(painter, printer->pageLayout().paintRectPixels(printer->resolution()));
   painter.end();
   if (printer->printerState() == QPrinter::Error) {
-    if (error) *error = QStringLiteral("Printer \"%1\" reported an error").arg(printer->printerName());
+    if (error) *error = PrinterLine(4).arg(printer->printerName());
     return TPrintResult::Failed;
   }
   return TPrintResult::Printed;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/link/linku.h"
+#include "runtime/report/report_render.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -80,6 +82,26 @@ TEST(PrintForm, WithoutThePrinterOfTheSessionSaysSo) {
   LinkSection.LangCode = savedLang;
   SetDialogHook({});
   EXPECT_EQ(said, QStringList{QStringLiteral("Aucune imprimante n'est installée : l'écran n'a pas été imprimé.")});
+}
+
+// A report or page that finds no printer says so in the session's
+// language, English or French.
+TEST(PrintForm, AReportWithoutAPrinterSaysSoInTheSessionsLanguage) {
+  if (!ReportPrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  QTemporaryDir dir;
+  TModuleTestSurroundings surroundings(dir.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  const QString savedLang = LinkSection.LangCode;
+  const auto errorIn = [](const char* lang) {
+    LinkSection.LangCode = QString::fromLatin1(lang);
+    QString error;
+    const TPrintResult result = PrintPageAsAsked([](QPainter&, const QRect&) {}, QPageLayout(), QStringLiteral("Chart"),
+                                                 0, nullptr, &error);
+    EXPECT_EQ(result, TPrintResult::Failed);
+    return error;
+  };
+  EXPECT_EQ(errorIn("fr"), QStringLiteral("Aucune imprimante n'est installée : rien n'a été imprimé"));
+  EXPECT_EQ(errorIn("en"), QStringLiteral("No printer is installed: nothing was printed"));
+  LinkSection.LangCode = savedLang;
 }
 
 // A plain address goes to the link opener as the encoded path of a
