@@ -156,20 +156,11 @@ void Tvendaging_frm::RunChosenReport(const std::function<void(TReport&)>& action
 }
 
 void Tvendaging_frm::Button1Click() {
-  const int printer = ChooseReportPrinter(QString(), LinkSection.PrinterIndex);
-  const bool showSetup = ui->PrintDialog->isChecked();
-  QString error;
-  TPrintResult result = TPrintResult::Printed;
-  RunChosenReport([&](TReport& report) {
-    std::unique_ptr<TPrinterSetup> setup = showSetup ? MakePrinterSetup(this) : nullptr;
-    result = PrintReportAsAsked(report, printer, setup.get(), &error);
-  });
-  if (result == TPrintResult::Failed) MessageDlg(error, TMsgKind::Error, mbOK, this);
+  PrintChosenReport([this](const auto& action) { RunChosenReport(action); }, ui->PrintDialog->isChecked(), this);
 }
 
 void Tvendaging_frm::Button2Click() {
-  const int printer = ChooseReportPrinter(QString(), LinkSection.PrinterIndex);
-  RunChosenReport([&](TReport& report) { PreviewReport(report, printer, this); });
+  PreviewChosenReport([this](const auto& action) { RunChosenReport(action); }, this);
 }
 
 void Tvendaging_frm::ExportButtonClick() {

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/print_form.h"
+#include "runtime/link/linku.h"
 #include "runtime/report/report_render.h"
 
 // ---- TReportPageView
@@ -116,4 +118,20 @@ bool TReportPreview::PrintPages() {
 void PreviewReport(TReport& report, int printerIndex, QWidget* parent) {
   TReportPreview preview(report, printerIndex, parent);
   preview.exec();
+}
+
+void PrintChosenReport(const TChosenReportRun& run, bool showSetup, QWidget* parent) {
+  const int printer = ChooseReportPrinter(QString(), LinkSection.PrinterIndex);
+  QString error;
+  TPrintResult result = TPrintResult::Printed;
+  run([&](TReport& report) {
+    std::unique_ptr<TPrinterSetup> setup = showSetup ? MakePrinterSetup(parent) : nullptr;
+    result = PrintReportAsAsked(report, printer, setup.get(), &error);
+  });
+  if (result == TPrintResult::Failed) MessageDlg(error, TMsgKind::Error, mbOK, parent);
+}
+
+void PreviewChosenReport(const TChosenReportRun& run, QWidget* parent) {
+  const int printer = ChooseReportPrinter(QString(), LinkSection.PrinterIndex);
+  run([&](TReport& report) { PreviewReport(report, printer, parent); });
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "runtime/report/report.h"
@@ -66,3 +67,12 @@ class TReportPreview : public QDialog {
 
 // Opens the preview modally.
 void PreviewReport(TReport& report, int printerIndex, QWidget* parent = nullptr);
+
+// Print and Preview behind a report form's buttons. `run` lays out the
+// form's chosen report and hands it to the action. Both use the session's
+// printer (ChooseReportPrinter); Print goes through the printer set-up when
+// `showSetup`, says a failure over `parent` once `run` has returned, and
+// prints nothing, without a word, when the set-up is cancelled.
+using TChosenReportRun = std::function<void(const std::function<void(TReport&)>&)>;
+void PrintChosenReport(const TChosenReportRun& run, bool showSetup, QWidget* parent);
+void PreviewChosenReport(const TChosenReportRun& run, QWidget* parent);
