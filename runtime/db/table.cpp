@@ -1040,13 +1040,12 @@ void Table::Edit() {
   RequireCurrent();
   TDbCore& core = db_->Core();
   const qint64 rowid = Current()->rowid;
-  if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this);
+  if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this, true);
   TRecord fresh;
   bool found = false;
   try {
     // Re-read after the lock is granted: the edit never works on a stale
-    // copy. Inside a locked write on PostgreSQL the lock came with the
-    // record as last committed.
+    // copy. On PostgreSQL the lock came with the record as last committed.
     if (LocksRecords() && core.TakeFresh(meta_->lockId, rowid, &fresh.values)) {
       fresh.rowid = rowid;
       found = true;
