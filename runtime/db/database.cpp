@@ -719,6 +719,29 @@ void TDbCore::LockAndReadSession(const TTableMeta& meta, qint64 rowid, const voi
   rowLocks.insert(key, state);
 }
 
+bool TDbCore::EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor) const {
+  if (!IsPg() || inScope || inTransaction || config.ReadOnly) return false;
+  const auto it = rowLocks.constFind(TRowKey{meta.lockId, rowid});
+  return it != rowLocks.constEnd() && it->editor == editor && !it->heldByTxn && !it->heldForWrite && !it->scoped;
+}
+
+// The transaction's locks first (granted at once: the session holds the
+// same keys), then the session's let go; each step only once the one before
+// it held, and none unless the row was found. The unlocks' answers do not
+// choose the row.
+QString TDbCore::PassLockToStatementSql() const {
+  return QStringLiteral(" AND pg_try_advisory_xact_lock_shared(CAST(? AS integer), %1) AND "
+                        "pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) AND "
+                        "pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) IS NOT NULL AND "
+                        "pg_advisory_unlock_shared(CAST(? AS integer), %1) IS NOT NULL")
+      .arg(kPgBatchKey);
+}
+
+QVariantList TDbCore::PassLockToStatementValues(const TTableMeta& meta, qint64 rowid) const {
+  const qint64 obj = rowid & 0x7fffffff;
+  return {meta.lockId, meta.lockId, obj, meta.lockId, obj, meta.lockId};
+}
+
 bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {
   auto it = rowLocks.find(TRowKey{meta.lockId, rowid});
   if (!IsPg() || !inScope || it == rowLocks.end() || it->scoped || it->editor || it->heldByTxn) return false;

@@ -100,8 +100,9 @@ TEST_P(TxnTest, EditLocksTheRecordAgainstOtherSessionsAndCursorsUntilPostOrCance
 }
 
 // An edit takes the record's lock and reads the record as last committed in
-// one statement on both backends (on SQLite the lock is no statement), and a
-// record deleted meanwhile is refused with nothing left held.
+// one statement on both backends (on SQLite the lock is no statement), its
+// post writes and lets the lock go in one, and a record deleted meanwhile is
+// refused with nothing left held.
 TEST_P(TxnTest, AnEditLocksAndReadsInOneStatementAndHoldsNothingOfAGoneRecord) {
   auto other = OpenSession();
   Table theirs(*other, QStringLiteral("acct"));
@@ -116,12 +117,22 @@ TEST_P(TxnTest, AnEditLocksAndReadsInOneStatementAndHoldsNothingOfAGoneRecord) {
   theirs.Edit();
   theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(260);
   theirs.Post();
-  const qint64 before = db_->StatementCount();
+  qint64 before = db_->StatementCount();
   mine.Edit();
   EXPECT_EQ(db_->StatementCount() - before, 1);
   EXPECT_EQ(mine.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 260);
   EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
-  mine.Cancel();
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(270);
+  mine.Post();  // the first post prepares its statement
+  mine.Edit();
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(280);
+  before = db_->StatementCount();
+  mine.Post();
+  EXPECT_EQ(db_->StatementCount() - before, 1);
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 280);
+  EXPECT_EQ(HB_DB_ERROR_CODE(mine.Edit()), kDbRecordLocked);
+  theirs.Cancel();
 
   ASSERT_TRUE(mine.FindKey({QStringLiteral("C")}));
   ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
