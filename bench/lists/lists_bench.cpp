@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -110,6 +111,14 @@ void RunGrid(Database& db, const char* name, int suppliers, const TOptions& o) {
   grid.SetDataSource(nullptr);
 }
 
+// The supplier picker's opening (the first window and the exact count).
+void RunPickerOpen(Database& db, const char* name, int suppliers, const TOptions& o, const char* step) {
+  const TPickerDef& def = *FindPickerDef(QStringLiteral("vendpick"));
+  Query pickFirst(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_code LIMIT :n"));
+  Report(name, suppliers, step, Time(db, o.repeat, [] {}, [&] { TPickerModel m(db, def, QString(), 1); }),
+         Time(db, o.repeat, [] {}, [&] { RunQuery(pickFirst); }));
+}
+
 void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
   const auto noPrep = [] {};
 
@@ -117,13 +126,10 @@ void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
 
   // The supplier picker.
   const TPickerDef& def = *FindPickerDef(QStringLiteral("vendpick"));
-  Query pickFirst(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_code LIMIT :n"));
   Query byName(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name, sup_code LIMIT :n"));
   Query byNameLast(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name DESC, "
                                       "sup_code DESC LIMIT :n"));
-  Report(name, suppliers, "picker: open",
-         Time(db, o.repeat, noPrep, [&] { TPickerModel m(db, def, QString(), 1); }),
-         Time(db, o.repeat, noPrep, [&] { RunQuery(pickFirst); }));
+  RunPickerOpen(db, name, suppliers, o, "picker: open");
   TPickerModel picker(db, def, QString(), 1);
   Report(name, suppliers, "picker: sort by name",
          Time(db, o.repeat, [&] { picker.sort(0); }, [&] { picker.sort(1); }),
@@ -219,6 +225,18 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
       std::printf("%-6s %6d  generated with %d cap rows in %.1f s\n", name, suppliers, suppliers * o.rowsPerSupplier,
                   static_cast<double>(gen.elapsed()) / 1000);
       RunSize(db, name, suppliers, o);
+      if (config.Backend == TDbBackend::PostgreSQL) {
+        // As the server's autovacuum leaves the table some time after its
+        // rows were written: its visibility map set, so that the count
+        // reads an index alone instead of every row of the table.
+        {
+          QSqlDatabase raw = OpenRawConnection(config, dir.path(), db.SchemaName(), QStringLiteral("lists_vacuum"));
+          if (!QSqlQuery(raw).exec(QStringLiteral("VACUUM (ANALYZE) sup"))) throw std::runtime_error("VACUUM failed");
+          raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lists_vacuum"));
+        RunPickerOpen(db, name, suppliers, o, "picker: open, vacuumed");
+      }
       RunClientList(db, name, suppliers, o);
     }
     if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
