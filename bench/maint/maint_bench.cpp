@@ -4,11 +4,12 @@
 //   - edits posted through the maintenance engine (transaction, record lock
 //     and re-read, the checks before the post, commit) against the same
 //     update by prepared SQL, one transaction each;
-//   - deletion checks through the engine (transaction, lock, the search of
-//     `cap` then `caph` on their supplier index, refusal and rollback)
-//     against two EXISTS queries;
+//   - deletion checks through the engine (the search of `cap` and `caph`
+//     on their supplier index in one statement, and the refusal: every
+//     generated supplier has rows; a party without rows would then be
+//     locked and searched again) against two EXISTS queries;
 //   - the same two for the clients (the twelve checks before each post;
-//     `car` then `carh` on their client index).
+//     `car` and `carh` on their client index).
 // Both sides run in turns of a tenth of the operations, so that a change of
 // the machine's load weighs on both alike; the ratios and statements are
 // printed.
@@ -208,16 +209,15 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
               found);
   std::printf("%-7s statements per deletion check: engine %.1f, EXISTS %.1f\n", name,
               static_cast<double>(checkCount) / o.docs, static_cast<double>(queryCount) / o.docs);
-  // The lookups alone, as the engine makes them (one row of the supplier
-  // field at the key, in cap, then in caph when cap has none), against the
-  // two EXISTS.
+  // The lookups alone, as the engine makes them (an EXISTS on the supplier
+  // index of cap and of caph in one statement), against the two EXISTS.
   double looked = 0;
   qint64 lookCount = 0;
   const qint64 before = db.StatementCount();
   t.start();
   for (int n = 0; n < o.docs; ++n) {
     const QString code = SupplierOf(n, o);
-    if (!PartyHasRows(maint.cap, code)) PartyHasRows(maint.caph, code);
+    PartyHasRows({&maint.cap, &maint.caph}, code);
   }
   looked = Seconds(t);
   lookCount = db.StatementCount() - before;
