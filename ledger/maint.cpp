@@ -5,12 +5,7 @@
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/retry_notice.h"
 
-bool PartyHasRows(Table& rows, const QString& code) {
-  const QString field = rows.IndexFieldNames().value(0);
-  bool found = false;
-  rows.VisitRows(TRowsFrom::AtOrAfter, {code}, 1, [&] { found = rows.FieldByName(field).AsString() == code; }, {field});
-  return found;
-}
+bool PartyHasRows(const std::vector<Table*>& tables, const QString& code) { return Table::AnyHasKey(tables, {code}); }
 
 namespace {
 
@@ -255,18 +250,22 @@ void TMaintEngine::AfterPost() {
 }
 
 void TMaintEngine::BeforeDelete() {
-  RestartTransaction();
+  if (Db().InTransaction()) CommitOrRollback(false);
+  const TMaintOutcome hasRows = TMaintOutcome::Refusal(profile_.HasRowsLine, {}, {});
+  // A party whose rows are there already is refused at once: rows found
+  // refuse whatever happens next, so no lock is needed to see them.
+  if (PartyHasRows(profile_.RowsTables, Field(profile_.CodeField).AsString())) Refuse(hasRows);
+  Db().StartTransaction();
   try {
-    // The record is locked before its rows are looked for and stays locked
-    // until the deletion commits, so no posting adds a row meanwhile.
+    // The deletion locks the record, then looks for its rows again, and
+    // keeps the lock until it commits, so no posting adds a row meanwhile
+    // (a posting that holds the party now is waited for, and its row seen).
     const std::unique_ptr<TRetryWait> wait = Wait();
     EditWithRetry(*table_, *wait);
-    const QString code = Field(profile_.CodeField).AsString();
-    for (Table* rows : profile_.RowsTables) {
-      if (!PartyHasRows(*rows, code)) continue;
+    if (PartyHasRows(profile_.RowsTables, Field(profile_.CodeField).AsString())) {
       table_->Cancel();
       CommitOrRollback(false);
-      Refuse(TMaintOutcome::Refusal(profile_.HasRowsLine, {}, {}));
+      Refuse(hasRows);
     }
   } catch (...) {
     if (table_->State() == dsEdit) table_->Cancel();

@@ -109,10 +109,10 @@ struct TMaintProfile {
   QHash<QString, TMaintCheck> FieldExits;
 };
 
-// Whether `rows`, on its party index (the party field first), holds a row
-// of `code`: one row of one field read at the key, so a party with many rows
-// costs no more than one with a single row.
-bool PartyHasRows(Table& rows, const QString& code);
+// Whether any of `tables`, each on its party index (the party field
+// first), holds a row of `code`: one statement, an EXISTS on each index, so
+// a party with many rows costs no more than one with a single row.
+bool PartyHasRows(const std::vector<Table*>& tables, const QString& code);
 
 // A ledger account field (`field`, an integer) against the chart `glm` on
 // its primary index. Before a post: a positive account that the chart does

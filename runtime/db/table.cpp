@@ -915,6 +915,30 @@ bool Table::FindKey(const QVariantList& values) {
   return true;
 }
 
+bool Table::AnyHasKey(const std::vector<Table*>& tables, const QVariantList& values) {
+  if (tables.empty()) return false;
+  TDbCore& core = tables.front()->db_->Core();
+  QStringList exists;
+  QVariantList binds;
+  for (Table* t : tables) {
+    t->RequireActive();
+    if (&t->db_->Core() != &core)
+      Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not on the session of the others.").arg(t->tableName_));
+    const QList<QVariant> key = t->CanonicalKey(values, t->order_->indexFields);
+    QString where;
+    t->BaseConditions(&where, binds);
+    t->AppendCondition(&where, binds, static_cast<int>(key.size()), key, TCmp::Equal);
+    exists << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(t->meta_->sqlName, where);
+  }
+  QSqlQuery& q = core.Stmt(QLatin1String("SELECT ") + exists.join(QLatin1String(" OR ")));
+  int i = 0;
+  for (const QVariant& b : binds) q.bindValue(i++, b);
+  core.Exec(q, tables.front()->meta_->def.Name);
+  const bool found = q.next() && q.value(0).toBool();
+  q.finish();
+  return found;
+}
+
 void Table::FindNearest(const QVariantList& values) {
   RequireBrowse();
   MoveNear(CanonicalKey(values, order_->indexFields));

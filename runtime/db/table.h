@@ -173,6 +173,11 @@ class Table {
   // record at or after the values (to the last record, with Eof, when none).
   bool FindKey(const QVariantList& values);
   void FindNearest(const QVariantList& values);
+  // Whether any of `tables` (open cursors of one session) holds a record,
+  // within its range and filter, whose leading fields of its current index
+  // equal `values`: one statement, an EXISTS on each table's index, that
+  // moves no cursor.
+  static bool AnyHasKey(const std::vector<Table*>& tables, const QVariantList& values);
   // The same through the key buffer: SetKey, assign index fields, GotoKey.
   void SetKey();
   bool GotoKey();

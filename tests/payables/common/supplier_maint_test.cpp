@@ -267,6 +267,22 @@ TEST_P(SupplierMaintTest, DeletionIsRefusedForRowsInTheHistoryAndCommittedOtherw
   EXPECT_EQ(Count(), 2);
 }
 
+// Rows found refuse the deletion whatever happens next: it is refused at
+// once, without waiting for another station that holds the supplier.
+TEST_P(SupplierMaintTest, ASupplierWithRowsIsRefusedAtOnceWhileAnotherStationHoldsIt) {
+  AddCaph(QStringLiteral("EURO"));
+  std::unique_ptr<Database> other = OpenSession();
+  Table held(*other, QStringLiteral("sup"));
+  held.Open();
+  ASSERT_TRUE(held.FindKey({QStringLiteral("EURO")}));
+  held.Edit();
+  ASSERT_TRUE(Engine().GoToCode(QStringLiteral("EURO")));
+  EXPECT_EQ(Engine().Navigate(nbDelete), TMaintOutcome::Refusal(HasTransactions, {}, {}));
+  EXPECT_EQ(wait_.pauses, 0);
+  EXPECT_FALSE(Db().InTransaction());
+  held.Cancel();
+}
+
 // A purchase posting in another process holds the supplier: the deletion
 // waits for it, then finds the new row and refuses.
 TEST_P(SupplierMaintTest, DeletionWaitsForAPostingOfTheSupplierThenRefuses) {

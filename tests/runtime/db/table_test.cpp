@@ -462,6 +462,38 @@ TEST_P(TableTest, MovesAcrossManyWindowsSearchesRangesAndFilters) {
 // nothing until asked; a window from a leading part of a key; the count
 // read with the first window; two cursors sharing the session's
 // statements, interleaved.
+// A key looked for in several cursors at once, each on its own index,
+// range and filter, in one statement that moves none of them.
+TEST_P(TableTest, AKeyIsLookedForInSeveralCursorsInOneStatement) {
+  db_->CreateTable(Suppliers());
+  Table byName(*db_, QStringLiteral("sup")), byNameCi(*db_, QStringLiteral("sup"));
+  byName.Open();
+  AddSupplier(byName, QStringLiteral("S1"), QStringLiteral("Acme"), QDate(), 0);
+  AddSupplier(byName, QStringLiteral("S2"), QStringLiteral("Zinc"), QDate(), 500);
+  byName.SetIndexName(QStringLiteral("ByName"));
+  byNameCi.Open();
+  byNameCi.SetIndexName(QStringLiteral("ByNameCi"));
+  byNameCi.SetFilter(QStringLiteral("sup_current_bal >= ?"), {db_->Dialect().MoneyValue(100)});
+  byName.Last();
+  byNameCi.First();
+  struct TCase {
+    QString name;
+    bool found;
+  };
+  const std::vector<TCase> cases{{QStringLiteral("Acme"), true},   // by name
+                                 {QStringLiteral("ZINC"), true},   // by name, case ignored, within the filter
+                                 {QStringLiteral("ACME"), false},  // case ignored, but outside the filter
+                                 {QStringLiteral("Nobody"), false}};
+  Table::AnyHasKey({&byName, &byNameCi}, {QStringLiteral("Acme")});  // prepared (counted on PostgreSQL)
+  for (const TCase& c : cases) {
+    const qint64 before = db_->StatementCount();
+    EXPECT_EQ(Table::AnyHasKey({&byName, &byNameCi}, {c.name}), c.found) << c.name.toStdString();
+    EXPECT_EQ(db_->StatementCount() - before, 1);
+  }
+  EXPECT_EQ(byName.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S2"));
+  EXPECT_EQ(byNameCi.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("S2"));
+}
+
 TEST_P(TableTest, KeysetReadsForLists) {
   db_->CreateTable(Suppliers());
   {
