@@ -7,10 +7,11 @@
 //  - a "CONTAINING" search on "Ship to name" and its first 200 rows;
 //  - the lines of the first 1,000 orders of the list, each line's shown
 //    values read (the data module follows the current order).
-// Prints both times of each, their ratio, the statements sent, and the
-// process's resident memory after each step and at its peak.
+// Each case runs --repeat times (5), each way in turn: prints the best time
+// of each, their ratio, the statements one run sends, and the process's
+// resident memory after each case and at its peak.
 //
-//   poinquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--products N] [--folder DIR]
+//   poinquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--products N] [--repeat N] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "bench/posting/company_gen.h"
 #include "bench/posting/purchasing_gen.h"
@@ -35,6 +37,7 @@ namespace {
 
 struct TOptions {
   QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
+  int repeat = 5;
   TGeneratedCompany company{10000, 0};
   TGeneratedPurchasing purchasing;
   QString folder = QDir::tempPath();
@@ -129,37 +132,56 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
                     QStringLiteral("date"), QStringLiteral("qty"), QStringLiteral("qty_rec"), QStringLiteral("cost"),
                     QStringLiteral("tot_cost")});
   TRawList raw(*dm.Db());
-  QElapsedTimer t;
+  for (Table* table : dm.Tables()) table->Open();
+  dm.TablesChanged();
+
+  // Each case runs --repeat times, the data module's way then the raw
+  // one; the best time of each counts (the first round also brings the
+  // rows into the caches for both).
+  auto measure = [&](const char* step, const std::function<void()>& layerRun, const std::function<void()>& rawRun) {
+    double layer = 1e18, rawBest = 1e18;
+    qint64 layerStatements = 0, rawStatements = 0;
+    for (int r = 0; r < o.repeat; ++r) {
+      QElapsedTimer t;
+      qint64 s = DbStatementsSent();
+      t.start();
+      layerRun();
+      layer = std::min(layer, Ms(t));
+      layerStatements = DbStatementsSent() - s;
+      s = DbStatementsSent();
+      t.start();
+      rawRun();
+      rawBest = std::min(rawBest, Ms(t));
+      rawStatements = DbStatementsSent() - s;
+    }
+    Report(name, step, layer, layerStatements, rawBest, rawStatements);
+  };
 
   // 1. Opening the list newest first (the tables open, as after the
   // module's connection) and reading its first rows.
-  for (Table* table : dm.Tables()) table->Open();
-  dm.TablesChanged();
-  qint64 s = DbStatementsSent();
-  t.start();
-  dm.Setup();
-  list.SetDataSource(dm.Orders);
-  lines.SetDataSource(dm.Lines);
-  ReadRows(list, kRows);
-  double layer = Ms(t);
-  qint64 layerStatements = DbStatementsSent() - s;
-  s = DbStatementsSent();
-  t.start();
-  raw.Read(QString(), QVariant());
-  Report(name, "open, newest first, first 200 rows", layer, layerStatements, Ms(t), DbStatementsSent() - s);
+  measure(
+      "open, newest first, first 200 rows",
+      [&] {
+        list.SetDataSource(nullptr);
+        lines.SetDataSource(nullptr);
+        dm.Setup();
+        list.SetDataSource(dm.Orders);
+        lines.SetDataSource(dm.Lines);
+        ReadRows(list, kRows);
+      },
+      [&] { raw.Read(QString(), QVariant()); });
 
   // 2. "Ship to name" CONTAINING.
-  s = DbStatementsSent();
-  t.start();
-  dm.Search(7, 4, kShipToName);
-  ReadRows(list, kRows);
-  layer = Ms(t);
-  layerStatements = DbStatementsSent() - s;
-  s = DbStatementsSent();
-  t.start();
-  raw.Read(dm.Db()->Dialect().Like(QStringLiteral("cfhdr_shp_nom"), QStringLiteral(":p")),
-           QLatin1Char('%') + TSqlDialect::EscapeLike(kShipToName) + QLatin1Char('%'));
-  Report(name, "CONTAINING on Ship to name, 200 rows", layer, layerStatements, Ms(t), DbStatementsSent() - s);
+  measure(
+      "CONTAINING on Ship to name, 200 rows",
+      [&] {
+        dm.Search(7, 4, kShipToName);
+        ReadRows(list, kRows);
+      },
+      [&] {
+        raw.Read(dm.Db()->Dialect().Like(QStringLiteral("cfhdr_shp_nom"), QStringLiteral(":p")),
+                 QLatin1Char('%') + TSqlDialect::EscapeLike(kShipToName) + QLatin1Char('%'));
+      });
 
   // 3. The lines of the first 1,000 orders, their shown values.
   list.SetDataSource(nullptr);
@@ -167,30 +189,30 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   dm.Search(1, 0, QString());
   QList<TFieldBinding*> shown;
   for (const QString& c : lines.Columns()) shown << dm.Lines->Binding(c);
-  s = DbStatementsSent();
-  t.start();
   QStringList numbers;
-  Table* cfhdr = dm.Cfhdr;
-  cfhdr->First();
-  for (int i = 0; i < kOrdersWithLines && !cfhdr->Eof(); ++i, cfhdr->Next()) {
-    numbers << cfhdr->FieldByName(QStringLiteral("Cfhdr_order_number")).AsString();
-    dm.Orders->DataChanged(TDataChange::Scroll);
-    for (; !dm.Cfdet->Eof(); dm.Cfdet->Next())  // the data module stands on the first line
-      for (TFieldBinding* b : shown) b->DisplayText();
-  }
-  layer = Ms(t);
-  layerStatements = DbStatementsSent() - s;
   Query rawLines(*dm.Db(), QStringLiteral("SELECT cfdet_line_code, cfdet_item_code, cfdet_desc, cfdet_qty_order, "
                                           "cfdet_qty_received, cfdet_price, cfdet_total, cfdet_ant_del_date FROM cfdet "
                                           "WHERE cfdet_doc = :d AND cfdet_order_number = :n ORDER BY cfdet_line"));
-  s = DbStatementsSent();
-  t.start();
-  for (const QString& n : numbers) {
-    rawLines.SetParam(QStringLiteral("d"), QStringLiteral("2"));
-    rawLines.SetParam(QStringLiteral("n"), n);
-    rawLines.Open();
-  }
-  Report(name, "lines of 1,000 orders", layer, layerStatements, Ms(t), DbStatementsSent() - s);
+  measure(
+      "lines of 1,000 orders",
+      [&] {
+        numbers.clear();
+        Table* cfhdr = dm.Cfhdr;
+        cfhdr->First();
+        for (int i = 0; i < kOrdersWithLines && !cfhdr->Eof(); ++i, cfhdr->Next()) {
+          numbers << cfhdr->FieldByName(QStringLiteral("Cfhdr_order_number")).AsString();
+          dm.Orders->DataChanged(TDataChange::Scroll);
+          for (; !dm.Cfdet->Eof(); dm.Cfdet->Next())  // the data module stands on the first line
+            for (TFieldBinding* b : shown) b->DisplayText();
+        }
+      },
+      [&] {
+        for (const QString& n : numbers) {
+          rawLines.SetParam(QStringLiteral("d"), QStringLiteral("2"));
+          rawLines.SetParam(QStringLiteral("n"), n);
+          rawLines.Open();
+        }
+      });
   std::printf("%-7s peak resident memory %.0f MB\n", name, PeakMb());
   std::fflush(stdout);
 
@@ -209,10 +231,11 @@ int main(int argc, char** argv) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--orders")) o.purchasing.Orders = std::max(1, v.toInt());
         else if (k == QLatin1String("--products")) o.purchasing.Products = std::max(1, v.toInt());
+        else if (k == QLatin1String("--repeat")) o.repeat = std::max(1, v.toInt());
         else return false;
         return true;
       },
-      "usage: poinquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--products N] [--folder DIR]\n");
+      "usage: poinquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--products N] [--repeat N] [--folder DIR]\n");
   if (!known) return 2;
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -38,11 +38,13 @@ Tpoinquiry_frm::~Tpoinquiry_frm() = default;
 QList<TModuleData*> Tpoinquiry_frm::DataModules() { return {poinquiry_dm}; }
 
 void Tpoinquiry_frm::ModuleSetup() {
+  // The list ordered and on its first order before the grids read it: each
+  // window and the first order's lines read once.
+  poinquiry_dm->Setup();
   ui->DBGrid1->SetDataSource(poinquiry_dm->Orders);
   ui->DBGrid2->SetDataSource(poinquiry_dm->Lines);
   for (TDBText* t : ui->TabSheet2->findChildren<TDBText*>()) t->SetDataSource(poinquiry_dm->Orders);
   ui->DBMemo1->SetDataSource(poinquiry_dm->Orders);
-  poinquiry_dm->Setup();
   ui->ComboBox2->setCurrentIndex(0);  // "="
   ui->ComboBox1->setCurrentIndex(1);  // "Order number"
   connect(ui->Button1, &QAbstractButton::clicked, this, GuardedSlot([this] { Button1Click(); }));

@@ -73,6 +73,11 @@ const QStringList& Tpoinquiry_dm::SearchFields() {
 void Tpoinquiry_dm::CreateTables() {
   Cfhdr = Cfdet = nullptr;  // until both are made
   Sup = AddTable(QStringLiteral("sup"));
+  // A supplier is read for what the pages show of it (SupplierOf).
+  Sup->SetFieldsRead({QStringLiteral("Sup_name"), QStringLiteral("Sup_adr1"), QStringLiteral("Sup_adr2"),
+                      QStringLiteral("Sup_city"), QStringLiteral("Sup_prov"), QStringLiteral("Sup_country"),
+                      QStringLiteral("Sup_contact"), QStringLiteral("Sup_tel"), QStringLiteral("Sup_email"),
+                      QStringLiteral("Sup_currency")});
   Cfdet = AddTable(QStringLiteral("cfdet"), Lines);
   Cfdet->SetKeysetOnly(true);
   Cfhdr = AddTable(QStringLiteral("cfhdr"), Orders);
@@ -130,7 +135,7 @@ void Tpoinquiry_dm::AddCalculatedFields() {
 void Tpoinquiry_dm::Setup() {
   OrderNewestFirst();
   Cfhdr->First();
-  Ctrl->First();
+  // The control record's cursor stands on it since the table opened.
   InitCurrenciesFromCtrl(*Ctrl);
   SelectCurrency(-1);
   suppliers_.clear();

@@ -64,7 +64,8 @@ class Tpoinquiry_dm : public TModuleData {
 
   // Once the tables are open: every order, the highest number first; the
   // lines of the first; the company's currency signs; amounts without a
-  // sign (the list's).
+  // sign (the list's). Grids shown on the sources after it take the first
+  // window and lines it read.
   void Setup();
 
   struct TSearchOutcome {

@@ -384,11 +384,19 @@ void ExecRetrying(const TDbCore& core, QSqlQuery& q, const std::function<bool()>
   }
 }
 
+// A statement that only reads: a SELECT (a write may return rows too,
+// with RETURNING).
+bool IsSelect(const QString& sql) {
+  const QStringView text = QStringView(sql).trimmed();
+  return text.left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 void TDbCore::Exec(QSqlQuery& q, const QString& context) {
   CountStatement();
   ExecRetrying(*this, q, [&] { return q.exec(); }, context);
+  if (!IsSelect(q.lastQuery())) ++changes;
 }
 
 void TDbCore::ExecDirect(const QString& sql, const QString& context) {
@@ -396,6 +404,7 @@ void TDbCore::ExecDirect(const QString& sql, const QString& context) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   ExecRetrying(*this, q, [&] { return q.exec(sql); }, context);
+  if (!IsSelect(sql)) ++changes;
   q.finish();
 }
 

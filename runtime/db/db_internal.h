@@ -109,6 +109,10 @@ struct TDbCore {
   QHash<QString, TSchemaCache> otherSchemas;
   bool inDdl = false;
   mutable bool lost = false;  // the connection was found gone: it is not kept
+  // Statements run through Exec or ExecDirect other than a SELECT: the
+  // session's writes, transaction ends and schema changes. A cursor tells
+  // by it whether records it read are still as the session left them.
+  qint64 changes = 0;
 
   bool IsPg() const { return config.Backend == TDbBackend::PostgreSQL; }
   // One more statement sent (a round trip on PostgreSQL), counted for the

@@ -14,6 +14,8 @@ constexpr int kFirstChunk = 64;
 constexpr int kSeekChunk = 16;
 constexpr int kRangeChunk = 256;
 constexpr int kMaxChunk = 1024;
+// Spellings of field names remembered per open table beyond the declared ones.
+constexpr qsizetype kSpellingsKept = 512;
 
 bool IsBlank(const QVariant& v) {
   if (IsNullValue(v)) return true;
@@ -232,10 +234,12 @@ void Table::Open() {
   const TTableDef& def = meta_->def;
   fields_.clear();
   fieldIndex_.clear();
+  spellings_.clear();
   blanks_.clear();
   for (int i = 0; i < def.Fields.size(); ++i) {
     fields_.push_back(TField(this, i));
     fieldIndex_.insert(def.Fields[i].Name.toLower(), i);
+    spellings_.insert(def.Fields[i].Name, i);
     blanks_.push_back(BlankValue(def.Fields[i].Type));
   }
   indexName_.clear();
@@ -348,6 +352,7 @@ void Table::AfterRollback(bool cancelEdits) {
     pos_ = 0;
   }
   endKnownForward_ = endKnownBackward_ = false;
+  firstWindowFresh_ = false;
 }
 
 void Table::DropEditWithoutLock() {
@@ -382,6 +387,7 @@ const Table::TRecord* Table::Current() const {
 
 void Table::ResetWindow() {
   window_.clear();
+  firstWindowFresh_ = false;
   pos_ = -1;
   bof_ = eof_ = true;
   endKnownForward_ = endKnownBackward_ = false;
@@ -725,6 +731,7 @@ bool Table::ReadRow(qint64 rowid, TRecord& rec) {
 void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit) {
   const bool end = mayKnowEnd && static_cast<int>(rows.size()) < limit;
   window_ = std::move(rows);
+  firstWindowFresh_ = false;
   pos_ = pos;
   endKnownForward_ = forward && end;
   endKnownBackward_ = !forward && end;
@@ -760,6 +767,8 @@ void Table::MoveToEnd(bool first) {
   eof_ = !first;
   (first ? nextChunk_ : priorChunk_) = limit * 4;
   (first ? priorChunk_ : nextChunk_) = kSeekChunk;
+  firstWindowFresh_ = first;
+  firstWindowChanges_ = db_->Core().changes;
 }
 
 void Table::Next() { Step(true); }
@@ -813,6 +822,26 @@ bool Table::GotoOrderKey(const QList<QVariant>& orderKey) {
   return Current() && CurrentKeyValues() == orderKey;
 }
 
+bool Table::TakeFirstWindow(int limit, const QString& only, int* count, std::vector<TRecord>& rows) {
+  // Not after a change the session made since (another cursor's post, a
+  // query's write, a transaction's end).
+  if (!firstWindowFresh_ || window_.empty() || firstWindowChanges_ != db_->Core().changes) return false;
+  const int held = static_cast<int>(window_.size());
+  if (held < limit && !endKnownForward_) return false;
+  // The records hold the fields asked for (a cursor that reads some
+  // fields only holds those).
+  const QString heldFields = OnlyFields(fieldsRead_);
+  if (!heldFields.isEmpty()) {
+    if (only.isEmpty()) return false;
+    for (qsizetype f = 0; f < only.size(); ++f)
+      if (only[f] == QLatin1Char('1') && heldFields[f] != QLatin1Char('1')) return false;
+  }
+  firstWindowFresh_ = false;
+  rows.assign(window_.begin(), window_.begin() + std::min(held, limit));
+  if (count) *count = endKnownForward_ ? held : RecordCount();
+  return true;
+}
+
 int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
                      const QStringList& fields, int* count) {
   RequireBrowse();
@@ -820,26 +849,28 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
   const int parts = static_cast<int>(order_->parts.size());
   const QString only = OnlyFields(fields);
   std::vector<TRecord> rows;
-  switch (from) {
-    case TRowsFrom::First:
-    case TRowsFrom::Last:
-      rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit, only, count);
-      break;
-    case TRowsFrom::After:
-    case TRowsFrom::Before:
-    case TRowsFrom::AtOrAfter:
-    case TRowsFrom::AtOrBefore: {
-      const bool leading = from == TRowsFrom::AtOrAfter || from == TRowsFrom::AtOrBefore;
-      if (orderKey.size() != parts && !(leading && !orderKey.isEmpty() && orderKey.size() < parts))
-        Refuse(kDbInvalidRequest, QStringLiteral("An order key of %1 takes %2 values.").arg(tableName_).arg(parts));
-      const bool before = from == TRowsFrom::Before || from == TRowsFrom::AtOrBefore;
-      TCmp cmp = TCmp::AtOrAfter;
-      QChar tag = QLatin1Char('m');
-      if (from == TRowsFrom::After) cmp = TCmp::After, tag = QLatin1Char('n');
-      if (from == TRowsFrom::Before) cmp = TCmp::Before, tag = QLatin1Char('p');
-      if (from == TRowsFrom::AtOrBefore) cmp = TCmp::AtOrBefore, tag = QLatin1Char('q');
-      rows = Fetch(tag, static_cast<int>(orderKey.size()), orderKey, cmp, before, limit, only);
-      break;
+  if (from != TRowsFrom::First || !TakeFirstWindow(limit, only, count, rows)) {
+    switch (from) {
+      case TRowsFrom::First:
+      case TRowsFrom::Last:
+        rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, from == TRowsFrom::Last, limit, only, count);
+        break;
+      case TRowsFrom::After:
+      case TRowsFrom::Before:
+      case TRowsFrom::AtOrAfter:
+      case TRowsFrom::AtOrBefore: {
+        const bool leading = from == TRowsFrom::AtOrAfter || from == TRowsFrom::AtOrBefore;
+        if (orderKey.size() != parts && !(leading && !orderKey.isEmpty() && orderKey.size() < parts))
+          Refuse(kDbInvalidRequest, QStringLiteral("An order key of %1 takes %2 values.").arg(tableName_).arg(parts));
+        const bool before = from == TRowsFrom::Before || from == TRowsFrom::AtOrBefore;
+        TCmp cmp = TCmp::AtOrAfter;
+        QChar tag = QLatin1Char('m');
+        if (from == TRowsFrom::After) cmp = TCmp::After, tag = QLatin1Char('n');
+        if (from == TRowsFrom::Before) cmp = TCmp::Before, tag = QLatin1Char('p');
+        if (from == TRowsFrom::AtOrBefore) cmp = TCmp::AtOrBefore, tag = QLatin1Char('q');
+        rows = Fetch(tag, static_cast<int>(orderKey.size()), orderKey, cmp, before, limit, only);
+        break;
+      }
     }
   }
   const int read = static_cast<int>(rows.size());
@@ -896,6 +927,7 @@ void Table::Refresh() {
 
 void Table::Reposition(const TRecord& rec) {
   window_ = {rec};
+  firstWindowFresh_ = false;
   pos_ = 0;
   endKnownForward_ = endKnownBackward_ = false;
   bof_ = eof_ = false;
@@ -1012,8 +1044,14 @@ TField& Table::Fields(int index) {
 
 TField* Table::FindField(const QString& name) {
   RequireActive();
+  // Callers name a field the same way each time (mostly as declared):
+  // found by that spelling, the name is not lower-cased (an allocation on
+  // every field read of a list).
+  if (auto it = spellings_.constFind(name); it != spellings_.constEnd()) return &fields_[*it];
   auto it = fieldIndex_.constFind(name.toLower());
-  return it == fieldIndex_.constEnd() ? nullptr : &fields_[*it];
+  if (it == fieldIndex_.constEnd()) return nullptr;
+  if (spellings_.size() < kSpellingsKept) spellings_.insert(name, *it);
+  return &fields_[*it];
 }
 
 TField& Table::FieldByName(const QString& name) {
@@ -1085,6 +1123,7 @@ void Table::Edit() {
     Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
   }
   window_[pos_] = fresh;
+  firstWindowFresh_ = false;
   before_ = fresh;
   edit_ = std::move(fresh);
   modified_.assign(edit_.values.size(), false);

@@ -134,10 +134,16 @@ class Table {
   // also take its leading parts only) in one statement and makes each
   // current in turn, in index order, for `visit`, which reads its fields;
   // the cursor is then back where it was. Returns the records read. Given
-  // `fields`, only those and the order's are read (the others read blank
-  // during the visit). Given `count`, a read from the first or the last
-  // record also counts the records of the range and filter (RecordCount),
-  // in the same statement.
+  // `fields`, only those and the order's are read (the others may read
+  // blank during the visit). Given `count`, a read from the first or the
+  // last record also counts the records of the range and filter
+  // (RecordCount), in the same statement.
+  // The first read from the first record after First() takes the records
+  // First() has just read, when they are enough and the session has changed
+  // nothing since, instead of reading them again (a list opened on a cursor
+  // just placed on its first record: the grid's first window, a document's
+  // lines); the count is then the records held when they are the whole
+  // range, else a count alone.
   int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
                 const QStringList& fields = {}, int* count = nullptr);
   // A cursor that only reads (a report's): its moves and searches read
@@ -267,6 +273,9 @@ class Table {
   // The `only` of Fetch for these fields and the order's ("": all).
   QString OnlyFields(const QStringList& fields);
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
+  // The first `limit` records for VisitRows from what First() has just
+  // read, with the count when asked; false when they are not held.
+  bool TakeFirstWindow(int limit, const QString& only, int* count, std::vector<TRecord>& rows);
   void MoveToEnd(bool first);
   void Step(bool forward);
   bool ReadRow(qint64 rowid, TRecord& rec);
@@ -307,6 +316,10 @@ class Table {
   bool eof_ = true;
   bool endKnownForward_ = false;
   bool endKnownBackward_ = false;
+  // The window is what First() read, from the first record, and no list
+  // has taken it yet (VisitRows); the session's changes count then.
+  bool firstWindowFresh_ = false;
+  qint64 firstWindowChanges_ = 0;
   int nextChunk_ = 64;
   int priorChunk_ = 64;
 
@@ -326,7 +339,8 @@ class Table {
   QVariantList filterParams_;
 
   QHash<QString, std::shared_ptr<QSqlQuery>> readStmts_;
-  QHash<QString, int> fieldIndex_;
+  QHash<QString, int> fieldIndex_;  // by lower-case name
+  QHash<QString, int> spellings_;   // by the names as callers spell them
   std::vector<QVariant> blanks_;
   QString baseSig_;
 };

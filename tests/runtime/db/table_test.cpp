@@ -580,6 +580,55 @@ TEST_P(TableTest, KeysetReadsForLists) {
   list.Cancel();
 }
 
+// A list read from the first record just after First() takes the records
+// First() read: once, with the count they give when they are the whole
+// range, and never after a change the session made since.
+TEST_P(TableTest, AListTakesTheFirstWindowJustReadOnceAndNotAfterAChange) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  {
+    TAtomicWrite scope(*db_);
+    for (int i = 0; i < 100; ++i) AddSupplier(t, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("N"));
+    scope.Commit();
+  }
+  int count = -1;
+  auto list = [&](int limit) {
+    QStringList codes;
+    t.VisitRows(
+        TRowsFrom::First, {}, limit, [&] { codes << t.FieldByName(QStringLiteral("Sup_code")).AsString(); },
+        {QStringLiteral("Sup_code")}, &count);
+    return codes;
+  };
+  const QStringList first3{"K0010", "K0011", "K0012"};
+
+  // The whole range held (a document's lines): nothing read again.
+  t.SetRange({QStringLiteral("K0010")}, {QStringLiteral("K0019")});
+  qint64 before = db_->StatementCount();
+  EXPECT_EQ(list(3), first3);
+  EXPECT_EQ(count, 10);
+  EXPECT_EQ(db_->StatementCount() - before, 0);
+  // Once only: the next list reads.
+  before = db_->StatementCount();
+  EXPECT_EQ(list(3), first3);
+  EXPECT_EQ(count, 10);
+  EXPECT_GE(db_->StatementCount() - before, 1);
+
+  // Part of the list held: the rows from it, the count read alone.
+  t.CancelRange();
+  EXPECT_EQ(list(2), (QStringList{"K0000", "K0001"}));
+  EXPECT_EQ(count, 100);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QStringLiteral("K0000"));  // the cursor stays
+
+  // A record another cursor of the session posted since First() is listed.
+  t.First();
+  Table other(*db_, QStringLiteral("sup"));
+  other.Open();
+  AddSupplier(other, QStringLiteral("K0000A"), QStringLiteral("N"));
+  EXPECT_EQ(list(2), (QStringList{"K0000", "K0000A"}));
+  EXPECT_EQ(count, 101);
+}
+
 TEST_P(TableTest, EditsInsertsAndDeletesMoveTheCursorAsTheEngineDoes) {
   db_->CreateTable(Suppliers());
   Table t(*db_, QStringLiteral("sup"));
