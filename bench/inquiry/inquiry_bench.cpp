@@ -6,10 +6,11 @@
 //    one query giving the same running balances (a window SUM);
 //  - its five aging sums (ComputeAging) against one query;
 //  - a "CONTAINING" search on the name (the data module's search and the
-//    first 200 rows of the list's grid) against the same SQL by hand.
+//    first 200 rows of the list's grid) against the same SQL by hand, the
+//    best of --repeat searches (5), with the statements the search sent.
 // Prints both times of each and their ratio.
 //
-//   inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--folder DIR]
+//   inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
@@ -25,6 +26,7 @@
 #include "ledger/inquiry.h"
 #include "payables/common/payables_profile.h"
 #include "payables/vendinquiry/vendinquiry_dm.h"
+#include "runtime/db/db_stats.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/db/work_table.h"
@@ -38,6 +40,7 @@ struct TOptions {
   QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
   TGeneratedCompany company{10000, 0, {0, 0}};
   int rows = 20000;
+  int repeat = 5;
   QString folder = QDir::tempPath();
 };
 
@@ -157,27 +160,38 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
     if (aging[static_cast<size_t>(k)].Count() != sums.AsMoneyCount(QStringLiteral("c%1").arg(k + 1)))
       std::printf("%-7s aging column %d differs from the query's\n", name, k + 1);
 
-  // 3. CONTAINING on the name, the first rows of the list.
+  // 3. CONTAINING on the name, the first rows of the list: a new search
+  // over the list every time (another text after the first), the best of
+  // --repeat runs of each side.
   TDBGridModel list;
   list.SetColumns({QStringLiteral("Sup_code"), QStringLiteral("Sup_name"), QStringLiteral("Sup_tel")});
   list.SetDataSource(dm.Suppliers);
-  t.start();
-  dm.Search(1, 4, kSearched, kToday);
-  for (int r = 0; r < std::min(kListRows, list.rowCount()); ++r)
-    for (int c = 0; c < list.columnCount(); ++c) list.data(list.index(r, c));
-  const double searchLayer = Ms(t);
   const QString like = db.Dialect().Like(QStringLiteral("sup_name"), QStringLiteral(":p"));
   Query count(db, QStringLiteral("SELECT COUNT(*) AS n FROM sup WHERE ") + like);
   Query rows(db, QStringLiteral("SELECT sup_code, sup_name, sup_tel FROM sup WHERE %1 ORDER BY sup_code%2 LIMIT %3")
                      .arg(like, text)
                      .arg(kListRows));
-  const QString pattern = QLatin1Char('%') + TSqlDialect::EscapeLike(kSearched) + QLatin1Char('%');
-  t.start();
-  count.SetParam(QStringLiteral("p"), pattern);
-  rows.SetParam(QStringLiteral("p"), pattern);
-  count.Open();
-  rows.Open();
-  Report(name, "CONTAINING on the name, 200 rows", searchLayer, Ms(t));
+  double searchLayer = 1e9, searchRaw = 1e9;
+  qint64 statements = 0;
+  for (int run = 0; run < o.repeat; ++run) {
+    dm.Search(1, 4, QString(), kToday);  // every supplier again
+    const qint64 before = DbStatementsSent();
+    t.start();
+    dm.Search(1, 4, kSearched, kToday);
+    for (int r = 0; r < std::min(kListRows, list.rowCount()); ++r)
+      for (int c = 0; c < list.columnCount(); ++c) list.data(list.index(r, c));
+    searchLayer = std::min(searchLayer, Ms(t));
+    statements = DbStatementsSent() - before;
+    const QString pattern = QLatin1Char('%') + TSqlDialect::EscapeLike(kSearched) + QLatin1Char('%');
+    t.start();
+    count.SetParam(QStringLiteral("p"), pattern);
+    rows.SetParam(QStringLiteral("p"), pattern);
+    count.Open();
+    rows.Open();
+    searchRaw = std::min(searchRaw, Ms(t));
+  }
+  Report(name, "CONTAINING on the name, 200 rows", searchLayer, searchRaw);
+  std::printf("%-7s   the search and its list: %lld statements (the query: 2)\n", name, static_cast<long long>(statements));
   list.SetDataSource(nullptr);
 
   dm.Disconnect();
@@ -194,10 +208,11 @@ int main(int argc, char** argv) {
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--rows")) o.rows = std::max(4, v.toInt());
+        else if (k == QLatin1String("--repeat")) o.repeat = std::max(1, v.toInt());
         else return false;
         return true;
       },
-      "usage: inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--folder DIR]\n");
+      "usage: inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]\n");
   if (!known) return 2;
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -83,7 +83,7 @@ void Tvendinquiry_frm::ModuleSetup() {
   ui->ComboBox1->setCurrentIndex(0);
   ui->ComboBox2->setCurrentIndex(0);
   dm.Suppliers->Events().AfterScroll = [this] { Query1AfterScroll(); };
-  Query1AfterScroll();
+  Query1AfterScroll(false);
 
   // The archived years of the statistics, the last listed first.
   ui->ComboBox4->clear();
@@ -112,12 +112,12 @@ void Tvendinquiry_frm::Button4Click() {
     MessageDlg(MessageLine(kSearchFailed), TMsgKind::Error, mbOK, this);
   else
     ui->PageControl1->setCurrentIndex(static_cast<int>(TVendinquiryPage::List));
-  Query1AfterScroll();
+  Query1AfterScroll(false);
   FocusPageGrid();
 }
 
-void Tvendinquiry_frm::Query1AfterScroll() {
-  const int currency = vendinquiry_dm->SupplierChanged();
+void Tvendinquiry_frm::Query1AfterScroll(bool reread) {
+  const int currency = vendinquiry_dm->SupplierChanged(reread);
   ui->ComboBox3->setCurrentIndex(currency >= 0 && currency < ui->ComboBox3->count() ? currency : -1);
   // The amounts shown again in the supplier's currency.
   vendinquiry_dm->Suppliers->DataChanged(TDataChange::Record);

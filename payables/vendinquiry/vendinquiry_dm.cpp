@@ -163,16 +163,16 @@ QString Tvendinquiry_dm::CurrentText(const char* field) {
   return HasSupplier() ? Sup->FieldByName(QLatin1String(field)).AsString() : QString();
 }
 
-int Tvendinquiry_dm::SupplierChanged() {
+int Tvendinquiry_dm::SupplierChanged(bool reread) {
   if (!HasSupplier()) {
     SelectCurrency(0);
     return 0;
   }
-  Sup->Refresh();
+  if (reread) Sup->Refresh();
   const int currency = Sup->FieldByName(QStringLiteral("Sup_currency")).AsInteger();
   SelectCurrency(currency);
   try {
-    if (Sastats->Active()) Sastats->Refresh();
+    if (reread && Sastats->Active()) Sastats->Refresh();
   } catch (const EDBEngineError&) {
   }
   return currency;

@@ -60,8 +60,9 @@ class Tvendinquiry_dm : public TModuleData {
 
   // The list moved to another supplier: its record read again, its
   // statistics too (their errors ignored); the amounts take its currency.
-  // Returns its currency number (0 home, 1..4).
-  int SupplierChanged();
+  // Returns its currency number (0 home, 1..4). `reread` false: both were
+  // just read (a new list), only the currency follows.
+  int SupplierChanged(bool reread = true);
   bool HasSupplier();
   QString CurrentText(const char* field);
 

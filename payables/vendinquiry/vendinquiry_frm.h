@@ -26,7 +26,8 @@ class Tvendinquiry_frm : public TModuleMainForm {
   // "Refresh": the search of the bar.
   void Button4Click();
   // The list moved to another supplier.
-  void Query1AfterScroll();
+  // `reread` false: the list is new, its supplier and statistics just read.
+  void Query1AfterScroll(bool reread = true);
   // The page shown changed.
   void PageControl1Change();
   // "View current transactions": the statement's source.

@@ -328,9 +328,11 @@ void TDbCore::Fail(const QSqlError& error, const QString& context) const {
 
 QSqlQuery& TDbCore::Stmt(const QString& sql) { return *SharedStmt(sql); }
 
-std::shared_ptr<QSqlQuery> TDbCore::SharedStmt(const QString& sql) {
-  auto it = stmts.find(sql);
-  if (it == stmts.end()) it = stmts.insert(sql, Prepare(sql));
+std::shared_ptr<QSqlQuery> TDbCore::SharedStmt(const QString& sql, bool bounded) {
+  // The same text read both ways is two statements.
+  const QString key = bounded && IsPg() ? QLatin1String("bounded:") + sql : sql;
+  auto it = stmts.find(key);
+  if (it == stmts.end()) it = stmts.insert(key, Prepare(sql, bounded));
   return *it;
 }
 
@@ -340,13 +342,15 @@ void TDbCore::Run(const QString& sql) {
   q.finish();
 }
 
-std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql) {
+std::shared_ptr<QSqlQuery> TDbCore::Prepare(const QString& sql, bool bounded) {
   // A prepare is a round trip on PostgreSQL (SQLite compiles it here).
   if (IsPg()) {
     CountStatement();
   }
   auto q = std::make_shared<QSqlQuery>(db);
-  q->setForwardOnly(true);
+  // Forward-only reads come row by row from PostgreSQL; SQLite steps its
+  // rows either way, and would copy them all otherwise.
+  q->setForwardOnly(!(bounded && IsPg()));
   q->setNumericalPrecisionPolicy(QSql::HighPrecision);
   if (!q->prepare(sql)) Fail(q->lastError());
   return q;

@@ -132,12 +132,17 @@ struct TDbCore {
   // Statements prepared once per session and kept; every cursor and query
   // of the session with the same text shares one (each use binds all its
   // values and reads its result to the end).
+  // `bounded`: a statement whose rows are few by its own text (a cursor's
+  // window under its LIMIT, one record, a count): on PostgreSQL its result
+  // comes whole in one reply, not row by row (a reply and an allocation per
+  // row); an unbounded read (a query) keeps the row-by-row reply, so its
+  // memory does not grow with its rows.
   QSqlQuery& Stmt(const QString& sql);
-  std::shared_ptr<QSqlQuery> SharedStmt(const QString& sql);
+  std::shared_ptr<QSqlQuery> SharedStmt(const QString& sql, bool bounded = false);
   // Runs a kept statement that returns nothing (BEGIN, COMMIT, PRAGMA).
   void Run(const QString& sql);
   // A fresh prepared statement on the main connection.
-  std::shared_ptr<QSqlQuery> Prepare(const QString& sql);
+  std::shared_ptr<QSqlQuery> Prepare(const QString& sql, bool bounded = false);
 
   // Runs a prepared statement: retries while SQLite reports the database
   // busy, throws the engine error for any other failure. `context` names

@@ -17,10 +17,11 @@ constexpr int kMaxChunk = 1024;
 // Spellings of field names remembered per open table beyond the declared ones.
 constexpr qsizetype kSpellingsKept = 512;
 
+// Read for every field read: the held value is looked at, not copied.
 bool IsBlank(const QVariant& v) {
   if (IsNullValue(v)) return true;
-  if (v.typeId() == QMetaType::QString) return v.toString().isEmpty();
-  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().isEmpty();
+  if (v.typeId() == QMetaType::QString) return static_cast<const QString*>(v.constData())->isEmpty();
+  if (v.typeId() == QMetaType::QByteArray) return static_cast<const QByteArray*>(v.constData())->isEmpty();
   return false;
 }
 
@@ -406,8 +407,9 @@ QSqlQuery& Table::Statement(const QString& key, const std::function<QString()>& 
   // Prepared once per session and text (another cursor on the same
   // table, order and filter, a list opened again, a sort undone, reuses
   // it). Each use runs to its end before it returns, so cursors never
-  // share an open read.
-  if (it == readStmts_.end()) it = readStmts_.insert(key, db_->Core().SharedStmt(sql()));
+  // share an open read. Every statement of a cursor is bounded: a window
+  // under its LIMIT, one record, a count or a write.
+  if (it == readStmts_.end()) it = readStmts_.insert(key, db_->Core().SharedStmt(sql(), true));
   return **it;
 }
 

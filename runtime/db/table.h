@@ -155,6 +155,7 @@ class Table {
   // no record, and it stands on none until a move or a search. Set while
   // the table is closed.
   void SetKeysetOnly(bool keysetOnly);
+  bool KeysetOnly() const { return keysetOnly_; }
   // A cursor that only reads (a picker's list): it takes no table lock, so
   // opening and closing it send nothing to the backend and it does not keep
   // another session from opening the table exclusively (its reads then meet

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -78,19 +79,29 @@ QDateTime Naive(const QDateTime& dt) {
 
 }  // namespace
 
+namespace {
+
+// The value a variant holds, without a copy (its type checked first).
+template <typename T>
+const T& Held(const QVariant& v) {
+  return *static_cast<const T*>(v.constData());
+}
+
+}  // namespace
+
 bool IsNullValue(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return true;
   switch (v.typeId()) {
     case QMetaType::QString:
-      return v.toString().isNull();
+      return Held<QString>(v).isNull();
     case QMetaType::QByteArray:
-      return v.toByteArray().isNull();
+      return Held<QByteArray>(v).isNull();
     case QMetaType::QDate:
-      return !v.toDate().isValid();
+      return !Held<QDate>(v).isValid();
     case QMetaType::QTime:
-      return !v.toTime().isValid();
+      return !Held<QTime>(v).isValid();
     case QMetaType::QDateTime:
-      return !v.toDateTime().isValid();
+      return !Held<QDateTime>(v).isValid();
     default:
       return false;
   }
@@ -128,26 +139,38 @@ QString FormatMoney(qint64 count) {
 }
 
 bool ParseMoney(const QString& text, qint64* count) {
-  QString t = text.trimmed();
+  // Read in place: every money value read from PostgreSQL comes this way.
+  QStringView t = QStringView(text).trimmed();
   if (t.isEmpty()) return false;
   bool negative = false;
-  if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-    negative = t.startsWith(QLatin1Char('-'));
-    t.remove(0, 1);
+  if (t.front() == u'-' || t.front() == u'+') {
+    negative = t.front() == u'-';
+    t = t.sliced(1);
   }
-  const qsizetype dot = t.indexOf(QLatin1Char('.'));
-  const QString whole = dot < 0 ? t : t.left(dot);
-  QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-  if (whole.isEmpty() && frac.isEmpty()) return false;
-  for (QChar c : whole + frac)
-    if (!c.isDigit() || c.unicode() > '9') return false;
-  if (whole.size() > 15) return false;
-  bool roundUp = false;
-  if (frac.size() > 4) {
-    roundUp = frac.at(4).unicode() >= '5';
-    frac.truncate(4);
+  qint64 whole = 0, frac = 0;
+  int wholeDigits = 0, fracDigits = 0;
+  bool dot = false, roundUp = false;
+  for (const QChar c : t) {
+    const char16_t u = c.unicode();
+    if (u == u'.' && !dot) {
+      dot = true;
+      continue;
+    }
+    if (u < u'0' || u > u'9') return false;
+    const int digit = u - u'0';
+    if (!dot) {
+      if (++wholeDigits <= 15) whole = whole * 10 + digit;
+    } else if (fracDigits < 4) {
+      frac = frac * 10 + digit;
+      ++fracDigits;
+    } else if (fracDigits++ == 4) {
+      roundUp = digit >= 5;  // the fifth decimal rounds; later ones do not
+    }
   }
-  qint64 v = (whole.isEmpty() ? 0 : whole.toLongLong()) * 10000 + frac.leftJustified(4, QLatin1Char('0')).toLongLong();
+  if (wholeDigits == 0 && fracDigits == 0) return false;
+  if (wholeDigits > 15) return false;
+  for (int i = std::min(fracDigits, 4); i < 4; ++i) frac *= 10;
+  qint64 v = whole * 10000 + frac;
   if (roundUp) ++v;
   *count = negative ? -v : v;
   return true;

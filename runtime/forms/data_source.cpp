@@ -346,8 +346,10 @@ void TDetailLink::Follow() {
   }
   if (ranged_ != &detail || values != values_) {
     if (detail.IndexName().compare(indexName_, Qt::CaseInsensitive) != 0) detail.SetIndexName(indexName_);
+    // The range puts a cursor on its first record already, unless the
+    // cursor reads only by key.
     detail.SetRange(values, values);
-    detail.First();
+    if (detail.KeysetOnly()) detail.First();
     ranged_ = &detail;
     values_ = values;
   } else {

@@ -184,7 +184,15 @@ void TDBGridModel::Refresh() {
     return;
   }
   bindings_.clear();
-  SetCurrent(Reload(source_->DataSet()->OrderKey(), std::max(current_, 0)));
+  Table* t = source_->DataSet();
+  const QList<QVariant> key = t->OrderKey();
+  // On the first record (a new list): the list from its top, the count
+  // read with the first window; by key when a record came before it since.
+  if (t->Bof() && !Reversed() && Reload() == 0 && HeldRowOf(key) == 0) {
+    SetCurrent(0);
+    return;
+  }
+  SetCurrent(Reload(key, std::max(current_, 0)));
 }
 
 void TDBGridModel::FollowCursor() {

@@ -73,6 +73,7 @@ class TKeysetModel : public QAbstractTableModel {
   void Clear();
   // The list runs from the last record to the first (a descending sort).
   void SetReversed(bool reversed) { reversed_ = reversed; }
+  bool Reversed() const { return reversed_; }
   // For data(): the row's cells, read when not held; a change of the row
   // count waits until the view has painted, and a failed read leaves the
   // row blank and goes to the application's handler afterwards (Qt's

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -142,6 +144,57 @@ TEST_P(TableTest, AmountsAsCurrencyStayExact) {
   ASSERT_TRUE(r.FindKey({QStringLiteral("c1")}));
   EXPECT_EQ(r.FieldByName(QStringLiteral("Balance")).AsCurrency(), Currency::Parse(QStringLiteral("1010")));
   EXPECT_EQ(r.FieldByName(QStringLiteral("Amount")).AsCurrency(), Currency::Parse(QStringLiteral("-12.3456")));
+}
+
+// A money field takes text as an exact amount (the fifth decimal rounds it
+// half away from zero, later ones do not count) and reads back the same
+// count through a window of several records; text that is no amount is
+// refused and leaves the field as it was.
+TEST_P(TableTest, MoneyTextIsReadExactly) {
+  db_->CreateTable(AllTypes());
+  const struct {
+    const char* text;
+    qint64 count;
+  } cases[] = {
+      {"0", 0},
+      {"12.5", 125000},
+      {"-0.0005", -5},
+      {" +7. ", 70000},
+      {".25", 2500},
+      {"-1234.56789", -12345679},
+      {"1.00004999", 10000},
+      {"0.00005", 1},
+      {"00012.0100", 120100},
+      {"922337203685477.5807", std::numeric_limits<qint64>::max()},
+      {"-922337203685477.5807", -std::numeric_limits<qint64>::max()},
+  };
+  Table t(*db_, QStringLiteral("KINDS"));
+  t.Open();
+  int n = 0;
+  for (const auto& c : cases) {
+    t.Append();
+    t.Fields(0).SetAsString(QStringLiteral("m%1").arg(n++, 2, 10, QLatin1Char('0')));
+    t.FieldByName(QStringLiteral("Balance")).SetAsString(QLatin1String(c.text));
+    t.Post();
+  }
+  t.First();
+  t.Edit();
+  for (const char* bad : {"1.2.3", "- 5", "12a", ".", "+", "1e3", "1234567890123456"}) {
+    EXPECT_EQ(HB_DB_ERROR_CODE(t.FieldByName(QStringLiteral("Balance")).SetAsString(QLatin1String(bad))), kDbInvalidRequest)
+        << bad;
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 0) << bad;
+  }
+  t.Cancel();
+
+  auto other = OpenSession();
+  Table r(*other, QStringLiteral("KINDS"));
+  r.Open();
+  n = 0;
+  for (r.First(); !r.Eof(); r.Next(), ++n) {
+    ASSERT_LT(n, static_cast<int>(std::size(cases)));
+    EXPECT_EQ(r.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), cases[n].count) << cases[n].text;
+  }
+  EXPECT_EQ(n, static_cast<int>(std::size(cases)));
 }
 
 TEST_P(TableTest, AnIntegerInAMoneyFieldIsWholeUnits) {
