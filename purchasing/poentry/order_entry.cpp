@@ -101,6 +101,11 @@ TField& TOrderEntry::H(const char* name) { return cfhdr_->FieldByName(S(name)); 
 TField& TOrderEntry::L(const char* name) { return lines_->FieldByName(S(name)); }
 
 void TOrderEntry::Open() {
+  // The session without a transaction writes the line table, scratch rows
+  // of this session, and takes order numbers, which a saved order's commit
+  // (on the order's session, waiting for the disk) flushes with it: its
+  // commits need not each wait for the disk.
+  dbs_.NoLock.SetFlushEachCommit(false);
   lineTable_ = PrepareOrderLineTable(dbs_.NoLock, dbs_.DataRoot, session_.SessionNo);
   Database& o = dbs_.Order;
   cfhdr_ = Own(o, S("cfhdr"));

@@ -930,7 +930,7 @@ void OpenSqlite(TDbCore& c) {
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
   if (!db.open()) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the database %1: %2").arg(dbPath, db.lastError().text()));
   const QString journal = c.config.RollbackJournal ? QStringLiteral("DELETE") : QStringLiteral("WAL");
-  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=FULL"),
+  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=") + (c.flushEachCommit ? QLatin1String("FULL") : QLatin1String("NORMAL")),
                                 QStringLiteral("PRAGMA case_sensitive_like=ON")}) {
     QSqlQuery q(db);
     if (!q.exec(pragma)) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
@@ -1660,6 +1660,14 @@ void Database::UpgradeTables(const QList<TTableDef>& defs) {
   // Statements prepared on the tables' former structure are gone with it.
   c.stmts.clear();
   c.stmtParams.clear();
+}
+
+void Database::SetFlushEachCommit(bool flush) {
+  TDbCore& c = *core_;
+  if (c.flushEachCommit == flush) return;
+  c.flushEachCommit = flush;
+  if (c.IsPg() || c.config.ReadOnly) return;
+  c.ExecDirect(flush ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
 // ---------------------------------------------------------------- local transactions

@@ -85,6 +85,7 @@ struct TDbCore {
   // PostgreSQL: records appended in the local transaction inside the atomic
   // write, locked together before it commits (nobody sees them before).
   QList<TRowKey> pendingTxnLocks;
+  bool flushEachCommit = true;  // SQLite: synchronous=FULL, else NORMAL
   bool inTransaction = false;
   std::vector<TUndo> undo;
   bool inScope = false;
