@@ -123,6 +123,10 @@ void TOrderEntry::Open() {
   ivctrl_ = Own(dbs_.NoLock, S("ivctrl"));
   lines_ = Own(dbs_.NoLock, lineTable_);
   linesWalk_ = Own(dbs_.NoLock, lineTable_);
+  // The session's own line table: no other session writes it, so its
+  // records need no locks.
+  lines_->SetExclusive(true);
+  linesWalk_->SetExclusive(true);
   xferHdr_ = Own(dbs_.Xfer, S("cfhdr"));
   xferDet_ = Own(dbs_.Xfer, S("cfdet"));
   comp_ = Own(dbs_.DataRoot, S("comp"));
