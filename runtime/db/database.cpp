@@ -1552,7 +1552,12 @@ QList<TIndexDef> Database::Indexes(const QString& table) { return TableDef(table
 void Database::EmptyTable(const QString& table) {
   TDbCore& c = *core_;
   WithTableExclusive(c, table, false, [&](const TTableMeta& meta) {
-    c.ExecDirect(QStringLiteral("DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
+    // PostgreSQL: TRUNCATE leaves no dead rows behind, which a table
+    // emptied and filled again and again (a session's work or line table)
+    // would otherwise pile up for every later read to scan. Inside an atomic
+    // write the rows are deleted, so that the table is not held to its end.
+    const bool truncate = c.IsPg() && !c.inScope;
+    c.ExecDirect(QString::fromLatin1(truncate ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
     for (Table* t : c.tables)
       if (t->Active() && TableKey(t->TableName()) == meta.key) t->AfterRollback(true);
   });
