@@ -39,6 +39,25 @@ void With(bool& flag, bool value, F body) {
 
 }  // namespace
 
+// Opened by every event that reads product or stock rows; the outermost
+// one starts a new action unless it continues the one before.
+class TOrderEntry::TAction {
+ public:
+  explicit TAction(TOrderEntry& e, bool continues = false) : e_(e) {
+    if (e_.actionDepth_ == 0) {
+      if (!(continues && e_.itemValidated_)) ++e_.action_;
+      e_.itemValidated_ = false;
+    }
+    ++e_.actionDepth_;
+  }
+  ~TAction() { --e_.actionDepth_; }
+  TAction(const TAction&) = delete;
+  TAction& operator=(const TAction&) = delete;
+
+ private:
+  TOrderEntry& e_;
+};
+
 Currency OrderLineTotal(double qty, double price, double discount, double priceUnit) {
   const long double factor = priceUnit != 0 ? priceUnit : 1.0L;
   const long double t = (1.0L - static_cast<long double>(discount) * 0.01L) *
@@ -82,6 +101,11 @@ TField& TOrderEntry::H(const char* name) { return cfhdr_->FieldByName(S(name)); 
 TField& TOrderEntry::L(const char* name) { return lines_->FieldByName(S(name)); }
 
 void TOrderEntry::Open() {
+  // The session without a transaction writes the line table, scratch rows
+  // of this session, and takes order numbers, which a saved order's commit
+  // (on the order's session, waiting for the disk) flushes with it: its
+  // commits need not each wait for the disk.
+  dbs_.NoLock.SetFlushEachCommit(false);
   lineTable_ = PrepareOrderLineTable(dbs_.NoLock, dbs_.DataRoot, session_.SessionNo);
   Database& o = dbs_.Order;
   cfhdr_ = Own(o, S("cfhdr"));
@@ -99,6 +123,10 @@ void TOrderEntry::Open() {
   ivctrl_ = Own(dbs_.NoLock, S("ivctrl"));
   lines_ = Own(dbs_.NoLock, lineTable_);
   linesWalk_ = Own(dbs_.NoLock, lineTable_);
+  // The session's own line table: no other session writes it, so its
+  // records need no locks.
+  lines_->SetExclusive(true);
+  linesWalk_->SetExclusive(true);
   xferHdr_ = Own(dbs_.Xfer, S("cfhdr"));
   xferDet_ = Own(dbs_.Xfer, S("cfdet"));
   comp_ = Own(dbs_.DataRoot, S("comp"));
@@ -156,15 +184,24 @@ void TOrderEntry::Bind() {
     }
   };
   e.AfterScroll = [this] {
+    TAction action(*this);
     if (availability_.Shown) ShowAvailability();
   };
   Lines->Binding(S("Cfdet_line_code"))->OnValidate = [this](TField&) {
+    TAction action(*this);
     if (codeEvents_) LineCodeValidated();
   };
+  // The item code's change follows its validation in the same action: the
+  // product found there is not read again.
   Lines->Binding(S("Cfdet_item_code"))->OnValidate = [this](TField& f) {
-    if (codeEvents_) ItemCodeValidated(f);
+    {
+      TAction action(*this);
+      if (codeEvents_) ItemCodeValidated(f);
+    }
+    itemValidated_ = codeEvents_ && actionDepth_ == 0;
   };
   Lines->Binding(S("Cfdet_item_code"))->OnChange = [this](TField&) {
+    TAction action(*this, true);
     if (!codeEvents_) return;
     if (fillSkipped_) {
       fillSkipped_ = false;
@@ -173,7 +210,10 @@ void TOrderEntry::Bind() {
     ItemCodeChanged();
   };
   for (const char* f : {"Cfdet_qty_order", "Cfdet_price", "Cfdet_discount"})
-    Lines->Binding(S(f))->OnChange = [this](TField&) { RecomputeLineTotal(); };
+    Lines->Binding(S(f))->OnChange = [this](TField&) {
+      TAction action(*this);
+      RecomputeLineTotal();
+    };
   Lines->Binding(S("Cfdet_desc"))->OnChange = [this](TField&) {
     if (descriptionEvent_) DescriptionChanged();
   };
@@ -290,13 +330,23 @@ void TOrderEntry::PostLine() { Lines->Post(); }
 void TOrderEntry::CancelLine() { Lines->Cancel(); }
 void TOrderEntry::DeleteLine() { Lines->Delete(); }
 
+bool TOrderEntry::FindOnce(Table& table, TRead& read, const QVariantList& key) {
+  if (actionDepth_ > 0 && read.action == action_ && read.key == key && (!read.found || table.OrderKey() == read.at))
+    return read.found;
+  const bool found = table.FindKey(key);
+  read = TRead{actionDepth_ > 0 ? action_ : 0, key, found, found ? table.OrderKey() : QList<QVariant>()};
+  return found;
+}
+
 bool TOrderEntry::FindProduct(const QString& line, const QString& item) {
-  if (!ivprod_->FindKey({line, item})) return false;
+  if (!FindOnce(*ivprod_, productRead_, {line, item})) return false;
   lastUm_ = ivprod_->FieldByName(S("Ivprod_um")).AsString();
   return true;
 }
 
-bool TOrderEntry::FindStock(const QString& line, const QString& item) { return ivinv_->FindKey({line, item, Store()}); }
+bool TOrderEntry::FindStock(const QString& line, const QString& item) {
+  return FindOnce(*ivinv_, stockRead_, {line, item, Store()});
+}
 
 void TOrderEntry::NewLine() {
   for (int i = 0; i < lines_->FieldCount(); ++i) {

@@ -177,6 +177,21 @@ class TOrderEntry : public QObject {
   TField& L(const char* name);
   bool FindProduct(const QString& line, const QString& item);
   bool FindStock(const QString& line, const QString& item);
+  // A row found once per action: what `table` found for `key` earlier in
+  // the same action, while the cursor is still on it; else read now.
+  struct TRead {
+    quint64 action = 0;
+    QVariantList key;
+    bool found = false;
+    QList<QVariant> at;  // the cursor's order key on the row found
+  };
+  bool FindOnce(Table& table, TRead& read, const QVariantList& key);
+  // One user action (a field set under its events, a line posted,
+  // cancelled, deleted or scrolled to): the events it runs read each
+  // product and stock row once. `continues`: the item code's change
+  // continues the action of its validation.
+  class TAction;
+  friend class TAction;
   void AddToTotal(Currency delta);
   void SetEnabled(bool enabled);
   void FillShipToFromCompany();
@@ -212,4 +227,8 @@ class TOrderEntry : public QObject {
   Currency pending_;  // what the current line's changes added to the order total
   QString lastUm_;
   TAvailability availability_;
+  int actionDepth_ = 0;
+  quint64 action_ = 0;
+  bool itemValidated_ = false;  // the item code's validation ended: its change follows
+  TRead productRead_, stockRead_;
 };

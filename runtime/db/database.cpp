@@ -808,6 +808,73 @@ void TDbCore::ReleaseLock(const TRowKey& key) {
   BackendRowUnlock(key.first, key.second);
 }
 
+void TDbCore::ReleaseLocks(const QList<TRowKey>& keys) {
+  if (!IsPg() || inScope || config.ReadOnly || keys.size() < 2) {
+    for (const TRowKey& key : keys) ReleaseLock(key);
+    return;
+  }
+  QStringList tables, rows;
+  for (const TRowKey& key : keys) {
+    auto it = rowLocks.find(key);
+    if (it == rowLocks.end() || it->editor || it->heldByTxn || it->heldForWrite || it->scoped) continue;
+    rowLocks.erase(it);
+    tables << QString::number(key.first);
+    rows << QString::number(key.second & 0x7fffffff);
+  }
+  if (rows.isEmpty()) return;
+  // Each record, then its share of the table's batch key, as
+  // BackendRowUnlock does.
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT bool_and(pg_advisory_unlock(k.a, k.b)), bool_and(pg_advisory_unlock_shared(k.a, %1)) "
+                                     "FROM unnest(CAST(? AS integer[]), CAST(? AS integer[])) AS k(a, b)")
+                          .arg(kPgBatchKey));
+  q.addBindValue(QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'));
+  q.addBindValue(QLatin1Char('{') + rows.join(QLatin1Char(',')) + QLatin1Char('}'));
+  Exec(q);
+  q.finish();
+}
+
+void TDbCore::TakePendingTxnLocks() {
+  QList<TRowKey> keys;
+  QSet<TRowKey> seen;
+  for (const TRowKey& key : std::as_const(pendingTxnLocks))
+    if (!rowLocks.contains(key) && !seen.contains(key)) {
+      seen.insert(key);
+      keys.append(key);
+    }
+  pendingTxnLocks.clear();
+  if (keys.isEmpty()) return;
+  QStringList tables, rows;
+  for (const TRowKey& key : keys) {
+    tables << QString::number(key.first);
+    rows << QString::number(key.second & 0x7fffffff);
+  }
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_try_advisory_lock_shared(k.a, %1), pg_try_advisory_lock(k.a, k.b) "
+                                     "FROM unnest(CAST(? AS integer[]), CAST(? AS integer[])) WITH ORDINALITY AS k(a, b, n) "
+                                     "ORDER BY k.n")
+                          .arg(kPgBatchKey));
+  q.addBindValue(QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'));
+  q.addBindValue(QLatin1Char('{') + rows.join(QLatin1Char(',')) + QLatin1Char('}'));
+  Exec(q);
+  QList<QPair<TRowKey, bool>> partial;  // what was granted of a refused pair: the record (true) or the batch key
+  for (const TRowKey& key : keys) {
+    if (!q.next()) break;
+    const bool batchFree = q.value(0).toBool();
+    const bool recordFree = q.value(1).toBool();
+    if (batchFree && recordFree) {
+      TRowLockState state{nullptr, false};
+      state.heldByTxn = true;
+      rowLocks.insert(key, state);
+    } else if (batchFree || recordFree) {
+      partial.append({key, recordFree});
+    }
+  }
+  q.finish();
+  for (const auto& p : partial) {
+    if (p.second) PgAdvisory(QStringLiteral("pg_advisory_unlock"), p.first.first, p.first.second & 0x7fffffff);
+    else PgAdvisory(QStringLiteral("pg_advisory_unlock_shared"), p.first.first, kPgBatchKey);
+  }
+}
+
 void TDbCore::ForgetEditLock(qint64 lockId, qint64 rowid, const void* editor) {
   const TRowKey key{lockId, rowid};
   auto it = rowLocks.find(key);
@@ -831,6 +898,7 @@ void TDbCore::HoldForTransaction(qint64 lockId, qint64 rowid) {
 
 void TDbCore::EndScope() {
   inScope = false;
+  pendingTxnLocks.clear();
   scopedLocks = false;
   // The locks of the SQL transaction went with its end: forgotten, without
   // a word to the server; an edit that still relied on one ends.
@@ -944,7 +1012,7 @@ void OpenSqlite(TDbCore& c) {
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
   if (!db.open()) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the database %1: %2").arg(dbPath, db.lastError().text()));
   const QString journal = c.config.RollbackJournal ? QStringLiteral("DELETE") : QStringLiteral("WAL");
-  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=FULL"),
+  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=") + (c.flushEachCommit ? QLatin1String("FULL") : QLatin1String("NORMAL")),
                                 QStringLiteral("PRAGMA case_sensitive_like=ON")}) {
     QSqlQuery q(db);
     if (!q.exec(pragma)) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
@@ -1497,7 +1565,12 @@ QList<TIndexDef> Database::Indexes(const QString& table) { return TableDef(table
 void Database::EmptyTable(const QString& table) {
   TDbCore& c = *core_;
   WithTableExclusive(c, table, false, [&](const TTableMeta& meta) {
-    c.ExecDirect(QStringLiteral("DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
+    // PostgreSQL: TRUNCATE leaves no dead rows behind, which a table
+    // emptied and filled again and again (a session's work or line table)
+    // would otherwise pile up for every later read to scan. Inside an atomic
+    // write the rows are deleted, so that the table is not held to its end.
+    const bool truncate = c.IsPg() && !c.inScope;
+    c.ExecDirect(QString::fromLatin1(truncate ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
     for (Table* t : c.tables)
       if (t->Active() && TableKey(t->TableName()) == meta.key) t->AfterRollback(true);
   });
@@ -1676,6 +1749,14 @@ void Database::UpgradeTables(const QList<TTableDef>& defs) {
   c.stmtParams.clear();
 }
 
+void Database::SetFlushEachCommit(bool flush) {
+  TDbCore& c = *core_;
+  if (c.flushEachCommit == flush) return;
+  c.flushEachCommit = flush;
+  if (c.IsPg() || c.config.ReadOnly) return;
+  c.ExecDirect(flush ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
 // ---------------------------------------------------------------- local transactions
 
 void Database::StartTransaction() {
@@ -1700,7 +1781,10 @@ void EndTransaction(TDbCore& c) {
       it->heldByTxn = false;
       held.append(it.key());
     }
-  for (const TRowKey& key : held) c.ReleaseLock(key);
+  // The transaction is over: what it appended inside a write still open
+  // needs no lock of its own.
+  c.pendingTxnLocks.clear();
+  c.ReleaseLocks(held);
 }
 
 void RestoreBeforeImages(TDbCore& c) {
@@ -1811,9 +1895,11 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   const QString name = QStringLiteral("hb_sp%1").arg(++c.savepointSeq);
   c.ExecDirect(QStringLiteral("SAVEPOINT ") + name);
   const size_t mark = c.undo.size();
+  const qsizetype lockMark = c.pendingTxnLocks.size();
   try {
     step();
   } catch (...) {
+    if (lockMark < c.pendingTxnLocks.size()) c.pendingTxnLocks.resize(lockMark);
     QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     QSqlQuery(c.db).exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
     if (mark < c.undo.size()) c.undo.resize(mark);
@@ -1827,6 +1913,9 @@ void TAtomicWrite::Commit() {
   TDbCore& c = db_.Core();
   if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));
   if (c.IsPg()) {
+    // Records appended in the local transaction are locked before others
+    // can see them.
+    c.TakePendingTxnLocks();
     // PostgreSQL turns the commit of a failed transaction into a rollback;
     // QSqlDatabase::commit reports it.
     c.CountStatement();

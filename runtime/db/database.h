@@ -97,6 +97,14 @@ class Database {
   bool TryLockSetUp(TSetUpLock which = TSetUpLock::Folder);
   void UnlockSetUp(TSetUpLock which = TSetUpLock::Folder);
 
+  // SQLite: whether each commit of this session waits until it is on disk
+  // (the default). A session whose writes are scratch rows, or matter only
+  // once a later commit of another session relies on them, may skip the
+  // wait (its journal is flushed with the next commit that waits, of any
+  // session): a power failure may then lose its last commits, never the
+  // database's consistency. PostgreSQL: nothing changes.
+  void SetFlushEachCommit(bool flush);
+
   // Whether the connection answers; false when the server connection (or,
   // on SQLite, the database file) is gone. Any other failure counts as an
   // answer.

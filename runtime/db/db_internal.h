@@ -82,6 +82,10 @@ struct TDbCore {
   QSet<qint64> batchLocks;
   QSet<qint64> txnBatchLocks;
   QList<TRowKey> deferred;                    // released inside the atomic scope
+  // PostgreSQL: records appended in the local transaction inside the atomic
+  // write, locked together before it commits (nobody sees them before).
+  QList<TRowKey> pendingTxnLocks;
+  bool flushEachCommit = true;  // SQLite: synchronous=FULL, else NORMAL
   bool inTransaction = false;
   std::vector<TUndo> undo;
   bool inScope = false;
@@ -163,6 +167,13 @@ struct TDbCore {
   void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
   void HoldForTransaction(qint64 lockId, qint64 rowid);
   void ReleaseLock(const TRowKey& key);
+  // ReleaseLock of each; PostgreSQL outside an atomic write sends one
+  // statement for all the records it lets go.
+  void ReleaseLocks(const QList<TRowKey>& keys);
+  // PostgreSQL: the locks of pendingTxnLocks, held to the end of the local
+  // transaction, in one statement. A record another session holds already
+  // stays unlocked, as when it is locked on its own.
+  void TakePendingTxnLocks();
   // Forgets the lock of a record in edit without telling the backend (its
   // connection is gone); a lock of the local transaction stays.
   void ForgetEditLock(qint64 lockId, qint64 rowid, const void* editor);

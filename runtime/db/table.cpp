@@ -1234,6 +1234,12 @@ void Table::InsertedInTransaction(qint64 rowid) {
   if (!core.inTransaction) return;
   core.undo.push_back(TUndo{meta_, TUndoKind::Insert, rowid, {}});
   if (!LocksRecords()) return;
+  // Inside an atomic write on PostgreSQL nobody sees the record before the
+  // write commits: its lock is taken then, with the others'.
+  if (core.IsPg() && core.inScope && !core.config.ReadOnly) {
+    core.pendingTxnLocks.append({meta_->lockId, rowid});
+    return;
+  }
   try {
     core.AcquireRowLock(*meta_, rowid, this);
     core.HoldForTransaction(meta_->lockId, rowid);

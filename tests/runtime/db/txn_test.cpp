@@ -288,6 +288,46 @@ TEST_P(TxnTest, CommitKeepsTheWritesAndReleasesTheLocks) {
   theirs.Cancel();
 }
 
+// Records a local transaction writes inside an atomic write (appended,
+// appended then edited, edited; one append failed in a savepoint) are
+// locked to others once the write commits, until the transaction ends.
+TEST_P(TxnTest, RecordsWrittenInsideAnAtomicWriteOfATransactionStayLockedToItsEnd) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  auto set = [&](const char* code, qint64 balance) {
+    ASSERT_TRUE(t.FindKey({QString::fromLatin1(code)}));
+    t.Edit();
+    t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(balance);
+    t.Post();
+  };
+  db_->StartTransaction();
+  {
+    TAtomicWrite scope(*db_);
+    Add(t, QStringLiteral("N1"), 1);
+    Add(t, QStringLiteral("N2"), 2);
+    EXPECT_EQ(HB_DB_ERROR_CODE(scope.Savepoint([&] { Add(t, QStringLiteral("A"), 3); })), kDbKeyViolation);
+    t.Cancel();
+    set("N2", 22);
+    set("B", 201);
+    scope.Commit();
+  }
+  const QStringList written{QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("B")};
+  for (const QString& code : written) {
+    ASSERT_TRUE(theirs.FindKey({code}));
+    EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked) << qPrintable(code);
+  }
+  db_->Commit();
+  for (const QString& code : written) {
+    ASSERT_TRUE(theirs.FindKey({code}));
+    theirs.Edit();
+    theirs.Cancel();
+  }
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=201", "C=300", "N1=1", "N2=22"}));
+}
+
 TEST_P(TxnTest, AnAtomicWriteThatFailsLeavesNothingAndASavepointLetsTheRestCommit) {
   auto other = OpenSession();
   Table t(*db_, QStringLiteral("acct"));
