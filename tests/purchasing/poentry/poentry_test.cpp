@@ -60,6 +60,31 @@ class PoentryFormTest : public TModuleFormTest {
   QString picked_;
 };
 
+TEST_F(PoentryFormTest, ShipToByClientByCompanyAndUnknown) {
+  struct Case {
+    const char *code, *next;
+    const char *name, *via;  // the ship-to name and ship via afterwards
+    int line;                // the message shown, -1 for none
+    const char* focus;       // where the focus is afterwards
+  } cases[] = {
+      {"HARBOR", "OrderDate", "Harbor Freight Co", "Truck", -1, "OrderDate"},
+      {"1", "OrderDate", "Hollenby Test Co", "Truck", -1, "OrderDate"},
+      {"NOPE", "OrderDate", "Hollenby Test Co", "Truck", 7, "ShipTo"},
+      {"NOPE", "Cancel_btn", "Hollenby Test Co", "Truck", -1, "Cancel_btn"},
+  };
+  Launch([&](TModuleMainForm* f) {
+    for (const Case& c : cases) {
+      shown_.clear();
+      TypeInto(f, "ShipTo", S(c.code), c.next);
+      QApplication::processEvents();
+      EXPECT_EQ(EditText(f, "ShpNom"), S(c.name)) << c.code;
+      EXPECT_EQ(EditText(f, "ShipVia"), S(c.via)) << c.code;
+      EXPECT_EQ(shown_, c.line < 0 ? QStringList() : QStringList{Line(c.line)}) << c.code;
+      EXPECT_EQ(FocusedName(), S(c.focus)) << c.code;
+    }
+  });
+}
+
 TEST_F(PoentryFormTest, OrderNumbersNotOnFileAndNoLoadingOnceALineExists) {
   WriteStoredOrder(*db_, S("5"), S("ACME"), 1, {{"L01", "P2", 3, 0, 5, "180"}});
   Launch([&](TModuleMainForm* f) {
@@ -83,6 +108,24 @@ TEST_F(PoentryFormTest, OrderNumbersNotOnFileAndNoLoadingOnceALineExists) {
     EXPECT_TRUE(Enabled(f, "OrderNumber"));
     EXPECT_FALSE(looked_.contains(S("orderpick")));
   });
+}
+
+TEST_F(PoentryFormTest, AStoreChangeAfterALineKeepsTheStore) {
+  QString title;
+  int store = -1;
+  Launch([&](TModuleMainForm* f) {
+    ChooseSupplier(f, "ACME");
+    DoubleClickProduct(f, 1);  // L01/P1
+    ASSERT_EQ(Lines(f), 1);
+    shown_.clear();
+    f->findChild<QComboBox*>(S("StoreList"))->setCurrentIndex(1);
+    QApplication::processEvents();
+    store = f->findChild<QComboBox*>(S("StoreList"))->currentIndex();
+    title = f->windowTitle();
+  });
+  EXPECT_EQ(shown_, QStringList{Line(5)});
+  EXPECT_EQ(store, 0);
+  EXPECT_TRUE(title.endsWith(Line(6) + S("1"))) << title.toStdString();
 }
 
 TEST_F(PoentryFormTest, TheUsersStoreByTheExactNameElseTheGridAsksForOne) {
@@ -110,6 +153,16 @@ TEST_F(PoentryFormTest, ProductsDoubleClickWithoutSupplierAppendsNothing) {
     EXPECT_EQ(f->findChild<QTabWidget*>(S("PageControl1"))->currentIndex(), 0);
     EXPECT_EQ(FocusedName(), S("SupCode"));
     EXPECT_FALSE(Enabled(f, "Accept_btn"));
+  });
+}
+
+TEST_F(PoentryFormTest, ReprintOfANumberNotOnFileLeavesAcceptDisabled) {
+  picked_ = S("999");
+  Launch([&](TModuleMainForm* f) {
+    ClickButton(f, "Reprint_btn");
+    EXPECT_EQ(looked_, QStringList{S("orderpick")});
+    EXPECT_FALSE(Enabled(f, "Accept_btn"));
+    for (const char* b : {"Cancel_btn", "Reprint_btn", "Exit_btn", "Help_btn"}) EXPECT_TRUE(Enabled(f, b)) << b;
   });
 }
 
