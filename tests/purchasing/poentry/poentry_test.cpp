@@ -7,10 +7,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "runtime/db/db_error.h"
+#include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
@@ -198,6 +201,41 @@ TEST_F(PoentryFormTest, AFailedCommitLeavesAcceptDisabledUntilCancel) {
   EXPECT_EQ(Count("cfhdr"), 0);
   EXPECT_EQ(Count("cfdet"), 0);
   EXPECT_EQ(Count("cfpkey"), 0);
+}
+
+
+// Lines typed in the grid: the second found by an alternate key takes its
+// own codes and minimum order, and the first line stays as it was.
+TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
+  QStringList items, quantities, stored;
+  QString total;
+  Launch([&](TModuleMainForm* f) {
+    ChooseSupplier(f, "ACME");
+    auto* grid = f->findChild<THollenbyDBGrid*>(S("DBGrid1"));
+    for (const char* typed : {"P1", "ZZ9"}) {
+      grid->setFocus();
+      QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+      QApplication::sendEvent(grid, &insert);
+      QApplication::processEvents();
+      if (QString::fromLatin1(typed) == QLatin1String("P1")) TypeInGrid(f, "DBGrid1", "", 0, S("L01"));
+      TypeInGrid(f, "DBGrid1", QString::fromLatin1(typed) == QLatin1String("P1") ? "L01" : "", 1, S(typed));
+    }
+    // Leaving the grid posts the line.
+    W(f, "OrderDate")->setFocus();
+    QApplication::processEvents();
+    items = GridColumn(f, "DBGrid1", 1);
+    quantities = GridColumn(f, "DBGrid1", 3);
+    Query q(*db_, S("SELECT Cfdet_item_code, Cfdet_qty_order FROM cfdettmp7 ORDER BY Cfdet_line"));
+    q.Open();
+    for (; !q.Eof(); q.Next())
+      stored << q.Value(S("Cfdet_item_code")).toString() + S(" ") + q.Value(S("Cfdet_qty_order")).toString();
+    total = f->findChild<QLabel*>(S("Total"))->text();
+  });
+  EXPECT_EQ(stored, (QStringList{S("P1 10"), S("ALT 7")}));
+  EXPECT_EQ(items, (QStringList{S("P1"), S("ALT")}));
+  EXPECT_EQ(quantities, (QStringList{S("10"), S("7")}));
+  EXPECT_EQ(total, S("33.75"));
+  EXPECT_EQ(shown_, QStringList());
 }
 
 }  // namespace
