@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -147,6 +148,25 @@ TEST_F(PoentryFormTest, TheUsersStoreByTheExactNameElseTheGridAsksForOne) {
       EXPECT_EQ(FocusedName(), S(c.focus)) << c.user;
     });
   }
+}
+
+// Tab from the supplier code passes over its list button (which spares
+// the check) and takes the supplier.
+TEST_F(PoentryFormTest, TabFromTheSupplierCodeTakesTheSupplier) {
+  QString name, focus;
+  Launch([&](TModuleMainForm* f) {
+    auto* code = f->findChild<QLineEdit*>(S("SupCode"));
+    code->setFocus();
+    QApplication::processEvents();
+    code->setText(S("ACME"));
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(code, &tab);
+    QApplication::processEvents();
+    name = f->findChild<QLabel*>(S("SupName"))->text();
+    focus = FocusedName();
+  });
+  EXPECT_FALSE(name.isEmpty());
+  EXPECT_EQ(focus, S("OrderNumber"));
 }
 
 TEST_F(PoentryFormTest, ProductsDoubleClickWithoutSupplierAppendsNothing) {
