@@ -670,8 +670,11 @@ QString TOrderEntry::Save(TRetryWait& wait) {
 }
 
 void TOrderEntry::Commit() {
+  if (BeforeCommit) BeforeCommit();
   if (dbs_.Order.InTransaction()) dbs_.Order.Commit();
 }
+
+bool TOrderEntry::OrderOnFile(const QString& number) { return !number.isEmpty() && xferHdr_->FindKey({kDoc, number}); }
 
 void TOrderEntry::Cancel() {
   if (lines_->State() != dsBrowse) lines_->Cancel();

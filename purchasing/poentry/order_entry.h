@@ -117,8 +117,10 @@ class TOrderEntry : public QObject {
   // supplier out), and the project step before the header is posted.
   std::function<bool(Table& sup)> EmailCheck;
   std::function<void()> BeforeHeaderPost;
-  // Tests: runs after each line is written by Save (its index from 0).
+  // Tests: runs after each line is written by Save (its index from 0),
+  // and before Commit ends the transaction.
   std::function<void(int line)> AfterLineSaved;
+  std::function<void()> BeforeCommit;
 
   // Stores.
   const QList<TOrderStore>& Stores() const { return stores_; }
@@ -157,6 +159,8 @@ class TOrderEntry : public QObject {
   // its number. Commit then ends the transaction; Cancel rolls it back.
   QString Save(TRetryWait& wait);
   void Commit();
+  // Whether an order of that number is on file (read outside the order).
+  bool OrderOnFile(const QString& number);
   void Cancel();
 
   // Lines through code, as the grid does: a new line, a field set under

@@ -221,10 +221,18 @@ void TDBGridModel::FollowInsert() {
     endInsertRows();
     SetCurrent(row);
   } else {
+    // The view moves its current row off the row removed, and the cursor
+    // with it: the cursor goes back to the record just posted.
+    Table* t = source_ ? source_->DataSet() : nullptr;
+    const QList<QVariant> posted = t && t->Active() ? t->OrderKey() : QList<QVariant>();
     beginRemoveRows(QModelIndex(), row, row);
     inserting_ = false;
     insertCells_.clear();
     endRemoveRows();
+    if (!posted.isEmpty() && t->OrderKey() != posted) {
+      t->GotoOrderKey(posted);
+      source_->DataChanged(TDataChange::Scroll);
+    }
   }
 }
 
@@ -250,6 +258,9 @@ void TDBGridModel::OnDataChanged(TDataChange change) {
     return;
   }
   if (source_->State() != dsBrowse) return;
+  // Rows the view asked for while the record was edited are read now.
+  if (TakeDeferred() && rowCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, static_cast<int>(columns_.size()) - 1)));
   switch (change) {
     case TDataChange::Scroll:
       if (source_->DataSet()->IsEmpty())

@@ -210,6 +210,17 @@ const QList<QVariant>* TKeysetModel::OrderKeyOf(int row) {
   return &run_[static_cast<size_t>(row - start_)].key;
 }
 
+bool TKeysetModel::TakeDeferred() {
+  const bool deferred = deferred_;
+  deferred_ = false;
+  return deferred;
+}
+
+bool TKeysetModel::Readable() const {
+  const Table* t = KeysetTable();
+  return t && t->State() == dsBrowse;
+}
+
 std::vector<TKeysetModel::TRow> TKeysetModel::Read(TRowsFrom from, const QList<QVariant>& key, int limit, int* count) {
   std::vector<TRow> rows;
   Table* t = KeysetTable();
@@ -251,6 +262,12 @@ QList<QVariant> TKeysetModel::KeyNear(int row) {
 
 bool TKeysetModel::Ensure(int row) {
   if (row < 0 || row >= count_) return false;
+  if (!Readable()) {
+    // No reads while the record is edited: a row not held is not known
+    // yet (never taken for the end of the list) and is read afterwards.
+    deferred_ = deferred_ || HeldCells(row) == nullptr;
+    return HeldCells(row) != nullptr;
+  }
   const int end = start_ + static_cast<int>(run_.size());
   if (!run_.empty()) {
     if ((row < start_ && startKnown_) || (row >= end && endKnown_)) return false;  // waits for Reconcile

@@ -81,6 +81,9 @@ class TKeysetModel : public QAbstractTableModel {
   const QList<QVariant>* ViewCells(int row) const;
   // The held row, or null (no read).
   const QList<QVariant>* HeldCells(int row) const;
+  // Whether a row was asked for while the record was edited (and is to be
+  // shown again now); cleared by the call.
+  bool TakeDeferred();
   // Replaces the cells of a held row.
   void SetHeldCells(int row, const QList<QVariant>& cells);
   // The held row of an order key, or -1.
@@ -91,6 +94,9 @@ class TKeysetModel : public QAbstractTableModel {
     QList<QVariant> key;
     QList<QVariant> cells;
   };
+  // Whether rows can be read now (none while the record is edited).
+  bool Readable() const;
+  bool deferred_ = false;  // a row was asked for while no read could be made
   std::vector<TRow> Read(TRowsFrom from, const QList<QVariant>& key, int limit, int* count = nullptr);
   // The keys of the first and the last record, read once per load.
   void ReadEnds();

@@ -43,6 +43,7 @@
 #include "ui_monthclose_frm.h"
 #include "ui_password_dlg.h"
 #include "ui_period_frm.h"
+#include "ui_poentry_frm.h"
 #include "ui_poinquiry_frm.h"
 #include "ui_properties_dlg.h"
 #include "ui_rcptentry_frm.h"
@@ -85,6 +86,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
+      {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
       {"purchasing/buystats/buystats_frmd.ui", "buystats", Build<Ui::buystats_frmd>},
       {"purchasing/buystats/buystats_graph_frm.ui", "buystats", Build<Ui::buystats_graph_frm>},

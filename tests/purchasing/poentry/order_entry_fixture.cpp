@@ -119,6 +119,9 @@ void CreateCompany(Database& db) {
 
 }  // namespace
 
+void CreateOrderRoot(Database& db) { CreateRoot(db); }
+void CreateOrderCompany(Database& db) { CreateCompany(db); }
+
 void WriteStoredOrder(Database& db, const QString& number, const QString& supplier, int store,
                       const QList<TStoredLine>& lines) {
   Table cfhdr(db, S("cfhdr")), cfdet(db, S("cfdet")), cfpkey(db, S("cfpkey")), ivinv(db, S("ivinv"));

@@ -30,6 +30,10 @@ struct TStoredLine {
   double qty, received, price;
   const char* total;
 };
+// The data root and the company above, for tests that make their own.
+void CreateOrderRoot(Database& db);
+void CreateOrderCompany(Database& db);
+
 void WriteStoredOrder(Database& db, const QString& number, const QString& supplier, int store,
                       const QList<TStoredLine>& lines);
 

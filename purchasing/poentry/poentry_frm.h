@@ -1,0 +1,86 @@
+#pragma once
+// The purchase order entry's main form: the order on the screen, its lines
+// in the grid, the lists of products and suppliers and the comments. It
+// shows TOrderEntry's sources and calls it; the rules are TOrderEntry's.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ledger/ledger_form.h"
+#include "purchasing/poentry/order_entry.h"
+
+namespace Ui {
+class poentry_frm;
+}
+
+class Tpoentry_frm : public TLedgerForm {
+  Q_OBJECT
+ public:
+  Tpoentry_frm();
+  ~Tpoentry_frm() override;
+
+  QList<TModuleData*> DataModules() override;
+  std::unique_ptr<Ui::poentry_frm> ui;
+  TOrderEntry* Entry() const { return entry_.get(); }
+
+  // Hooks of later work, each doing nothing until set: the order document
+  // printed (and mailed) after Accept and on Reprint, and the product
+  // proposal of the grid's pop-up menu.
+  std::function<void(const QString& number, int copies)> PrintOrder;
+  std::function<void()> ProposeProducts;
+
+  // What the controls do.
+  void SupCodeExit();
+  void SupListClick();
+  void OrderNumberExit();
+  void OrderListClick();
+  void ShipToExit();
+  void ShipToListClick();
+  void StoreChanged(int index);
+  void SupplierGridClick();
+  void SupplierGridDoubleClick();
+  void ProductsDoubleClick();
+  void LinePickerClick();
+  void AcceptClick();
+  void CancelClick();
+  void ReprintClick();
+  void EMailClick();
+  void PrintClick();
+
+  // The Enter-key navigation acts: the order's transaction is open and the
+  // focus is outside the three grids.
+  bool MayNavigate() const;
+
+ protected:
+  void ModuleSetup() override;
+  void FreeModuleObjects() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void NewOrder();
+  void FocusChanged(QWidget* w, QFocusEvent* event);
+  void GridFocusLeft(QWidget* old, QWidget* now);
+  // The order of `number` loaded for change (its number then fixed).
+  void LoadOrder(const QString& number);
+  void ShowSupplier(bool enabled);
+  void ShowHeaderCodes();
+  void ShowAvailability();
+  void ShowStores();
+  void ShowStoreCaption();
+  void SetAccept(bool enabled);
+  // The focus is in `w` or one of its children.
+  static bool Inside(const QWidget* focus, const QWidget* w);
+  bool InGrid(const QWidget* w) const;
+
+  std::unique_ptr<TOrderEntry> entry_;
+  QString savedCaption_;
+  QString lastShipTo_;
+  bool shipToTyped_ = false;
+  bool busy_ = false;
+  // A commit that failed for another reason than a lock: Accept stays
+  // disabled until Cancel or Exit rolls the order back.
+  bool commitFailed_ = false;
+};
+
+extern Tpoentry_frm* poentry_frm;

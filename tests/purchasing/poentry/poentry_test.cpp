@@ -1,0 +1,261 @@
+// The purchase order entry launched through the loader, offscreen, on the
+// order fixture (SQLite): the ship-to, the store, an order number, the
+// product list and the buttons as a user meets them.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "runtime/db/db_error.h"
+#include "runtime/db/query.h"
+#include "runtime/forms/db_grid.h"
+#include "runtime/forms/lookup_edit.h"
+#include "runtime/forms/main_form.h"
+#include "tests/purchasing/poentry/order_entry_fixture.h"
+#include "tests/support/module_driver.h"
+
+namespace {
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+class PoentryFormTest : public TModuleFormTest {
+ protected:
+  void SetUp() override {
+    SetUpCompany(S(HB_LANGUAGES), CreateOrderCompany);
+    {
+      Database root(config_, dir_.path() + S("/data"));
+      CreateOrderRoot(root);
+    }
+    link_.UserDisplayName = S("Annabel");  // store 1
+    TLookupEdit::SetLookupCall([this](const QString& library, const QString&, bool) {
+      looked_ << library;
+      return picked_;
+    });
+  }
+
+  void Launch(const std::function<void(TModuleMainForm*)>& act) {
+    LaunchModule(S("poentry"), link_, act, &errorForms_);
+  }
+  QString Line(int n) { return ModuleLine(S("poentry"), n, "en"); }
+  static QWidget* W(TModuleMainForm* f, const char* name) { return f->findChild<QWidget*>(QLatin1String(name)); }
+  static bool Enabled(TModuleMainForm* f, const char* name) { return W(f, name)->isEnabled(); }
+  static int Lines(TModuleMainForm* f) { return GridColumn(f, "DBGrid1", 0).size(); }
+  // The supplier typed and left for the order date.
+  static void ChooseSupplier(TModuleMainForm* f, const char* code) { TypeInto(f, "SupCode", S(code), "OrderDate"); }
+  // A double click on the product of row `row` of the products list.
+  static void DoubleClickProduct(TModuleMainForm* f, int row) {
+    auto* pages = f->findChild<QTabWidget*>(S("PageControl1"));
+    pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    SelectGridRow(f, "DBGrid2", row);
+    auto* grid = f->findChild<QAbstractItemView*>(S("DBGrid2"));
+    emit grid->doubleClicked(grid->model()->index(row, 0));
+    QApplication::processEvents();
+  }
+
+  QStringList errorForms_, looked_;
+  QString picked_;
+};
+
+TEST_F(PoentryFormTest, ShipToByClientByCompanyAndUnknown) {
+  struct Case {
+    const char *code, *next;
+    const char *name, *via;  // the ship-to name and ship via afterwards
+    int line;                // the message shown, -1 for none
+    const char* focus;       // where the focus is afterwards
+  } cases[] = {
+      {"HARBOR", "OrderDate", "Harbor Freight Co", "Truck", -1, "OrderDate"},
+      {"1", "OrderDate", "Hollenby Test Co", "Truck", -1, "OrderDate"},
+      {"NOPE", "OrderDate", "Hollenby Test Co", "Truck", 7, "ShipTo"},
+      {"NOPE", "Cancel_btn", "Hollenby Test Co", "Truck", -1, "Cancel_btn"},
+  };
+  Launch([&](TModuleMainForm* f) {
+    for (const Case& c : cases) {
+      shown_.clear();
+      TypeInto(f, "ShipTo", S(c.code), c.next);
+      QApplication::processEvents();
+      EXPECT_EQ(EditText(f, "ShpNom"), S(c.name)) << c.code;
+      EXPECT_EQ(EditText(f, "ShipVia"), S(c.via)) << c.code;
+      EXPECT_EQ(shown_, c.line < 0 ? QStringList() : QStringList{Line(c.line)}) << c.code;
+      EXPECT_EQ(FocusedName(), S(c.focus)) << c.code;
+    }
+  });
+}
+
+TEST_F(PoentryFormTest, OrderNumbersNotOnFileAndNoLoadingOnceALineExists) {
+  WriteStoredOrder(*db_, S("5"), S("ACME"), 1, {{"L01", "P2", 3, 0, 5, "180"}});
+  Launch([&](TModuleMainForm* f) {
+    for (const char* number : {"12a", "999"}) {
+      shown_.clear();
+      TypeInto(f, "OrderNumber", S(number), "OrderDate");
+      QApplication::processEvents();
+      EXPECT_EQ(shown_, QStringList{Line(1)}) << number;
+      EXPECT_EQ(FocusedName(), S("OrderNumber")) << number;
+    }
+    // A line first: neither the number nor the list loads order 5.
+    shown_.clear();
+    ChooseSupplier(f, "ACME");
+    DoubleClickProduct(f, 1);  // L01/P1
+    const int lines = Lines(f);
+    TypeInto(f, "OrderNumber", S("5"), "OrderDate");
+    picked_ = S("5");
+    ClickButton(f, "OrderList_btn");
+    QApplication::processEvents();
+    EXPECT_EQ(Lines(f), lines);
+    EXPECT_TRUE(Enabled(f, "OrderNumber"));
+    EXPECT_FALSE(looked_.contains(S("orderpick")));
+  });
+}
+
+TEST_F(PoentryFormTest, AStoreChangeAfterALineKeepsTheStore) {
+  QString title;
+  int store = -1;
+  Launch([&](TModuleMainForm* f) {
+    ChooseSupplier(f, "ACME");
+    DoubleClickProduct(f, 1);  // L01/P1
+    ASSERT_EQ(Lines(f), 1);
+    shown_.clear();
+    f->findChild<QComboBox*>(S("StoreList"))->setCurrentIndex(1);
+    QApplication::processEvents();
+    store = f->findChild<QComboBox*>(S("StoreList"))->currentIndex();
+    title = f->windowTitle();
+  });
+  EXPECT_EQ(shown_, QStringList{Line(5)});
+  EXPECT_EQ(store, 0);
+  EXPECT_TRUE(title.endsWith(Line(6) + S("1"))) << title.toStdString();
+}
+
+TEST_F(PoentryFormTest, TheUsersStoreByTheExactNameElseTheGridAsksForOne) {
+  struct Case {
+    const char* user;
+    int index;           // preselected in "Which store"
+    const char* focus;   // where the line grid sends the focus
+  } cases[] = {{"Annabel", 0, "DBGrid1"}, {"Ann", 1, "DBGrid1"}, {"Anne", -1, "StoreList"}};
+  for (const Case& c : cases) {
+    link_.UserDisplayName = S(c.user);
+    Launch([&](TModuleMainForm* f) {
+      EXPECT_EQ(f->findChild<QComboBox*>(S("StoreList"))->currentIndex(), c.index) << c.user;
+      ChooseSupplier(f, "ACME");
+      W(f, "DBGrid1")->setFocus();
+      QApplication::processEvents();
+      EXPECT_EQ(FocusedName(), S(c.focus)) << c.user;
+    });
+  }
+}
+
+// Tab from the supplier code passes over its list button (which spares
+// the check) and takes the supplier.
+TEST_F(PoentryFormTest, TabFromTheSupplierCodeTakesTheSupplier) {
+  QString name, focus;
+  Launch([&](TModuleMainForm* f) {
+    auto* code = f->findChild<QLineEdit*>(S("SupCode"));
+    code->setFocus();
+    QApplication::processEvents();
+    code->setText(S("ACME"));
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(code, &tab);
+    QApplication::processEvents();
+    name = f->findChild<QLabel*>(S("SupName"))->text();
+    focus = FocusedName();
+  });
+  EXPECT_FALSE(name.isEmpty());
+  EXPECT_EQ(focus, S("OrderNumber"));
+}
+
+TEST_F(PoentryFormTest, ProductsDoubleClickWithoutSupplierAppendsNothing) {
+  Launch([&](TModuleMainForm* f) {
+    DoubleClickProduct(f, 1);
+    EXPECT_EQ(Lines(f), 0);
+    EXPECT_EQ(f->findChild<QTabWidget*>(S("PageControl1"))->currentIndex(), 0);
+    EXPECT_EQ(FocusedName(), S("SupCode"));
+    EXPECT_FALSE(Enabled(f, "Accept_btn"));
+  });
+}
+
+TEST_F(PoentryFormTest, ReprintOfANumberNotOnFileLeavesAcceptDisabled) {
+  picked_ = S("999");
+  Launch([&](TModuleMainForm* f) {
+    ClickButton(f, "Reprint_btn");
+    EXPECT_EQ(looked_, QStringList{S("orderpick")});
+    EXPECT_FALSE(Enabled(f, "Accept_btn"));
+    for (const char* b : {"Cancel_btn", "Reprint_btn", "Exit_btn", "Help_btn"}) EXPECT_TRUE(Enabled(f, b)) << b;
+  });
+}
+
+// A commit that fails (not for a lock): the error is shown, the order
+// stays as written with Accept disabled and its lines fixed, and Cancel
+// rolls it back whole.
+TEST_F(PoentryFormTest, AFailedCommitLeavesAcceptDisabledUntilCancel) {
+  int headersBeforeCancel = -1, linesBefore = -1, linesAfter = -1;
+  bool acceptAfterFailure = true, cancelEnabled = false;
+  Launch([&](TModuleMainForm* f) {
+    // The plug-in's own order entry; its commit fails once.
+    auto* entry = static_cast<TOrderEntry*>(f->findChild<QObject*>(S("OrderEntry")));
+    ASSERT_NE(entry, nullptr);
+    entry->BeforeCommit = [] { throw EDBEngineError(kDbInvalidRequest, S("The disk is full.")); };
+    ChooseSupplier(f, "ACME");
+    DoubleClickProduct(f, 1);
+    ClickButton(f, "Accept_btn");
+    QApplication::processEvents();
+    acceptAfterFailure = Enabled(f, "Accept_btn");
+    cancelEnabled = Enabled(f, "Cancel_btn");
+    linesBefore = Lines(f);
+    DoubleClickProduct(f, 1);
+    linesAfter = Lines(f);
+    headersBeforeCancel = Count("cfhdr");
+    entry->BeforeCommit = nullptr;
+    ClickButton(f, "Cancel_btn");
+  });
+  EXPECT_EQ(errorForms_.size(), 1) << errorForms_.join(S(" | ")).toStdString();
+  EXPECT_FALSE(acceptAfterFailure);
+  EXPECT_EQ(linesAfter, linesBefore);
+  EXPECT_TRUE(cancelEnabled);
+  EXPECT_EQ(headersBeforeCancel, 1);  // written inside the open transaction
+  EXPECT_EQ(Count("cfhdr"), 0);
+  EXPECT_EQ(Count("cfdet"), 0);
+  EXPECT_EQ(Count("cfpkey"), 0);
+}
+
+
+// Lines typed in the grid: the second found by an alternate key takes its
+// own codes and minimum order, and the first line stays as it was.
+TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
+  QStringList items, quantities, stored;
+  QString total;
+  Launch([&](TModuleMainForm* f) {
+    ChooseSupplier(f, "ACME");
+    auto* grid = f->findChild<THollenbyDBGrid*>(S("DBGrid1"));
+    for (const char* typed : {"P1", "ZZ9"}) {
+      grid->setFocus();
+      QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+      QApplication::sendEvent(grid, &insert);
+      QApplication::processEvents();
+      if (QString::fromLatin1(typed) == QLatin1String("P1")) TypeInGrid(f, "DBGrid1", "", 0, S("L01"));
+      TypeInGrid(f, "DBGrid1", QString::fromLatin1(typed) == QLatin1String("P1") ? "L01" : "", 1, S(typed));
+    }
+    // Leaving the grid posts the line.
+    W(f, "OrderDate")->setFocus();
+    QApplication::processEvents();
+    items = GridColumn(f, "DBGrid1", 1);
+    quantities = GridColumn(f, "DBGrid1", 3);
+    Query q(*db_, S("SELECT Cfdet_item_code, Cfdet_qty_order FROM cfdettmp7 ORDER BY Cfdet_line"));
+    q.Open();
+    for (; !q.Eof(); q.Next())
+      stored << q.Value(S("Cfdet_item_code")).toString() + S(" ") + q.Value(S("Cfdet_qty_order")).toString();
+    total = f->findChild<QLabel*>(S("Total"))->text();
+  });
+  EXPECT_EQ(stored, (QStringList{S("P1 10"), S("ALT 7")}));
+  EXPECT_EQ(items, (QStringList{S("P1"), S("ALT")}));
+  EXPECT_EQ(quantities, (QStringList{S("10"), S("7")}));
+  EXPECT_EQ(total, S("33.75"));
+  EXPECT_EQ(shown_, QStringList());
+}
+
+}  // namespace
