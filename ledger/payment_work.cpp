@@ -78,30 +78,46 @@ void TPaymentWork::Clear(Table& table, const QString& name) {
 
 void TPaymentWork::FillOpenDocuments(const QString& partner) {
   const TLedgerProfile& l = profile_.Ledger;
-  // The first row of an invoice in the ledger's order: the rows of one
-  // partner and invoice follow the ledger's primary key.
+  // The invoice's first row in the ledger's primary-key order is the row of
+  // the partner and invoice that no other row of theirs precedes: the key's
+  // other fields compared as one row value. A correlated anti-join and sum
+  // over the ledger's key index, where two window functions over the
+  // partner's rows cost about three times a GROUP BY of them.
   QStringList order;
-  for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey) order << Q(field);
+  for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey)
+    if (NameKey(field) != NameKey(l.TrxParty) && NameKey(field) != NameKey(l.TrxInvoice)) order << Q(field);
+  const auto column = [](const QString& alias, const QString& field) { return alias + QLatin1Char('.') + Q(field); };
+  const auto sameInvoice = [&](const QString& alias) {
+    return QStringLiteral("%1 = %2 AND %3 = %4")
+        .arg(column(alias, l.TrxParty), column(QStringLiteral("c"), l.TrxParty), column(alias, l.TrxInvoice),
+             column(QStringLiteral("c"), l.TrxInvoice));
+  };
+  const auto rowValue = [&](const QString& alias) {
+    QStringList parts;
+    for (const QString& field : order) parts << alias + QLatin1Char('.') + field;
+    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+  };
+  const QString table = Q(TableKey(l.TrxTable));
   QStringList into{Q(QStringLiteral("Car_client")), Q(QStringLiteral("Car_invoice")), Q(QStringLiteral("Car_ref")),
                    Q(QStringLiteral("Car_date")),   Q(QStringLiteral("Car_type")),    Q(QStringLiteral("Car_du_date")),
                    Q(QStringLiteral("Car_amount")), Q(QStringLiteral("Car_memo")),    Q(QStringLiteral("Car_Payment"))};
-  QStringList outer{QStringLiteral("f.p_"), QStringLiteral("f.i_"), QStringLiteral("f.r_"), QStringLiteral("f.d_"),
-                    QStringLiteral("'2'"),  QStringLiteral("f.u_"), QStringLiteral("f.t_"), QStringLiteral("f.m_"),
-                    QStringLiteral("0")};
-  QStringList inner{Q(l.TrxParty) + QStringLiteral(" AS p_"), Q(l.TrxInvoice) + QStringLiteral(" AS i_"),
-                    Q(l.TrxRef) + QStringLiteral(" AS r_"),   Q(l.TrxDate) + QStringLiteral(" AS d_"),
-                    Q(l.TrxDueDate) + QStringLiteral(" AS u_"), Q(l.TrxMemo) + QStringLiteral(" AS m_")};
-  for (int k = 0; k < profile_.OpenDocumentFields.size(); ++k) {
-    const auto& [ledgerField, docField] = profile_.OpenDocumentFields[k];
+  const QString c = QStringLiteral("c");
+  QStringList values{column(c, l.TrxParty),    column(c, l.TrxInvoice), column(c, l.TrxRef),
+                     column(c, l.TrxDate),     QStringLiteral("'2'"),   column(c, l.TrxDueDate),
+                     QStringLiteral("(SELECT SUM(%1) FROM %2 s WHERE %3)").arg(column(QStringLiteral("s"), l.TrxAmount), table,
+                                                                             sameInvoice(QStringLiteral("s"))),
+                     column(c, l.TrxMemo),     QStringLiteral("0")};
+  for (const auto& [ledgerField, docField] : profile_.OpenDocumentFields) {
     into << Q(docField);
-    outer << QStringLiteral("f.x%1_").arg(k);
-    inner << Q(ledgerField) + QStringLiteral(" AS x%1_").arg(k);
+    values << column(c, ledgerField);
   }
-  inner << QStringLiteral("SUM(%1) OVER (PARTITION BY %2) AS t_").arg(Q(l.TrxAmount), Q(l.TrxInvoice))
-        << QStringLiteral("ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY %2) AS n_").arg(Q(l.TrxInvoice), order.join(QLatin1Char(',')));
-  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (SELECT %4 FROM %5 WHERE %6 = :partner) f WHERE f.n_ = 1")
-                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), outer.join(QLatin1Char(',')),
-                           inner.join(QLatin1Char(',')), Q(TableKey(l.TrxTable)), Q(l.TrxParty)));
+  QString first;
+  if (!order.isEmpty())
+    first = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 e WHERE %2 AND %3 < %4)")
+                .arg(table, sameInvoice(QStringLiteral("e")), rowValue(QStringLiteral("e")), rowValue(c));
+  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 c WHERE %5 = :partner%6")
+                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), values.join(QLatin1Char(',')), table,
+                           column(c, l.TrxParty), first));
   fill.SetParam(QStringLiteral("partner"), partner);
   {
     TAtomicWrite scope(db_);
