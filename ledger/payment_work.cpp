@@ -23,7 +23,8 @@ TTableDef OpenDocumentsTableDef() {
                     F("Car_slsm", T::Text, 10), F("Car_pro_tax", T::Money), F("Car_fed_tax", T::Money),
                     F("Car_Payment", T::Money), F("Car_user", T::Text, 10), F("Car_stamp", T::Timestamp)},
                    {QStringLiteral("Car_seq")},
-                   {{kInvoiceIndex, {QStringLiteral("Car_invoice")}, 0}}};
+                   {{kInvoiceIndex, {QStringLiteral("Car_invoice")}, 0}},
+                   true};
 }
 
 TTableDef DistributionTableDef() {
@@ -32,12 +33,13 @@ TTableDef DistributionTableDef() {
                    {F("Tmp_account", T::Long), F("Tmp_desc", T::Text, 30), F("Tmp_debit", T::Money),
                     F("Tmp_credit", T::Money)},
                    {},
-                   {}};
+                   {},
+                   true};
 }
 
 TTableDef PaymentTotalsTableDef() {
   using T = TFieldType;
-  return TTableDef{QStringLiteral("cxtmp"), {F("TotalDebit", T::Money), F("TotalCredit", T::Money)}, {}, {}};
+  return TTableDef{QStringLiteral("cxtmp"), {F("TotalDebit", T::Money), F("TotalCredit", T::Money)}, {}, {}, true};
 }
 
 TPaymentWork::TPaymentWork(Database& db, const TPaymentProfile& profile, int sessionNo)
@@ -73,7 +75,7 @@ void TPaymentWork::Reopen(Table& table, const QString& index) {
 // and the cursor is read again from the start by its next move.
 void TPaymentWork::Clear(Table& table, const QString& name) {
   if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();
-  Query(db_, QStringLiteral("DELETE FROM %1").arg(Q(TableKey(name)))).ExecSql();
+  db_.ClearWorkTable(name);
 }
 
 void TPaymentWork::FillOpenDocuments(const QString& partner) {
@@ -120,7 +122,7 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
                            column(c, l.TrxParty), first));
   fill.SetParam(QStringLiteral("partner"), partner);
   {
-    TAtomicWrite scope(db_);
+    TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
     Clear(docs_, docsName_);
     fill.ExecSql();
     scope.Commit();
@@ -132,7 +134,7 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
 // distribution instead of one per line, and a failure leaves the lines as
 // they were.
 TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank) {
-  TAtomicWrite scope(db_);
+  TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
   const TDistributionBuild build = BuildDistribution(ctrl, glm, currency, partyBank);
   scope.Commit();
   return build;
@@ -228,7 +230,7 @@ void TPaymentWork::SetTotals(Currency debit, Currency credit) {
 
 void TPaymentWork::Empty() {
   {
-    TAtomicWrite scope(db_);
+    TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
     Clear(docs_, docsName_);
     Clear(lines_, linesName_);
     scope.Commit();
