@@ -611,7 +611,7 @@ void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
   lockFile->UnlockRecord(lockId, rowid);
 }
 
-void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor) {
+void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor, bool withRecord) {
   const TRowKey key{meta.lockId, rowid};
   auto it = rowLocks.find(key);
   if (it != rowLocks.end()) {
@@ -623,6 +623,10 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
   }
   if (scopedLocks && inScope && !inTransaction && !config.ReadOnly) {
     LockAndReadScoped(meta, rowid, editor);
+    return;
+  }
+  if (withRecord && IsPg() && !config.ReadOnly) {
+    LockAndReadSession(meta, rowid, editor);
     return;
   }
   if (!TryBackendRowLock(meta.lockId, rowid))
@@ -671,6 +675,71 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
     if (!granted) Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
   }
   rowLocks.insert(key, state);
+}
+
+// The locks in the WHERE clause, after the row id, so that they are asked
+// for the record only: the table's batch key shared, then the record, and
+// the batch key let go again when the record is refused, so that nothing is
+// kept of a refused pair. The record is read in the statement's snapshot,
+// taken before the lock was granted: had the session that held the record
+// written it and let it go in between, the copy would be the one before its
+// write. Its writer would have marked that copy as replaced (its xmax), and
+// xmax is read after the lock (the output is made after the WHERE clause):
+// a copy whose xmax is 0 is the last committed one. Any other copy (also one
+// that another session's atomic write only row-locked) is read again by the
+// Edit, after the lock. No row: the record is held, or gone; the lock alone
+// tells, as before.
+void TDbCore::LockAndReadSession(const TTableMeta& meta, qint64 rowid, const void* editor) {
+  const TRowKey key{meta.lockId, rowid};
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, CAST(xmax AS text) FROM %2 WHERE %3 = ? AND CASE WHEN "
+                                     "pg_try_advisory_lock_shared(CAST(? AS integer), %4) THEN "
+                                     "(pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer)) OR NOT "
+                                     "pg_advisory_unlock_shared(CAST(? AS integer), %4)) ELSE false END")
+                          .arg(meta.selectList, meta.sqlName, meta.rowidCol)
+                          .arg(kPgBatchKey));
+  q.addBindValue(rowid);
+  q.addBindValue(meta.lockId);
+  q.addBindValue(meta.lockId);
+  q.addBindValue(rowid & 0x7fffffff);
+  q.addBindValue(meta.lockId);
+  Exec(q, meta.def.Name);
+  if (!q.next()) {
+    q.finish();
+    if (!TryBackendRowLock(meta.lockId, rowid))
+      Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+    rowLocks.insert(key, TRowLockState{editor, false});
+    return;
+  }
+  TRowLockState state{editor, false};
+  if (q.value(static_cast<int>(meta.cols.size()) + 1).toString() == QLatin1String("0")) {
+    state.fresh = DecodeRecord(q, meta, config.Backend);
+    state.hasFresh = true;
+  }
+  q.finish();
+  rowLocks.insert(key, state);
+}
+
+bool TDbCore::EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor) const {
+  if (!IsPg() || inScope || inTransaction || config.ReadOnly) return false;
+  const auto it = rowLocks.constFind(TRowKey{meta.lockId, rowid});
+  return it != rowLocks.constEnd() && it->editor == editor && !it->heldByTxn && !it->heldForWrite && !it->scoped;
+}
+
+// The transaction's locks first (granted at once: the session holds the
+// same keys), then the session's let go; each step only once the one before
+// it held, and none unless the row was found. The unlocks' answers do not
+// choose the row.
+QString TDbCore::PassLockToStatementSql() const {
+  return QStringLiteral(" AND pg_try_advisory_xact_lock_shared(CAST(? AS integer), %1) AND "
+                        "pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) AND "
+                        "pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) IS NOT NULL AND "
+                        "pg_advisory_unlock_shared(CAST(? AS integer), %1) IS NOT NULL")
+      .arg(kPgBatchKey);
+}
+
+QVariantList TDbCore::PassLockToStatementValues(const TTableMeta& meta, qint64 rowid) const {
+  const qint64 obj = rowid & 0x7fffffff;
+  return {meta.lockId, meta.lockId, obj, meta.lockId, obj, meta.lockId};
 }
 
 bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {

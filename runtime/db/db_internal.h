@@ -148,7 +148,9 @@ struct TDbCore {
   // Record locks. AcquireRowLock throws kDbRecordLocked when another session
   // holds the record, or another cursor of this session has it in edit; a
   // null editor takes the lock without putting the record in edit.
-  void AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor);
+  // `withRecord`: the caller reads the record next (TakeFresh); on
+  // PostgreSQL the lock and the read then go in one round trip.
+  void AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor, bool withRecord = false);
   void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
   void HoldForTransaction(qint64 lockId, qint64 rowid);
   void ReleaseLock(const TRowKey& key);
@@ -166,6 +168,19 @@ struct TDbCore {
   // when another session holds it. A record that is gone is locked without
   // a copy, so the Edit finds it gone.
   void LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void* editor);
+  // PostgreSQL, a lock of the session (released by an unlock): takes the
+  // record's lock and reads the record in one statement, the copy kept as
+  // `fresh` for the Edit that follows when it is known to be the last
+  // committed one; kDbRecordLocked when another session holds it.
+  void LockAndReadSession(const TTableMeta& meta, qint64 rowid, const void* editor);
+  // PostgreSQL outside any SQL transaction: the record's lock is the
+  // session's for `editor` alone, so the statement that writes the record
+  // can take it over for its own transaction (PassLockToStatementSql, the
+  // WHERE clause's end, with its values after the statement's own); the
+  // caller then forgets the lock (ForgetEditLock) once the row was written.
+  bool EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor) const;
+  QString PassLockToStatementSql() const;
+  QVariantList PassLockToStatementValues(const TTableMeta& meta, qint64 rowid) const;
   // PostgreSQL inside a locked write: a record this session holds with a
   // lock of its own (waited for outside the write) passes to the
   // transaction's lock, read in the same statement, so the end of the

@@ -106,7 +106,8 @@ void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
     return;
   }
   try {
-    core.AcquireRowLock(meta, rowid, nullptr);
+    // With the record: the write's Edit of it then sends no re-read.
+    core.AcquireRowLock(meta, rowid, nullptr, true);
   } catch (const EDBEngineError& e) {
     if (e.LastCode() == kDbRecordLocked) {
       clash_ = true;
@@ -144,6 +145,11 @@ void TLockedWrite::ReleaseAll() {
     auto it = core.rowLocks.find(key);
     if (it == core.rowLocks.end()) continue;
     it->heldForWrite = false;
+    // A copy read with the lock and not used by an Edit of this write is
+    // not left for a later Edit (the record may change meanwhile while a
+    // local transaction keeps it locked).
+    it->fresh.clear();
+    it->hasFresh = false;
     core.ReleaseLock(key);
   }
 }

@@ -1040,13 +1040,12 @@ void Table::Edit() {
   RequireCurrent();
   TDbCore& core = db_->Core();
   const qint64 rowid = Current()->rowid;
-  if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this);
+  if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this, true);
   TRecord fresh;
   bool found = false;
   try {
     // Re-read after the lock is granted: the edit never works on a stale
-    // copy. Inside a locked write on PostgreSQL the lock came with the
-    // record as last committed.
+    // copy. On PostgreSQL the lock came with the record as last committed.
     if (LocksRecords() && core.TakeFresh(meta_->lockId, rowid, &fresh.values)) {
       fresh.rowid = rowid;
       found = true;
@@ -1268,22 +1267,36 @@ void Table::PostEdit() {
   const TTableDef& def = meta_->def;
   QString mask;
   for (bool m : modified_) mask += m ? QLatin1Char('1') : QLatin1Char('0');
+  // PostgreSQL, an edit on its own (no transaction, no atomic write): the
+  // update passes the record's lock from the session to its own SQL
+  // transaction, which lets it go once the update is committed and seen: no
+  // unlock is sent afterwards, and the record is never free before the
+  // update shows.
+  const bool lockEndsWithUpdate = lockedForEdit_ && core.EditLockEndsWithStatement(*meta_, edit_.rowid, this);
   if (mask.contains(QLatin1Char('1'))) {
     {
-      QSqlQuery& q = Statement(QStringLiteral("update") + mask, [&] {
+      QSqlQuery& q = Statement((lockEndsWithUpdate ? QStringLiteral("updateu") : QStringLiteral("update")) + mask, [&] {
         QStringList sets;
         for (int i = 0; i < def.Fields.size(); ++i)
           if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+            .arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol,
+                 lockEndsWithUpdate ? core.PassLockToStatementSql() : QString());
       });
       int b = 0;
       for (int i = 0; i < def.Fields.size(); ++i)
         if (modified_[i]) q.bindValue(b++, EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]));
-      q.bindValue(b, edit_.rowid);
+      q.bindValue(b++, edit_.rowid);
+      if (lockEndsWithUpdate)
+        for (const QVariant& v : core.PassLockToStatementValues(*meta_, edit_.rowid)) q.bindValue(b++, v);
       core.Exec(q, def.Name);
       const int affected = q.numRowsAffected();
       q.finish();
       if (affected == 0) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      if (lockEndsWithUpdate) {
+        core.ForgetEditLock(meta_->lockId, edit_.rowid, this);
+        lockedForEdit_ = false;
+      }
     }
     if (core.inTransaction) {
       core.undo.push_back(TUndo{meta_, TUndoKind::Update, edit_.rowid, before_.values});

@@ -20,6 +20,29 @@ class TReport;
 class TReportItem;
 class TReportEngine;
 
+// The report layer's own messages, line n of runtime.lang's
+// [ReportPrint/PrinterStrings] in the session's language; the English line
+// when no language table is loaded.
+enum class TReportMessage {
+  NoPrinter = 0,            // no printer installed
+  PrinterNotInstalled = 1,  // %1 the printer's number
+  PrinterUnusable = 2,      // %1 the printer's name
+  NothingChosen = 3,        // nothing chosen at the printer set-up
+  PrinterError = 4,         // %1 the printer's name
+  PrinterDidNotStart = 5,   // %1 the printer's name
+  OutputNotOpened = 6,      // the output could not be painted on
+  OutputNotFinished = 7,
+  FileNotWritten = 8,       // %1 the file, %2 the system's reason
+  PageNotStarted = 9,       // %1 the page number
+  PictureNotRead = 10,      // %1 the file, %2 the reason
+  BarCodeLibrary = 11,      // the bar code library could not start
+  BarCodeLength = 12,       // %1 the text
+  BarCodeDigits = 13,       // %1 the text
+  BarCodeRefused = 14,      // %1 the text, %2 the library's reason
+  SumInvalid = 15,          // %1 the sum's name
+};
+QString ReportMessage(TReportMessage m);
+
 enum class TBandType {
   Title,         // once, on the first page, under the page header
   PageHeader,    // top of every page

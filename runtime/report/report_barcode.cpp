@@ -1,5 +1,7 @@
 #include "runtime/report/report_barcode.h"
 
+#include "runtime/report/report.h"
+
 #include <zint.h>
 
 #include <QByteArray>
@@ -17,18 +19,18 @@ TEan13Symbol EncodeEan13(const QString& text) {
   TEan13Symbol symbol;
   const QString code = text.trimmed();
   if (code.size() != 12 && code.size() != 13) {
-    symbol.error = QStringLiteral("An EAN-13 bar code needs 12 or 13 digits, not \"%1\"").arg(code);
+    symbol.error = ReportMessage(TReportMessage::BarCodeLength).arg(code);
     return symbol;
   }
   for (QChar c : code) {
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-      symbol.error = QStringLiteral("An EAN-13 bar code holds digits only, not \"%1\"").arg(code);
+      symbol.error = ReportMessage(TReportMessage::BarCodeDigits).arg(code);
       return symbol;
     }
   }
   std::unique_ptr<zint_symbol, TZintDeleter> z(ZBarcode_Create());
   if (!z) {
-    symbol.error = QStringLiteral("The bar code library could not start");
+    symbol.error = ReportMessage(TReportMessage::BarCodeLibrary);
     return symbol;
   }
   z->symbology = BARCODE_EANX;
@@ -37,7 +39,7 @@ TEan13Symbol EncodeEan13(const QString& text) {
   const int rc = ZBarcode_Encode_and_Buffer_Vector(
       z.get(), reinterpret_cast<const unsigned char*>(data.constData()), data.size(), 0);
   if (rc >= ZINT_ERROR || !z->vector) {
-    symbol.error = QStringLiteral("Bar code \"%1\" refused: %2")
+    symbol.error = ReportMessage(TReportMessage::BarCodeRefused)
                        .arg(code, QString::fromLatin1(z->errtxt));
     return symbol;
   }

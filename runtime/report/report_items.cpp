@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImageReader>
 
+#include "runtime/report/report.h"
 #include "runtime/report/report_format.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -195,8 +196,7 @@ QString TReportSum::Text(const TPrintContext& context) const {
   if (!valid_) {
     if (context.warnings)
       context.warnings->append(
-          QStringLiteral("Sum \"%1\": a value is not a number or the total is out of range")
-              .arg(objectName()));
+          ReportMessage(TReportMessage::SumInvalid).arg(objectName()));
     return QStringLiteral("#####");
   }
   const TFormatSettings& settings = FormatSettings();
@@ -246,7 +246,7 @@ bool TReportImage::LoadPicture(const QString& fileName, QString* error) {
   QImage image = reader.read();
   if (image.isNull()) {
     if (error)
-      *error = QStringLiteral("Picture \"%1\" could not be read: %2")
+      *error = ReportMessage(TReportMessage::PictureNotRead)
                    .arg(fileName, reader.errorString());
     return false;
   }

@@ -10,7 +10,32 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <functional>
+#include <iterator>
 #include <memory>
+
+QString ReportMessage(TReportMessage m) {
+  static const char* const kEnglish[] = {
+      "No printer is installed: nothing was printed",
+      "Printer %1 is not installed: nothing was printed",
+      "Printer \"%1\" cannot be used: nothing was printed",
+      "No printer or file is chosen: nothing was printed",
+      "Printer \"%1\" reported an error",
+      "Printer \"%1\" could not start: nothing was printed",
+      "The output could not be opened for painting",
+      "The output could not be finished",
+      "\"%1\" cannot be written: %2",
+      "Page %1 could not be started",
+      "Picture \"%1\" could not be read: %2",
+      "The bar code library could not start",
+      "An EAN-13 bar code needs 12 or 13 digits, not \"%1\"",
+      "An EAN-13 bar code holds digits only, not \"%1\"",
+      "Bar code \"%1\" refused: %2",
+      "Sum \"%1\": a value is not a number or the total is out of range"};
+  const int n = static_cast<int>(m);
+  static_assert(std::size(kEnglish) == static_cast<int>(TReportMessage::SumInvalid) + 1);
+  const QString line = RuntimeMessageLine(QStringLiteral("ReportPrint"), QStringLiteral("PrinterStrings"), n);
+  return line.isEmpty() ? QString::fromUtf8(kEnglish[n]) : line;
+}
 
 void PaintReportPage(QPainter& painter, const TReportPage& page, double scale,
                      const QPointF& offset) {
@@ -77,7 +102,7 @@ TPagedPainter::~TPagedPainter() {
 
 bool TPagedPainter::Begin(QString* error) {
   if (!painter_.begin(&device_)) {
-    if (error) *error = QStringLiteral("The output could not be opened for painting");
+    if (error) *error = ReportMessage(TReportMessage::OutputNotOpened);
     return false;
   }
   scale_ = device_.logicalDpiX() / kReportUnitsPerInch;
@@ -93,7 +118,7 @@ bool TPagedPainter::Paint(const TReportPage& page) {
 
 bool TPagedPainter::End(QString* error) {
   if (!painter_.end()) {
-    if (error) *error = QStringLiteral("The output could not be finished");
+    if (error) *error = ReportMessage(TReportMessage::OutputNotFinished);
     return false;
   }
   return true;
@@ -138,7 +163,7 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) {
     if (error)
-      *error = QStringLiteral("\"%1\" cannot be written: %2").arg(fileName, file.errorString());
+      *error = ReportMessage(TReportMessage::FileNotWritten).arg(fileName, file.errorString());
     return false;
   }
   bool ok = false;
@@ -151,7 +176,7 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
   }
   if (ok && !file.commit()) {
     if (error)
-      *error = QStringLiteral("\"%1\" cannot be written: %2").arg(fileName, file.errorString());
+      *error = ReportMessage(TReportMessage::FileNotWritten).arg(fileName, file.errorString());
     return false;
   }
   if (!ok) file.cancelWriting();
@@ -161,20 +186,6 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error,
 // ---- Printers
 
 namespace {
-
-// Line n of the printers' messages in the session's language: 0 none
-// installed, 1 printer %1 not installed, 2 printer %1 unusable, 3 nothing
-// chosen at the set-up, 4 printer %1 reported an error, 5 printer %1 did
-// not start.
-// Without the language tables (a program that loads none) the English line.
-QString PrinterLine(int n) {
-  static const char* const kEnglish[] = {
-      "No printer is installed: nothing was printed",         "Printer %1 is not installed: nothing was printed",
-      "Printer \"%1\" cannot be used: nothing was printed",    "No printer or file is chosen: nothing was printed",
-      "Printer \"%1\" reported an error",                      "Printer \"%1\" could not start: nothing was printed"};
-  const QString line = RuntimeMessageLine(QStringLiteral("ReportPrint"), QStringLiteral("PrinterStrings"), n);
-  return line.isEmpty() ? QString::fromUtf8(kEnglish[n]) : line;
-}
 
 // The report's paper, full page, and its title as the job's name.
 void SetUpPrinter(QPrinter& printer, const QPageLayout& layout, const QString& docName) {
@@ -189,18 +200,18 @@ std::unique_ptr<QPrinter> OpenPrinter(const QPageLayout& layout, const QString& 
                                       QString* error) {
   const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
   if (printers.isEmpty()) {
-    if (error) *error = PrinterLine(0);
+    if (error) *error = ReportMessage(TReportMessage::NoPrinter);
     return nullptr;
   }
   if (printerIndex < 0 || printerIndex >= printers.size()) {
     if (error)
-      *error = PrinterLine(1).arg(printerIndex);
+      *error = ReportMessage(TReportMessage::PrinterNotInstalled).arg(printerIndex);
     return nullptr;
   }
   auto printer = std::make_unique<QPrinter>(printers[printerIndex], QPrinter::HighResolution);
   if (!printer->isValid()) {
     if (error)
-      *error = PrinterLine(2)
+      *error = ReportMessage(TReportMessage::PrinterUnusable)
                    .arg(printers[printerIndex].printerName());
     return nullptr;
   }
@@ -227,7 +238,7 @@ std::unique_ptr<QPrinter> ChoosePrinter(const QPageLayout& layout, const QString
                           ? !printer->printerName().isEmpty() && printer->isValid()
                           : !printer->outputFileName().isEmpty();
   if (!chosen) {
-    if (error) *error = PrinterLine(3);
+    if (error) *error = ReportMessage(TReportMessage::NothingChosen);
     return nullptr;
   }
   return printer;
@@ -238,7 +249,7 @@ bool PaintOnPrinter(QPrinter& printer, const TPageProducer& produce, QString* er
   if (!PaintPages(printer, produce, error, nullptr)) return false;
   if (printer.printerState() == QPrinter::Error) {
     if (error)
-      *error = PrinterLine(4).arg(printer.printerName());
+      *error = ReportMessage(TReportMessage::PrinterError).arg(printer.printerName());
     return false;
   }
   return true;
@@ -265,7 +276,7 @@ bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pag
                    for (const TReportPage& page : pages) {
                      if (!paint(page)) {
                        result.ok = false;
-                       result.error = QStringLiteral("Page %1 could not be started").arg(page.number);
+                       result.error = ReportMessage(TReportMessage::PageNotStarted).arg(page.number);
                        break;
                      }
                      ++result.pages;
@@ -325,13 +336,13 @@ TPrintResult PrintPageAsAsked(const TPagePaint& paint, const QPageLayout& layout
   if (!printer) return TPrintResult::Failed;
   QPainter painter;
   if (!painter.begin(printer.get())) {
-    if (error) *error = PrinterLine(5).arg(printer->printerName());
+    if (error) *error = ReportMessage(TReportMessage::PrinterDidNotStart).arg(printer->printerName());
     return TPrintResult::Failed;
   }
   paint(painter, printer->pageLayout().paintRectPixels(printer->resolution()));
   painter.end();
   if (printer->printerState() == QPrinter::Error) {
-    if (error) *error = PrinterLine(4).arg(printer->printerName());
+    if (error) *error = ReportMessage(TReportMessage::PrinterError).arg(printer->printerName());
     return TPrintResult::Failed;
   }
   return TPrintResult::Printed;

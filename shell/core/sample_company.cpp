@@ -87,6 +87,21 @@ const TSampleSupplier kClients[] = {
      "orders@harbormarine.example", 1, 30, 4010},
 };
 
+// New and sample clients need a sales representative and terms; the
+// territory is optional. Terms and territories are shared by every company
+// of the data folder.
+struct TSampleClientFile {
+  const char* client;
+  const char* territory;
+};
+const TSampleClientFile kClientFiles[] = {{"DUPONT", "QC"}, {"HARBOR", "USNE"}};
+const char* const kSalesrep = "HOUSE";
+const int kTermsCode = 30;
+const struct {
+  const char* code;
+  TText name;
+} kTerritories[] = {{"QC", {"Quebec", "Québec"}}, {"USNE", {"Northeastern United States", "Nord-est des États-Unis"}}};
+
 // Purchasing: one store and two stocked products of ACMEUS; the nuts are
 // also found by their bar code (alternate key 2).
 struct TSampleProduct {
@@ -136,6 +151,53 @@ void AddParties(Database& company, const char* table, const char* prefix, std::s
     SetInt(t, field("accnt1"), s.account1);
     for (const char* m : money) t.FieldByName(field(m)).SetAsCurrency(Currency());
     t.Post();
+  }
+}
+
+// The terms and territories the sample's clients use, each added where the
+// data folder lacks it.
+void AddSharedClientFiles(Database& dataRoot, int language) {
+  TAtomicWrite scope(dataRoot);
+  Table arterms(dataRoot, QStringLiteral("arterms"));
+  arterms.Open();
+  if (!arterms.FindKey({kTermsCode})) {
+    arterms.Append();
+    SetInt(arterms, QStringLiteral("Arterms_code"), kTermsCode);
+    Set(arterms, "Arterms_desc", TText{"Net 30 days", "Net 30 jours"}.In(language));
+    SetInt(arterms, QStringLiteral("Arterms_days"), 30);
+    arterms.Post();
+  }
+  Table arterr(dataRoot, QStringLiteral("arterr"));
+  arterr.Open();
+  for (const auto& t : kTerritories) {
+    if (arterr.FindKey({QString::fromLatin1(t.code)})) continue;
+    arterr.Append();
+    Set(arterr, "Arterr_code", t.code);
+    Set(arterr, "Arterr_desc", t.name.In(language));
+    arterr.Post();
+  }
+  scope.Commit();
+}
+
+// The sample's sales representative, and each client's representative,
+// terms and territory.
+void AddClientFiles(Database& company, int language) {
+  Table slsm(company, QStringLiteral("slsm"));
+  slsm.Open();
+  slsm.Append();
+  Set(slsm, "Slsm_code", kSalesrep);
+  Set(slsm, "Slsm_name", TText{"House account", "Compte maison"}.In(language));
+  slsm.FieldByName(QStringLiteral("Slsm_vente_mois")).SetAsCurrency(Currency());
+  slsm.Post();
+  Table cli(company, QStringLiteral("cli"));
+  cli.Open();
+  for (const TSampleClientFile& c : kClientFiles) {
+    if (!cli.FindKey({QString::fromLatin1(c.client)})) continue;
+    cli.Edit();
+    Set(cli, "Cli_salesrep", kSalesrep);
+    Set(cli, "Cli_terr", c.territory);
+    SetInt(cli, QStringLiteral("Cli_terms"), kTermsCode);
+    cli.Post();
   }
 }
 
@@ -232,6 +294,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     AddCompany(dataRoot, config, dataDir,
                TText{"Sample Distribution Ltd.", "Distribution Exemple ltée"}.In(language));
 
+  AddSharedClientFiles(dataRoot, language);
   Database company(config, folder);
   CreateCompanyTables(company);
   // The whole sample or nothing.
@@ -256,6 +319,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddParties(company, "sup", "Sup_", std::span(kSuppliers), {"current_bal", "last_purch", "purch_mth", "purch_ytd"},
              today);
   AddParties(company, "cli", "Cli_", std::span(kClients), {"current_bal", "last_sale", "sales_mth", "sales_ytd"}, today);
+  AddClientFiles(company, language);
   Table ivmag(company, QStringLiteral("ivmag"));
   ivmag.Open();
   ivmag.Append();

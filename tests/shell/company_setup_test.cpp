@@ -13,6 +13,7 @@
 #include "ledger/payment_screen.h"
 #include "payables/common/payables_profile.h"
 #include "purchasing/common/order_numbers.h"
+#include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
@@ -256,6 +257,42 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
         << s.client;
     screen.Cancel();
   }
+}
+
+// The sample's clients pass the client maintenance's checks as they are
+// (a representative, terms and a territory on file), and a second sample
+// company adds no second copy of the shared terms and territories.
+TEST_P(CompanySetupTest, SampleClientsPassTheClientMaintenanceChecks) {
+  QString error;
+  for (int code : {1, 2})
+    ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), code, code, QDate(2026, 12, 14), error))
+        << error.toStdString();
+  EXPECT_EQ(Rows(*db_, "arterms"), 1);
+  EXPECT_EQ(Rows(*db_, "arterr"), 2);
+  Database company(config_, DataDir() + QStringLiteral("1"));
+  Table cli(company, QStringLiteral("cli")), cli2(company, QStringLiteral("cli")), ctrl(company, QStringLiteral("ctrl")),
+      glm(company, QStringLiteral("glm")), slsm(company, QStringLiteral("slsm")), car(company, QStringLiteral("car")),
+      carh(company, QStringLiteral("carh")), arterr(*db_, QStringLiteral("arterr")),
+      arterms(*db_, QStringLiteral("arterms"));
+  for (Table* t : {&cli, &cli2, &ctrl, &glm, &slsm, &car, &carh, &arterr, &arterms}) t->Open();
+  car.SetIndexName(QStringLiteral("ByClient"));
+  carh.SetIndexName(QStringLiteral("ByClient"));
+  ctrl.First();
+  TDataSource source;
+  source.SetDataSet(&cli);
+  TMaintEngine engine(ClientMaintProfile({&ctrl, &glm, &slsm, &arterr, &arterms, &cli2, &car, &carh},
+                                         {PriceListChoices(ctrl, nullptr), CurrencyChoices(ctrl, QStringLiteral("Default"))},
+                                         QStringLiteral("N")),
+                      source, cli2);
+  for (const char* client : {"DUPONT", "HARBOR"}) {
+    SCOPED_TRACE(client);
+    ASSERT_TRUE(engine.GoToCode(QLatin1String(client)));
+    ASSERT_FALSE(engine.Navigate(nbEdit).Refused);
+    EXPECT_FALSE(engine.Navigate(nbPost).Refused);
+    EXPECT_EQ(engine.State(), TMaintState::Browse);
+    EXPECT_EQ(cli.FieldByName(QStringLiteral("Cli_du_days")).AsInteger(), 30);
+  }
+  source.SetDataSet(nullptr);
 }
 
 // A new company numbers its purchase orders from 1; the sample adds a store

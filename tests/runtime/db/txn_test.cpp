@@ -99,6 +99,51 @@ TEST_P(TxnTest, EditLocksTheRecordAgainstOtherSessionsAndCursorsUntilPostOrCance
   mine.Cancel();
 }
 
+// An edit takes the record's lock and reads the record as last committed in
+// one statement on both backends (on SQLite the lock is no statement), its
+// post writes and lets the lock go in one, and a record deleted meanwhile is
+// refused with nothing left held.
+TEST_P(TxnTest, AnEditLocksAndReadsInOneStatementAndHoldsNothingOfAGoneRecord) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  Table mine(*db_, QStringLiteral("acct"));
+  theirs.Open();
+  mine.Open();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("A")}));
+  mine.Edit();  // the first edit of a session prepares its statement
+  mine.Cancel();
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("B")}));
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(260);
+  theirs.Post();
+  qint64 before = db_->StatementCount();
+  mine.Edit();
+  EXPECT_EQ(db_->StatementCount() - before, 1);
+  EXPECT_EQ(mine.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 260);
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(270);
+  mine.Post();  // the first post prepares its statement
+  mine.Edit();
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(280);
+  before = db_->StatementCount();
+  mine.Post();
+  EXPECT_EQ(db_->StatementCount() - before, 1);
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 280);
+  EXPECT_EQ(HB_DB_ERROR_CODE(mine.Edit()), kDbRecordLocked);
+  theirs.Cancel();
+
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("C")}));
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
+  theirs.Delete();
+  EXPECT_EQ(HB_DB_ERROR_CODE(mine.Edit()), kDbRecordDeleted);
+  EXPECT_EQ(mine.State(), dsBrowse);
+  // No record of the table is held by this session any more.
+  EXPECT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
+  other->UnlockBatch(QStringLiteral("acct"));
+}
+
 // Taking and releasing a record lock writes nothing: it goes through at once
 // while another session is inside an atomic write (which on SQLite holds the
 // database's write lock), and a lock holds however the process's other

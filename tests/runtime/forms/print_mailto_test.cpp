@@ -14,6 +14,9 @@
 #include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/link/linku.h"
+#include "runtime/report/report.h"
+#include "runtime/report/report_barcode.h"
+#include "runtime/report/report_items.h"
 #include "runtime/report/report_render.h"
 #include "tests/support/test_support.h"
 
@@ -101,6 +104,29 @@ TEST(PrintForm, AReportWithoutAPrinterSaysSoInTheSessionsLanguage) {
   };
   EXPECT_EQ(errorIn("fr"), QStringLiteral("Aucune imprimante n'est installée : rien n'a été imprimé"));
   EXPECT_EQ(errorIn("en"), QStringLiteral("No printer is installed: nothing was printed"));
+  LinkSection.LangCode = savedLang;
+}
+
+// A PDF that cannot be written, and a bar code the report refuses, say so
+// in the session's language.
+TEST(PrintForm, AReportFileOrBarCodeRefusedSaysSoInTheSessionsLanguage) {
+  QTemporaryDir dir;
+  TModuleTestSurroundings surroundings(dir.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  const QString savedLang = LinkSection.LangCode;
+  TReport report;
+  new TReportLabel(report.AddBand(TBandType::Detail, QStringLiteral("Sheet"), Inches(1)), QStringLiteral("Text"),
+                   QStringLiteral("Page"));
+  const QString bad = dir.filePath(QStringLiteral("missing/sheet.pdf"));
+  const auto errorsIn = [&](const char* lang) {
+    LinkSection.LangCode = QString::fromLatin1(lang);
+    QString error;
+    EXPECT_FALSE(ExportReportPdf(report, bad, &error));
+    return QStringList{error.left(error.indexOf(QLatin1Char(':')) + 1), EncodeEan13(QStringLiteral("12a")).error};
+  };
+  EXPECT_EQ(errorsIn("fr"), (QStringList{QStringLiteral("« %1 » ne peut pas être écrit :").arg(bad),
+                                         QStringLiteral("Un code à barres EAN-13 demande 12 ou 13 chiffres, pas « 12a »")}));
+  EXPECT_EQ(errorsIn("en"), (QStringList{QStringLiteral("\"%1\" cannot be written:").arg(bad),
+                                         QStringLiteral("An EAN-13 bar code needs 12 or 13 digits, not \"12a\"")}));
   LinkSection.LangCode = savedLang;
 }
 
