@@ -80,11 +80,14 @@ void TPaymentWork::Clear(Table& table, const QString& name) {
 
 void TPaymentWork::FillOpenDocuments(const QString& partner) {
   const TLedgerProfile& l = profile_.Ledger;
-  // The invoice's first row in the ledger's primary-key order is the row of
-  // the partner and invoice that no other row of theirs precedes: the key's
-  // other fields compared as one row value. A correlated anti-join and sum
-  // over the ledger's key index, where two window functions over the
-  // partner's rows cost about three times a GROUP BY of them.
+  // The invoice's first row in the ledger's primary-key order: on SQLite
+  // the row of the partner and invoice that no other row of theirs
+  // precedes (the key's other fields compared as one row value) and a
+  // correlated sum, both on the ledger's key index, where two window
+  // functions cost two to three times a GROUP BY of the same rows; on
+  // PostgreSQL the window functions, which there take 65 ms for 10,000
+  // invoices where the anti-join takes 100 to 130 ms.
+  const bool windows = db_.Backend() == TDbBackend::PostgreSQL;
   QStringList order;
   for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey)
     if (NameKey(field) != NameKey(l.TrxParty) && NameKey(field) != NameKey(l.TrxInvoice)) order << Q(field);
@@ -94,11 +97,12 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
         .arg(column(alias, l.TrxParty), column(QStringLiteral("c"), l.TrxParty), column(alias, l.TrxInvoice),
              column(QStringLiteral("c"), l.TrxInvoice));
   };
-  const auto rowValue = [&](const QString& alias) {
+  const auto orderFields = [&](const QString& alias) {
     QStringList parts;
     for (const QString& field : order) parts << alias + QLatin1Char('.') + field;
-    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+    return parts.join(QLatin1Char(','));
   };
+  const auto rowValue = [&](const QString& alias) { return QLatin1Char('(') + orderFields(alias) + QLatin1Char(')'); };
   const QString table = Q(TableKey(l.TrxTable));
   QStringList into{Q(QStringLiteral("Car_client")), Q(QStringLiteral("Car_invoice")), Q(QStringLiteral("Car_ref")),
                    Q(QStringLiteral("Car_date")),   Q(QStringLiteral("Car_type")),    Q(QStringLiteral("Car_du_date")),
@@ -106,20 +110,29 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
   const QString c = QStringLiteral("c");
   QStringList values{column(c, l.TrxParty),    column(c, l.TrxInvoice), column(c, l.TrxRef),
                      column(c, l.TrxDate),     QStringLiteral("'2'"),   column(c, l.TrxDueDate),
-                     QStringLiteral("(SELECT SUM(%1) FROM %2 s WHERE %3)").arg(column(QStringLiteral("s"), l.TrxAmount), table,
-                                                                             sameInvoice(QStringLiteral("s"))),
+                     windows ? QStringLiteral("c.t_")
+                             : QStringLiteral("(SELECT SUM(%1) FROM %2 s WHERE %3)")
+                                   .arg(column(QStringLiteral("s"), l.TrxAmount), table, sameInvoice(QStringLiteral("s"))),
                      column(c, l.TrxMemo),     QStringLiteral("0")};
   for (const auto& [ledgerField, docField] : profile_.OpenDocumentFields) {
     into << Q(docField);
     values << column(c, ledgerField);
   }
-  QString first;
-  if (!order.isEmpty())
-    first = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 e WHERE %2 AND %3 < %4)")
-                .arg(table, sameInvoice(QStringLiteral("e")), rowValue(QStringLiteral("e")), rowValue(c));
-  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 c WHERE %5 = :partner%6")
-                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), values.join(QLatin1Char(',')), table,
-                           column(c, l.TrxParty), first));
+  QString rows;
+  if (windows) {
+    const QString partition = QStringLiteral("PARTITION BY %1").arg(column(c, l.TrxInvoice));
+    rows = QStringLiteral("(SELECT c.*, SUM(%1) OVER (%2) AS t_, ROW_NUMBER() OVER (%2 ORDER BY %3) AS n_ FROM %4 c "
+                          "WHERE %5 = :partner) c WHERE c.n_ = 1")
+               .arg(column(c, l.TrxAmount), partition, order.isEmpty() ? column(c, l.TrxInvoice) : orderFields(c),
+                    table, column(c, l.TrxParty));
+  } else {
+    rows = QStringLiteral("%1 c WHERE %2 = :partner").arg(table, column(c, l.TrxParty));
+    if (!order.isEmpty())
+      rows += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 e WHERE %2 AND %3 < %4)")
+                  .arg(table, sameInvoice(QStringLiteral("e")), rowValue(QStringLiteral("e")), rowValue(c));
+  }
+  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), values.join(QLatin1Char(',')), rows));
   fill.SetParam(QStringLiteral("partner"), partner);
   {
     TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
