@@ -23,7 +23,8 @@ TTableDef OpenDocumentsTableDef() {
                     F("Car_slsm", T::Text, 10), F("Car_pro_tax", T::Money), F("Car_fed_tax", T::Money),
                     F("Car_Payment", T::Money), F("Car_user", T::Text, 10), F("Car_stamp", T::Timestamp)},
                    {QStringLiteral("Car_seq")},
-                   {{kInvoiceIndex, {QStringLiteral("Car_invoice")}, 0}}};
+                   {{kInvoiceIndex, {QStringLiteral("Car_invoice")}, 0}},
+                   true};
 }
 
 TTableDef DistributionTableDef() {
@@ -32,12 +33,13 @@ TTableDef DistributionTableDef() {
                    {F("Tmp_account", T::Long), F("Tmp_desc", T::Text, 30), F("Tmp_debit", T::Money),
                     F("Tmp_credit", T::Money)},
                    {},
-                   {}};
+                   {},
+                   true};
 }
 
 TTableDef PaymentTotalsTableDef() {
   using T = TFieldType;
-  return TTableDef{QStringLiteral("cxtmp"), {F("TotalDebit", T::Money), F("TotalCredit", T::Money)}, {}, {}};
+  return TTableDef{QStringLiteral("cxtmp"), {F("TotalDebit", T::Money), F("TotalCredit", T::Money)}, {}, {}, true};
 }
 
 TPaymentWork::TPaymentWork(Database& db, const TPaymentProfile& profile, int sessionNo)
@@ -73,38 +75,67 @@ void TPaymentWork::Reopen(Table& table, const QString& index) {
 // and the cursor is read again from the start by its next move.
 void TPaymentWork::Clear(Table& table, const QString& name) {
   if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();
-  Query(db_, QStringLiteral("DELETE FROM %1").arg(Q(TableKey(name)))).ExecSql();
+  db_.ClearWorkTable(name);
 }
 
 void TPaymentWork::FillOpenDocuments(const QString& partner) {
   const TLedgerProfile& l = profile_.Ledger;
-  // The first row of an invoice in the ledger's order: the rows of one
-  // partner and invoice follow the ledger's primary key.
+  // The invoice's first row in the ledger's primary-key order: on SQLite
+  // the row of the partner and invoice that no other row of theirs
+  // precedes (the key's other fields compared as one row value) and a
+  // correlated sum, both on the ledger's key index, where two window
+  // functions cost two to three times a GROUP BY of the same rows; on
+  // PostgreSQL the window functions, which there take 65 ms for 10,000
+  // invoices where the anti-join takes 100 to 130 ms.
+  const bool windows = db_.Backend() == TDbBackend::PostgreSQL;
   QStringList order;
-  for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey) order << Q(field);
+  for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey)
+    if (NameKey(field) != NameKey(l.TrxParty) && NameKey(field) != NameKey(l.TrxInvoice)) order << Q(field);
+  const auto column = [](const QString& alias, const QString& field) { return alias + QLatin1Char('.') + Q(field); };
+  const auto sameInvoice = [&](const QString& alias) {
+    return QStringLiteral("%1 = %2 AND %3 = %4")
+        .arg(column(alias, l.TrxParty), column(QStringLiteral("c"), l.TrxParty), column(alias, l.TrxInvoice),
+             column(QStringLiteral("c"), l.TrxInvoice));
+  };
+  const auto orderFields = [&](const QString& alias) {
+    QStringList parts;
+    for (const QString& field : order) parts << alias + QLatin1Char('.') + field;
+    return parts.join(QLatin1Char(','));
+  };
+  const auto rowValue = [&](const QString& alias) { return QLatin1Char('(') + orderFields(alias) + QLatin1Char(')'); };
+  const QString table = Q(TableKey(l.TrxTable));
   QStringList into{Q(QStringLiteral("Car_client")), Q(QStringLiteral("Car_invoice")), Q(QStringLiteral("Car_ref")),
                    Q(QStringLiteral("Car_date")),   Q(QStringLiteral("Car_type")),    Q(QStringLiteral("Car_du_date")),
                    Q(QStringLiteral("Car_amount")), Q(QStringLiteral("Car_memo")),    Q(QStringLiteral("Car_Payment"))};
-  QStringList outer{QStringLiteral("f.p_"), QStringLiteral("f.i_"), QStringLiteral("f.r_"), QStringLiteral("f.d_"),
-                    QStringLiteral("'2'"),  QStringLiteral("f.u_"), QStringLiteral("f.t_"), QStringLiteral("f.m_"),
-                    QStringLiteral("0")};
-  QStringList inner{Q(l.TrxParty) + QStringLiteral(" AS p_"), Q(l.TrxInvoice) + QStringLiteral(" AS i_"),
-                    Q(l.TrxRef) + QStringLiteral(" AS r_"),   Q(l.TrxDate) + QStringLiteral(" AS d_"),
-                    Q(l.TrxDueDate) + QStringLiteral(" AS u_"), Q(l.TrxMemo) + QStringLiteral(" AS m_")};
-  for (int k = 0; k < profile_.OpenDocumentFields.size(); ++k) {
-    const auto& [ledgerField, docField] = profile_.OpenDocumentFields[k];
+  const QString c = QStringLiteral("c");
+  QStringList values{column(c, l.TrxParty),    column(c, l.TrxInvoice), column(c, l.TrxRef),
+                     column(c, l.TrxDate),     QStringLiteral("'2'"),   column(c, l.TrxDueDate),
+                     windows ? QStringLiteral("c.t_")
+                             : QStringLiteral("(SELECT SUM(%1) FROM %2 s WHERE %3)")
+                                   .arg(column(QStringLiteral("s"), l.TrxAmount), table, sameInvoice(QStringLiteral("s"))),
+                     column(c, l.TrxMemo),     QStringLiteral("0")};
+  for (const auto& [ledgerField, docField] : profile_.OpenDocumentFields) {
     into << Q(docField);
-    outer << QStringLiteral("f.x%1_").arg(k);
-    inner << Q(ledgerField) + QStringLiteral(" AS x%1_").arg(k);
+    values << column(c, ledgerField);
   }
-  inner << QStringLiteral("SUM(%1) OVER (PARTITION BY %2) AS t_").arg(Q(l.TrxAmount), Q(l.TrxInvoice))
-        << QStringLiteral("ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY %2) AS n_").arg(Q(l.TrxInvoice), order.join(QLatin1Char(',')));
-  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (SELECT %4 FROM %5 WHERE %6 = :partner) f WHERE f.n_ = 1")
-                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), outer.join(QLatin1Char(',')),
-                           inner.join(QLatin1Char(',')), Q(TableKey(l.TrxTable)), Q(l.TrxParty)));
+  QString rows;
+  if (windows) {
+    const QString partition = QStringLiteral("PARTITION BY %1").arg(column(c, l.TrxInvoice));
+    rows = QStringLiteral("(SELECT c.*, SUM(%1) OVER (%2) AS t_, ROW_NUMBER() OVER (%2 ORDER BY %3) AS n_ FROM %4 c "
+                          "WHERE %5 = :partner) c WHERE c.n_ = 1")
+               .arg(column(c, l.TrxAmount), partition, order.isEmpty() ? column(c, l.TrxInvoice) : orderFields(c),
+                    table, column(c, l.TrxParty));
+  } else {
+    rows = QStringLiteral("%1 c WHERE %2 = :partner").arg(table, column(c, l.TrxParty));
+    if (!order.isEmpty())
+      rows += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 e WHERE %2 AND %3 < %4)")
+                  .arg(table, sameInvoice(QStringLiteral("e")), rowValue(QStringLiteral("e")), rowValue(c));
+  }
+  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), values.join(QLatin1Char(',')), rows));
   fill.SetParam(QStringLiteral("partner"), partner);
   {
-    TAtomicWrite scope(db_);
+    TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
     Clear(docs_, docsName_);
     fill.ExecSql();
     scope.Commit();
@@ -116,7 +147,7 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
 // distribution instead of one per line, and a failure leaves the lines as
 // they were.
 TDistributionBuild TPaymentWork::RebuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank) {
-  TAtomicWrite scope(db_);
+  TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
   const TDistributionBuild build = BuildDistribution(ctrl, glm, currency, partyBank);
   scope.Commit();
   return build;
@@ -212,7 +243,7 @@ void TPaymentWork::SetTotals(Currency debit, Currency credit) {
 
 void TPaymentWork::Empty() {
   {
-    TAtomicWrite scope(db_);
+    TAtomicWrite scope(db_, TDurability::WorkTablesOnly);
     Clear(docs_, docsName_);
     Clear(lines_, linesName_);
     scope.Commit();

@@ -1480,7 +1480,9 @@ void CreateTableIn(TDbCore& c, const TTableDef& def) {
   for (int i = 0; i < def.Fields.size(); ++i)
     cols << meta->cols[i] + QLatin1Char(' ') +
                 ColumnSql(c.config.Backend, def.Fields[i], def.PrimaryKey.contains(def.Fields[i].Name, Qt::CaseInsensitive));
-  c.ExecDirect(QStringLiteral("CREATE TABLE %1 (%2)").arg(meta->sqlName, cols.join(QLatin1Char(','))), def.Name);
+  // A work table is emptied by TRUNCATE, never vacuumed (ClearWorkTable).
+  const QString with = def.Work && c.IsPg() ? QStringLiteral(" WITH (autovacuum_enabled = false)") : QString();
+  c.ExecDirect(QStringLiteral("CREATE TABLE %1 (%2)%3").arg(meta->sqlName, cols.join(QLatin1Char(',')), with), def.Name);
   if (!def.PrimaryKey.isEmpty()) c.ExecDirect(IndexDdl(c.config.Backend, *meta, nullptr), def.Name);
   for (const TIndexDef& ix : def.Indexes)
     if (!IsDuplicateIndex(c.config.Backend, *meta, ix)) c.ExecDirect(IndexDdl(c.config.Backend, *meta, &ix), def.Name);
@@ -1574,6 +1576,14 @@ void Database::EmptyTable(const QString& table) {
     for (Table* t : c.tables)
       if (t->Active() && TableKey(t->TableName()) == meta.key) t->AfterRollback(true);
   });
+}
+
+void Database::ClearWorkTable(const QString& table) {
+  TDbCore& c = *core_;
+  const std::shared_ptr<TTableMeta> meta = c.LoadMeta(table);
+  const bool truncate = c.IsPg() && meta->def.Work;
+  c.ExecDirect(QStringLiteral("%1 %2").arg(truncate ? QStringLiteral("TRUNCATE TABLE") : QStringLiteral("DELETE FROM"), meta->sqlName),
+               meta->def.Name);
 }
 
 void Database::DropTable(const QString& table) {
@@ -1857,19 +1867,35 @@ void Database::Rollback() {
 
 // ---------------------------------------------------------------- atomic write
 
-TAtomicWrite::TAtomicWrite(Database& db) : db_(db) {
+TAtomicWrite::TAtomicWrite(Database& db, TDurability durability)
+    : db_(db), durable_(durability == TDurability::Durable) {
   TDbCore& c = db.Core();
   if (c.inScope) Refuse(kDbInvalidRequest, QStringLiteral("An atomic write is already open on this database."));
   if (c.IsPg()) {
     c.CountStatement();
     if (!c.db.transaction()) c.Fail(c.db.lastError());
+    if (!durable_) {
+      try {
+        c.ExecDirect(QStringLiteral("SET LOCAL synchronous_commit = off"));
+      } catch (...) {
+        c.db.rollback();
+        throw;
+      }
+    }
   } else {
     c.RequireFolder();
     // No statement of the connection may keep an older read snapshot into
     // the write: SQLite would refuse the write on a stale snapshot.
     for (const auto& q : std::as_const(c.stmts))
       if (q->isActive()) q->finish();
-    c.Run(QStringLiteral("BEGIN IMMEDIATE"));
+    // The setting holds for the connection: set back when the scope ends.
+    if (!durable_) c.Run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    try {
+      c.Run(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+      RestoreDurability();
+      throw;
+    }
   }
   c.inScope = true;
   c.scopeUndoMark = c.undo.size();
@@ -1880,6 +1906,7 @@ TAtomicWrite::~TAtomicWrite() {
   TDbCore& c = db_.Core();
   if (c.IsPg()) c.db.rollback();
   else QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
+  RestoreDurability();
   if (c.scopeUndoMark < c.undo.size()) c.undo.resize(c.scopeUndoMark);
   try {
     c.EndScope();
@@ -1887,6 +1914,14 @@ TAtomicWrite::~TAtomicWrite() {
     // A lock that cannot be released now goes with the session.
   }
   c.InvalidateTables(false);
+}
+
+// SQLite: the connection's setting back to a flush at every commit (a
+// PostgreSQL setting made with SET LOCAL ends with its transaction).
+void TAtomicWrite::RestoreDurability() {
+  TDbCore& c = db_.Core();
+  if (durable_ || c.IsPg()) return;
+  QSqlQuery(c.db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 void TAtomicWrite::Savepoint(const std::function<void()>& step) {
@@ -1927,6 +1962,7 @@ void TAtomicWrite::Commit() {
     }
   } else {
     c.Run(QStringLiteral("COMMIT"));
+    RestoreDurability();
   }
   done_ = true;
   // Committed: whatever fails from here on does not undo the posting, so

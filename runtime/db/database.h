@@ -62,6 +62,12 @@ class Database {
   // nothing but one read of hb_schema.
   void UpgradeTables(const QList<TTableDef>& defs);
   void EmptyTable(const QString& table);
+  // Empties a work table of this session (TTableDef::Work) inside or outside
+  // an atomic write, without a table lock: a TRUNCATE on PostgreSQL, so
+  // that a table filled again and again leaves no dead rows for its reads
+  // to scan; a DELETE otherwise (SQLite frees the pages of a DELETE without
+  // a condition at once).
+  void ClearWorkTable(const QString& table);
   void DropTable(const QString& table);
 
   // Local transaction: every write still commits at once and others see it
@@ -128,9 +134,16 @@ class Database {
 // on Commit; destroying the scope without Commit rolls them back. Record
 // locks released inside it are released when it ends. Nothing may wait for
 // the user inside it.
+// What a commit guarantees: Durable, the default, survives a power failure;
+// WorkTablesOnly, for a write of the session's work tables alone, skips the
+// flush to disk at commit (SQLite synchronous=NORMAL in WAL mode,
+// PostgreSQL synchronous_commit off): a crash may lose that write, never
+// leave it half done, and the next durable commit flushes it too.
+enum class TDurability { Durable, WorkTablesOnly };
+
 class TAtomicWrite {
  public:
-  explicit TAtomicWrite(Database& db);
+  explicit TAtomicWrite(Database& db, TDurability durability = TDurability::Durable);
   ~TAtomicWrite();
   TAtomicWrite(const TAtomicWrite&) = delete;
   TAtomicWrite& operator=(const TAtomicWrite&) = delete;
@@ -143,6 +156,9 @@ class TAtomicWrite {
   void Commit();
 
  private:
+  void RestoreDurability();
+
   Database& db_;
   bool done_ = false;
+  bool durable_ = true;
 };

@@ -127,10 +127,11 @@ QByteArray TableDefToJson(const TTableDef& def) {
     indexes.append(QJsonObject{{QStringLiteral("name"), ix.Name},
                                {QStringLiteral("fields"), QJsonArray::fromStringList(ix.Fields)},
                                {QStringLiteral("options"), ix.Options}});
-  const QJsonObject root{{QStringLiteral("name"), def.Name},
-                         {QStringLiteral("fields"), fields},
-                         {QStringLiteral("primaryKey"), QJsonArray::fromStringList(def.PrimaryKey)},
-                         {QStringLiteral("indexes"), indexes}};
+  QJsonObject root{{QStringLiteral("name"), def.Name},
+                   {QStringLiteral("fields"), fields},
+                   {QStringLiteral("primaryKey"), QJsonArray::fromStringList(def.PrimaryKey)},
+                   {QStringLiteral("indexes"), indexes}};
+  if (def.Work) root.insert(QStringLiteral("work"), true);
   return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -168,6 +169,7 @@ TTableDef TableDefFromJson(const QByteArray& json) {
     ix.Options = o.value(QStringLiteral("options")).toInt();
     def.Indexes.append(ix);
   }
+  def.Work = root.value(QStringLiteral("work")).toBool();
   // What the database says is checked like a definition made in code: a key
   // that names an unknown field is reported, never followed.
   try {

@@ -53,6 +53,11 @@ struct TTableDef {
   QList<TFieldDef> Fields;
   QStringList PrimaryKey;  // field names; empty: rows keep the order of their insertion
   QList<TIndexDef> Indexes;
+  // A session's work table: no other session reads or writes it, and it is
+  // emptied through Database::ClearWorkTable (on PostgreSQL a TRUNCATE,
+  // which leaves no dead rows behind; autovacuum is off for it, so that
+  // nothing holds a lock the TRUNCATE would wait for).
+  bool Work = false;
 
   // Position of a field by name, ignoring case; -1 when there is none.
   int FieldIndex(const QString& name) const;

@@ -10,7 +10,7 @@ bool SameNames(const QStringList& a, const QStringList& b) {
 }
 
 bool SameDesign(const TTableDef& a, const TTableDef& b) {
-  if (a.Fields != b.Fields || !SameNames(a.PrimaryKey, b.PrimaryKey) || a.Indexes.size() != b.Indexes.size()) return false;
+  if (a.Work != b.Work || a.Fields != b.Fields || !SameNames(a.PrimaryKey, b.PrimaryKey) || a.Indexes.size() != b.Indexes.size()) return false;
   for (int i = 0; i < a.Indexes.size(); ++i)
     if (NameKey(a.Indexes[i].Name) != NameKey(b.Indexes[i].Name) || !SameNames(a.Indexes[i].Fields, b.Indexes[i].Fields) ||
         a.Indexes[i].Options != b.Indexes[i].Options)

@@ -207,7 +207,8 @@ HB_DB_TEST_SUITE(PaymentTest);
 
 // One row per invoice number of the supplier, its amount the sum of its
 // rows; date, due date and memo from the purchase row even when a note of
-// the invoice is dated earlier; another supplier's rows stay out.
+// the invoice is dated earlier; among rows of one reference, the earliest
+// date, then the lowest type; another supplier's rows stay out.
 TEST_P(PaymentTest, OpenDocumentsGiveOneRowPerInvoice) {
   Cap("ACME", "A", "", QDate(2024, 2, 1), "1", "100", "Purchase A");
   Cap("ACME", "A", "CN1", QDate(2024, 1, 15), "5", "-40", "Note on A");
@@ -215,6 +216,9 @@ TEST_P(PaymentTest, OpenDocumentsGiveOneRowPerInvoice) {
   Cap("ACME", "C", "", QDate(2024, 2, 12), "1", "30");
   Cap("ACME", "C", "CHQ9", QDate(2024, 2, 20), "2", "-30");
   Cap("ACME", "D", "CN2", QDate(2024, 2, 25), "5", "-25");
+  Cap("ACME", "E", "", QDate(2024, 3, 5), "1", "10", "Later");
+  Cap("ACME", "E", "", QDate(2024, 3, 1), "3", "20", "Type 3");
+  Cap("ACME", "E", "", QDate(2024, 3, 1), "1", "5", "Type 1");
   Cap("EURO", "A", "", QDate(2024, 2, 1), "1", "999");
   work_->FillOpenDocuments(QStringLiteral("ACME"));
   QStringList rows;
@@ -228,7 +232,8 @@ TEST_P(PaymentTest, OpenDocumentsGiveOneRowPerInvoice) {
     rows << cols.join(QLatin1Char('|'));
   }
   EXPECT_EQ(rows, (QStringList{"ACME|A||2024-02-01|2|2024-03-02|Purchase A|60|0", "ACME|B||2024-02-10|2|2024-03-11||50|0",
-                               "ACME|C||2024-02-12|2|2024-03-13||0|0", "ACME|D|CN2|2024-02-25|2|2024-03-26||-25|0"}));
+                               "ACME|C||2024-02-12|2|2024-03-13||0|0", "ACME|D|CN2|2024-02-25|2|2024-03-26||-25|0",
+                               "ACME|E||2024-03-01|2|2024-03-31|Type 1|35|0"}));
   // The next supplier's documents replace them.
   work_->FillOpenDocuments(QStringLiteral("EURO"));
   EXPECT_EQ(work_->OpenDocuments().RecordCount(), 1);

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "runtime/db/query.h"
 #include "runtime/db/work_table.h"
 #include "runtime/forms/db_retry.h"
 #include "runtime/forms/connection_lost.h"
@@ -446,6 +447,44 @@ TEST_P(RetryTest, SessionWorkTablesAreNamedBySessionCreatedWhenMissingAndEmptied
   EXPECT_TRUE(db_->TableExists(QStringLiteral("cxtmp4")));
   EXPECT_EQ(HB_DB_ERROR_CODE(SessionTableName(QStringLiteral("../x"), 1)), kDbInvalidRequest);
   EXPECT_EQ(HB_DB_ERROR_CODE(SessionTableName(QStringLiteral("cxtmp"), -1)), kDbInvalidRequest);
+}
+
+// A work table replaces a table of its name built as an ordinary one; it is
+// cleared inside an atomic write (kept when the write rolls back), and a
+// write of work tables alone leaves the connection flushing every later
+// commit to disk, whether it committed or rolled back.
+TEST_P(RetryTest, AWorkTableIsClearedInsideAWriteThatLeavesLaterCommitsDurable) {
+  TTableDef design = Accounts(QStringLiteral("cfdet01"));
+  PrepareSessionTable(*db_, QStringLiteral("wk"), 1, design);
+  design.Work = true;
+  PrepareSessionTable(*db_, QStringLiteral("wk"), 1, design);
+  EXPECT_TRUE(db_->TableDef(QStringLiteral("wk1")).Work);
+  Table t(*db_, QStringLiteral("wk1"));
+  t.Open();
+  for (const char* code : {"A", "B"}) {
+    t.Append();
+    t.FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(code));
+    t.Post();
+  }
+  const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  const auto flushed = [&] {
+    Query q(*db_, pg ? QStringLiteral("SELECT current_setting('synchronous_commit') AS synchronous_commit")
+                     : QStringLiteral("PRAGMA synchronous"));
+    q.Open();
+    return pg ? q.AsString(QStringLiteral("synchronous_commit")) == QLatin1String("on")
+              : q.AsInteger(QStringLiteral("synchronous")) == 2;
+  };
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    {
+      TAtomicWrite write(*db_, TDurability::WorkTablesOnly);
+      db_->ClearWorkTable(QStringLiteral("wk1"));
+      if (commit) write.Commit();
+    }
+    EXPECT_TRUE(flushed());
+    t.First();
+    EXPECT_EQ(t.RecordCount(), commit ? 0 : 2);
+  }
 }
 
 // A record held in edit, or the table's batch lock.
