@@ -1012,7 +1012,7 @@ void OpenSqlite(TDbCore& c) {
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
   if (!db.open()) Refuse(kDbConnectFailed, QStringLiteral("Cannot open the database %1: %2").arg(dbPath, db.lastError().text()));
   const QString journal = c.config.RollbackJournal ? QStringLiteral("DELETE") : QStringLiteral("WAL");
-  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, QStringLiteral("PRAGMA synchronous=") + (c.flushEachCommit ? QLatin1String("FULL") : QLatin1String("NORMAL")),
+  for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode=") + journal, c.SqliteSyncPragma(c.flushEachCommit),
                                 QStringLiteral("PRAGMA case_sensitive_like=ON")}) {
     QSqlQuery q(db);
     if (!q.exec(pragma)) ThrowSqlError(TDbBackend::SQLite, q.lastError(), QString());
@@ -1764,7 +1764,7 @@ void Database::SetFlushEachCommit(bool flush) {
   if (c.flushEachCommit == flush) return;
   c.flushEachCommit = flush;
   if (c.IsPg() || c.config.ReadOnly) return;
-  c.ExecDirect(flush ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+  c.ExecDirect(c.SqliteSyncPragma(flush));
 }
 
 // ---------------------------------------------------------------- local transactions
@@ -1889,7 +1889,7 @@ TAtomicWrite::TAtomicWrite(Database& db, TDurability durability)
     for (const auto& q : std::as_const(c.stmts))
       if (q->isActive()) q->finish();
     // The setting holds for the connection: set back when the scope ends.
-    if (!durable_) c.Run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!durable_) c.Run(c.SqliteSyncPragma(false));
     try {
       c.Run(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (...) {
@@ -1916,12 +1916,13 @@ TAtomicWrite::~TAtomicWrite() {
   c.InvalidateTables(false);
 }
 
-// SQLite: the connection's setting back to a flush at every commit (a
-// PostgreSQL setting made with SET LOCAL ends with its transaction).
+// SQLite: the connection's setting back to the session's own
+// (SetFlushEachCommit); a PostgreSQL setting made with SET LOCAL ends with
+// its transaction.
 void TAtomicWrite::RestoreDurability() {
   TDbCore& c = db_.Core();
   if (durable_ || c.IsPg()) return;
-  QSqlQuery(c.db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
+  QSqlQuery(c.db).exec(c.SqliteSyncPragma(c.flushEachCommit));
 }
 
 void TAtomicWrite::Savepoint(const std::function<void()>& step) {

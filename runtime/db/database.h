@@ -108,7 +108,8 @@ class Database {
   // once a later commit of another session relies on them, may skip the
   // wait (its journal is flushed with the next commit that waits, of any
   // session): a power failure may then lose its last commits, never the
-  // database's consistency. PostgreSQL: nothing changes.
+  // database's consistency. Only in WAL mode: with a rollback journal every
+  // commit waits. PostgreSQL: nothing changes.
   void SetFlushEachCommit(bool flush);
 
   // Whether the connection answers; false when the server connection (or,

@@ -86,6 +86,15 @@ struct TDbCore {
   // write, locked together before it commits (nobody sees them before).
   QList<TRowKey> pendingTxnLocks;
   bool flushEachCommit = true;  // SQLite: synchronous=FULL, else NORMAL
+  // The SQLite statement that makes each commit wait for the disk or not.
+  // Without a flush only in WAL mode, where the next flushed commit of any
+  // session flushes the shared log with it and a power failure can lose the
+  // last commits but never the file's consistency; a rollback journal
+  // always flushes.
+  QString SqliteSyncPragma(bool flush) const {
+    return QStringLiteral("PRAGMA synchronous=") +
+           (flush || config.RollbackJournal ? QLatin1String("FULL") : QLatin1String("NORMAL"));
+  }
   bool inTransaction = false;
   std::vector<TUndo> undo;
   bool inScope = false;
