@@ -607,8 +607,10 @@ TEST_P(TxnTest, AnEndedSessionsConnectionServesTheNextWithoutItsLocks) {
   }
   theirs.Edit();
   theirs.Cancel();
+  // Three sessions, one connection at most: the first round opens one, or
+  // none when an earlier session of the process left a connection kept.
   if (GetParam() == TDbBackend::PostgreSQL) {
-    EXPECT_EQ(DbConnectionsOpened() - opened, 1);
+    EXPECT_LE(DbConnectionsOpened() - opened, 1);
   }
 }
 
