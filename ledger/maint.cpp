@@ -49,11 +49,14 @@ TMaintEngine::TMaintEngine(TMaintProfile profile, TDataSource& source, Table& se
   events.AfterCancel = [this] { AfterCancel(); };
   events.AfterScroll = [this] { AfterScroll(); };
   source_.SetEditWait([this] { return Wait(); });
+  // A post is its transaction's only write: it commits with it.
+  source_.SetPostCommits(true);
 }
 
 TMaintEngine::~TMaintEngine() {
   source_.Events() = TDataSetEvents{};
   source_.SetEditWait({});
+  source_.SetPostCommits(false);
 }
 
 bool TMaintEngine::CodeTypedOver() const { return table_->State() == dsEdit && state_ != TMaintState::Edit; }
@@ -101,6 +104,8 @@ void TMaintEngine::CommitOrRollback(bool commit) {
   RetryThroughErrorForm(
       [&] {
         if (finishHook_) finishHook_();
+        // A post commits with its write (the data source's PostCommits).
+        if (!Db().InTransaction()) return;
         if (commit)
           Db().Commit();
         else
@@ -156,7 +161,10 @@ TMaintOutcome TMaintEngine::AfterNavigator(TNavigateBtn button) {
 
 bool TMaintEngine::LocateCode(const QString& code) {
   if (!table_->FindKey({code})) return false;
+  // The record was just read: the after-scroll step need not read it again.
+  justRead_ = true;
   source_.DataChanged(TDataChange::Scroll);  // runs AfterScroll
+  justRead_ = false;
   return true;
 }
 
@@ -187,8 +195,9 @@ TMaintOutcome TMaintEngine::CodeExit() {
 }
 
 bool TMaintEngine::GoToCode(const QString& code) {
-  if (table_->State() != dsBrowse || code.isEmpty() || !search_.FindKey({code})) return false;
-  LocateCode(code);
+  // Browsing, the edited cursor searches itself: a code not found leaves it
+  // where it was.
+  if (table_->State() != dsBrowse || code.isEmpty() || !LocateCode(code)) return false;
   Present(TMaintOutcome::Done({}, profile_.CodeControl));
   return true;
 }
@@ -300,7 +309,7 @@ void TMaintEngine::ScreenValuesFromRecord() {
 void TMaintEngine::AfterScroll() {
   // Outside a transaction the record is read again, so that other
   // stations' changes show.
-  if (!Db().InTransaction() && table_->State() == dsBrowse) {
+  if (!Db().InTransaction() && table_->State() == dsBrowse && !justRead_) {
     table_->Refresh();
     source_.DataChanged(TDataChange::Record);
   }

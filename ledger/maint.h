@@ -213,4 +213,5 @@ class TMaintEngine {
   std::function<void()> finishHook_;
   std::optional<TMaintOutcome> refusal_;  // of the operation under way
   bool skipAfterCancel_ = false;
+  bool justRead_ = false;  // the move under way read the record from the database
 };

@@ -732,8 +732,8 @@ void TDbCore::LockAndReadSession(const TTableMeta& meta, qint64 rowid, const voi
   rowLocks.insert(key, state);
 }
 
-bool TDbCore::EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor) const {
-  if (!IsPg() || inScope || inTransaction || config.ReadOnly) return false;
+bool TDbCore::EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor, bool commits) const {
+  if (!IsPg() || inScope || (inTransaction && !commits) || config.ReadOnly) return false;
   const auto it = rowLocks.constFind(TRowKey{meta.lockId, rowid});
   return it != rowLocks.constEnd() && it->editor == editor && !it->heldByTxn && !it->heldForWrite && !it->scoped;
 }

@@ -202,12 +202,13 @@ struct TDbCore {
   // `fresh` for the Edit that follows when it is known to be the last
   // committed one; kDbRecordLocked when another session holds it.
   void LockAndReadSession(const TTableMeta& meta, qint64 rowid, const void* editor);
-  // PostgreSQL outside any SQL transaction: the record's lock is the
+  // PostgreSQL outside any SQL transaction (and outside any local one, or
+  // in one that `commits` with this write): the record's lock is the
   // session's for `editor` alone, so the statement that writes the record
   // can take it over for its own transaction (PassLockToStatementSql, the
   // WHERE clause's end, with its values after the statement's own); the
   // caller then forgets the lock (ForgetEditLock) once the row was written.
-  bool EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor) const;
+  bool EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor, bool commits = false) const;
   QString PassLockToStatementSql() const;
   QVariantList PassLockToStatementValues(const TTableMeta& meta, qint64 rowid) const;
   // PostgreSQL inside a locked write: a record this session holds with a

@@ -1165,9 +1165,22 @@ void Table::ValidateForPost() {
 void Table::Post() {
   RequireActive();
   db_->Core().RequireFolder();
-  if (state_ == dsEdit) PostEdit();
+  if (state_ == dsEdit) PostEdit(false);
   else if (state_ == dsInsert) PostInsert(false);
   else Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
+}
+
+void Table::PostAndCommit() {
+  RequireActive();
+  if (!db_->InTransaction()) {
+    Post();
+    return;
+  }
+  db_->Core().RequireFolder();
+  if (state_ == dsEdit) PostEdit(true);
+  else if (state_ == dsInsert) PostInsert(false, true);
+  else Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
+  db_->Commit();
 }
 
 bool Table::PostUnlessKeyExists() {
@@ -1177,7 +1190,7 @@ bool Table::PostUnlessKeyExists() {
   return PostInsert(true);
 }
 
-bool Table::PostInsert(bool unlessKeyExists) {
+bool Table::PostInsert(bool unlessKeyExists, bool commits) {
   ValidateForPost();
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
@@ -1221,17 +1234,18 @@ bool Table::PostInsert(bool unlessKeyExists) {
   if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
   edit_.rowid = rowid;
   if (meta_->autoincField >= 0) edit_.values[meta_->autoincField] = rowid;
-  InsertedInTransaction(rowid);
+  InsertedInTransaction(rowid, commits);
   state_ = dsBrowse;
   Reposition(edit_);
   return true;
 }
 
 // A record appended in a local transaction: its rollback removes it, and
-// it stays locked to the transaction's end.
-void Table::InsertedInTransaction(qint64 rowid) {
+// it stays locked to the transaction's end (none when the transaction
+// commits with this post: nothing can roll it back any more).
+void Table::InsertedInTransaction(qint64 rowid, bool commits) {
   TDbCore& core = db_->Core();
-  if (!core.inTransaction) return;
+  if (!core.inTransaction || commits) return;
   core.undo.push_back(TUndo{meta_, TUndoKind::Insert, rowid, {}});
   if (!LocksRecords()) return;
   // Inside an atomic write on PostgreSQL nobody sees the record before the
@@ -1332,18 +1346,19 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
   Reposition(records.back());
 }
 
-void Table::PostEdit() {
+void Table::PostEdit(bool commits) {
   ValidateForPost();
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   QString mask;
   for (bool m : modified_) mask += m ? QLatin1Char('1') : QLatin1Char('0');
-  // PostgreSQL, an edit on its own (no transaction, no atomic write): the
-  // update passes the record's lock from the session to its own SQL
-  // transaction, which lets it go once the update is committed and seen: no
-  // unlock is sent afterwards, and the record is never free before the
-  // update shows.
-  const bool lockEndsWithUpdate = lockedForEdit_ && core.EditLockEndsWithStatement(*meta_, edit_.rowid, this);
+  // PostgreSQL, an edit on its own (no transaction, no atomic write, or a
+  // local transaction that commits with this post): the update passes the
+  // record's lock from the session to its own SQL transaction, which lets
+  // it go once the update is committed and seen: no unlock is sent
+  // afterwards, and the record is never free before the update shows.
+  const bool lockEndsWithUpdate =
+      lockedForEdit_ && mask.contains(QLatin1Char('1')) && core.EditLockEndsWithStatement(*meta_, edit_.rowid, this, commits);
   if (mask.contains(QLatin1Char('1'))) {
     {
       QSqlQuery& q = Statement((lockEndsWithUpdate ? QStringLiteral("updateu") : QStringLiteral("update")) + mask, [&] {
@@ -1369,7 +1384,7 @@ void Table::PostEdit() {
         lockedForEdit_ = false;
       }
     }
-    if (core.inTransaction) {
+    if (core.inTransaction && !commits) {
       core.undo.push_back(TUndo{meta_, TUndoKind::Update, edit_.rowid, before_.values});
       core.HoldForTransaction(meta_->lockId, edit_.rowid);
     }

@@ -218,6 +218,15 @@ class Table {
   // record stays in insert and the answer is false. It fails nothing, so an
   // atomic write needs no savepoint around it.
   bool PostUnlessKeyExists();
+  // Post, then Database::Commit of the session's local transaction, as one
+  // step (a change that is its transaction's only write). Nothing waits
+  // between them, so the record's lock need not outlive the write: on
+  // PostgreSQL the update of a record whose lock the transaction does not
+  // hold yet takes the lock over for its own statement, and a new record
+  // is not locked at all; the commit then sends nothing. Without a local
+  // transaction it is Post. A failed post leaves the record in edit and
+  // the transaction open, as Post does.
+  void PostAndCommit();
   // Appends `count` records (on PostgreSQL in one statement): record i
   // starts blank in insert and `fill(i)` sets its fields; then all are
   // written, or none (a duplicate key raises kDbKeyViolation). The cursor
@@ -283,12 +292,12 @@ class Table {
   QList<QVariant> CurrentKeyValues() const;
   void ValidateForPost();
   void RequireWritable() const;
-  bool PostInsert(bool unlessKeyExists);
-  void InsertedInTransaction(qint64 rowid);
+  bool PostInsert(bool unlessKeyExists, bool commits = false);
+  void InsertedInTransaction(qint64 rowid, bool commits = false);
   // An edit whose record lock is no longer held ends (the lock went with a
   // rollback or with the atomic write that took it).
   void DropEditWithoutLock();
-  void PostEdit();
+  void PostEdit(bool commits);
   void Reposition(const TRecord& rec);
   void UseOrder(std::unique_ptr<TOrder> order, const QString& indexName);
   void MoveNear(const QList<QVariant>& keyValues);

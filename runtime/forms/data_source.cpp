@@ -252,7 +252,10 @@ void TDataSource::Post() {
   const bool inserted = t.State() == dsInsert;
   UpdateRecord();
   Run(events_.BeforePost);
-  t.Post();
+  if (postCommits_)
+    t.PostAndCommit();
+  else
+    t.Post();
   DataChanged(inserted ? TDataChange::Reset : TDataChange::Record);
   Run(events_.AfterPost);
 }

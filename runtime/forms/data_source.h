@@ -207,6 +207,12 @@ class TDataSource : public QObject {
   using TEditWait = std::function<std::unique_ptr<TRetryWait>()>;
   void SetEditWait(TEditWait wait) { editWait_ = std::move(wait); }
 
+  // Whether a post through the source also commits the session's local
+  // transaction (Table::PostAndCommit), for a module whose every change is
+  // one post in a transaction of its own: AfterPost then finds it
+  // committed. Off by default.
+  void SetPostCommits(bool commits) { postCommits_ = commits; }
+
  signals:
   void dataChanged(TDataChange change);
 
@@ -222,6 +228,7 @@ class TDataSource : public QObject {
   std::vector<TFieldDataLink*> links_;
   TDataSetEvents events_;
   TEditWait editWait_;
+  bool postCommits_ = false;
   bool scrolling_ = false;
 };
 

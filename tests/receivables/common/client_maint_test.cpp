@@ -160,6 +160,36 @@ TEST_P(ClientMaintTest, ChecksBeforePostRefuseInTheirOrderAndWriteNothing) {
   EXPECT_EQ(Stored(QStringLiteral("BOWEN"), "Cli_terms"), QStringLiteral("3"));
 }
 
+// A move to a client reads it once; an edit posted through the engine
+// sends the re-read that comes with the lock, the lookups of the
+// representative and the terms, and the update, which commits the change
+// and lets the client go: another station edits it at once.
+TEST_P(ClientMaintTest, AMoveReadsTheClientOnceAndAnEditCommitsWithItsUpdate) {
+  for (const char* contact : {"Ann", "Bob"}) {  // the first prepares the statements
+    SCOPED_TRACE(contact);
+    qint64 before = Db().StatementCount();
+    ASSERT_TRUE(Engine().GoToCode(QStringLiteral("BOWEN")));
+    const qint64 move = Db().StatementCount() - before;
+    before = Db().StatementCount();
+    ASSERT_FALSE(Engine().Navigate(nbEdit).Refused);
+    Cli().FieldByName(QStringLiteral("Cli_contact")).SetAsString(QLatin1String(contact));
+    ASSERT_FALSE(Engine().Navigate(nbPost).Refused);
+    const qint64 edit = Db().StatementCount() - before;
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Engine().State(), TMaintState::Browse);
+    EXPECT_EQ(Stored(QStringLiteral("BOWEN"), "Cli_contact"), QLatin1String(contact));
+    std::unique_ptr<Database> other = OpenSession();
+    Table cli(*other, QStringLiteral("cli"));
+    cli.Open();
+    ASSERT_TRUE(cli.FindKey({QStringLiteral("BOWEN")}));
+    cli.Edit();
+    cli.Cancel();
+    if (contact[0] == 'A') continue;
+    EXPECT_EQ(move, 1);
+    EXPECT_EQ(edit, 4);
+  }
+}
+
 // A new client: the insertion defaults, the tax boxes set when its code is
 // left, the first entry of each combo, and its due days from its terms; a
 // new code that exists opens that client instead; an empty code or one

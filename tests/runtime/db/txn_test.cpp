@@ -144,6 +144,84 @@ TEST_P(TxnTest, AnEditLocksAndReadsInOneStatementAndHoldsNothingOfAGoneRecord) {
   other->UnlockBatch(QStringLiteral("acct"));
 }
 
+// A change that is its local transaction's only write commits with its
+// post: an edit's update (its lock taken over by the update on PostgreSQL)
+// and a new record each cost one statement, the transaction is over and
+// nothing stays held; a record written earlier in the transaction is
+// committed and let go with it. A post that fails leaves the transaction
+// open, and its rollback undoes what it wrote before.
+TEST_P(TxnTest, APostThatCommitsItsTransactionSendsOneStatementAndHoldsNothing) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  Table mine(*db_, QStringLiteral("acct"));
+  theirs.Open();
+  mine.Open();
+  // The first edit and post of a session prepare their statements.
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("C")}));
+  db_->StartTransaction();
+  mine.Edit();
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(310);
+  mine.PostAndCommit();
+
+  const auto changeOf = [&](const QString& code, qint64 balance, const std::function<void()>& post) {
+    ASSERT_TRUE(mine.FindKey({code}));
+    db_->StartTransaction();
+    mine.Edit();
+    mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(balance);
+    post();
+  };
+  qint64 before = 0;
+  changeOf(QStringLiteral("B"), 250, [&] {
+    before = db_->StatementCount();
+    mine.PostAndCommit();
+  });
+  EXPECT_EQ(db_->StatementCount() - before, 1);
+  EXPECT_FALSE(db_->InTransaction());
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 250);
+  theirs.Cancel();
+
+  db_->StartTransaction();
+  mine.Append();
+  mine.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("D"));
+  before = db_->StatementCount();
+  mine.PostAndCommit();
+  EXPECT_EQ(db_->StatementCount() - before, 1);
+  EXPECT_FALSE(db_->InTransaction());
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("D")}));
+  theirs.Edit();
+  theirs.Cancel();
+
+  // A: written first in the transaction; B: the change that commits it.
+  changeOf(QStringLiteral("A"), 110, [&] { mine.Post(); });
+  ASSERT_TRUE(mine.FindKey({QStringLiteral("B")}));
+  mine.Edit();
+  mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(240);
+  mine.PostAndCommit();
+  EXPECT_FALSE(db_->InTransaction());
+  for (const QString& code : {QStringLiteral("A"), QStringLiteral("B")}) {
+    ASSERT_TRUE(theirs.FindKey({code}));
+    theirs.Edit();
+    theirs.Cancel();
+  }
+
+  // A duplicate key: the transaction stays open with the record in insert,
+  // and its rollback restores A.
+  changeOf(QStringLiteral("A"), 120, [&] { mine.Post(); });
+  mine.Append();
+  mine.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("B"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(mine.PostAndCommit()), kDbKeyViolation);
+  EXPECT_TRUE(db_->InTransaction());
+  EXPECT_EQ(mine.State(), dsInsert);
+  mine.Cancel();
+  db_->Rollback();
+  EXPECT_EQ(Contents(*other), (QStringList{QStringLiteral("A=110"), QStringLiteral("B=240"), QStringLiteral("C=310"),
+                                           QStringLiteral("D=0")}));
+  EXPECT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
+  other->UnlockBatch(QStringLiteral("acct"));
+}
+
 // Taking and releasing a record lock writes nothing: it goes through at once
 // while another session is inside an atomic write (which on SQLite holds the
 // database's write lock), and a lock holds however the process's other
