@@ -61,6 +61,7 @@ QString ClientOf(int n, const TOptions& o) {
 struct TSide {
   double seconds = 0;
   qint64 statements = 0;
+  qint64 moveStatements = 0;  // the engine's moves to the parties (not timed)
   double PerOp(int docs) const { return seconds * 1000 / docs; }
   double StatementsPerOp(int docs) const { return static_cast<double>(statements) / docs; }
 };
@@ -93,7 +94,9 @@ TRunSide EngineSide(Database& db, TMaintEngine& engine, const std::function<QStr
   return [&db, &engine, party, operation](int from, int to, TSide& side) {
     QElapsedTimer t;
     for (int n = from; n < to; ++n) {
+      const qint64 beforeMove = db.StatementCount();
       if (!engine.GoToCode(party(n))) throw std::runtime_error("party not found");
+      side.moveStatements += db.StatementCount() - beforeMove;
       const qint64 statements = db.StatementCount();
       t.start();
       operation(n);
@@ -164,9 +167,10 @@ void RunClients(Database& db, const TOptions& o, const char* name) {
   InTurns(o.docs, EngineSide(db, engine, client, [&](int) { kept += engine.Navigate(nbDelete).Refused; }), checked,
           BaselineSide(db, RawExists(exists, client, found)), queried);
   std::printf("%-7s %d client edits: engine %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f, "
-              "%d refused; statements per edit %.1f / %.1f\n",
+              "%d refused; statements per edit %.1f / %.1f, per move to a client %.1f\n",
               name, o.docs, edited.seconds, edited.PerOp(o.docs), updated.seconds, updated.PerOp(o.docs),
-              edited.seconds / updated.seconds, refused, edited.StatementsPerOp(o.docs), updated.StatementsPerOp(o.docs));
+              edited.seconds / updated.seconds, refused, edited.StatementsPerOp(o.docs), updated.StatementsPerOp(o.docs),
+              static_cast<double>(edited.moveStatements) / o.docs);
   std::printf("%-7s %d client deletion checks: engine %.3f s (%.2f ms each), two EXISTS %.3f s (%.2f ms each), "
               "ratio %.2f, %d refused, %d found; statements per check %.1f / %.1f\n",
               name, o.docs, checked.seconds, checked.PerOp(o.docs), queried.seconds, queried.PerOp(o.docs),
@@ -175,11 +179,9 @@ void RunClients(Database& db, const TOptions& o, const char* name) {
   std::fflush(stdout);
 }
 
-void RunBackend(const TDbConfig& config, const TOptions& o) {
+void RunOnCompany(const TDbConfig& config, const QString& folder, const TOptions& o) {
   const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("maint-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  Database db(config, dir.path());
+  Database db(config, folder);
   LinkSection.UserName = QStringLiteral("BENCH");
   QElapsedTimer t;
   t.start();
@@ -205,8 +207,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   std::printf("%-7s %d edits: engine %.3f s (%.2f ms each), prepared SQL %.3f s (%.2f ms each), ratio %.2f, %d refused\n",
               name, o.docs, edited.seconds, edited.PerOp(o.docs), updated.seconds, updated.PerOp(o.docs),
               edited.seconds / updated.seconds, refused);
-  std::printf("%-7s statements per edit: engine %.1f, prepared SQL %.1f\n", name, edited.StatementsPerOp(o.docs),
-              updated.StatementsPerOp(o.docs));
+  std::printf("%-7s statements per edit: engine %.1f, prepared SQL %.1f; per move to a supplier %.1f\n", name,
+              edited.StatementsPerOp(o.docs), updated.StatementsPerOp(o.docs),
+              static_cast<double>(edited.moveStatements) / o.docs);
 
   // Deletion checks: every generated supplier has rows, so each is refused.
   TSide checked, queried;
@@ -228,6 +231,19 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
               looked.StatementsPerOp(o.docs));
   std::fflush(stdout);
   RunClients(db, o, name);
+}
+
+// The run on a company of its own, whose PostgreSQL schema goes with it.
+void RunBackend(const TDbConfig& config, const TOptions& o) {
+  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("maint-bench-XXXXXX")));
+  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  try {
+    RunOnCompany(config, dir.path(), o);
+  } catch (...) {
+    DropTestSchema(config, dir.path());
+    throw;
+  }
+  DropTestSchema(config, dir.path());
 }
 
 }  // namespace
