@@ -1,10 +1,13 @@
 #include "ledger/maint_form.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/forms/main_form_support.h"
 #include "runtime/forms/open_mailto.h"
 #include "runtime/link/linku.h"
 
@@ -84,4 +87,91 @@ void OpenPartyMailto(TModuleMainForm* form, const QString& address, int badLine,
       MessageDlg(form->MessageLine(noProgramLine), TMsgKind::Information, mbOK, form);
       return;
   }
+}
+
+// ---------------------------------------------------------------- form base
+
+TMaintForm::~TMaintForm() = default;
+
+void TMaintForm::StartMaintForm(TMaintEngine& engine, TMaintParts parts) {
+  parts_ = std::move(parts);
+  engine.SetPresenter([this](const TMaintOutcome& o) { Show(o); });
+  TDataSource* source = parts_.source;
+  for (auto* e : findChildren<THollenbyDBEdit*>()) e->SetDataSource(source);
+  for (auto* c : findChildren<TDBCheckBox*>()) c->SetDataSource(source);
+  for (auto* m : findChildren<TDBMemo*>()) m->SetDataSource(source);
+  parts_.navigator->SetDataSource(source);
+
+  connect(parts_.navigator, &TDBNavigator::Click, this, [this](TNavigateBtn b) { Guarded([&] { DBNavigator1Click(b); }); });
+  connect(parts_.list, &QPushButton::clicked, this, GuardedSlot([this] { Search_btnClick(); }));
+  ConnectMaintCombos(this, [this]() -> TMaintEngine& { return Engine(); }, parts_.combos);
+  connect(parts_.copies, &QSpinBox::valueChanged, this, [this](int v) {
+    if (!presenting_) Engine().SetScreenValue(parts_.copies->objectName(), v);
+  });
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
+
+  Table& edited = engine.Edited();
+  edited.First();
+  source->DataChanged(TDataChange::Scroll);  // the after-scroll step, once
+  Show(TMaintOutcome::Done(engine.Profile().FirstPage, engine.Profile().CodeControl));
+}
+
+bool TMaintForm::Editing() const {
+  const TDataSetState s = Engine().Edited().State();
+  return s == dsEdit || s == dsInsert;
+}
+
+void TMaintForm::Show(const TMaintOutcome& outcome) {
+  presenting_ = true;
+  ShowMaintCombos(Engine(), parts_.combos);
+  ShowModuleValues();
+  ShowMaintCopies(Engine(), parts_.copies);
+  ApplyFieldsState();
+  ShowMaintPageAndFocus(this, parts_.pages, outcome, Engine().Profile().CodeControl);
+  presenting_ = false;
+  if (outcome.Line >= 0) MessageDlg(MessageLine(outcome.Line), TMsgKind::Information, mbOK, this);
+}
+
+void TMaintForm::ApplyFieldsState() {
+  const TMaintEnabled enabled = Engine().Enabled();
+  QList<QWidget*> data = parts_.dataControls;
+  for (auto* w : findChildren<THollenbyDBEdit*>()) data << w;
+  for (auto* w : findChildren<TDBCheckBox*>()) data << w;
+  for (auto* w : findChildren<TDBMemo*>()) data << w;
+  for (QWidget* w : data)
+    if (w != parts_.code) w->setEnabled(enabled.DataControls);
+  parts_.code->setEnabled(enabled.Code);
+  const bool listOpen = IsWindowOpen(MessageLine(parts_.listCaptionLine));
+  parts_.list->setEnabled(enabled.ListButton && !listOpen);
+  ApplyModuleState(enabled, listOpen);
+}
+
+void TMaintForm::DBNavigator1Click(TNavigateBtn button) { Engine().AfterNavigator(button); }
+
+void TMaintForm::Search_btnClick() {
+  const QString code = LookupPartyCode(parts_.pickerLibrary, parts_.pickerFunction);
+  if (!code.isEmpty()) Engine().GoToCode(code);
+  parts_.code->setFocus();
+}
+
+void TMaintForm::FocusChanged(QWidget* old, QWidget* now) {
+  // Only a move inside the form leaves a field: the focus going to a message
+  // or a picker window, and coming back from it, runs no exit.
+  if (presenting_ || !MaintEngine() || !old || old->window() != this || !now || now->window() != this) return;
+  if (old == parts_.code) {
+    CodeExit();
+    return;
+  }
+  ModuleFieldExit(old, now);
+}
+
+bool TMaintForm::FormKeyDown(int key) {
+  bool consumed = false;
+  Guarded([&] {
+    if (!MaintEngine()) return;
+    consumed = Editing() ? key == Qt::Key_F2 && EditingKey(key)
+                         : MaintBrowseKey(*parts_.navigator, key, [this] { Search_btnClick(); });
+  });
+  return consumed || TModuleMainForm::FormKeyDown(key);
 }

@@ -16,8 +16,9 @@
 #include "ledger/maint.h"
 #include "runtime/books/bank_accounts.h"
 #include "runtime/forms/db_controls.h"
+#include "runtime/forms/main_form.h"
 
-class TModuleMainForm;
+class QPushButton;
 
 // Controls (or their parents) of this Tag: a field exit that skips for them
 // lets the focus go there without its check.
@@ -50,3 +51,76 @@ QString LookupPartyCode(const QString& library, const QString& function);
 // Opens a message to `address`; a refusal shows message line `badLine` or
 // `noProgramLine` of `form`.
 void OpenPartyMailto(TModuleMainForm* form, const QString& address, int badLine, int noProgramLine);
+
+// The main form of a party file's maintenance, for both ledgers: it shows
+// the engine's outcomes (the screen values in the combos and the copies
+// spin box, the fields state, the page and focus, the message line), binds
+// the data-aware controls, runs the code's exit and the module's field
+// exits as the focus leaves a control of the form, and handles the browse
+// keys. A module's form gives its controls once its engine runs
+// (StartMaintForm) and adds its own steps through the hooks below.
+class TMaintForm : public TModuleMainForm {
+  Q_OBJECT
+ public:
+  using TModuleMainForm::TModuleMainForm;
+  ~TMaintForm() override;
+
+  bool FormKeyDown(int key) override;
+  // After the navigator's own action: the engine's state and focus.
+  void DBNavigator1Click(TNavigateBtn button);
+  // "List of ...": the party picker; a code chosen becomes current.
+  void Search_btnClick();
+
+ protected:
+  // The controls the base works with.
+  struct TMaintParts {
+    TDataSource* source = nullptr;
+    QTabWidget* pages = nullptr;
+    QWidget* code = nullptr;  // the code edit
+    QPushButton* list = nullptr;  // "List of ...", disabled while its picker window is open
+    TDBNavigator* navigator = nullptr;
+    QSpinBox* copies = nullptr;
+    QList<TMaintCombo> combos;
+    // Enabled with the data controls, besides the data-aware edits, check
+    // boxes and memos: combos, the spin box, picker buttons.
+    QList<QWidget*> dataControls;
+    int listCaptionLine = -1;  // the caption of the picker window
+    QString pickerLibrary, pickerFunction;  // the party picker
+  };
+
+  // The running engine (none before ModuleSetup starts it or after
+  // FreeModuleObjects).
+  virtual TMaintEngine* MaintEngine() const = 0;
+  // Stops the engine (FreeModuleObjects).
+  virtual void StopMaintenance() = 0;
+  // Hooks: more screen values to show; more controls whose state follows
+  // the engine's (`listOpen`: the picker window is open); leaving `old` for
+  // `now` while editing (the code's exit is the base's); F2 while editing
+  // (true when used).
+  virtual void ShowModuleValues() {}
+  virtual void ApplyModuleState(const TMaintEnabled&, bool /*listOpen*/) {}
+  virtual void ModuleFieldExit(QWidget* /*old*/, QWidget* /*now*/) {}
+  virtual bool EditingKey(int /*key*/) { return false; }
+
+  // Binds the controls to the engine's source, connects the navigator, the
+  // combos, the copies spin box and the focus hook, then moves to the
+  // first record (the after-scroll step, once) with the code focused.
+  void StartMaintForm(TMaintEngine& engine, TMaintParts parts);
+  void FreeModuleObjects() override { StopMaintenance(); }
+  TMaintEngine& Engine() const { return *MaintEngine(); }
+  // The edited table in edit or insert mode.
+  bool Editing() const;
+  // Leaving the code edit (the module's DBEdit1Exit, Edit_accountExit).
+  void CodeExit() { Engine().CodeExit(); }
+  // Whether an outcome is being shown (the controls' own signals are then
+  // not the user's).
+  bool Presenting() const { return presenting_; }
+
+ private:
+  void Show(const TMaintOutcome& outcome);
+  void ApplyFieldsState();
+  void FocusChanged(QWidget* old, QWidget* now);
+
+  TMaintParts parts_;
+  bool presenting_ = false;
+};

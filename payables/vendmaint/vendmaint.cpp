@@ -69,7 +69,7 @@ TMaintEngine& Tvendmaint_dm::StartMaintenance(const QList<TNumberedChoice>& bank
 
 // ---------------------------------------------------------------- form
 
-Tvendmaint_frm::Tvendmaint_frm() : TModuleMainForm(VendMaintConfig()), ui(std::make_unique<Ui::vendmaint_frm>()) {
+Tvendmaint_frm::Tvendmaint_frm() : TMaintForm(VendMaintConfig()), ui(std::make_unique<Ui::vendmaint_frm>()) {
   ui->setupUi(this);
   for (QWidget* w : {static_cast<QWidget*>(ui->Exit_btn), static_cast<QWidget*>(ui->Help_btn),
                      static_cast<QWidget*>(ui->AccBtn1), static_cast<QWidget*>(ui->AccBtn2),
@@ -81,11 +81,10 @@ Tvendmaint_frm::~Tvendmaint_frm() = default;
 
 QList<TModuleData*> Tvendmaint_frm::DataModules() { return {vendmaint_dm}; }
 
-TMaintEngine& Tvendmaint_frm::Engine() const { return *vendmaint_dm->Engine(); }
+TMaintEngine* Tvendmaint_frm::MaintEngine() const { return vendmaint_dm ? vendmaint_dm->Engine() : nullptr; }
 
-bool Tvendmaint_frm::Editing() const {
-  const TDataSetState s = vendmaint_dm->suptable->State();
-  return s == dsEdit || s == dsInsert;
+void Tvendmaint_frm::StopMaintenance() {
+  if (vendmaint_dm) vendmaint_dm->StopMaintenance();
 }
 
 void Tvendmaint_frm::ModuleSetup() {
@@ -105,70 +104,25 @@ void Tvendmaint_frm::ModuleSetup() {
   ui->ComboBox2->clear();
   for (const TNumberedChoice& c : banks_) ui->ComboBox2->addItem(c.Text, c.Number);
 
-  TMaintEngine& engine = dm.StartMaintenance(banks_);
-  engine.SetPresenter([this](const TMaintOutcome& o) { Show(o); });
-  for (auto* e : findChildren<THollenbyDBEdit*>()) e->SetDataSource(dm.supdatasource);
-  for (auto* c : findChildren<TDBCheckBox*>()) c->SetDataSource(dm.supdatasource);
-  ui->DBMemo1->SetDataSource(dm.supdatasource);
-  ui->DBNavigator1->SetDataSource(dm.supdatasource);
-
-  connect(ui->DBNavigator1, &TDBNavigator::Click, this, [this](TNavigateBtn b) { Guarded([&] { DBNavigator1Click(b); }); });
-  connect(ui->Search_btn, &QPushButton::clicked, this, GuardedSlot([this] { Search_btnClick(); }));
   connect(ui->TerrBtn, &QToolButton::clicked, this, GuardedSlot([this] { PickZone(); }));
   connect(ui->AccBtn1, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(1); }));
   connect(ui->AccBtn2, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(2); }));
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
   connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
   connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
-  ConnectMaintCombos(this, [this]() -> TMaintEngine& { return Engine(); }, Combos());
-  connect(ui->SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
-    if (!presenting_) Engine().SetScreenValue(kCopies, v);
-  });
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
-
-  dm.suptable->First();
-  dm.supdatasource->DataChanged(TDataChange::Scroll);  // the after-scroll step, once
-  Show(TMaintOutcome::Done(kGeneralPage, kCode));
-}
-
-void Tvendmaint_frm::FreeModuleObjects() {
-  if (vendmaint_dm) vendmaint_dm->StopMaintenance();
-}
-
-void Tvendmaint_frm::Show(const TMaintOutcome& outcome) {
-  presenting_ = true;
-  ShowMaintCombos(Engine(), Combos());
-  ShowMaintCopies(Engine(), ui->SpinEdit1);
-  ApplyFieldsState();
-  ShowMaintPageAndFocus(this, ui->PageControl1, outcome, kCode);
-  presenting_ = false;
-  if (outcome.Line >= 0) MessageDlg(MessageLine(outcome.Line), TMsgKind::Information, mbOK, this);
-}
-
-QList<TMaintCombo> Tvendmaint_frm::Combos() const { return {{ui->ComboBox1, &currencies_}, {ui->ComboBox2, &banks_}}; }
-
-void Tvendmaint_frm::ApplyFieldsState() {
-  const TMaintEnabled enabled = Engine().Enabled();
-  QList<QWidget*> data;
-  for (auto* w : findChildren<THollenbyDBEdit*>()) data << w;
-  for (auto* w : findChildren<TDBCheckBox*>()) data << w;
-  data << ui->DBMemo1 << ui->ComboBox1 << ui->ComboBox2 << ui->SpinEdit1 << ui->TerrBtn << ui->AccBtn1 << ui->AccBtn2
-       << ui->AccBtn3;
-  for (QWidget* w : data)
-    if (w != ui->DBEdit1) w->setEnabled(enabled.DataControls);
-  ui->DBEdit1->setEnabled(enabled.Code);
-  ui->Search_btn->setEnabled(enabled.ListButton && !IsWindowOpen(MessageLine(ListCaption)));
-}
-
-void Tvendmaint_frm::DBNavigator1Click(TNavigateBtn button) { Engine().AfterNavigator(button); }
-
-void Tvendmaint_frm::DBEdit1Exit() { Engine().CodeExit(); }
-
-void Tvendmaint_frm::Search_btnClick() {
-  const QString code = LookupPartyCode(QStringLiteral("vendpick"), QStringLiteral("PickSupplierCode"));
-  if (!code.isEmpty()) Engine().GoToCode(code);
-  ui->DBEdit1->setFocus();
+  StartMaintForm(dm.StartMaintenance(banks_),
+                 {.source = dm.supdatasource,
+                  .pages = ui->PageControl1,
+                  .code = ui->DBEdit1,
+                  .list = ui->Search_btn,
+                  .navigator = ui->DBNavigator1,
+                  .copies = ui->SpinEdit1,
+                  .combos = {{ui->ComboBox1, &currencies_}, {ui->ComboBox2, &banks_}},
+                  .dataControls = {ui->ComboBox1, ui->ComboBox2, ui->SpinEdit1, ui->TerrBtn, ui->AccBtn1, ui->AccBtn2,
+                                   ui->AccBtn3},
+                  .listCaptionLine = ListCaption,
+                  .pickerLibrary = QStringLiteral("vendpick"),
+                  .pickerFunction = QStringLiteral("PickSupplierCode")});
 }
 
 void Tvendmaint_frm::PickZone() {
@@ -192,16 +146,7 @@ void Tvendmaint_frm::EmailClick() {
                   kNoMailProgramLine);
 }
 
-void Tvendmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
-  // Only a move inside the form leaves a field: the focus going to a message
-  // or a picker window, and coming back from it, runs no exit.
-  if (presenting_ || !vendmaint_dm || !vendmaint_dm->Engine() || !old || old->window() != this || !now ||
-      now->window() != this)
-    return;
-  if (old == ui->DBEdit1) {
-    DBEdit1Exit();
-    return;
-  }
+void Tvendmaint_frm::ModuleFieldExit(QWidget* old, QWidget* now) {
   for (int n = 1; n <= 3; ++n)
     if (old->objectName() == kAccounts[n - 1] && Editing() && !HasMaintExitTag(now)) {
       Engine().FieldExit(kAccounts[n - 1]);
@@ -217,28 +162,17 @@ void Tvendmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
   }
 }
 
-bool Tvendmaint_frm::FormKeyDown(int key) {
-  bool consumed = false;
-  Guarded([&] { consumed = ModuleKey(key); });
-  return consumed || TModuleMainForm::FormKeyDown(key);
-}
-
-bool Tvendmaint_frm::ModuleKey(int key) {
-  if (!vendmaint_dm || !vendmaint_dm->Engine()) return false;
-  if (!Editing()) {
-    return MaintBrowseKey(*ui->DBNavigator1, key, [this] { Search_btnClick(); });
-  } else if (key == Qt::Key_F2) {
-    QWidget* focus = focusWidget();
-    if (focus == ui->DBEdit14) {
-      PickZone();
+bool Tvendmaint_frm::EditingKey(int) {
+  QWidget* focus = focusWidget();
+  if (focus == ui->DBEdit14) {
+    PickZone();
+    return true;
+  }
+  for (int n = 1; n <= 3; ++n)
+    if (focus && focus->objectName() == kAccounts[n - 1]) {
+      PickAccount(n);
       return true;
     }
-    for (int n = 1; n <= 3; ++n)
-      if (focus && focus->objectName() == kAccounts[n - 1]) {
-        PickAccount(n);
-        return true;
-      }
-  }
   return false;
 }
 

@@ -16,40 +16,31 @@ namespace Ui {
 class vendmaint_frm;
 }
 
-class Tvendmaint_frm : public TModuleMainForm {
+class Tvendmaint_frm : public TMaintForm {
   Q_OBJECT
  public:
   Tvendmaint_frm();
   ~Tvendmaint_frm() override;
 
   QList<TModuleData*> DataModules() override;
-  bool FormKeyDown(int key) override;
   std::unique_ptr<Ui::vendmaint_frm> ui;
 
-  void DBNavigator1Click(TNavigateBtn button);
-  void Search_btnClick();
-  void DBEdit1Exit();
+  void DBEdit1Exit() { CodeExit(); }
 
  protected:
   void ModuleSetup() override;
-  void FreeModuleObjects() override;
+  TMaintEngine* MaintEngine() const override;
+  void StopMaintenance() override;
+  void ModuleFieldExit(QWidget* old, QWidget* now) override;
+  bool EditingKey(int key) override;
 
  private:
-  TMaintEngine& Engine() const;
-  void Show(const TMaintOutcome& outcome);
-  void ApplyFieldsState();
-  QList<TMaintCombo> Combos() const;
-  void FocusChanged(QWidget* old, QWidget* now);
   void PickZone();
   void PickAccount(int n);
   void EmailClick();
-  bool Editing() const;
-  // The module's own keys (browse keys, F2 on its pickers); true when used.
-  bool ModuleKey(int key);
 
   QList<TNumberedChoice> currencies_;
   QList<TNumberedChoice> banks_;
-  bool presenting_ = false;
 };
 
 extern Tvendmaint_frm* vendmaint_frm;

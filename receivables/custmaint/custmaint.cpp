@@ -105,7 +105,7 @@ TMaintEngine& Tcustmaint_dm::StartMaintenance(Tcustmaint_root_dm& root, const TC
 
 // ---------------------------------------------------------------- form
 
-Tcustmaint_frm::Tcustmaint_frm() : TModuleMainForm(CustMaintConfig()), ui(std::make_unique<Ui::custmaint_frm>()) {
+Tcustmaint_frm::Tcustmaint_frm() : TMaintForm(CustMaintConfig()), ui(std::make_unique<Ui::custmaint_frm>()) {
   ui->setupUi(this);
   for (QWidget* w : {static_cast<QWidget*>(ui->Exit_btn), static_cast<QWidget*>(ui->Help_btn),
                      static_cast<QWidget*>(ui->ChargeToBtn), static_cast<QWidget*>(ui->AccBtn1),
@@ -118,11 +118,10 @@ Tcustmaint_frm::~Tcustmaint_frm() = default;
 
 QList<TModuleData*> Tcustmaint_frm::DataModules() { return {custmaint_dm, custmaint_root_dm}; }
 
-TMaintEngine& Tcustmaint_frm::Engine() const { return *custmaint_dm->Engine(); }
+TMaintEngine* Tcustmaint_frm::MaintEngine() const { return custmaint_dm ? custmaint_dm->Engine() : nullptr; }
 
-bool Tcustmaint_frm::Editing() const {
-  const TDataSetState s = custmaint_dm->Table1->State();
-  return s == dsEdit || s == dsInsert;
+void Tcustmaint_frm::StopMaintenance() {
+  if (custmaint_dm) custmaint_dm->StopMaintenance();
 }
 
 void Tcustmaint_frm::IntlWording() {
@@ -161,16 +160,6 @@ void Tcustmaint_frm::ModuleSetup() {
     ui->Format->addItem(dm.fafrm1_table->FieldByName(QStringLiteral("Name")).AsString());
   dm.fafrm1_table->Close();
 
-  TMaintEngine& engine = dm.StartMaintenance(*custmaint_root_dm, choices_, intl);
-  engine.SetPresenter([this](const TMaintOutcome& o) { Show(o); });
-  for (auto* e : findChildren<THollenbyDBEdit*>()) e->SetDataSource(dm.clidatasource);
-  for (auto* c : findChildren<TDBCheckBox*>()) c->SetDataSource(dm.clidatasource);
-  ui->DBMemo1->SetDataSource(dm.clidatasource);
-  ui->Ship_via->SetDataSource(dm.clidatasource);
-  ui->DBNavigator1->SetDataSource(dm.clidatasource);
-
-  connect(ui->DBNavigator1, &TDBNavigator::Click, this, [this](TNavigateBtn b) { Guarded([&] { DBNavigator1Click(b); }); });
-  connect(ui->Search_btn, &QPushButton::clicked, this, GuardedSlot([this] { Search_btnClick(); }));
   connect(ui->SalesrepBtn, &QToolButton::clicked, this, GuardedSlot([this] { PickSalesrep(); }));
   connect(ui->TerrBtn, &QToolButton::clicked, this, GuardedSlot([this] { PickTerritory(); }));
   connect(ui->TermsBtn, &QToolButton::clicked, this, GuardedSlot([this] { PickTerms(); }));
@@ -180,67 +169,34 @@ void Tcustmaint_frm::ModuleSetup() {
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
   connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
   connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
-  ConnectMaintCombos(this, [this]() -> TMaintEngine& { return Engine(); }, Combos());
   connect(ui->Format, &QComboBox::activated, this, [this](int i) {
     if (i >= 0) Engine().SetScreenText(kFormat, ui->Format->itemText(i));
   });
-  connect(ui->SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
-    if (!presenting_) Engine().SetScreenValue(kCopies, v);
-  });
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
-
-  dm.Table1->First();
-  dm.clidatasource->DataChanged(TDataChange::Scroll);  // the after-scroll step, once
-  Show(TMaintOutcome::Done(kGeneralPage, kCode));
+  StartMaintForm(dm.StartMaintenance(*custmaint_root_dm, choices_, intl),
+                 {.source = dm.clidatasource,
+                  .pages = ui->PageControl1,
+                  .code = ui->Edit_account,
+                  .list = ui->Search_btn,
+                  .navigator = ui->DBNavigator1,
+                  .copies = ui->SpinEdit1,
+                  .combos = {{ui->ComboBox1, &choices_.PriceLists}, {ui->ComboBox2, &choices_.Currencies}},
+                  .dataControls = {ui->ComboBox1, ui->ComboBox2, ui->SpinEdit1, ui->Format, ui->SalesrepBtn, ui->TerrBtn,
+                                   ui->TermsBtn, ui->AccBtn1, ui->AccBtn2, ui->AccBtn3},
+                  .listCaptionLine = ListCaption,
+                  .pickerLibrary = QStringLiteral("custpick"),
+                  .pickerFunction = QStringLiteral("PickClientCode")});
 }
 
-void Tcustmaint_frm::FreeModuleObjects() {
-  if (custmaint_dm) custmaint_dm->StopMaintenance();
-}
-
-void Tcustmaint_frm::Show(const TMaintOutcome& outcome) {
-  presenting_ = true;
-  ShowMaintCombos(Engine(), Combos());
+void Tcustmaint_frm::ShowModuleValues() {
   if (const std::optional<QString> format = Engine().ScreenText(kFormat))
     ui->Format->setCurrentIndex(ui->Format->findText(*format));
-  ShowMaintCopies(Engine(), ui->SpinEdit1);
-  ApplyFieldsState();
-  ShowMaintPageAndFocus(this, ui->PageControl1, outcome, kCode);
-  presenting_ = false;
-  if (outcome.Line >= 0) MessageDlg(MessageLine(outcome.Line), TMsgKind::Information, mbOK, this);
 }
 
-QList<TMaintCombo> Tcustmaint_frm::Combos() const {
-  return {{ui->ComboBox1, &choices_.PriceLists}, {ui->ComboBox2, &choices_.Currencies}};
-}
-
-void Tcustmaint_frm::ApplyFieldsState() {
-  const TMaintEnabled enabled = Engine().Enabled();
-  QList<QWidget*> data;
-  for (auto* w : findChildren<THollenbyDBEdit*>()) data << w;
-  for (auto* w : findChildren<TDBCheckBox*>()) data << w;
-  data << ui->DBMemo1 << ui->Ship_via << ui->ComboBox1 << ui->ComboBox2 << ui->SpinEdit1 << ui->Format
-       << ui->SalesrepBtn << ui->TerrBtn << ui->TermsBtn << ui->AccBtn1 << ui->AccBtn2 << ui->AccBtn3;
-  for (QWidget* w : data)
-    if (w != ui->Edit_account) w->setEnabled(enabled.DataControls);
-  ui->Edit_account->setEnabled(enabled.Code);
-  const bool listOpen = IsWindowOpen(MessageLine(ListCaption));
-  ui->Search_btn->setEnabled(enabled.ListButton && !listOpen);
+void Tcustmaint_frm::ApplyModuleState(const TMaintEnabled& enabled, bool listOpen) {
   ui->ChargeToBtn->setEnabled(enabled.DataControls && !listOpen);
 }
 
-void Tcustmaint_frm::DBNavigator1Click(TNavigateBtn button) { Engine().AfterNavigator(button); }
-
-void Tcustmaint_frm::Edit_accountExit() { Engine().CodeExit(); }
-
 QString Tcustmaint_frm::PickClient() { return LookupPartyCode(QStringLiteral("custpick"), QStringLiteral("PickClientCode")); }
-
-void Tcustmaint_frm::Search_btnClick() {
-  const QString code = PickClient();
-  if (!code.isEmpty()) Engine().GoToCode(code);
-  ui->Edit_account->setFocus();
-}
 
 void Tcustmaint_frm::SetFromPicker(const char* field, const QVariant& value, QWidget* edit) {
   if (!custmaint_dm->clidatasource->BeginChange()) return;
@@ -294,29 +250,11 @@ bool Tcustmaint_frm::ExitRuns(QWidget* old, QWidget* now) const {
   return name == kLanguage;
 }
 
-void Tcustmaint_frm::FocusChanged(QWidget* old, QWidget* now) {
-  // Only a move inside the form leaves a field: the focus going to a message
-  // or a picker window, and coming back from it, runs no exit.
-  if (presenting_ || !custmaint_dm || !custmaint_dm->Engine() || !old || old->window() != this || !now ||
-      now->window() != this)
-    return;
-  if (old == ui->Edit_account) {
-    Edit_accountExit();
-    return;
-  }
+void Tcustmaint_frm::ModuleFieldExit(QWidget* old, QWidget* now) {
   if (Editing() && ExitRuns(old, now)) Engine().FieldExit(old->objectName());
 }
 
-bool Tcustmaint_frm::FormKeyDown(int key) {
-  bool consumed = false;
-  Guarded([&] { consumed = ModuleKey(key); });
-  return consumed || TModuleMainForm::FormKeyDown(key);
-}
-
-bool Tcustmaint_frm::ModuleKey(int key) {
-  if (!custmaint_dm || !custmaint_dm->Engine()) return false;
-  if (!Editing()) return MaintBrowseKey(*ui->DBNavigator1, key, [this] { Search_btnClick(); });
-  if (key != Qt::Key_F2) return false;
+bool Tcustmaint_frm::EditingKey(int) {
   QWidget* focus = focusWidget();
   const std::pair<QWidget*, std::function<void()>> pickers[] = {
       {ui->Edit_salesrep, [this] { PickSalesrep(); }}, {ui->Edit_terr, [this] { PickTerritory(); }},

@@ -17,31 +17,28 @@ namespace Ui {
 class custmaint_frm;
 }
 
-class Tcustmaint_frm : public TModuleMainForm {
+class Tcustmaint_frm : public TMaintForm {
   Q_OBJECT
  public:
   Tcustmaint_frm();
   ~Tcustmaint_frm() override;
 
   QList<TModuleData*> DataModules() override;
-  bool FormKeyDown(int key) override;
   std::unique_ptr<Ui::custmaint_frm> ui;
 
-  void DBNavigator1Click(TNavigateBtn button);
-  void Search_btnClick();
-  void Edit_accountExit();
+  void Edit_accountExit() { CodeExit(); }
 
  protected:
   void ModuleSetup() override;
-  void FreeModuleObjects() override;
+  TMaintEngine* MaintEngine() const override;
+  void StopMaintenance() override;
+  void ShowModuleValues() override;
+  void ApplyModuleState(const TMaintEnabled& enabled, bool listOpen) override;
+  void ModuleFieldExit(QWidget* old, QWidget* now) override;
+  bool EditingKey(int key) override;
 
  private:
-  TMaintEngine& Engine() const;
   void IntlWording();
-  void Show(const TMaintOutcome& outcome);
-  void ApplyFieldsState();
-  QList<TMaintCombo> Combos() const;
-  void FocusChanged(QWidget* old, QWidget* now);
   // Whether leaving `old` for `now` runs old's field exit.
   bool ExitRuns(QWidget* old, QWidget* now) const;
   QString PickClient();
@@ -53,12 +50,8 @@ class Tcustmaint_frm : public TModuleMainForm {
   // Writes a picker's answer into the client's field, then focuses `edit`.
   void SetFromPicker(const char* field, const QVariant& value, QWidget* edit);
   void EmailClick();
-  bool Editing() const;
-  // The module's own keys (browse keys, F2 on its pickers); true when used.
-  bool ModuleKey(int key);
 
   TClientMaintChoices choices_;
-  bool presenting_ = false;
 };
 
 extern Tcustmaint_frm* custmaint_frm;
