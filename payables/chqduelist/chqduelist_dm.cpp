@@ -153,22 +153,47 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
   const QString due = binds.Add(request.DueBefore);
   const QString printing = binds.Add(request.PrintingDate);
   const QString takes = binds.Add(discountAccountExists ? 1 : 0);
-  Query lines(db_, QStringLiteral(
-                       "INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
-                       " apchqd_montant, apchqd_esc, apchqd_payment)"
-                       " SELECT DENSE_RANK() OVER (ORDER BY sup), sup, inv, d0, due0, a, e, a - e FROM ("
-                       "  SELECT sup, inv, d0, due0, a, CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END AS e FROM ("
-                       "   SELECT sup, inv, d0, due0, SUM(x) AS a,"
-                       "    SUM(CASE WHEN due0 >= %4 AND due0 <= %3 THEN dx ELSE 0 END) AS dsum FROM ("
-                       "     SELECT c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x, %2 AS dx,"
-                       "      FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
-                       "     FROM cap c JOIN sup s ON s.sup_code = c.cap_supplier"
-                       "     WHERE %1 AND (c.cap_du_date IS NULL OR c.cap_du_date <= %3)"
-                       "     WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
-                       "   ) r GROUP BY sup, inv, d0, due0"
-                       "  ) g WHERE a <> 0"
-                       " ) l ORDER BY sup, inv")
-                       .arg(filter, RowDiscount(db_.Backend()), due, printing, takes));
+  const QString rows = QStringLiteral(
+                           " FROM cap c JOIN sup s ON s.sup_code = c.cap_supplier"
+                           " WHERE %1 AND (c.cap_du_date IS NULL OR c.cap_du_date <= %2)")
+                           .arg(filter, due);
+  QString select;
+  if (db_.Backend() == TDbBackend::SQLite) {
+    // One pass over `cap` in key order, grouped as it streams. With a
+    // single MIN() in the query, SQLite takes the bare columns (the date
+    // and due date) from the row holding the minimum: the key (reference,
+    // date, type) as one text that sorts as the key does, the reference in
+    // hexadecimal so that a shorter reference sorts first whatever follows.
+    const QString discount = QStringLiteral("SUM(%1)").arg(RowDiscount(db_.Backend()));
+    const QString taken =
+        QStringLiteral("CASE WHEN %1 = 1 AND c.cap_du_date >= %2 AND c.cap_du_date <= %3 AND %4 > 0 THEN %4 ELSE 0 END")
+            .arg(takes, printing, due, discount);
+    select = QStringLiteral(
+                 "SELECT seq, sup, inv, d0, due0, a, e, a - e FROM ("
+                 " SELECT DENSE_RANK() OVER (ORDER BY c.cap_supplier) AS seq, c.cap_supplier AS sup,"
+                 "  c.cap_invoice AS inv, c.cap_date AS d0, c.cap_du_date AS due0, SUM(c.cap_amount) AS a, %1 AS e,"
+                 "  MIN(hex(c.cap_ref) || ' ' || c.cap_date || ' ' || c.cap_type) AS first_key"
+                 " %2 GROUP BY c.cap_supplier, c.cap_invoice HAVING SUM(c.cap_amount) <> 0"
+                 " ORDER BY c.cap_supplier, c.cap_invoice)")
+                 .arg(taken, rows);
+  } else {
+    select = QStringLiteral(
+                 "SELECT DENSE_RANK() OVER (ORDER BY sup), sup, inv, d0, due0, a, e, a - e FROM ("
+                 " SELECT sup, inv, d0, due0, a, CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END AS e FROM ("
+                 "  SELECT sup, inv, d0, due0, SUM(x) AS a,"
+                 "   SUM(CASE WHEN due0 >= %4 AND due0 <= %3 THEN dx ELSE 0 END) AS dsum FROM ("
+                 "    SELECT c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x, %2 AS dx,"
+                 "     FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
+                 "    %1"
+                 "    WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
+                 "  ) r GROUP BY sup, inv, d0, due0"
+                 " ) g WHERE a <> 0"
+                 ") l ORDER BY sup, inv")
+                 .arg(rows, RowDiscount(db_.Backend()), due, printing, takes);
+  }
+  Query lines(db_, QStringLiteral("INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
+                                  " apchqd_montant, apchqd_esc, apchqd_payment) ") +
+                       select);
   binds.BindTo(lines);
   lines.ExecSql();
 }

@@ -1483,7 +1483,12 @@ void CreateTableIn(TDbCore& c, const TTableDef& def) {
   // A work table is emptied by TRUNCATE, never vacuumed (ClearWorkTable).
   const QString with = def.Work && c.IsPg() ? QStringLiteral(" WITH (autovacuum_enabled = false)") : QString();
   c.ExecDirect(QStringLiteral("CREATE TABLE %1 (%2)%3").arg(meta->sqlName, cols.join(QLatin1Char(',')), with), def.Name);
-  if (!def.PrimaryKey.isEmpty()) c.ExecDirect(IndexDdl(c.config.Backend, *meta, nullptr), def.Name);
+  // A primary key that is the autoincrement field alone is already the
+  // table's own key (SQLite's row id, PostgreSQL's primary key constraint):
+  // a second unique index on it would only slow every insert.
+  const bool keyIsAutoinc = def.PrimaryKey.size() == 1 && meta->autoincField >= 0 &&
+                            NameKey(def.PrimaryKey[0]) == NameKey(def.Fields[meta->autoincField].Name);
+  if (!def.PrimaryKey.isEmpty() && !keyIsAutoinc) c.ExecDirect(IndexDdl(c.config.Backend, *meta, nullptr), def.Name);
   for (const TIndexDef& ix : def.Indexes)
     if (!IsDuplicateIndex(c.config.Backend, *meta, ix)) c.ExecDirect(IndexDdl(c.config.Backend, *meta, &ix), def.Name);
 }

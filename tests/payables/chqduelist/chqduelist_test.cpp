@@ -188,6 +188,70 @@ TEST_P(ChequeListTest, EveryCaseGivesBalancedChequesWithTheirWords) {
   }
 }
 
+// A line takes its date and due date from its invoice's first row in key
+// order (reference in byte order, then date, then type), whatever order the
+// rows were written in, and that due date decides the discount of every row
+// of the invoice. Supplier discount 2 %, window 1 to 31 March.
+TEST_P(ChequeListTest, TheFirstRowInKeyOrderGivesTheLineItsDates) {
+  struct Row {
+    const char* invoice;
+    QString ref;
+    const char* amount;
+    QDate date, due;
+  };
+  struct Line {
+    const char* invoice;
+    QDate date, due;
+    const char* amount;
+    const char* discount;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;  // in the order written
+    std::vector<Line> lines;
+  };
+  const QDate jan5(2024, 1, 5), jan10(2024, 1, 10), feb20(2024, 2, 20), mar15(2024, 3, 15);
+  const std::vector<Case> cases = {
+      {"the earlier date first",
+       {{"100", "", "500", jan10, mar15}, {"100", "", "100", jan5, feb20}},
+       {{"100", jan5, feb20, "600", "0"}}},
+      {"the shorter reference first",
+       {{"100", "AB", "500", jan5, mar15}, {"100", "A", "100", jan10, feb20}},
+       {{"100", jan10, feb20, "600", "0"}}},
+      {"a reference before one that adds a control character",
+       {{"100", QStringLiteral("A\t"), "100", jan5, feb20}, {"100", "A", "500", jan10, mar15}},
+       {{"100", jan10, mar15, "600", "12"}}},
+      {"the type breaks a tie",
+       {{"100", "", "-100", jan10, feb20}, {"100", "", "500", jan10, mar15}},
+       {{"100", jan10, mar15, "400", "8"}}},
+      {"invoices sharing a reference",
+       {{"200", "R", "300", jan5, feb20}, {"100", "R", "500", jan10, mar15}},
+       {{"100", jan10, mar15, "500", "10"}, {"200", jan5, feb20, "300", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Query(*db_, QStringLiteral("DELETE FROM sup")).ExecSql();
+    Query(*db_, QStringLiteral("DELETE FROM cap")).ExecSql();
+    AddChequeSupplier(*db_, QStringLiteral("ACME"), 1000, 2);
+    for (const Row& r : c.rows)
+      AddCapRow(*db_, QStringLiteral("ACME"), QString::fromLatin1(r.invoice), r.ref, C(r.amount), r.due, r.date);
+    Build(SampleRequest());
+    const auto list = ReadChequeList(*db_);
+    ASSERT_EQ(list.size(), 1u);
+    ExpectBalanced(list[0]);
+    ASSERT_EQ(list[0].Lines.size(), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const TListedLine& got = list[0].Lines[i];
+      const Line& want = c.lines[i];
+      EXPECT_EQ(got.Invoice, QString::fromLatin1(want.invoice));
+      EXPECT_EQ(got.Date, want.date);
+      EXPECT_EQ(got.DueDate, want.due);
+      EXPECT_EQ(got.Amount, C(want.amount));
+      EXPECT_EQ(got.Discount, C(want.discount));
+    }
+  }
+}
+
 // Invoices that net to 0 give no line and their supplier no cheque; a
 // supplier owed money overall gets a negative cheque, which is removed with
 // its lines; the old list is gone.

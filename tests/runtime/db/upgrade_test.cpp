@@ -205,6 +205,40 @@ TEST_P(UpgradeTest, AnIndexThatIsThePrimaryKeyIsNotBuiltTwice) {
   EXPECT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), 2);
 }
 
+// A primary key that is the autoincrement field alone is the table's own
+// key on both backends: no index of the data layer's duplicates it, and the
+// key still finds, orders and refuses a duplicate.
+TEST_P(UpgradeTest, AnAutoincrementKeyIsNotIndexedTwice) {
+  db_->CreateTable(TTableDef{QStringLiteral("lines"),
+                             {{QStringLiteral("Seq"), TFieldType::Long},
+                              {QStringLiteral("Inc"), TFieldType::Autoinc},
+                              {QStringLiteral("Name"), TFieldType::Text, 10}},
+                             {QStringLiteral("Inc")},
+                             {{QStringLiteral("BySeq"), {QStringLiteral("Seq"), QStringLiteral("Inc")}, 0}}});
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("lines")), QStringList{QStringLiteral("hbix_%1_byseq").arg(TableId(QStringLiteral("lines")))});
+  Table t(*db_, QStringLiteral("lines"));
+  t.Open();
+  for (int seq : {2, 1, 2}) {
+    t.Append();
+    t.FieldByName(QStringLiteral("Seq")).SetAsInteger(seq);
+    t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("L%1").arg(t.RecordCount()));
+    t.Post();
+  }
+  auto names = [&] {
+    QStringList n;
+    for (t.First(); !t.Eof(); t.Next()) n << t.FieldByName(QStringLiteral("Name")).AsString();
+    return n;
+  };
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("L0"), QStringLiteral("L1"), QStringLiteral("L2")}));
+  ASSERT_TRUE(t.FindKey({2}));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("L1"));
+  t.SetIndexName(QStringLiteral("BySeq"));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("L1"), QStringLiteral("L0"), QStringLiteral("L2")}));
+  t.Close();
+  EXPECT_EQ(HB_DB_ERROR_CODE(Query(*db_, QStringLiteral("INSERT INTO lines (inc, seq) VALUES (2, 9)")).ExecSql()),
+            kDbKeyViolation);
+}
+
 TEST_P(UpgradeTest, ACompanyWrittenBeforeUpgradesExistedOpensWithItsTablesUpgraded) {
   // As the company-creation option wrote it: every table then declared, an
   // older control record, no table of versions, and a second copy of the
