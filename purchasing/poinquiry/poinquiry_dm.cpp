@@ -5,6 +5,7 @@
 #include "runtime/books/number_text.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/inquiry_search.h"
+#include "runtime/db/query.h"
 #include "runtime/report/report_format.h"
 #include "runtime/settings/regional.h"
 
@@ -14,6 +15,8 @@ namespace {
 const QDate kZeroDate(1899, 12, 30);
 // Suppliers kept at most between two readings of the list.
 constexpr int kSuppliersKept = 1024;
+// Orders whose suppliers' names the list reads together (a window of its grid).
+constexpr int kNamesAhead = 64;
 
 QString Amount(Currency value) { return FormatCurrency(value); }
 
@@ -54,6 +57,8 @@ Tpoinquiry_dm::Tpoinquiry_dm(QObject* owner) : TModuleData(owner) {
   connect(Orders, &TDataSource::dataChanged, this, [this](TDataChange change) {
     if (change != TDataChange::Record) FollowOrder();
   });
+  // Lines read again may hold other values.
+  connect(Lines, &TDataSource::dataChanged, this, [this] { lineKnown_ = false; });
 }
 
 Tpoinquiry_dm::~Tpoinquiry_dm() = default;
@@ -85,8 +90,10 @@ void Tpoinquiry_dm::CreateTables() {
   // list's first window, or the current order's lines.
   Cfhdr->SetKeysetOnly(true);
   Ctrl = AddTable(QStringLiteral("ctrl"));
-  suppliers_.clear();
+  ForgetSuppliers();
   linesSet_ = false;
+  lineKnown_ = false;
+  namesQuery_.reset();  // of the previous connection
 }
 
 void Tpoinquiry_dm::AddCalculatedFields() {
@@ -95,7 +102,7 @@ void Tpoinquiry_dm::AddCalculatedFields() {
   auto supplier = [this, supplierField](const char* name, QString TOrderSupplier::*value) {
     new TCalculatedField(Orders, QLatin1String(name), [this, value] { return CurrentSupplier().*value; }, supplierField);
   };
-  supplier("name", &TOrderSupplier::Name);
+  new TCalculatedField(Orders, QStringLiteral("name"), [this] { return CurrentSupplierName(); }, supplierField);
   supplier("addr1", &TOrderSupplier::Addr1);
   supplier("addr2", &TOrderSupplier::Addr2);
   supplier("city", &TOrderSupplier::City);
@@ -138,7 +145,7 @@ void Tpoinquiry_dm::Setup() {
   // The control record's cursor stands on it since the table opened.
   InitCurrenciesFromCtrl(*Ctrl);
   SelectCurrency(-1);
-  suppliers_.clear();
+  ForgetSuppliers();
   Orders->DataChanged(TDataChange::Reset);
 }
 
@@ -152,7 +159,7 @@ Tpoinquiry_dm::TSearchOutcome Tpoinquiry_dm::Search(int column, int op, const QS
   const TInquiryCondition condition =
       InquirySearch(request, CfhdrTableDef(), SearchFields(), Db()->Backend(), {QStringLiteral("Cfhdr_order_number")});
   outcome.InvalidDate = condition.InvalidDate;
-  suppliers_.clear();
+  ForgetSuppliers();
   if (!Cfhdr->Active()) {
     Cfhdr->Open();
     OrderNewestFirst();
@@ -193,6 +200,50 @@ TOrderSupplier Tpoinquiry_dm::SupplierOf(const QString& code) {
   return s;
 }
 
+QString Tpoinquiry_dm::CurrentSupplierName() {
+  if (!Cfhdr->Active() || Cfhdr->Eof() || Cfhdr->IsEmpty()) return {};
+  const QString code = Cfhdr->FieldByName(QStringLiteral("Cfhdr_supplier")).AsString();
+  if (code.isEmpty()) return {};
+  if (auto it = suppliers_.constFind(code); it != suppliers_.constEnd()) return it->Name;
+  if (auto it = names_.constFind(code); it != names_.constEnd()) return *it;
+  ReadNamesFrom(code);
+  return names_.value(code);
+}
+
+void Tpoinquiry_dm::ReadNamesFrom(const QString& code) {
+  // The list asks for the names of the orders it shows one after the other:
+  // those of the orders from the current one on are read together, in two
+  // statements (their supplier codes, then the names), not one per supplier.
+  QStringList codes{code};
+  Cfhdr->VisitRows(
+      TRowsFrom::AtOrAfter, Cfhdr->OrderKey(), kNamesAhead,
+      [&] {
+        const QString c = Cfhdr->FieldByName(QStringLiteral("Cfhdr_supplier")).AsString();
+        if (!c.isEmpty() && !codes.contains(c) && !names_.contains(c) && !suppliers_.contains(c)) codes << c;
+      },
+      {QStringLiteral("Cfhdr_supplier")});
+  if (names_.size() + codes.size() > kSuppliersKept) names_.clear();
+  // Not on file: no name.
+  for (const QString& c : std::as_const(codes)) names_.insert(c, QString());
+  if (!namesQuery_) {
+    QStringList marks;
+    for (int i = 0; i < kNamesAhead; ++i) marks << QStringLiteral(":c%1").arg(i);
+    namesQuery_ = std::make_unique<Query>(
+        *Db(), QStringLiteral("SELECT sup_code, sup_name FROM sup WHERE sup_code IN (%1)").arg(marks.join(QLatin1Char(','))));
+  }
+  for (int i = 0; i < kNamesAhead; ++i)
+    namesQuery_->SetParam(QStringLiteral("c%1").arg(i), i < codes.size() ? QVariant(codes[i]) : QVariant());
+  namesQuery_->Open();
+  for (; !namesQuery_->Eof(); namesQuery_->Next())
+    names_.insert(namesQuery_->AsString(QStringLiteral("sup_code")), namesQuery_->AsString(QStringLiteral("sup_name")));
+  namesQuery_->Close();
+}
+
+void Tpoinquiry_dm::ForgetSuppliers() {
+  suppliers_.clear();
+  names_.clear();
+}
+
 TOrderSupplier Tpoinquiry_dm::CurrentSupplier() {
   if (!Cfhdr->Active() || Cfhdr->Eof() || Cfhdr->IsEmpty()) return {};
   return SupplierOf(Cfhdr->FieldByName(QStringLiteral("Cfhdr_supplier")).AsString());
@@ -201,15 +252,23 @@ TOrderSupplier Tpoinquiry_dm::CurrentSupplier() {
 TOrderLineView Tpoinquiry_dm::CurrentLine() const {
   Table& t = *Cfdet;
   if (!t.Active() || t.Eof()) return {};
-  auto number = [&t](const char* field) { return t.FieldByName(QLatin1String(field)).AsFloat(); };
-  return OrderLineView(t.FieldByName(QStringLiteral("Cfdet_line_code")).AsString(), number("Cfdet_qty_order"),
-                       number("Cfdet_qty_received"), number("Cfdet_price"),
-                       t.FieldByName(QStringLiteral("Cfdet_total")).AsCurrency(),
-                       t.FieldByName(QStringLiteral("Cfdet_ant_del_date")).AsDate());
+  // The line's columns each ask for the view of the same line in turn:
+  // it is made once per line (a line is known by its number).
+  const qint64 id = t.FieldByName(QStringLiteral("Cfdet_line")).AsLargeInt();
+  if (lineKnown_ && id == lineId_) return line_;
+  line_ = OrderLineView(t.FieldByName(QStringLiteral("Cfdet_line_code")).AsString(),
+                        t.FieldByName(QStringLiteral("Cfdet_qty_order")).AsFloat(),
+                        t.FieldByName(QStringLiteral("Cfdet_qty_received")).AsFloat(),
+                        t.FieldByName(QStringLiteral("Cfdet_price")).AsFloat(),
+                        t.FieldByName(QStringLiteral("Cfdet_total")).AsCurrency(),
+                        t.FieldByName(QStringLiteral("Cfdet_ant_del_date")).AsDate());
+  lineId_ = id;
+  lineKnown_ = true;
+  return line_;
 }
 
 void Tpoinquiry_dm::ShowPage(TPoinquiryPage page) {
-  suppliers_.clear();
+  ForgetSuppliers();
   int currency = -1;
   if (page != TPoinquiryPage::Orders) {
     const TOrderSupplier s = CurrentSupplier();

@@ -15,8 +15,11 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "runtime/forms/module_data.h"
+
+class Query;
 #include "runtime/settings/currency.h"
 
 // The supplier of an order, as the pages show it; every value empty and no
@@ -94,10 +97,21 @@ class Tpoinquiry_dm : public TModuleData {
   // The lines follow the current order (none while the list is empty).
   void FollowOrder();
   TOrderSupplier SupplierOf(const QString& code);
+  // The name of the current order's supplier (the list's column), empty
+  // when the supplier is not on file.
+  QString CurrentSupplierName();
+  void ReadNamesFrom(const QString& code);
+  void ForgetSuppliers();
 
   // Suppliers read since the list was last read (a window of the grid
   // often shows one supplier on several orders).
   QHash<QString, TOrderSupplier> suppliers_;
+  QHash<QString, QString> names_;  // the same for the list's column: names only
+  std::unique_ptr<Query> namesQuery_;
   QString linesOf_;  // the order whose lines are in range
   bool linesSet_ = false;
+  // The view of the line last asked for (CurrentLine), by its number.
+  mutable TOrderLineView line_;
+  mutable qint64 lineId_ = 0;
+  mutable bool lineKnown_ = false;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "purchasing/poinquiry/poinquiry_dm.h"
+#include "runtime/db/db_stats.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
 #include "tests/purchasing/poinquiry/poinquiry_fixture.h"
@@ -145,6 +146,50 @@ TEST_P(PoinquiryDmTest, ACommentLineShowsOnlyItsDescription) {
   // The lines follow the current order.
   GoToOrder("9");
   EXPECT_TRUE(dm_->Cfdet->IsEmpty());
+}
+
+// The list's supplier column: each order shows its own supplier's name,
+// none for a supplier not on file; the names of the orders shown are read
+// together, not one statement per supplier.
+TEST_P(PoinquiryDmTest, TheListShowsEachOrdersSupplierNameReadTogether) {
+  Table* t = dm_->Cfhdr;
+  const QStringList expected{QStringLiteral("100="), QStringLiteral("10=Euro Parts"), QStringLiteral("9=Acme Supplies")};
+  qint64 statements = 0;
+  auto list = [&] {
+    QStringList shown;
+    t->First();
+    const qint64 before = DbStatementsSent();
+    for (; !t->Eof(); t->Next())
+      shown << t->FieldByName(QStringLiteral("Cfhdr_order_number")).AsString() + QLatin1Char('=') + Shown(dm_->Orders, "name");
+    statements = DbStatementsSent() - before;
+    return shown;
+  };
+  EXPECT_EQ(list(), expected);
+  // Read again, the statements prepared already (PostgreSQL counts a prepare).
+  dm_->ShowPage(TPoinquiryPage::Orders);
+  EXPECT_EQ(list(), expected);
+  EXPECT_EQ(statements, 2);
+}
+
+// Another station receives more of a line: the page read again shows the
+// new quantity and value, not those of the line as first shown.
+TEST_P(PoinquiryDmTest, ALineReadAgainShowsItsNewValues) {
+  GoToOrder("10");
+  GoToLine("Bolts");
+  EXPECT_EQ(Shown(dm_->Lines, "qty_rec"), QStringLiteral("4"));
+  EXPECT_EQ(Shown(dm_->Lines, "dol_rec"), QStringLiteral("10.00"));
+  Table other(*db_, QStringLiteral("cfdet"));
+  other.Open();
+  for (other.First(); !other.Eof(); other.Next())
+    if (other.FieldByName(QStringLiteral("Cfdet_desc")).AsString() == QLatin1String("Bolts")) break;
+  ASSERT_FALSE(other.Eof());
+  other.Edit();
+  other.FieldByName(QStringLiteral("Cfdet_qty_received")).SetAsFloat(6);
+  other.Post();
+  dm_->ShowPage(TPoinquiryPage::Orders);
+  GoToLine("Bolts");
+  EXPECT_EQ(Shown(dm_->Lines, "qty_rec"), QStringLiteral("6"));
+  EXPECT_EQ(Shown(dm_->Lines, "dol_rec"), QStringLiteral("15.00"));
 }
 
 HB_DB_TEST_SUITE(PoinquiryDmTest);
