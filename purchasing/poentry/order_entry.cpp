@@ -1,5 +1,7 @@
 #include "purchasing/poentry/order_entry.h"
 
+#include <QHash>
+#include <QPair>
 #include <cmath>
 
 #include "purchasing/common/order_numbers.h"
@@ -40,12 +42,14 @@ void With(bool& flag, bool value, F body) {
 }  // namespace
 
 // Opened by every event that reads product or stock rows; the outermost
-// one starts a new action unless it continues the one before.
+// one starts a new action unless it continues the one before: the item
+// code's change after its validation, and every change of a line that the
+// product fill put back into edit, until that edit ends.
 class TOrderEntry::TAction {
  public:
   explicit TAction(TOrderEntry& e, bool continues = false) : e_(e) {
     if (e_.actionDepth_ == 0) {
-      if (!(continues && e_.itemValidated_)) ++e_.action_;
+      if (!(continues && e_.itemValidated_) && !e_.fillEdit_) ++e_.action_;
       e_.itemValidated_ = false;
     }
     ++e_.actionDepth_;
@@ -163,16 +167,27 @@ void TOrderEntry::Open() {
 
 void TOrderEntry::Bind() {
   TDataSetEvents& e = Lines->Events();
-  e.OnNewRecord = [this] { NewLine(); };
+  e.OnNewRecord = [this] {
+    fillEdit_ = false;
+    NewLine();
+  };
   e.AfterInsert = [this] { pending_ = Currency(); };
-  e.BeforeEdit = [this] { pending_ = Currency(); };
-  e.AfterPost = [this] { pending_ = Currency(); };
+  e.BeforeEdit = [this] {
+    fillEdit_ = false;
+    pending_ = Currency();
+  };
+  e.AfterPost = [this] {
+    fillEdit_ = false;
+    pending_ = Currency();
+  };
   // A line's changes cancelled: what they added to the order total goes.
   e.BeforeCancel = [this] {
+    fillEdit_ = false;
     AddToTotal(-pending_);
     pending_ = Currency();
   };
   e.BeforeDelete = [this] {
+    fillEdit_ = false;
     if (lines_->State() == dsInsert) return;
     AddToTotal(-L("Cfdet_total").AsCurrency());
     pending_ = Currency();
@@ -184,6 +199,7 @@ void TOrderEntry::Bind() {
     }
   };
   e.AfterScroll = [this] {
+    fillEdit_ = false;
     TAction action(*this);
     if (availability_.Shown) ShowAvailability();
   };
@@ -284,6 +300,7 @@ void TOrderEntry::NewOrder() {
   Header->DataChanged(TDataChange::Reset);
   loaded_ = false;
   loading_ = false;
+  fillEdit_ = false;
   pending_ = Currency();
   ClearAvailability();
   SetEnabled(false);
@@ -457,6 +474,8 @@ void TOrderEntry::PostQuietly(bool withDescriptionEvent) {
     With(descriptionEvent_, withDescriptionEvent && descriptionEvent_, [&] { Lines->Post(); });
   });
   Lines->Edit();
+  // The line's product and stock row stand for the rest of this edit.
+  fillEdit_ = true;
 }
 
 void TOrderEntry::RecomputeLineTotal() {
@@ -600,12 +619,40 @@ QString TOrderEntry::Save(TRetryWait& wait) {
   const QString supplier = H("Cfhdr_supplier").AsString();
   const QDate date = H("Cfhdr_date").AsDate();
 
+  // What the lines add, per product (line code, item code), in the order
+  // the products first appear: to the stock row in the store, the
+  // quantities ordered; to `cfpkey`, what is still expected from the
+  // supplier (ordered and not yet received, never below 0) at the price of
+  // the product's last line.
+  struct TProduct {
+    QString lineCode, itemCode;
+    double ordered = 0, expected = 0, price = 0;
+    int lock = -1;         // the stock row's lock in the write; -1: no stock row
+    bool onFile = false;  // a `cfpkey` row of the order is there already
+  };
+  std::vector<TProduct> products;
+  QHash<QPair<QString, QString>, size_t> productAt;
+  for (const TLine& l : lines) {
+    auto it = productAt.constFind({l.lineCode, l.itemCode});
+    if (it == productAt.constEnd()) {
+      it = productAt.insert({l.lineCode, l.itemCode}, products.size());
+      products.push_back({l.lineCode, l.itemCode});
+    }
+    TProduct& p = products[*it];
+    p.ordered += l.qty;
+    p.expected += std::max(0.0, l.qty - l.received);
+    p.price = l.price;
+  }
+  const int cfdetLine = linesWalk_->FieldByName(S("Cfdet_line")).Index();
+
   TLockedWrite write(dbs_.Order, wait);
   write.Run(
       [&] {
         // The stock rows the lines change, locked before the write opens.
-        for (const TLine& l : lines)
-          if (ivinv_->FindKey({l.lineCode, l.itemCode, store})) write.Lock(*ivinv_);
+        for (TProduct& p : products) {
+          p.lock = -1;
+          if (ivinv_->FindKey({p.lineCode, p.itemCode, store})) p.lock = write.Lock(*ivinv_);
+        }
       },
       [&] {
         // Rows a failed attempt left in insert or edit start again.
@@ -625,46 +672,67 @@ QString TOrderEntry::Save(TRetryWait& wait) {
           for (int i = 0; i < header.size(); ++i) cfhdr_->Fields(i).SetValue(header[i]);
         }
         cfhdr_->Post();
-        for (size_t n = 0; n < lines.size(); ++n) {
-          const TLine& l = lines[n];
-          cfdet_->Append();
-          for (int i = 0; i < linesWalk_->FieldCount(); ++i) {
-            const QString name = linesWalk_->Fields(i).FieldName();
-            if (name.compare(QLatin1String("Cfdet_line"), Qt::CaseInsensitive) == 0) continue;
-            if (TField* to = cfdet_->FindField(name)) to->SetValue(l.values[i]);
+        // Every line to `cfdet`, in one statement where the backend has one.
+        cfdet_->AppendRecords(static_cast<int>(lines.size()), [&](int n) {
+          const TLine& l = lines[static_cast<size_t>(n)];
+          for (int i = 0; i < l.values.size(); ++i) {
+            if (i == cfdetLine) continue;
+            if (TField* to = cfdet_->FindField(linesWalk_->Fields(i).FieldName())) to->SetValue(l.values[i]);
           }
           cfdet_->FieldByName(S("Cfdet_doc")).SetAsString(kDoc);
           cfdet_->FieldByName(S("Cfdet_order_number")).SetAsString(number);
-          if (ivinv_->FindKey({l.lineCode, l.itemCode, store})) {
-            ivinv_->Edit();
-            for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"}) {
-              TField& fig = ivinv_->FieldByName(S(f));
-              fig.SetAsFloat(fig.AsFloat() + l.qty);
-            }
-            ivinv_->Post();
+        });
+        // The stock figures, one update per stock row.
+        for (const TProduct& p : products) {
+          if (p.lock < 0) continue;
+          write.Edit(*ivinv_, p.lock);
+          for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"}) {
+            TField& fig = ivinv_->FieldByName(S(f));
+            fig.SetAsFloat(fig.AsFloat() + p.ordered);
           }
-          // Still expected from the supplier: what is ordered and not yet
-          // received, never below 0.
-          const double expected = std::max(0.0, l.qty - l.received);
-          if (cfpkey_->FindKey({l.lineCode, l.itemCode, store, number})) {
+          ivinv_->Post();
+        }
+        // `cfpkey`: a loaded order's rows are gone by now; a new number may
+        // still meet rows left on file, which are added to.
+        for (TProduct& p : products) p.onFile = false;
+        if (!loaded_) {
+          QList<QPair<QString, QString>> onFile;
+          cfpkeyOrder_->SetRange({number}, {number});
+          for (cfpkeyOrder_->First(); !cfpkeyOrder_->Eof(); cfpkeyOrder_->Next())
+            if (cfpkeyOrder_->FieldByName(S("Cfpkey_store")).AsInteger() == store)
+              onFile << QPair<QString, QString>{cfpkeyOrder_->FieldByName(S("Cfpkey_line_code")).AsString(),
+                                                cfpkeyOrder_->FieldByName(S("Cfpkey_item_code")).AsString()};
+          cfpkeyOrder_->CancelRange();
+          for (const auto& key : onFile) {
+            auto it = productAt.constFind(key);
+            if (it == productAt.constEnd() || !cfpkey_->FindKey({key.first, key.second, store, number})) continue;
+            TProduct& p = products[*it];
+            p.onFile = true;
             cfpkey_->Edit();
             TField& q = cfpkey_->FieldByName(S("Cfpkey_qty"));
-            q.SetAsFloat(q.AsFloat() + expected);
-          } else {
-            cfpkey_->Append();
-            cfpkey_->FieldByName(S("Cfpkey_line_code")).SetAsString(l.lineCode);
-            cfpkey_->FieldByName(S("Cfpkey_item_code")).SetAsString(l.itemCode);
-            cfpkey_->FieldByName(S("Cfpkey_store")).SetAsInteger(store);
-            cfpkey_->FieldByName(S("Cfpkey_order")).SetAsString(number);
-            cfpkey_->FieldByName(S("Cfpkey_qty")).SetAsFloat(expected);
+            q.SetAsFloat(q.AsFloat() + p.expected);
+            cfpkey_->FieldByName(S("Cfpkey_supplier")).SetAsString(supplier);
+            cfpkey_->FieldByName(S("Cfpkey_cost")).SetAsFloat(p.price);
+            cfpkey_->FieldByName(S("Cfpkey_date")).SetAsDate(date);
+            cfpkey_->Post();
           }
-          cfpkey_->FieldByName(S("Cfpkey_supplier")).SetAsString(supplier);
-          cfpkey_->FieldByName(S("Cfpkey_cost")).SetAsFloat(l.price);
-          cfpkey_->FieldByName(S("Cfpkey_date")).SetAsDate(date);
-          cfpkey_->Post();
-          cfdet_->Post();
-          if (AfterLineSaved) AfterLineSaved(static_cast<int>(n));
         }
+        std::vector<const TProduct*> added;
+        for (const TProduct& p : products)
+          if (!p.onFile) added.push_back(&p);
+        cfpkey_->AppendRecords(static_cast<int>(added.size()), [&](int n) {
+          const TProduct& p = *added[static_cast<size_t>(n)];
+          cfpkey_->FieldByName(S("Cfpkey_line_code")).SetAsString(p.lineCode);
+          cfpkey_->FieldByName(S("Cfpkey_item_code")).SetAsString(p.itemCode);
+          cfpkey_->FieldByName(S("Cfpkey_store")).SetAsInteger(store);
+          cfpkey_->FieldByName(S("Cfpkey_order")).SetAsString(number);
+          cfpkey_->FieldByName(S("Cfpkey_qty")).SetAsFloat(p.expected);
+          cfpkey_->FieldByName(S("Cfpkey_supplier")).SetAsString(supplier);
+          cfpkey_->FieldByName(S("Cfpkey_cost")).SetAsFloat(p.price);
+          cfpkey_->FieldByName(S("Cfpkey_date")).SetAsDate(date);
+        });
+        if (AfterLineSaved)
+          for (size_t n = 0; n < lines.size(); ++n) AfterLineSaved(static_cast<int>(n));
       });
   return number;
 }

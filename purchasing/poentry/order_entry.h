@@ -117,8 +117,8 @@ class TOrderEntry : public QObject {
   // supplier out), and the project step before the header is posted.
   std::function<bool(Table& sup)> EmailCheck;
   std::function<void()> BeforeHeaderPost;
-  // Tests: runs after each line is written by Save (its index from 0),
-  // and before Commit ends the transaction.
+  // Tests: runs for each line (its index from 0) once Save has written
+  // them all, inside its write; and before Commit ends the transaction.
   std::function<void(int line)> AfterLineSaved;
   std::function<void()> BeforeCommit;
 
@@ -193,7 +193,10 @@ class TOrderEntry : public QObject {
   // One user action (a field set under its events, a line posted,
   // cancelled, deleted or scrolled to): the events it runs read each
   // product and stock row once. `continues`: the item code's change
-  // continues the action of its validation.
+  // continues the action of its validation. The changes of a line that the
+  // product fill posted and put back into edit continue the fill's action
+  // until that edit ends (posted, cancelled, deleted or left): the line's
+  // product is not read again for its quantity, price or discount.
   class TAction;
   friend class TAction;
   void AddToTotal(Currency delta);
@@ -234,5 +237,6 @@ class TOrderEntry : public QObject {
   int actionDepth_ = 0;
   quint64 action_ = 0;
   bool itemValidated_ = false;  // the item code's validation ended: its change follows
+  bool fillEdit_ = false;       // the line is in the edit the product fill put it back into
   TRead productRead_, stockRead_;
 };

@@ -83,14 +83,25 @@ TLockedWrite::~TLockedWrite() {
   }
 }
 
-void TLockedWrite::Lock(Table& table) {
+int TLockedWrite::Lock(Table& table) {
   table.RequireBrowse();
   table.RequireCurrent();
   if (&table.Db() != &db_)
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 belongs to another database.").arg(table.TableName()));
   if (!tables_.contains(&table)) tables_.append(&table);
-  if (preparing_) wanted_.push_back({table.meta_, table.Current()->rowid});
-  else Take(*table.meta_, table.Current()->rowid);
+  const TWanted wanted{table.meta_, table.Current()->rowid};
+  if (preparing_) wanted_.push_back(wanted);
+  else Take(*wanted.meta, wanted.rowid);
+  locks_.push_back(wanted);
+  return static_cast<int>(locks_.size()) - 1;
+}
+
+void TLockedWrite::Edit(Table& table, int lock) {
+  if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+  if (lock < 0 || lock >= static_cast<int>(locks_.size()) || !table.Active() || table.meta_->lockId != locks_[lock].meta->lockId)
+    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
+  if (!tables_.contains(&table)) tables_.append(&table);
+  table.EditRow(locks_[lock].rowid);
 }
 
 TAtomicWrite& TLockedWrite::Scope() {
@@ -170,6 +181,7 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
   for (;;) {
     try {
       wanted_.clear();
+      locks_.clear();
       tables_.clear();
       preparing_ = true;
       prepare();

@@ -60,8 +60,14 @@ class TLockedWrite {
   // `prepare`, the record is locked once prepare has named them all, in
   // canonical order; called from `write`, at once. The lock is this
   // session's until the write ends, so an Edit of the record inside the
-  // write only re-reads it.
-  void Lock(Table& table);
+  // write only re-reads it. Returns the lock's number in this attempt
+  // (counted from 0 in the order of the calls), for Edit.
+  int Lock(Table& table);
+
+  // Inside `write`: puts the record of lock `lock` into edit on `table` (a
+  // cursor of the same table) and makes it current, with the copy read with
+  // its lock where there is one: no search for it again.
+  void Edit(Table& table, int lock);
 
   // The atomic write of the current attempt (only inside `write`).
   TAtomicWrite& Scope();
@@ -90,6 +96,7 @@ class TLockedWrite {
   Database& db_;
   TRetryWait& wait_;
   std::vector<TWanted> wanted_;
+  std::vector<TWanted> locks_;  // every Lock of the attempt, by number
   QList<QPair<qint64, qint64>> held_;
   QList<Table*> tables_;
   TAtomicWrite* scope_ = nullptr;

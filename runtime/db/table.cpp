@@ -1102,16 +1102,28 @@ void Table::Edit() {
   RequireWritable();
   RequireBrowse();
   RequireCurrent();
+  EditRow(Current()->rowid);
+}
+
+void Table::EditRow(qint64 rowid) {
+  RequireWritable();
+  RequireBrowse();
   TDbCore& core = db_->Core();
-  const qint64 rowid = Current()->rowid;
   if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this, true);
   TRecord fresh;
   bool found = false;
   try {
     // Re-read after the lock is granted: the edit never works on a stale
     // copy. On PostgreSQL the lock came with the record as last committed.
+    // A table opened exclusively is written by this session alone: the
+    // record this cursor has just posted is as it wrote it while the
+    // session has written nothing since.
     if (LocksRecords() && core.TakeFresh(meta_->lockId, rowid, &fresh.values)) {
       fresh.rowid = rowid;
+      found = true;
+    } else if (!LocksRecords() && rowid == postedRowid_ && core.changes == postedChanges_ && Current() &&
+               Current()->rowid == rowid) {
+      fresh = *Current();
       found = true;
     } else {
       found = ReadRow(rowid, fresh);
@@ -1124,8 +1136,12 @@ void Table::Edit() {
     if (LocksRecords()) core.ReleaseRowLock(meta_->lockId, rowid, this);
     Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
   }
-  window_[pos_] = fresh;
-  firstWindowFresh_ = false;
+  if (Current() && Current()->rowid == rowid) {
+    window_[pos_] = fresh;
+    firstWindowFresh_ = false;
+  } else {
+    Reposition(fresh);
+  }
   before_ = fresh;
   edit_ = std::move(fresh);
   modified_.assign(edit_.values.size(), false);
@@ -1237,6 +1253,8 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits) {
   InsertedInTransaction(rowid, commits);
   state_ = dsBrowse;
   Reposition(edit_);
+  postedRowid_ = rowid;
+  postedChanges_ = core.changes;
   return true;
 }
 
@@ -1393,6 +1411,8 @@ void Table::PostEdit(bool commits) {
   lockedForEdit_ = false;
   state_ = dsBrowse;
   Reposition(edit_);
+  postedRowid_ = edit_.rowid;
+  postedChanges_ = core.changes;
 }
 
 void Table::Cancel() {

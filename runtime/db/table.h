@@ -203,7 +203,9 @@ class Table {
   int RecordCount();
 
   // Edit locks the current record (kDbRecordLocked when another session or
-  // cursor holds it) and re-reads it. Insert and Append start a blank
+  // cursor holds it) and re-reads it (not on a table opened exclusively
+  // when the record is the one this cursor posted last and the session has
+  // written nothing since: nobody else can have changed it). Insert and Append start a blank
   // record. Post writes and commits at once, keeps the cursor on the record
   // and releases its lock (at the end of the local transaction or atomic
   // write when one is open); a duplicate key raises kDbKeyViolation and
@@ -290,6 +292,9 @@ class Table {
   void Step(bool forward);
   bool ReadRow(qint64 rowid, TRecord& rec);
   QList<QVariant> CurrentKeyValues() const;
+  // Edit of the record of that row id (the current one, or one this
+  // session has locked), which becomes the current record.
+  void EditRow(qint64 rowid);
   void ValidateForPost();
   void RequireWritable() const;
   bool PostInsert(bool unlessKeyExists, bool commits = false);
@@ -338,6 +343,10 @@ class Table {
   bool lockedForEdit_ = false;
   bool editToRecheck_ = false;  // an edit that outlived a lost connection
   TRecord before_;           // the record as re-read by Edit
+  // The record this cursor posted last, and the session's changes then
+  // (an exclusive table's record needs no re-read while they stand).
+  qint64 postedRowid_ = 0;
+  qint64 postedChanges_ = -1;
   QList<QVariant> keyBuffer_;
   std::vector<bool> keySet_;
   TDataSetState keyReturnState_ = dsBrowse;

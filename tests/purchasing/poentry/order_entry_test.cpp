@@ -332,6 +332,34 @@ TEST_P(OrderSaveTest, ANewOrderIsNumberedAndRepeatedProductsMakeOneExpectedRow) 
   EXPECT_EQ(E().Total(), C("0"));
 }
 
+TEST_P(OrderSaveTest, ANewNumbersExpectedRowsLeftOnFileAreAddedTo) {
+  // A row of number 1 left in `cfpkey` (store 1) and one of another store.
+  Table key(*setup_, S("cfpkey"));
+  key.Open();
+  for (int store : {1, 2}) {
+    key.Append();
+    key.FieldByName(S("Cfpkey_line_code")).SetAsString(S("L01"));
+    key.FieldByName(S("Cfpkey_item_code")).SetAsString(S("P1"));
+    key.FieldByName(S("Cfpkey_store")).SetAsInteger(store);
+    key.FieldByName(S("Cfpkey_order")).SetAsString(S("1"));
+    key.FieldByName(S("Cfpkey_qty")).SetAsFloat(5);
+    key.Post();
+  }
+  NewOrderInStore1();
+  Line("L01", "P1", 2, 3);
+  Line("L01", "P2", 4, 1);
+  EXPECT_EQ(E().Save(wait_), S("1"));
+  E().Commit();
+  EXPECT_EQ(Expected("P1", "1"), 7);
+  EXPECT_EQ(Expected("P2", "1"), 4);
+  EXPECT_EQ(Count("cfpkey", S("Cfpkey_order = ?"), {S("1")}), 3);
+  ASSERT_TRUE(key.FindKey({S("L01"), S("P1"), 1, S("1")}));
+  EXPECT_EQ(key.FieldByName(S("Cfpkey_supplier")).AsString(), S("ACME"));
+  EXPECT_EQ(key.FieldByName(S("Cfpkey_cost")).AsFloat(), 3);
+  ASSERT_TRUE(key.FindKey({S("L01"), S("P1"), 2, S("1")}));
+  EXPECT_EQ(key.FieldByName(S("Cfpkey_qty")).AsFloat(), 5);
+}
+
 TEST_P(OrderSaveTest, LinesLoadAsStoredAndKeepWhatWasReceived) {
   // A product that has since left the file, codes that spell another
   // product's alternate key ("ZZ9"), and a line partly received.

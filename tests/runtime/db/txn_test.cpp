@@ -282,6 +282,38 @@ TEST_P(TxnTest, ATableHeldExclusivelyIsRefusedToOthersAndCannotBeTakenWhileOpen)
   EXPECT_EQ(late.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 1);
 }
 
+// A table opened exclusively is written by its session alone: the record a
+// cursor has just posted goes back into edit without a re-read, while any
+// later write of the session (another cursor's here) makes the edit read it
+// again.
+TEST_P(TxnTest, AnExclusiveTablesRecordJustPostedIsEditedWithoutARead) {
+  Table excl(*db_, QStringLiteral("acct"));
+  excl.SetExclusive(true);
+  excl.Open();
+  Table second(*db_, QStringLiteral("acct"));
+  second.SetExclusive(true);
+  second.Open();
+  ASSERT_TRUE(excl.FindKey({QStringLiteral("B")}));
+  excl.Edit();
+  excl.FieldByName(QStringLiteral("Balance")).SetMoneyCount(210);
+  excl.Post();
+  qint64 before = db_->StatementCount();
+  excl.Edit();
+  EXPECT_EQ(db_->StatementCount() - before, 0);
+  EXPECT_EQ(excl.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 210);
+  excl.Cancel();
+
+  ASSERT_TRUE(second.FindKey({QStringLiteral("B")}));
+  second.Edit();
+  second.FieldByName(QStringLiteral("Balance")).SetMoneyCount(220);
+  second.Post();
+  before = db_->StatementCount();
+  excl.Edit();
+  EXPECT_EQ(db_->StatementCount() - before, 1);
+  EXPECT_EQ(excl.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 220);
+  excl.Cancel();
+}
+
 // A cursor that only reads (a picker's) holds no share of the table lock:
 // a table change may take the table while it is open, and it writes nothing.
 TEST_P(TxnTest, ACursorThatOnlyReadsTakesNoTableLockAndWritesNothing) {
@@ -643,6 +675,46 @@ TEST_P(TxnTest, ALockedWriteHoldsItsRecordsToItsEndAndEditsThemAsLastCommitted) 
   EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 151);
   theirs.Cancel();
   EXPECT_EQ(t.State(), dsBrowse);
+}
+
+// Inside a locked write, the records locked in its prepare step are put
+// into edit by their lock's number, each as last committed and made
+// current: on PostgreSQL without a statement (the copy came with the
+// lock), on SQLite with its re-read only. A number that is not a lock of
+// this attempt is refused.
+TEST_P(TxnTest, ALockedWriteEditsItsRecordsByTheirLocksWithoutSearchingAgain) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  TTestWait wait;
+  TLockedWrite write(*db_, wait);
+  int a = -1, c = -1;
+  write.Run(
+      [&] {
+        ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+        a = write.Lock(t);
+        ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
+        theirs.Edit();
+        theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(350);
+        theirs.Post();
+        ASSERT_TRUE(t.FindKey({QStringLiteral("C")}));
+        c = write.Lock(t);
+      },
+      [&] {
+        EXPECT_EQ(HB_DB_ERROR_CODE(write.Edit(t, 2)), kDbInvalidRequest);
+        for (int lock : {c, a}) {
+          const qint64 before = db_->StatementCount();
+          write.Edit(t, lock);
+          EXPECT_EQ(db_->StatementCount() - before, GetParam() == TDbBackend::PostgreSQL ? 0 : 1);
+          TField& balance = t.FieldByName(QStringLiteral("Balance"));
+          balance.SetMoneyCount(balance.AsMoneyCount() + 1);
+          t.Post();
+        }
+      });
+  EXPECT_EQ(wait.pauses, 0);
+  EXPECT_EQ(Contents(*other), QStringList({"A=101", "B=200", "C=351"}));
 }
 
 // Several records in one statement: all or none, and a local transaction's
