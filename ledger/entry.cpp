@@ -229,11 +229,16 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
   TLockedWrite write(db_, wait);
   // Before the write: the party record, and the journal header when it
   // exists (its journal from the party's currency as read now; a currency
-  // changed meanwhile only makes the write lock its header inside).
+  // changed meanwhile only makes the write lock its header inside). The
+  // party is found once per document: an attempt after a wait locks the
+  // record found before, and its lock reads it as it is now (a record gone
+  // meanwhile is refused by the write's edit).
+  bool partyFound = false;
   const auto prepare = [&] {
     int currency = 0;
     if (!doc.Direct) {
-      if (!party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
+      if (!partyFound && !party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
+      partyFound = true;
       write.Lock(party_);
       currency = F(party_, profile_.PartyCurrency).AsInteger();
     }

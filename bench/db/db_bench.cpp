@@ -170,35 +170,44 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   Report(name, "find key", o.rows, findTable, findRaw);
 
   // Edits: find, lock, re-read, change, write, unlock, each committed at
-  // once; the raw side reads and writes without any lock.
-  const qint64 statementsBefore = db.StatementCount();
-  const double editTable = Ms([&] {
-    for (int e = 0; e < o.edits; ++e) {
-      if (!t.FindKey({Key(keys[e])})) throw std::runtime_error("key not found");
-      t.Edit();
-      TField& amount = t.Fields(3);
-      amount.SetMoneyCount(amount.AsMoneyCount() + 1);
-      t.Post();
-    }
-  });
+  // once; the raw side reads and writes without any lock. The two in turns
+  // of a tenth of the edits, so that a change of the machine's load weighs
+  // on both alike.
   QSqlQuery readAmount = raw.Prepare(QStringLiteral("SELECT amount FROM rawbench WHERE code = ?"));
   QSqlQuery update = raw.Prepare(QStringLiteral("UPDATE rawbench SET amount = ? WHERE code = ?"));
-  const double editRaw = Ms([&] {
-    for (int e = 0; e < o.edits; ++e) {
-      readAmount.bindValue(0, Key(keys[e]));
-      Check(readAmount.exec(), readAmount);
-      if (!readAmount.next()) throw std::runtime_error("key not found");
-      const qint64 count = pg ? static_cast<qint64>(readAmount.value(0).toString().toDouble() * 10000 + 0.5)
-                              : readAmount.value(0).toLongLong();
-      readAmount.finish();
-      update.bindValue(0, money(count + 1));
-      update.bindValue(1, Key(keys[e]));
-      Check(update.exec(), update);
-    }
-  });
+  qint64 editStatements = 0;
+  double editTable = 0, editRaw = 0;
+  const int editTurn = std::max(1, o.edits / 10);
+  for (int from = 0; from < o.edits; from += editTurn) {
+    const int to = std::min(o.edits, from + editTurn);
+    const qint64 statementsBefore = db.StatementCount();
+    editTable += Ms([&] {
+      for (int e = from; e < to; ++e) {
+        if (!t.FindKey({Key(keys[e])})) throw std::runtime_error("key not found");
+        t.Edit();
+        TField& amount = t.Fields(3);
+        amount.SetMoneyCount(amount.AsMoneyCount() + 1);
+        t.Post();
+      }
+    });
+    editStatements += db.StatementCount() - statementsBefore;
+    editRaw += Ms([&] {
+      for (int e = from; e < to; ++e) {
+        readAmount.bindValue(0, Key(keys[e]));
+        Check(readAmount.exec(), readAmount);
+        if (!readAmount.next()) throw std::runtime_error("key not found");
+        const qint64 count = pg ? static_cast<qint64>(readAmount.value(0).toString().toDouble() * 10000 + 0.5)
+                                : readAmount.value(0).toLongLong();
+        readAmount.finish();
+        update.bindValue(0, money(count + 1));
+        update.bindValue(1, Key(keys[e]));
+        Check(update.exec(), update);
+      }
+    });
+  }
   Report(name, "edit", o.edits, editTable, editRaw);
   std::printf("%-10s statements per edit: through the table %.1f, raw 2\n", name,
-              static_cast<double>(db.StatementCount() - statementsBefore) / o.edits);
+              static_cast<double>(editStatements) / std::max(1, o.edits));
 
   // Range scans of 100 records in key order, every column read.
   int scanned = 0;

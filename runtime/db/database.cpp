@@ -624,6 +624,11 @@ void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
   lockFile->UnlockRecord(lockId, rowid);
 }
 
+void TDbCore::RefuseHeldRow(const TTableMeta& meta, qint64 rowid) {
+  refusedRow = TRowKey{meta.lockId, rowid};
+  Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+}
+
 void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor, bool withRecord) {
   const TRowKey key{meta.lockId, rowid};
   auto it = rowLocks.find(key);
@@ -643,7 +648,7 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
     return;
   }
   if (!TryBackendRowLock(meta.lockId, rowid))
-    Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+    RefuseHeldRow(meta, rowid);
   rowLocks.insert(key, TRowLockState{editor, false});
 }
 
@@ -685,7 +690,7 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
     Exec(lock, meta.def.Name);
     const bool granted = lock.next() && lock.value(0).toBool() && lock.value(1).toBool();
     lock.finish();
-    if (!granted) Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+    if (!granted) RefuseHeldRow(meta, rowid);
   }
   rowLocks.insert(key, state);
 }
@@ -719,7 +724,7 @@ void TDbCore::LockAndReadSession(const TTableMeta& meta, qint64 rowid, const voi
   if (!q.next()) {
     q.finish();
     if (!TryBackendRowLock(meta.lockId, rowid))
-      Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+      RefuseHeldRow(meta, rowid);
     rowLocks.insert(key, TRowLockState{editor, false});
     return;
   }

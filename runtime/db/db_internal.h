@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "runtime/db/database.h"
@@ -82,6 +83,9 @@ struct TDbCore {
   QSet<qint64> batchLocks;
   QSet<qint64> txnBatchLocks;
   QList<TRowKey> deferred;                    // released inside the atomic scope
+  // The last record whose lock was refused because another session holds
+  // it (a locked write waits for it outside before it starts again).
+  std::optional<TRowKey> refusedRow;
   // PostgreSQL: records appended in the local transaction inside the atomic
   // write, locked together before it commits (nobody sees them before).
   QList<TRowKey> pendingTxnLocks;
@@ -173,6 +177,9 @@ struct TDbCore {
   // `withRecord`: the caller reads the record next (TakeFresh); on
   // PostgreSQL the lock and the read then go in one round trip.
   void AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor, bool withRecord = false);
+  // kDbRecordLocked for a record that another session holds, remembered as
+  // `refusedRow`.
+  [[noreturn]] void RefuseHeldRow(const TTableMeta& meta, qint64 rowid);
   void ReleaseRowLock(qint64 lockId, qint64 rowid, const void* editor);
   void HoldForTransaction(qint64 lockId, qint64 rowid);
   void ReleaseLock(const TRowKey& key);

@@ -116,36 +116,34 @@ void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
     if (core.scopedLocks && core.MoveLockIntoScope(meta, rowid)) held_.removeAll(key);
     return;
   }
-  try {
-    // With the record: the write's Edit of it then sends no re-read.
-    core.AcquireRowLock(meta, rowid, nullptr, true);
-  } catch (const EDBEngineError& e) {
-    if (e.LastCode() == kDbRecordLocked) {
-      clash_ = true;
-      clashLockId_ = meta.lockId;
-      clashRow_ = rowid;
-    }
-    throw;
-  }
+  // With the record: the write's Edit of it then sends no re-read.
+  core.AcquireRowLock(meta, rowid, nullptr, true);
   auto it = core.rowLocks.find(key);
   it->heldForWrite = !it->scoped;
   if (!it->scoped) held_.append(key);
 }
 
-// A record found held while locking is waited for in the server's lock
-// queue for a short while (PostgreSQL), so that stations waiting for one
-// record take it in turn as soon as it is free instead of trying again and
-// again; once granted it is kept for the next attempt. False when nothing
-// was granted (SQLite, or still held).
-bool TLockedWrite::WaitForClash() {
-  if (!clash_) return false;
-  clash_ = false;
+// A record found held by another session (while locking, or inside the
+// write) is waited for in the server's lock queue for a short while
+// (PostgreSQL), so that stations waiting for one record take it in turn as
+// soon as it is free; once granted it is kept for the next attempt. While
+// it is still held, the caller's wait pauses (notice, Cancel) and the
+// record is waited for again: the document is not started again until the
+// record is free. SQLite, or a refusal whose record is not known: the
+// caller's pause, then the whole write again.
+void TLockedWrite::WaitOutside() {
   TDbCore& core = db_.Core();
-  const TRowKey key{clashLockId_, clashRow_};
-  if (!core.WaitRowLock(clashLockId_, clashRow_, 50)) return false;
-  core.rowLocks[key].heldForWrite = true;
-  held_.append(key);
-  return true;
+  const std::optional<TRowKey> refused = core.refusedRow;
+  core.refusedRow.reset();
+  for (;;) {
+    if (refused && core.WaitRowLock(refused->first, refused->second, 50)) {
+      core.rowLocks[*refused].heldForWrite = true;
+      held_.append(*refused);
+      return;
+    }
+    if (!wait_.Pause()) throw EAbandon();
+    if (!refused || !core.IsPg()) return;
+  }
 }
 
 void TLockedWrite::ReleaseAll() {
@@ -178,6 +176,7 @@ void TLockedWrite::CancelEdits() {
 void TLockedWrite::Run(const std::function<void()>& prepare, const std::function<void()>& write) {
   if (db_.Core().inScope)
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("A locked write cannot start inside an atomic write."));
+  db_.Core().refusedRow.reset();
   for (;;) {
     try {
       wanted_.clear();
@@ -219,11 +218,7 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
       ReleaseAll();
       if (e.LastCode() != kDbRecordLocked) throw;
       ++restarts_;
-      // The record is waited for in the server's queue first: granted, the
-      // write starts again at once; still held, the caller's wait pauses
-      // (notice, Cancel) before the next attempt.
-      if (WaitForClash()) continue;
-      if (!wait_.Pause()) throw EAbandon();
+      WaitOutside();
       continue;
     } catch (...) {
       scope_ = nullptr;

@@ -89,7 +89,7 @@ class TLockedWrite {
     qint64 rowid;
   };
   void Take(const TTableMeta& meta, qint64 rowid);
-  bool WaitForClash();
+  void WaitOutside();
   void ReleaseAll();
   void CancelEdits();
 
@@ -100,9 +100,6 @@ class TLockedWrite {
   QList<QPair<qint64, qint64>> held_;
   QList<Table*> tables_;
   TAtomicWrite* scope_ = nullptr;
-  bool clash_ = false;  // a record found held while locking: its lock id and row id
-  qint64 clashLockId_ = 0;
-  qint64 clashRow_ = 0;
   bool preparing_ = false;
   int restarts_ = 0;
 };

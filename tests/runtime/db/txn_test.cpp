@@ -717,6 +717,51 @@ TEST_P(TxnTest, ALockedWriteEditsItsRecordsByTheirLocksWithoutSearchingAgain) {
   EXPECT_EQ(Contents(*other), QStringList({"A=101", "B=200", "C=351"}));
 }
 
+// A record held by another station, whether the write locks it before it
+// opens or meets it inside: the write waits outside with the caller's
+// pauses until the holder lets it go, and on PostgreSQL waits for that
+// record in the server's queue instead of starting the document again at
+// each pause. Both writes are kept.
+TEST_P(TxnTest, ALockedWriteWaitsForAHeldRecordWithoutStartingAgainAtEachPause) {
+  for (const bool lockedBefore : {true, false}) {
+    SCOPED_TRACE(lockedBefore ? "locked before the write" : "met inside the write");
+    auto other = OpenSession();
+    Table theirs(*other, QStringLiteral("acct"));
+    theirs.Open();
+    ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+    theirs.Edit();
+    Table t(*db_, QStringLiteral("acct"));
+    t.Open();
+    TTestWait wait;
+    wait.onPause = [&](int n) {
+      if (n != 3) return;
+      theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount() + 1);
+      theirs.Post();
+    };
+    int prepared = 0;
+    TLockedWrite write(*db_, wait);
+    write.Run(
+        [&] {
+          ++prepared;
+          ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+          if (lockedBefore) write.Lock(t);
+        },
+        [&] {
+          t.Edit();
+          t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount() + 10);
+          t.Post();
+        });
+    EXPECT_EQ(wait.pauses, 3);
+    if (GetParam() == TDbBackend::PostgreSQL) {
+      EXPECT_EQ(prepared, 2);
+    }
+    EXPECT_EQ(write.Restarts(), prepared - 1);
+    theirs.Close();
+    other.reset();
+  }
+  EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=222", "C=300"}));
+}
+
 // Several records in one statement: all or none, and a local transaction's
 // rollback removes them like records appended one by one.
 TEST_P(TxnTest, RecordsAppendedTogetherAreWrittenAllOrNone) {
