@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "bench/posting/client_gen.h"
 #include "bench/posting/company_gen.h"
@@ -111,12 +112,21 @@ void RunGrid(Database& db, const char* name, int suppliers, const TOptions& o) {
   grid.SetDataSource(nullptr);
 }
 
-// The supplier picker's opening (the first window and the exact count).
-void RunPickerOpen(Database& db, const char* name, int suppliers, const TOptions& o, const char* step) {
+// The supplier picker's opening (the first window), then the exact count
+// it takes once the window is shown.
+void RunPickerOpen(Database& db, const char* name, int suppliers, const TOptions& o, const char* step,
+                   const char* countStep) {
   const TPickerDef& def = *FindPickerDef(QStringLiteral("vendpick"));
   Query pickFirst(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_code LIMIT :n"));
   Report(name, suppliers, step, Time(db, o.repeat, [] {}, [&] { TPickerModel m(db, def, QString(), 1); }),
          Time(db, o.repeat, [] {}, [&] { RunQuery(pickFirst); }));
+  std::unique_ptr<TPickerModel> m;
+  Query count(db, QStringLiteral("SELECT count(*) FROM sup"));
+  Report(name, suppliers, countStep,
+         Time(db, o.repeat, [&] { m.reset(), m = std::make_unique<TPickerModel>(db, def, QString(), 1); },
+              [&] { m->TakeCount(); }),
+         Time(db, o.repeat, [] {}, [&] { RunQuery(count); }));
+  if (m->rowCount() != suppliers) std::fprintf(stderr, "picker: %d rows counted\n", m->rowCount());
 }
 
 void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
@@ -129,13 +139,15 @@ void RunSize(Database& db, const char* name, int suppliers, const TOptions& o) {
   Query byName(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name, sup_code LIMIT :n"));
   Query byNameLast(db, QStringLiteral("SELECT sup_code, sup_name, sup_city, sup_tel FROM sup ORDER BY sup_name DESC, "
                                       "sup_code DESC LIMIT :n"));
-  RunPickerOpen(db, name, suppliers, o, "picker: open");
+  RunPickerOpen(db, name, suppliers, o, "picker: open", "picker: count, after opening");
   TPickerModel picker(db, def, QString(), 1);
+  picker.TakeCount();  // as on the turn after the window shows
   Report(name, suppliers, "picker: sort by name",
          Time(db, o.repeat, [&] { picker.sort(0); }, [&] { picker.sort(1); }),
          Time(db, o.repeat, noPrep, [&] { RunQuery(byName); }));
   Report(name, suppliers, "picker: last by name (End)",
-         Time(db, o.repeat, [&] { picker.sort(1); }, [&] { picker.data(picker.index(picker.rowCount() - 1, 0)); }),
+         Time(db, o.repeat, [&] { picker.sort(0), picker.sort(1); },
+              [&] { picker.data(picker.index(picker.rowCount() - 1, 0)); }),
          Time(db, o.repeat, noPrep, [&] { RunQuery(byNameLast); }));
 }
 
@@ -235,7 +247,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
           raw.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("lists_vacuum"));
-        RunPickerOpen(db, name, suppliers, o, "picker: open, vacuumed");
+        RunPickerOpen(db, name, suppliers, o, "picker: open, vacuumed", "picker: count, vacuumed");
       }
       RunClientList(db, name, suppliers, o);
     }

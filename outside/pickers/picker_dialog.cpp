@@ -92,7 +92,9 @@ bool TPickerDialog::eventFilter(QObject* watched, QEvent* event) {
       }
       case Qt::Key_Home:
       case Qt::Key_End: {
-        // Home and End (with or without Ctrl) go to the first and the last row.
+        // Home and End (with or without Ctrl) go to the first and the last
+        // row; the last is known once the rows are counted.
+        if (key->key() == Qt::Key_End) model_.TakeCount();
         QKeyEvent copy(QEvent::KeyPress, key->key(), Qt::ControlModifier);
         QCoreApplication::sendEvent(grid_, &copy);
         return true;

@@ -25,6 +25,8 @@ TPickerModel::TPickerModel(Database& db, const TPickerDef& def, const QString& p
     if (!table_->FindField(f))
       throw EDBEngineError(kDbNotFound, QStringLiteral("Table %1 has no field %2.").arg(def_.Table, f));
   for (const TPickerColumn& c : def_.Columns) cellFields_ << table_->FindField(c.Field)->Index();
+  // The first window shows without waiting for the rows to be counted.
+  SetCountDeferred(true);
   SetFilter();
   sort(0, Qt::AscendingOrder);
 }
@@ -69,6 +71,10 @@ QVariant TPickerModel::headerData(int section, Qt::Orientation orientation, int 
 
 void TPickerModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= columnCount()) return;
+  if (sorted_ && column == sortColumn_ && order == sortOrder_) return;  // the view's first sort: already so
+  sorted_ = true;
+  sortColumn_ = column;
+  sortOrder_ = order;
   const TPickerColumn& c = def_.Columns[static_cast<size_t>(column)];
   // Numbers kept as text sort as numbers (the order of CompareNumberText).
   // Ties follow the primary key, both going down when the column does.

@@ -19,7 +19,8 @@ class TPickerModel : public TKeysetModel {
   static constexpr int kWindowRows = kWindow;
 
   // Checks that the table and its listed fields exist (the engine error
-  // kDbNotFound otherwise) and reads the first window. `parameter` is the
+  // kDbNotFound otherwise) and reads the first window; the rows are
+  // counted afterwards (see TKeysetModel::SetCountDeferred). `parameter` is the
   // value of the definition's ParameterField; `language` 2 gives French
   // column titles.
   TPickerModel(Database& db, const TPickerDef& def, const QString& parameter, int language,
@@ -52,4 +53,7 @@ class TPickerModel : public TKeysetModel {
   std::unique_ptr<Table> table_;
   QList<int> cellFields_;  // the listed columns' field numbers
   QString search_;
+  bool sorted_ = false;
+  int sortColumn_ = 0;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -167,6 +167,48 @@ TKeysetModel::~TKeysetModel() = default;
 
 int TKeysetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
+bool TKeysetModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && countPending_; }
+
+void TKeysetModel::fetchMore(const QModelIndex& parent) {
+  if (!parent.isValid()) TakeCount();
+}
+
+void TKeysetModel::TakeCount() {
+  if (!countPending_) return;
+  if (painting_) {
+    PostCount();  // a view must not change while it paints
+    return;
+  }
+  if (!Readable()) return;  // taken when the record is browsed again
+  // The rows read so far run from the first record: the count only adds
+  // rows after them (none when their end is known).
+  const int end = start_ + static_cast<int>(run_.size());
+  const int total = endKnown_ ? end : std::max(end, KeysetTable()->RecordCount());
+  countPending_ = false;
+  counted_ = true;
+  if (total > count_) {
+    beginInsertRows(QModelIndex(), count_, total - 1);
+    count_ = total;
+    endInsertRows();
+  }
+}
+
+void TKeysetModel::PostCount() {
+  if (countPosted_) return;
+  countPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        countPosted_ = false;
+        try {
+          TakeCount();
+        } catch (...) {
+          HandleApplicationException(std::current_exception());
+        }
+      },
+      Qt::QueuedConnection);
+}
+
 void TKeysetModel::RowsShifted(int, int) {}
 
 const QList<QVariant>* TKeysetModel::HeldCells(int row) const {
@@ -202,6 +244,8 @@ const QList<QVariant>* TKeysetModel::ViewCells(int row) const {
         self, [e = std::current_exception()] { HandleApplicationException(e); }, Qt::QueuedConnection);
   }
   self->painting_ = false;
+  // The rows are shown: the count follows on the next turn.
+  if (countPending_) self->PostCount();
   return cells;
 }
 
@@ -293,6 +337,7 @@ bool TKeysetModel::Ensure(int row) {
 }
 
 void TKeysetModel::Jump(int row) {
+  TakeCount();  // a row far from those held is placed by the count
   std::vector<TRow> rows;
   if (row < kWindow) {
     rows = Read(TRowsFrom::First, {}, kWindow);
@@ -423,6 +468,7 @@ int TKeysetModel::Estimate(const QList<QVariant>& key) {
 }
 
 int TKeysetModel::GoToKey(const QList<QVariant>& orderKey) {
+  TakeCount();
   std::vector<TRow> rows = Read(TRowsFrom::AtOrAfter, orderKey, kWindow);
   const int size = static_cast<int>(rows.size());
   if (rows.empty()) {
@@ -456,6 +502,7 @@ void TKeysetModel::Clear() {
   ForgetRows();
   count_ = 0;
   counted_ = false;
+  countPending_ = false;
   endResetModel();
 }
 
@@ -474,14 +521,19 @@ void TKeysetModel::Reorder() {
 int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
   Table* t = KeysetTable();
   if (orderKey.isEmpty() && t && t->Active() && t->State() == dsBrowse) {
-    // From the top: the count and the first window in one read.
+    // From the top: the count and the first window in one read, or the
+    // window alone when the count is deferred (exact all the same when the
+    // window holds every record).
     int count = 0;
-    std::vector<TRow> rows = Read(TRowsFrom::First, {}, kWindow, &count);
+    std::vector<TRow> rows = Read(TRowsFrom::First, {}, kWindow, countDeferred_ ? nullptr : &count);
+    const bool whole = static_cast<int>(rows.size()) < kWindow;
+    if (countDeferred_) count = static_cast<int>(rows.size());
     beginResetModel();
     ForgetRows();
     reads_ = 1;
     count_ = count;
-    counted_ = true;
+    counted_ = !countDeferred_ || whole;
+    countPending_ = !counted_;
     endResetModel();
     if (rows.empty()) return -1;
     const bool end = static_cast<int>(rows.size()) < kWindow;
@@ -494,6 +546,7 @@ int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
   reads_ = 0;
   count_ = (t && t->Active()) ? t->RecordCount() : 0;
   counted_ = true;
+  countPending_ = false;
   endResetModel();
   if (count_ == 0) return -1;
   if (orderKey.isEmpty()) {

@@ -8,7 +8,12 @@
 // either end of the run drops rows at the other end.
 //
 // The row count is the cursor's record count, read when the list is
-// (re)loaded. A row's number is its position in the list: exact when the
+// (re)loaded. A list may take it later (SetCountDeferred, a picker's): a
+// load from the top then reads the first window alone and reports the rows
+// it holds, with more to fetch (canFetchMore); the count is taken once a
+// view has shown those rows (on the next turn of the event loop), or at
+// once when a step needs it (fetchMore, TakeCount: the last row, the
+// scroll bar's end, a jump). A row's number is its position in the list: exact when the
 // run was read from the first or the last record, an estimate after a jump
 // of the scroll bar or to a key (the key and the row interpolated between
 // the first and last keys) or a refresh (the current row keeps its number).
@@ -38,6 +43,14 @@ class TKeysetModel : public QAbstractTableModel {
   ~TKeysetModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // While the count is deferred: true, and fetchMore takes it.
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+  // Takes the deferred count now, if it is still to be taken; the rows
+  // beyond those held are then inserted.
+  void TakeCount();
+  bool CountPending() const { return countPending_; }
 
   // Reads the row when it is not held (with its window); null when there
   // is no such row.
@@ -71,6 +84,8 @@ class TKeysetModel : public QAbstractTableModel {
   void Reorder();
   // Empties the list (a closed cursor); what was read is freed.
   void Clear();
+  // A load from the top leaves the count for later (see above).
+  void SetCountDeferred(bool deferred) { countDeferred_ = deferred; }
   // The list runs from the last record to the first (a descending sort).
   void SetReversed(bool reversed) { reversed_ = reversed; }
   bool Reversed() const { return reversed_; }
@@ -96,6 +111,8 @@ class TKeysetModel : public QAbstractTableModel {
   };
   // Whether rows can be read now (none while the record is edited).
   bool Readable() const;
+  // Takes the deferred count on the next turn of the event loop.
+  void PostCount();
   bool deferred_ = false;  // a row was asked for while no read could be made
   std::vector<TRow> Read(TRowsFrom from, const QList<QVariant>& key, int limit, int* count = nullptr);
   // The keys of the first and the last record, read once per load.
@@ -121,6 +138,9 @@ class TKeysetModel : public QAbstractTableModel {
   int start_ = 0;  // row of run_.front()
   int count_ = 0;
   bool counted_ = false;  // count_ was read since the list was emptied
+  bool countDeferred_ = false;
+  bool countPending_ = false;  // count_ is the rows read so far, more may follow
+  bool countPosted_ = false;   // the count is to be taken on the next turn
   bool startKnown_ = false;  // no record before the run
   bool endKnown_ = false;    // no record after the run
   bool reversed_ = false;

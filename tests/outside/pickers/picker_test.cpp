@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "outside/pickers/picker_defs.h"
+#include "outside/pickers/picker_dialog.h"
 #include "outside/pickers/picker_model.h"
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
@@ -94,6 +95,13 @@ TEST_P(PickerModelTest, ReadsWindowsSortsAndSearches) {
     excl.SetExclusive(true);
     excl.Open();
   }
+
+  // The first window comes before the rows are counted: the rows held,
+  // and more to fetch, which counts them.
+  EXPECT_EQ(m.rowCount(), TPickerModel::kWindowRows);
+  ASSERT_TRUE(m.canFetchMore({}));
+  m.fetchMore({});
+  EXPECT_FALSE(m.canFetchMore({}));
 
   // Every row is in the list; one window is read at a time, in the code's
   // byte order.
@@ -182,6 +190,7 @@ TEST_P(PickerModelTest, LastRowSortByNameAndSearchOverManySuppliers) {
     scope.Commit();
   }
   TPickerModel m(*db_, supplier, QString(), 1);
+  m.TakeCount();
   ASSERT_EQ(m.rowCount(), kSuppliers);
   auto at = [&m](int row, int column) { return m.data(m.index(row, column)).toString(); };
 
@@ -203,10 +212,38 @@ TEST_P(PickerModelTest, LastRowSortByNameAndSearchOverManySuppliers) {
 
   // A search keeps the order; its last row too.
   m.SetSearch(QStringLiteral("name 19"));
+  m.TakeCount();
   ASSERT_EQ(m.rowCount(), 100);
   EXPECT_EQ(at(0, 1), QStringLiteral("Name 1999"));
   EXPECT_EQ(at(99, 1), QStringLiteral("Name 1900"));
   EXPECT_EQ(m.ResultValue(99).toString(), QStringLiteral("S0099"));
+}
+
+// The picker window over a list longer than its first window: the count
+// comes once the window has shown its rows, or at once when End needs it;
+// either way End reaches the last supplier and the count is exact.
+TEST_P(PickerModelTest, WindowCountsAfterShowingAndEndReachesTheLastRow) {
+  const TPickerDef& supplier = *FindPickerDef(QStringLiteral("vendpick"));
+  db_->CreateTable(FixtureDef(supplier));
+  AddRows(*db_, supplier, 1, 150);
+  const QString last = QStringLiteral("A99");  // in the code's byte order
+  for (const bool shownFirst : {true, false}) {
+    SCOPED_TRACE(shownFirst ? "shown, then End" : "End at once");
+    TPickerModel m(*db_, supplier, QString(), 1);
+    TPickerDialog dialog(m, supplier, 1);
+    EXPECT_TRUE(m.CountPending());
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("A1"));
+    if (shownFirst) {
+      dialog.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !m.CountPending(); }));
+      EXPECT_EQ(m.rowCount(), 150);
+    }
+    QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("Search")), Qt::Key_End);
+    EXPECT_EQ(m.rowCount(), 150);
+    EXPECT_EQ(dialog.Chosen().toString(), last);
+    EXPECT_EQ(m.data(m.index(149, 0)).toString(), last);
+  }
 }
 
 TEST_P(PickerModelTest, MissingTableOrFieldIsNotFound) {
