@@ -85,6 +85,10 @@ void Tpoinquiry_dm::CreateTables() {
                       QStringLiteral("Sup_currency")});
   Cfdet = AddTable(QStringLiteral("cfdet"), Lines);
   Cfdet->SetKeysetOnly(true);
+  // A line is read for what the "Detail" page shows of it.
+  Cfdet->SetFieldsRead({QStringLiteral("Cfdet_line_code"), QStringLiteral("Cfdet_item_code"), QStringLiteral("Cfdet_desc"),
+                        QStringLiteral("Cfdet_qty_order"), QStringLiteral("Cfdet_qty_received"),
+                        QStringLiteral("Cfdet_price"), QStringLiteral("Cfdet_total"), QStringLiteral("Cfdet_ant_del_date")});
   Cfhdr = AddTable(QStringLiteral("cfhdr"), Orders);
   // Opened, ordered and narrowed without a read: the first read is the
   // list's first window, or the current order's lines.

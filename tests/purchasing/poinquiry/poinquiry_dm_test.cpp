@@ -7,6 +7,7 @@
 #include "purchasing/poinquiry/poinquiry_dm.h"
 #include "runtime/db/db_stats.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/db_grid.h"
 #include "runtime/settings/currency.h"
 #include "tests/purchasing/poinquiry/poinquiry_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -169,6 +170,16 @@ TEST_P(PoinquiryDmTest, TheListShowsEachOrdersSupplierNameReadTogether) {
   dm_->ShowPage(TPoinquiryPage::Orders);
   EXPECT_EQ(list(), expected);
   EXPECT_EQ(statements, 2);
+  // Through the list's grid, which has the names read while it visits its rows.
+  dm_->ShowPage(TPoinquiryPage::Orders);
+  TDBGridModel grid;
+  grid.SetColumns({QStringLiteral("Cfhdr_order_number"), QStringLiteral("name")});
+  grid.SetDataSource(dm_->Orders);
+  QStringList cells;
+  for (int r = 0; r < grid.rowCount(); ++r)
+    cells << grid.data(grid.index(r, 0)).toString() + QLatin1Char('=') + grid.data(grid.index(r, 1)).toString();
+  EXPECT_EQ(cells, expected);
+  grid.SetDataSource(nullptr);
 }
 
 // Another station receives more of a line: the page read again shows the
