@@ -648,11 +648,18 @@ QString TOrderEntry::Save(TRetryWait& wait) {
   TLockedWrite write(dbs_.Order, wait);
   write.Run(
       [&] {
-        // The stock rows the lines change, locked before the write opens.
+        // The stock rows the lines change, found together and locked
+        // before the write opens.
+        QList<QVariantList> keys;
         for (TProduct& p : products) {
           p.lock = -1;
-          if (ivinv_->FindKey({p.lineCode, p.itemCode, store})) p.lock = write.Lock(*ivinv_);
+          keys << QVariantList{p.lineCode, p.itemCode, store};
         }
+        ivinv_->VisitKeys(keys, [&] {
+          auto it = productAt.constFind({ivinv_->FieldByName(S("Ivinv_line_code")).AsString(),
+                                         ivinv_->FieldByName(S("Ivinv_item_code")).AsString()});
+          if (it != productAt.constEnd()) products[*it].lock = write.Lock(*ivinv_);
+        });
       },
       [&] {
         // Rows a failed attempt left in insert or edit start again.

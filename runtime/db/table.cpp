@@ -875,6 +875,53 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
       }
     }
   }
+  return VisitRecords(std::move(rows), visit);
+}
+
+int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()>& visit) {
+  RequireBrowse();
+  if (keys.isEmpty()) return 0;
+  QList<QList<QVariant>> canonical;
+  QString key = QStringLiteral("keys") + RangeSignature();
+  for (const QVariantList& k : keys) {
+    const QList<QVariant> c = CanonicalKey(k, order_->indexFields);
+    if (c.isEmpty()) Refuse(kDbInvalidRequest, QStringLiteral("A key of %1 takes at least one value.").arg(tableName_));
+    key += QLatin1Char('|') + NullMask(c, static_cast<int>(c.size()));
+    canonical << c;
+  }
+  const bool cached = readStmts_.contains(key);
+  QVariantList binds;
+  QString where;
+  BaseConditions(cached ? nullptr : &where, binds);
+  QStringList terms;
+  for (const QList<QVariant>& c : canonical) {
+    QString term;
+    AppendCondition(cached ? nullptr : &term, binds, static_cast<int>(c.size()), c, TCmp::Equal);
+    terms << term;
+  }
+  if (!cached) {
+    if (!where.isEmpty()) where += QLatin1String(" AND ");
+    where += QLatin1String("((") + terms.join(QLatin1String(") OR (")) + QLatin1String("))");
+  }
+  QSqlQuery& q = Statement(key, [&] {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+        .arg(meta_->selectList, meta_->sqlName, where, OrderBySql(db_->Backend(), *order_, false));
+  });
+  int i = 0;
+  for (const QVariant& b : binds) q.bindValue(i++, b);
+  db_->Core().Exec(q, meta_->def.Name);
+  std::vector<TRecord> rows;
+  while (q.next()) {
+    TRecord r;
+    r.rowid = q.value(0).toLongLong();
+    r.values = DecodeRecord(q, *meta_, db_->Backend());
+    rows.push_back(std::move(r));
+  }
+  q.finish();
+  return VisitRecords(std::move(rows), visit);
+}
+
+int Table::VisitRecords(std::vector<TRecord> rows, const std::function<void()>& visit) {
   const int read = static_cast<int>(rows.size());
   if (read == 0) return 0;
   // The cursor's own window comes back whatever `visit` does.

@@ -146,6 +146,12 @@ class Table {
   // range, else a count alone.
   int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
                 const QStringList& fields = {}, int* count = nullptr);
+  // The records whose leading index fields equal one of `keys` (within the
+  // range and filter), read in one statement and made current in turn, in
+  // index order, for `visit`; the cursor is then back where it was.
+  // Returns the records read. For a document's rows found by their keys
+  // together (the stock rows of an order's lines).
+  int VisitKeys(const QList<QVariantList>& keys, const std::function<void()>& visit);
   // A cursor that only reads (a report's): its moves and searches read
   // these fields and those of its order, the others read blank. Empty: every
   // field. An edit re-reads the whole record.
@@ -285,6 +291,9 @@ class Table {
   // The `only` of Fetch for these fields and the order's ("": all).
   QString OnlyFields(const QStringList& fields);
   void SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit);
+  // Makes each of `rows` current in turn for `visit`, then puts the
+  // cursor back (VisitRows, VisitKeys).
+  int VisitRecords(std::vector<TRecord> rows, const std::function<void()>& visit);
   // The first `limit` records for VisitRows from what First() has just
   // read, with the count when asked; false when they are not held.
   bool TakeFirstWindow(int limit, const QString& only, int* count, std::vector<TRecord>& rows);

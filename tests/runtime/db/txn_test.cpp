@@ -677,6 +677,32 @@ TEST_P(TxnTest, ALockedWriteHoldsItsRecordsToItsEndAndEditsThemAsLastCommitted) 
   EXPECT_EQ(t.State(), dsBrowse);
 }
 
+// Records found by several keys at once: one statement, each made current
+// in index order (a key without a record skipped), the cursor back where it
+// was; within a filter.
+TEST_P(TxnTest, RecordsOfSeveralKeysAreVisitedInOneStatement) {
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  auto visit = [&](const QList<QVariantList>& keys) {
+    QStringList seen;
+    const qint64 before = db_->StatementCount();
+    const int read = t.VisitKeys(keys, [&] {
+      seen << t.FieldByName(QStringLiteral("Code")).AsString() + QLatin1Char('=') +
+                  QString::number(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount());
+    });
+    EXPECT_EQ(read, seen.size());
+    EXPECT_LE(db_->StatementCount() - before, GetParam() == TDbBackend::PostgreSQL ? 2 : 1);  // a first use prepares
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("B"));
+    return seen;
+  };
+  EXPECT_EQ(visit({{QStringLiteral("C")}, {QStringLiteral("Z")}, {QStringLiteral("A")}}), (QStringList{"A=100", "C=300"}));
+  EXPECT_EQ(visit({{QStringLiteral("Z")}}), QStringList());
+  t.SetFilter(QStringLiteral("Code <> ?"), {QStringLiteral("A")});
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  EXPECT_EQ(visit({{QStringLiteral("A")}, {QStringLiteral("B")}}), (QStringList{"B=200"}));
+}
+
 // Inside a locked write, the records locked in its prepare step are put
 // into edit by their lock's number, each as last committed and made
 // current: on PostgreSQL without a statement (the copy came with the
