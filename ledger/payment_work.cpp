@@ -71,11 +71,11 @@ void TPaymentWork::Reopen(Table& table, const QString& index) {
   else table.First();
 }
 
-// The session's own tables need no table lock to be emptied: one statement,
-// and the cursor is read again from the start by its next move.
+// The session's own work tables need no table lock to be emptied: one
+// statement, and the cursor is read again from the start by its next move.
 void TPaymentWork::Clear(Table& table, const QString& name) {
   if (table.State() == dsEdit || table.State() == dsInsert) table.Cancel();
-  db_.ClearWorkTable(name);
+  db_.EmptyTable(name);
 }
 
 void TPaymentWork::FillOpenDocuments(const QString& partner) {
@@ -167,10 +167,11 @@ TDistributionBuild TPaymentWork::BuildDistribution(Table& ctrl, Table& glm, int 
     return glm.FieldByName(QStringLiteral("Glm_description")).AsString();
   };
   // A line of an account that must be in the chart; false when it is not
-  // (the line then keeps account 0, and the building stops).
+  // (the line then keeps account 0, and the building stops). Its amounts
+  // are 0: the totals set above stay.
   const auto addChecked = [&](int account) {
     const std::optional<QString> desc = description(account);
-    AddLine(desc ? account : 0, desc.value_or(QString()), Currency(), Currency());
+    WriteLine(desc ? account : 0, desc.value_or(QString()), Currency(), Currency());
     return desc.has_value();
   };
   const int first = knownCurrency ? control[static_cast<size_t>(currency)] : 0;
@@ -215,12 +216,18 @@ void TPaymentWork::DeleteLine() {
 }
 
 bool TPaymentWork::AddLine(int account, const QString& description, Currency debit, Currency credit) {
+  if (!WriteLine(account, description, debit, credit)) return false;
+  RecomputeTotals();
+  return true;
+}
+
+bool TPaymentWork::WriteLine(int account, const QString& description, Currency debit, Currency credit) {
   if (!InsertLine()) return false;
   lines_.FieldByName(QStringLiteral("Tmp_account")).SetAsInteger(account);
   lines_.FieldByName(QStringLiteral("Tmp_desc")).SetAsString(description);
   lines_.FieldByName(QStringLiteral("Tmp_debit")).SetAsCurrency(debit);
   lines_.FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(credit);
-  PostLine();
+  lines_.Post();
   return true;
 }
 

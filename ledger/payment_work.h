@@ -100,6 +100,8 @@ class TPaymentWork {
 
  private:
   void Clear(Table& table, const QString& name);
+  // InsertLine, the values and the post; the totals are left as they are.
+  bool WriteLine(int account, const QString& description, Currency debit, Currency credit);
   TDistributionBuild BuildDistribution(Table& ctrl, Table& glm, int currency, int partyBank);
   void SetTotals(Currency debit, Currency credit);
   void Reopen(Table& table, const QString& index);

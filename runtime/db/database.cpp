@@ -1466,6 +1466,14 @@ TTableDef Database::TableDef(const QString& table) { return core_->LoadMeta(tabl
 
 namespace {
 
+// A primary key that is the autoincrement field alone is already the
+// table's own key (SQLite's row id, PostgreSQL's primary key constraint):
+// a second unique index on it would only slow every insert.
+bool KeyIsAutoinc(const TTableMeta& meta) {
+  return meta.autoincField >= 0 && meta.def.PrimaryKey.size() == 1 &&
+         NameKey(meta.def.PrimaryKey.front()) == NameKey(meta.def.Fields[meta.autoincField].Name);
+}
+
 // Creates a table inside the caller's DDL transaction.
 void CreateTableIn(TDbCore& c, const TTableDef& def) {
   const QString key = TableKey(def.Name);
@@ -1485,15 +1493,14 @@ void CreateTableIn(TDbCore& c, const TTableDef& def) {
   for (int i = 0; i < def.Fields.size(); ++i)
     cols << meta->cols[i] + QLatin1Char(' ') +
                 ColumnSql(c.config.Backend, def.Fields[i], def.PrimaryKey.contains(def.Fields[i].Name, Qt::CaseInsensitive));
-  // A work table is emptied by TRUNCATE, never vacuumed (ClearWorkTable).
-  const QString with = def.Work && c.IsPg() ? QStringLiteral(" WITH (autovacuum_enabled = false)") : QString();
-  c.ExecDirect(QStringLiteral("CREATE TABLE %1 (%2)%3").arg(meta->sqlName, cols.join(QLatin1Char(',')), with), def.Name);
-  // A primary key that is the autoincrement field alone is already the
-  // table's own key (SQLite's row id, PostgreSQL's primary key constraint):
-  // a second unique index on it would only slow every insert.
-  const bool keyIsAutoinc = def.PrimaryKey.size() == 1 && meta->autoincField >= 0 &&
-                            NameKey(def.PrimaryKey[0]) == NameKey(def.Fields[meta->autoincField].Name);
-  if (!def.PrimaryKey.isEmpty() && !keyIsAutoinc) c.ExecDirect(IndexDdl(c.config.Backend, *meta, nullptr), def.Name);
+  // A work table is emptied by TRUNCATE, never vacuumed (EmptyTable), and
+  // its scratch rows skip the write-ahead log.
+  const bool work = def.Work && c.IsPg();
+  c.ExecDirect(QStringLiteral("CREATE %1TABLE %2 (%3)%4")
+                   .arg(work ? QStringLiteral("UNLOGGED ") : QString(), meta->sqlName, cols.join(QLatin1Char(',')),
+                        work ? QStringLiteral(" WITH (autovacuum_enabled = false)") : QString()),
+               def.Name);
+  if (!def.PrimaryKey.isEmpty() && !KeyIsAutoinc(*meta)) c.ExecDirect(IndexDdl(c.config.Backend, *meta, nullptr), def.Name);
   for (const TIndexDef& ix : def.Indexes)
     if (!IsDuplicateIndex(c.config.Backend, *meta, ix)) c.ExecDirect(IndexDdl(c.config.Backend, *meta, &ix), def.Name);
 }
@@ -1510,21 +1517,25 @@ namespace {
 
 // Runs a change of a table's structure or contents with the table held
 // exclusively for the time of the change.
-void WithTableExclusive(TDbCore& c, const QString& table, bool refuseIfOpenHere,
+void WithTableExclusive(TDbCore& c, const TTableMeta& meta, bool refuseIfOpenHere,
                         const std::function<void(const TTableMeta&)>& body) {
-  const auto meta = c.LoadMeta(table);
   if (refuseIfOpenHere)
     for (Table* t : c.tables)
-      if (t->Active() && TableKey(t->TableName()) == meta->key)
-        Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing it.").arg(meta->def.Name));
-  c.LockTable(meta->lockId, true);
+      if (t->Active() && TableKey(t->TableName()) == meta.key)
+        Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing it.").arg(meta.def.Name));
+  c.LockTable(meta.lockId, true);
   try {
-    body(*meta);
+    body(meta);
   } catch (...) {
-    c.UnlockTable(meta->lockId, true);
+    c.UnlockTable(meta.lockId, true);
     throw;
   }
-  c.UnlockTable(meta->lockId, true);
+  c.UnlockTable(meta.lockId, true);
+}
+
+void WithTableExclusive(TDbCore& c, const QString& table, bool refuseIfOpenHere,
+                        const std::function<void(const TTableMeta&)>& body) {
+  WithTableExclusive(c, *c.LoadMeta(table), refuseIfOpenHere, body);
 }
 
 void SaveDef(TDbCore& c, const TTableMeta& meta, const TTableDef& def) {
@@ -1576,24 +1587,33 @@ QList<TIndexDef> Database::Indexes(const QString& table) { return TableDef(table
 
 void Database::EmptyTable(const QString& table) {
   TDbCore& c = *core_;
-  WithTableExclusive(c, table, false, [&](const TTableMeta& meta) {
+  const auto empty = [&](const TTableMeta& meta) {
     // PostgreSQL: TRUNCATE leaves no dead rows behind, which a table
     // emptied and filled again and again (a session's work or line table)
     // would otherwise pile up for every later read to scan. Inside an atomic
-    // write the rows are deleted, so that the table is not held to its end.
-    const bool truncate = c.IsPg() && !c.inScope;
+    // write an ordinary table's rows are deleted, so that the table is not
+    // held to its end; no other session uses a work table.
+    const bool truncate = c.IsPg() && (meta.def.Work || !c.inScope);
     c.ExecDirect(QString::fromLatin1(truncate ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
     for (Table* t : c.tables)
       if (t->Active() && TableKey(t->TableName()) == meta.key) t->AfterRollback(true);
-  });
-}
-
-void Database::ClearWorkTable(const QString& table) {
-  TDbCore& c = *core_;
+  };
   const std::shared_ptr<TTableMeta> meta = c.LoadMeta(table);
-  const bool truncate = c.IsPg() && meta->def.Work;
-  c.ExecDirect(QStringLiteral("%1 %2").arg(truncate ? QStringLiteral("TRUNCATE TABLE") : QStringLiteral("DELETE FROM"), meta->sqlName),
-               meta->def.Name);
+  if (!meta->def.Work) {
+    WithTableExclusive(c, *meta, false, empty);
+    return;
+  }
+  empty(*meta);
+  if (c.IsPg() && !c.inScope && !meta->workBuildChecked) {
+    // A work table built before work tables were unlogged, or with an
+    // index of its own on an autoincrement key, is brought to the present
+    // build once it is empty (nothing to rewrite; both are no-ops on a
+    // table already built so).
+    c.ExecDirect(QStringLiteral("ALTER TABLE %1 SET UNLOGGED").arg(meta->sqlName), meta->def.Name);
+    if (KeyIsAutoinc(*meta))
+      c.ExecDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(IndexPhysicalName(*meta, nullptr)), meta->def.Name);
+    meta->workBuildChecked = true;
+  }
 }
 
 void Database::DropTable(const QString& table) {

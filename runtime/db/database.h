@@ -61,13 +61,16 @@ class Database {
   // version that counts the upgrades), so a table already up to date costs
   // nothing but one read of hb_schema.
   void UpgradeTables(const QList<TTableDef>& defs);
+  // Empties a table; the session's cursors on it read it again from their
+  // next move. An ordinary table is held exclusively meanwhile (another
+  // session that has it open refuses with kDbTableLocked); on PostgreSQL it
+  // is truncated outside an atomic write, its rows deleted inside one, so
+  // that the table is not held to the write's end. A work table of this
+  // session (TTableDef::Work) takes no table lock and is truncated on
+  // PostgreSQL inside an atomic write too, so that a table filled again and
+  // again leaves no dead rows for its reads to scan. SQLite deletes the
+  // rows (it frees the pages of a DELETE without a condition at once).
   void EmptyTable(const QString& table);
-  // Empties a work table of this session (TTableDef::Work) inside or outside
-  // an atomic write, without a table lock: a TRUNCATE on PostgreSQL, so
-  // that a table filled again and again leaves no dead rows for its reads
-  // to scan; a DELETE otherwise (SQLite frees the pages of a DELETE without
-  // a condition at once).
-  void ClearWorkTable(const QString& table);
   void DropTable(const QString& table);
 
   // Local transaction: every write still commits at once and others see it

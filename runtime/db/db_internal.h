@@ -32,6 +32,9 @@ struct TTableMeta {
   QStringList cols;        // quoted field columns, in field order
   QVector<bool> notNull;   // text fields, the autoincrement field and primary-key fields
   QString selectList;      // row id column, then every field column
+  // PostgreSQL: a work table checked to be built as work tables now are
+  // (Database::EmptyTable, once per description).
+  bool workBuildChecked = false;
 };
 
 enum class TUndoKind { Update, Insert, Delete };

@@ -53,10 +53,14 @@ struct TTableDef {
   QList<TFieldDef> Fields;
   QStringList PrimaryKey;  // field names; empty: rows keep the order of their insertion
   QList<TIndexDef> Indexes;
-  // A session's work table: no other session reads or writes it, and it is
-  // emptied through Database::ClearWorkTable (on PostgreSQL a TRUNCATE,
-  // which leaves no dead rows behind; autovacuum is off for it, so that
-  // nothing holds a lock the TRUNCATE would wait for).
+  // A session's work table: no other session reads or writes it, and its
+  // rows are scratch that nobody needs after a crash. Database::EmptyTable
+  // empties it without a table lock (on PostgreSQL a TRUNCATE, which
+  // leaves no dead rows behind, also inside an atomic write; autovacuum is
+  // off for it, so that nothing holds a lock the TRUNCATE would wait for).
+  // On PostgreSQL it is UNLOGGED: its writes skip the write-ahead log. A
+  // primary key on its autoincrement field alone has no index besides the
+  // column's own.
   bool Work = false;
 
   // Position of a field by name, ignoring case; -1 when there is none.

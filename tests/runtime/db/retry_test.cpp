@@ -478,7 +478,7 @@ TEST_P(RetryTest, AWorkTableIsClearedInsideAWriteThatLeavesLaterCommitsDurable) 
     SCOPED_TRACE(commit ? "commit" : "rollback");
     {
       TAtomicWrite write(*db_, TDurability::WorkTablesOnly);
-      db_->ClearWorkTable(QStringLiteral("wk1"));
+      db_->EmptyTable(QStringLiteral("wk1"));
       if (commit) write.Commit();
     }
     EXPECT_TRUE(flushed());

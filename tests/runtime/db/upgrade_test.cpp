@@ -1,7 +1,8 @@
 // Tables brought up to their definitions in place, on both backends: fields
 // and indexes added with the rows kept, what cannot change by itself refused
 // with nothing changed, no index that duplicates another, and a company
-// folder written before the upgrade existed opened with its tables upgraded.
+// folder written before the upgrade existed opened with its tables upgraded;
+// the build of a session's work table.
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -14,6 +15,7 @@
 #include "runtime/db/company_schema.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/db/work_table.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace {
@@ -237,6 +239,58 @@ TEST_P(UpgradeTest, AnAutoincrementKeyIsNotIndexedTwice) {
   t.Close();
   EXPECT_EQ(HB_DB_ERROR_CODE(Query(*db_, QStringLiteral("INSERT INTO lines (inc, seq) VALUES (2, 9)")).ExecSql()),
             kDbKeyViolation);
+}
+
+// A work table keyed on its autoincrement field has no index of its own
+// for the key, and on PostgreSQL skips the write-ahead log; one built
+// before (logged, with that index) is brought to this build by the first
+// emptying of a session, its rows and order kept working.
+TEST_P(UpgradeTest, AWorkTableSkipsTheLogAndAnIndexOfItsAutoincrementKey) {
+  const bool pg = db_->Backend() == TDbBackend::PostgreSQL;
+  TTableDef design{QStringLiteral("wk"),
+                   {{QStringLiteral("Code"), TFieldType::Text, 10}, {QStringLiteral("Seq"), TFieldType::Autoinc}},
+                   {QStringLiteral("Seq")},
+                   {{QStringLiteral("ByCode"), {QStringLiteral("Code")}, 0}},
+                   true};
+  const QString name = PrepareSessionTable(*db_, QStringLiteral("wk"), 1, design);
+  const QString keyIndex = QStringLiteral("hbix_%1_pk").arg(TableId(name));
+  const auto logged = [&] {
+    Query q(*db_, QStringLiteral("SELECT relpersistence AS p FROM pg_class WHERE oid = to_regclass(:t)"));
+    q.SetParam(QStringLiteral("t"), db_->SchemaName() + QLatin1Char('.') + name);
+    q.Open();
+    return q.AsString(QStringLiteral("p")) == QLatin1String("p");
+  };
+  const auto expectWorkBuild = [&] {
+    EXPECT_FALSE(PhysicalIndexes(name).contains(keyIndex));
+    EXPECT_TRUE(PhysicalIndexes(name).contains(QStringLiteral("hbix_%1_bycode").arg(TableId(name))));
+    if (pg) {
+      EXPECT_FALSE(logged());
+    }
+  };
+  expectWorkBuild();
+  if (pg) {
+    // As an older program built it.
+    RunRaw(QStringLiteral("ALTER TABLE %1 SET LOGGED").arg(name));
+    RunRaw(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (seq)").arg(keyIndex, name));
+    ASSERT_TRUE(logged());
+  }
+  Table t(*db_, name);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(PrepareSessionTable(*db_, QStringLiteral("wk"), 1, design), name);
+    expectWorkBuild();
+    if (!t.Active()) t.Open();
+    t.First();
+    EXPECT_TRUE(t.IsEmpty());
+    for (const char* code : {"B", "A"}) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(code));
+      t.Post();
+    }
+    QStringList order;
+    for (t.First(); !t.Eof(); t.Next()) order << t.FieldByName(QStringLiteral("Code")).AsString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+  }
 }
 
 TEST_P(UpgradeTest, ACompanyWrittenBeforeUpgradesExistedOpensWithItsTablesUpgraded) {
