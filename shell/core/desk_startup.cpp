@@ -8,6 +8,7 @@
 #include "runtime/forms/main_form_support.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/passwords.h"
+#include "shell/core/root_tables.h"
 
 TDeskSettings ReadDeskSettings(const TSettingsStore& store) {
   const QString tyrg = QStringLiteral("Tyrg");
@@ -67,7 +68,7 @@ TSignOnUser UserFromRow(Table& t) {
 
 std::vector<TSignOnUser> ReadSignOnUsers(Database& dataRoot) {
   Table users(dataRoot, QStringLiteral("user.db"));
-  users.Open();
+  OpenForReading(users);
   std::vector<TSignOnUser> out;
   for (users.First(); !users.Eof(); users.Next()) out.push_back(UserFromRow(users));
   return out;

@@ -7,6 +7,7 @@
 
 #include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
+#include "shell/core/root_tables.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ std::optional<TThingsToDoState> DecodeThingsToDo(const QByteArray& blob) {
 std::vector<TDesktopRow> LoadDesktop(Database& dataRoot, const QString& userCode) {
   std::vector<TDesktopRow> rows;
   Table desk(dataRoot, QStringLiteral("Desktop.db"));
-  desk.Open();
+  OpenForReading(desk);
   desk.SetIndexName(QStringLiteral("ByUser"));
   desk.SetRange({userCode}, {userCode});
   for (desk.First(); !desk.Eof(); desk.Next())

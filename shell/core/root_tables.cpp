@@ -3,6 +3,12 @@
 #include "runtime/db/db_error.h"
 #include "runtime/db/table.h"
 
+void OpenForReading(Table& t) {
+  t.SetReadOnly(true);
+  t.SetKeysetOnly(true);
+  t.Open();
+}
+
 TTableDef CompTableDef() {
   TTableDef def;
   def.Name = QStringLiteral("comp.db");

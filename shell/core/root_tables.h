@@ -6,6 +6,13 @@
 #include "runtime/db/database.h"
 #include "runtime/db/table_def.h"
 
+class Table;
+
+// Opens `t` to read it through, as the desktop reads its tables at sign-on:
+// no table lock (nothing to send on opening and closing) and no record read
+// until its first move or search.
+void OpenForReading(Table& t);
+
 // comp.db: one row per company, keyed by its number. The company password is
 // kept in its protected form (wider than typed).
 TTableDef CompTableDef();

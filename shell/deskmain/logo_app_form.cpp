@@ -23,6 +23,7 @@
 #include "runtime/forms/status_bar.h"
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/lang/version.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/exception.h"
@@ -337,10 +338,20 @@ void TLogoAppForm::OpenCompanyForDesktop(std::unique_ptr<Database> company) {
   company_ = std::move(company);
 }
 
+const TLanguageRows& TLogoAppForm::MainMenuRows(const QString& table) const {
+  if (!menuRows_ || menuRowsTable_ != table) {
+    menuRows_.reset();
+    Database languages(LanguagesDbConfig(false), LanguagesFolder());
+    menuRows_ = ReadLanguageTable(languages, table);
+    menuRowsTable_ = table;
+  }
+  return *menuRows_;
+}
+
 void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
   const QString table = QStringLiteral("MainMenu") + link_.LangCode;
   try {
-    TranslateForm(dialog, table);
+    TranslateFormFrom(dialog, MainMenuRows(table));
   } catch (const std::exception& e) {
     ReportLanguageTable(table, e);  // the design-time captions stay
   }
@@ -349,7 +360,7 @@ void TLogoAppForm::TranslateDialog(QWidget* dialog) const {
 void TLogoAppForm::Translate(const QString& table) {
   UseQtStandardTexts(link_.LangCode);  // the message boxes' buttons follow the session's language
   try {
-    TranslateForm(this, table);
+    TranslateFormFrom(this, MainMenuRows(table));
   } catch (const std::exception& e) {
     ReportLanguageTable(table, e);  // the design-time captions stay
   }
@@ -478,7 +489,7 @@ void TLogoAppForm::BuildLanguageMenu() {
   languageMenu_->clear();
   auto* group = new QActionGroup(languageMenu_);
   Table langs(*root_, QStringLiteral("Languages.db"));
-  langs.Open();
+  OpenForReading(langs);
   for (langs.First(); !langs.Eof(); langs.Next()) {
     const QString code = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
     QAction* a = languageMenu_->addAction(langs.FieldByName(QStringLiteral("LangName")).AsString());
@@ -530,7 +541,7 @@ bool TLogoAppForm::SignOn() {
     link_.Language = user->Language;
     link_.LangCode = QStringLiteral("en");
     Table langs(*root_, QStringLiteral("Languages.db"));
-    langs.Open();
+    OpenForReading(langs);
     if (langs.FindKey({user->Language}))
       link_.LangCode = ShortLangCode(langs.FieldByName(QStringLiteral("LangCode")).AsString());
     for (QAction* a : languageMenu_->actions())
@@ -593,7 +604,7 @@ void TLogoAppForm::BuildToolsMenu() {
   toolsMenu_->clear();
   EnsureAppsTable(*root_);
   Table apps(*root_, QStringLiteral("apps.db"));
-  apps.Open();
+  OpenForReading(apps);
   const bool french = link_.Language == 2;
   for (apps.First(); !apps.Eof(); apps.Next()) {
     auto field = [&](const char* name) { return apps.FieldByName(QString::fromLatin1(name)).AsString(); };
@@ -670,7 +681,7 @@ std::unique_ptr<Database> TLogoAppForm::SetUpSessionAndCompany(const TSignOnUser
   link_.Language = user.Language != 0 ? user.Language : link_.Language;
   {
     Table comp(*root_, QStringLiteral("comp.db"));
-    comp.Open();
+    OpenForReading(comp);
     if (comp.FindKey({user.Company})) link_.CompanyName = comp.FieldByName(QStringLiteral("Comp_Name")).AsString();
   }
   std::unique_ptr<Database> company = CheckCompanyFolder(link_.CompanyCode);
@@ -682,7 +693,7 @@ std::unique_ptr<Database> TLogoAppForm::CheckCompanyFolder(const QString& code) 
   std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), link_.DataDir + code);
   {
     Table ctrl(*company, QStringLiteral("ctrl"));
-    ctrl.Open();
+    OpenForReading(ctrl);  // the table is there and its definition readable
   }
   return company;
 }
@@ -734,6 +745,7 @@ void TLogoAppForm::ChooseLanguage(int langKey) {
   }
   for (QAction* a : languageMenu_->actions())
     a->setChecked(a->objectName() == QStringLiteral("MenuItem") + link_.LangCode);
+  menuRows_.reset();  // a language chosen is read again
   Translate(QStringLiteral("MainMenu") + link_.LangCode);
   status_->SetPanelText(3, QStringLiteral("Version ") + GetModuleVersion());
   RebuildOptionLists();
@@ -802,7 +814,7 @@ void TLogoAppForm::BuildCompanyMenu() {
   companyMenu_->clear();
   auto* group = new QActionGroup(companyMenu_);
   Table comp(*root_, QStringLiteral("comp.db"));
-  comp.Open();
+  OpenForReading(comp);
   for (comp.First(); !comp.Eof(); comp.Next()) {
     QAction* a = companyMenu_->addAction(comp.FieldByName(QStringLiteral("Comp_Name")).AsString());
     a->setData(comp.FieldByName(QStringLiteral("Comp_Code")).AsInteger());

@@ -11,6 +11,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/forms/connection_lost.h"
+#include "runtime/lang/language_table.h"
 #include "runtime/link/linku.h"
 #include "shell/core/desk_choices.h"
 #include "shell/core/desk_startup.h"
@@ -139,6 +140,9 @@ class TLogoAppForm : public QMainWindow {
   // The desktop's part of a reconnection (the session row, the company
   // the panels read); raises when it cannot be done.
   void ReconnectSession();
+  // The rows of a main-menu language table, read when it is not the last
+  // one read.
+  const TLanguageRows& MainMenuRows(const QString& table) const;
   // Every few seconds: a desktop whose connection went away connects again
   // and holds its session row again, before another desktop can take it.
   void CheckSession();
@@ -150,6 +154,10 @@ class TLogoAppForm : public QMainWindow {
   bool activated_ = false;
   bool signedOn_ = true;
   mutable bool languageTableReported_ = false;
+  // The last main-menu language table read, by name: the sign-on and the
+  // dialogs translate from it again without reading it.
+  mutable QString menuRowsTable_;
+  mutable std::optional<TLanguageRows> menuRows_;
   bool failed_ = false;
   bool inModule_ = false;
   bool checkingSession_ = false;
