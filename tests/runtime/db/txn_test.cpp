@@ -50,7 +50,7 @@ class TxnTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (TestCaseStopped()) return;
     db_->CreateTable(Accounts());
     Table t(*db_, QStringLiteral("acct"));
     t.Open();
