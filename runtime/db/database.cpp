@@ -1874,6 +1874,9 @@ void Database::Commit() {
 void Database::Rollback() {
   TDbCore& c = *core_;
   if (!c.inTransaction) Refuse(kDbInvalidRequest, QStringLiteral("No transaction is active."));
+  // Once, before the before-images go back: open edits end while their
+  // locks are still the transaction's, and no cursor reads between here
+  // and the end, so what they hold is marked stale for all that follows.
   c.InvalidateTables(true);
   if (!c.undo.empty()) {
     if (c.inScope) {
@@ -1892,7 +1895,6 @@ void Database::Rollback() {
     }
   }
   EndTransaction(c);
-  c.InvalidateTables(true);
 }
 
 // ---------------------------------------------------------------- atomic write

@@ -5,6 +5,7 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/print_form.h"
 #include "runtime/link/application.h"
 #include "runtime/settings/exception.h"
 
@@ -375,7 +376,12 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
       case nbNext: source_->Next(); break;
       case nbLast: source_->Last(); break;
       case nbInsert: source_->Insert(); break;
-      case nbDelete: source_->Delete(); break;
+      case nbDelete:
+        // Nothing is deleted until the user agrees; Click follows either way.
+        if (MessageDlg(RuntimeMessageLine(QStringLiteral("DBNavigator"), QStringLiteral("NavigatorStrings"), 0),
+                       TMsgKind::Confirmation, mbOK | mbCancel, window()) == mbOK)
+          source_->Delete();
+        break;
       case nbEdit: source_->Edit(); break;
       case nbPost: source_->Post(); break;
       case nbCancel: source_->Cancel(); break;

@@ -262,6 +262,8 @@ enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit
 
 // Buttons that move and edit the data source's table. The modules press
 // them from code (BtnClick); Click names the button after its action.
+// Delete asks first (OK or Cancel, in the session's language) and deletes
+// only on OK.
 // "hints" holds the buttons' hints in the order above (the translation
 // sets it from the language table).
 class TDBNavigator : public QWidget {

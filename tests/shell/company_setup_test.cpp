@@ -31,7 +31,7 @@ class CompanySetupTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped()) return;
+    if (TestCaseStopped()) return;
     CreateRootTables(*db_);
   }
   QString DataDir() const { return dir_.filePath(QStringLiteral("data")); }

@@ -101,7 +101,7 @@ class SignOnTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped()) return;
+    if (TestCaseStopped()) return;
     CreateRootTables(*db_);
   }
   void AddRow(const QString& stored, const QString& code) {

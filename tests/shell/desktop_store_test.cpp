@@ -68,6 +68,7 @@ class DesktopStoreTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (TestCaseStopped()) return;
     db_->CreateTable(DesktopTableDef());
   }
 };

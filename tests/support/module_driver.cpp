@@ -21,7 +21,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/forms/main_form.h"
-#include "tests/runtime/db/db_test_config.h"
+#include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
 
 bool LaunchModule(const QString& module, const TLinkSection& link, const std::function<void(TModuleMainForm*)>& act,
@@ -115,13 +115,8 @@ void TModuleFormTest::SetUpCompany(const QString& languages, void (*createCompan
   ASSERT_TRUE(dir_.isValid());
   config_ = TDbConfig{};
   if (backend == TDbBackend::PostgreSQL) {
-    QString missing;
-    qunsetenv("HOLLENBY_TEST_PG_DATASET");  // each case its own data set
-    config_ = TestConfig(backend, &missing);
-    if (!missing.isEmpty()) {
-      if (qEnvironmentVariable("HOLLENBY_TEST_NO_PG") == QLatin1String("1")) GTEST_SKIP() << missing.toStdString();
-      FAIL() << missing.toStdString();
-    }
+    UseTestBackend(backend, config_);
+    if (TestCaseStopped()) return;
     // The module reads its database from the settings file.
     QFile settings(dir_.filePath(QStringLiteral("settings.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));

@@ -129,7 +129,7 @@ class AgingEngineTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped()) return;
+    if (TestCaseStopped()) return;
     for (const TTableDef& def : {SupTableDef(), CapTableDef(), CaphTableDef()}) db_->CreateTable(def);
     CreateAgingFixture(*db_);
     SetRates(1.0, 1.5, 2.0, 0.8, 4.0);

@@ -170,13 +170,8 @@ void WriteStoredOrder(Database& db, const QString& number, const QString& suppli
 }
 
 void OrderEntryTest::SetUp() {
-  QString missing;
-  qunsetenv("HOLLENBY_TEST_PG_DATASET");
-  config_ = TestConfig(GetParam(), &missing);
-  if (!missing.isEmpty()) {
-    if (qEnvironmentVariable("HOLLENBY_TEST_NO_PG") == QLatin1String("1")) GTEST_SKIP() << missing.toStdString();
-    FAIL() << missing.toStdString();
-  }
+  UseTestBackend(GetParam(), config_);
+  if (TestCaseStopped()) return;
   ASSERT_TRUE(dir_.isValid());
   root_ = dir_.path() + S("/data");
   company_ = dir_.path() + S("/data/1");

@@ -20,7 +20,7 @@
 
 #include "purchasing/poentry/order_entry.h"
 #include "runtime/db/database.h"
-#include "tests/runtime/db/db_test_config.h"
+#include "tests/runtime/db/db_fixture.h"
 
 // An order written straight into the tables (as saved earlier): its lines
 // (line code, item code, quantity, received, price, total), with the stock

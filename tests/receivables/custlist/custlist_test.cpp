@@ -95,7 +95,7 @@ class ClientListTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped()) return;
+    if (TestCaseStopped()) return;
     db_->CreateTable(CliTableDef());
     // "c150" and "É1" sort after every upper-case code in byte order.
     AddClients(*db_, {{"C100", "R2", "ABC"},

@@ -192,7 +192,8 @@ TEST_F(CustMaintTest, AClientIsCreatedWithItsTermsDueDaysAndRefusalsLeaveTheFile
   EXPECT_EQ(Stored(QStringLiteral("NEWCO"), "Cli_terr"), QStringLiteral("T1"));
   EXPECT_EQ(pageAfterPost, QStringLiteral("TabSheet1"));
   EXPECT_EQ(focusAfterPost, QStringLiteral("DBNavigator1"));
-  EXPECT_EQ(refusedDelete, QStringList{Line(HasTransactions)});
+  // The navigator asks first; the deletion, agreed to, is then refused.
+  EXPECT_EQ(refusedDelete, (QStringList{QStringLiteral("Delete record?"), Line(HasTransactions)}));
   EXPECT_EQ(Stored(QStringLiteral("TRIC"), "Cli_name"), QStringLiteral("Tri Client"));
 }
 

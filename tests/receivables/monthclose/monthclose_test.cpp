@@ -39,7 +39,7 @@ class MonthCloseTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (TestCaseStopped()) return;
     CreateMonthCloseCompany(*db_);
   }
 

@@ -1,13 +1,19 @@
 #include "tests/runtime/db/db_fixture.h"
 
-void DbTest::SetUp() {
+void UseTestBackend(TDbBackend backend, TDbConfig& config) {
   QString missing;
   qunsetenv("HOLLENBY_TEST_PG_DATASET");  // each case its own data set
-  config_ = TestConfig(GetParam(), &missing);
-  if (!missing.isEmpty()) {
-    if (qEnvironmentVariable("HOLLENBY_TEST_NO_PG") == QLatin1String("1")) GTEST_SKIP() << missing.toStdString();
-    FAIL() << missing.toStdString();
-  }
+  config = TestConfig(backend, &missing);
+  if (missing.isEmpty()) return;
+  if (qEnvironmentVariable("HOLLENBY_TEST_NO_PG") == QLatin1String("1")) GTEST_SKIP() << missing.toStdString();
+  FAIL() << missing.toStdString();
+}
+
+bool TestCaseStopped() { return ::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure(); }
+
+void DbTest::SetUp() {
+  UseTestBackend(GetParam(), config_);
+  if (TestCaseStopped()) return;
   ASSERT_TRUE(dir_.isValid());
   db_ = std::make_unique<Database>(config_, dir_.path());
 }

@@ -2,7 +2,7 @@
 // Data-layer tests run on both backends: SQLite in a throwaway folder, and
 // PostgreSQL on the cluster that scripts/test.sh starts (HOLLENBY_TEST_PG_*).
 // Without those variables the PostgreSQL cases fail, unless
-// HOLLENBY_TEST_NO_PG=1 makes them skip.
+// HOLLENBY_TEST_NO_PG=1 makes them skip (UseTestBackend).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,18 @@
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_test_config.h"
 
+// Sets `config` to the backend of the running test case, each PostgreSQL
+// case on a data set of its own. Without the PostgreSQL variables the case
+// is skipped under HOLLENBY_TEST_NO_PG=1 and fails otherwise; either way the
+// caller stops there (TestCaseStopped) and opens nothing.
+void UseTestBackend(TDbBackend backend, TDbConfig& config);
+
+// The running case was skipped or met a fatal failure: a fixture's set-up
+// goes no further.
+bool TestCaseStopped();
+
+// Set-up of a derived fixture: DbTest::SetUp(), then stop when
+// TestCaseStopped() before using db_.
 class DbTest : public ::testing::TestWithParam<TDbBackend> {
  protected:
   void SetUp() override;

@@ -236,7 +236,7 @@ class RetryTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (TestCaseStopped()) return;
     db_->CreateTable(Accounts(QStringLiteral("acct")));
     Table t(*db_, QStringLiteral("acct"));
     t.Open();
@@ -625,10 +625,9 @@ TEST(DbErrorForm, LostConnectionInARetryLoopOffersRetryAndClose) {
 // the statement gives up after the lock timeout as a record lock, so the
 // retry loop waits through its notice, and Cancel returns.
 TEST(DbErrorForm, ARowHeldOutsideTheProgramGoesThroughTheLockWaitAndCancelReturns) {
-  QString missing;
-  const TDbConfig config = TestConfig(TDbBackend::PostgreSQL, &missing);
-  if (!missing.isEmpty() && qEnvironmentVariableIsSet("HOLLENBY_TEST_NO_PG")) GTEST_SKIP() << missing.toStdString();
-  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  TDbConfig config;
+  UseTestBackend(TDbBackend::PostgreSQL, config);
+  if (TestCaseStopped()) return;
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("books"));
   Database db(config, folder);

@@ -50,7 +50,7 @@ class TxnTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (TestCaseStopped()) return;
     db_->CreateTable(Accounts());
     Table t(*db_, QStringLiteral("acct"));
     t.Open();
@@ -369,9 +369,18 @@ TEST_P(TxnTest, RollbackRestoresBeforeImagesWhileOthersSawTheDirtyWrites) {
     ASSERT_TRUE(theirs.FindKey({QLatin1String(code)}));
     EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked) << code;
   }
+  // An edit still open when the transaction rolls back is given up.
+  ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(113);
   db_->Rollback();
   EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(t.State(), dsBrowse);
   EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=200", "C=300"}));
+  // The cursor reads the restored records, not what it held before.
+  t.First();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("A"));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 100);
   // The restored records keep their row numbers and are free again.
   ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
   theirs.Edit();

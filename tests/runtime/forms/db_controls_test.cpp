@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/db_grid.h"
+#include "runtime/forms/dialogs.h"
 #include "runtime/lang/translate.h"
 #include "runtime/link/application.h"
+#include "runtime/link/linku.h"
 #include "runtime/settings/regional.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -216,6 +220,48 @@ TEST_P(DbControlsTest, NavigatorButtonsMoveTheCursorAndNameThemselves) {
   nav.SetHints({QStringLiteral("Première"), QStringLiteral("Précédente")});
   EXPECT_EQ(nav.Button(nbPrior)->toolTip(), QStringLiteral("Précédente"));
   EXPECT_EQ(nav.Button(nbNext)->toolTip(), QStringLiteral("Next"));
+}
+
+// Delete asks in the session's language and deletes only on OK; the click
+// is named either way.
+TEST_P(DbControlsTest, NavigatorDeleteAsksFirstInTheSessionsLanguage) {
+  QTemporaryDir languages;
+  TModuleTestSurroundings surroundings(languages.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  const QString savedLang = LinkSection.LangCode;
+  struct TCase {
+    const char* lang;
+    int answer;
+    const char* question;
+    bool deleted;
+  } const cases[] = {{"en", mbCancel, "Delete record?", false},
+                     {"fr", mbCancel, "Supprimer l'enregistrement ?", false},
+                     {"en", mbOK, "Delete record?", true},
+                     {"fr", mbOK, "Supprimer l'enregistrement ?", true}};
+  TDBNavigator nav;
+  nav.SetDataSource(&source_);
+  QSignalSpy clicks(&nav, &TDBNavigator::Click);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + (c.deleted ? " OK" : " Cancel"));
+    LinkSection.LangCode = QLatin1String(c.lang);
+    QList<TDialogRequest> asked;
+    SetDialogHook([&](const TDialogRequest& r) {
+      asked << r;
+      return TDialogAnswer{c.answer, {}};
+    });
+    const QString code = table_->FieldByName("Code").AsString();
+    const qint64 rows = table_->RecordCount();
+    clicks.clear();
+    nav.BtnClick(nbDelete);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].Text, QString::fromUtf8(c.question));
+    EXPECT_EQ(asked[0].Buttons, mbOK | mbCancel);
+    EXPECT_EQ(table_->RecordCount(), c.deleted ? rows - 1 : rows);
+    EXPECT_EQ(StoredName(code) == QStringLiteral("<missing>"), c.deleted);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).value<TNavigateBtn>(), nbDelete);
+  }
+  SetDialogHook({});
+  LinkSection.LangCode = savedLang;
 }
 
 TEST_P(DbControlsTest, ARecordHeldByAnotherSessionReachesTheApplicationHandler) {

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QHash>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -386,6 +387,38 @@ TEST_F(DeskmainTest, FirstRunCreatesTheCompanyThenRunsTheWizard) {
   EXPECT_EQ(form.Link().CompanyCode, QStringLiteral("1"));
   EXPECT_FALSE(form.Link().CompanyName.isEmpty());
   EXPECT_TRUE(messages_.isEmpty());
+}
+
+// Before anyone signs on, the wizard speaks the workstation's language
+// (value language of section Tyrg); left unfinished, it comes back.
+TEST_F(DeskmainTest, FirstRunWizardShowsInTheWorkstationsLanguage) {
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  const struct {
+    const char* language;
+    const char* title;
+    const char* next;
+  } cases[] = {{"2", "Configuration de votre compagnie", "&Suivant >>"}, {"1", "Setting up your company", "&Next >>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("language"), QLatin1String(c.language));
+    QString title, next;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
+      auto* wizard = qobject_cast<TfrmDefaultInfo*>(QApplication::activeModalWidget());
+      if (!wizard) return;
+      look.stop();
+      title = wizard->windowTitle();
+      next = wizard->findChild<QPushButton*>(QStringLiteral("btnNext1"))->text();
+      answer_ = mbYes;  // leave the set-up for now
+      wizard->close();
+    });
+    look.start(20);
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(title.toStdString(), c.title);
+    EXPECT_EQ(next.toStdString(), c.next);
+    answer_ = mbOK;
+  }
 }
 
 // Two workstations on their first run at once: the one that holds the data
