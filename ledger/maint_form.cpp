@@ -91,7 +91,11 @@ void OpenPartyMailto(TModuleMainForm* form, const QString& address, int badLine,
 
 // ---------------------------------------------------------------- form base
 
-TMaintForm::~TMaintForm() = default;
+TMaintForm::~TMaintForm() {
+  // The children are deleted after this destructor, and a child losing the
+  // focus then must not reach a form whose engine is gone.
+  QObject::disconnect(focusHook_);
+}
 
 void TMaintForm::StartMaintForm(TMaintEngine& engine, TMaintParts parts) {
   parts_ = std::move(parts);
@@ -108,8 +112,8 @@ void TMaintForm::StartMaintForm(TMaintEngine& engine, TMaintParts parts) {
   connect(parts_.copies, &QSpinBox::valueChanged, this, [this](int v) {
     if (!presenting_) Engine().SetScreenValue(parts_.copies->objectName(), v);
   });
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
+  focusHook_ = connect(qApp, &QApplication::focusChanged, this,
+                       [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
 
   Table& edited = engine.Edited();
   edited.First();

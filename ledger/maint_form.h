@@ -122,5 +122,6 @@ class TMaintForm : public TModuleMainForm {
   void FocusChanged(QWidget* old, QWidget* now);
 
   TMaintParts parts_;
+  QMetaObject::Connection focusHook_;  // the application's focus changes, to the fields' exits
   bool presenting_ = false;
 };
