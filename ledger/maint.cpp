@@ -162,9 +162,12 @@ TMaintOutcome TMaintEngine::AfterNavigator(TNavigateBtn button) {
 bool TMaintEngine::LocateCode(const QString& code) {
   if (!table_->FindKey({code})) return false;
   // The record was just read: the after-scroll step need not read it again.
-  justRead_ = true;
+  struct TJustRead {
+    bool& flag;
+    explicit TJustRead(bool& f) : flag(f) { flag = true; }
+    ~TJustRead() { flag = false; }
+  } justRead(justRead_);
   source_.DataChanged(TDataChange::Scroll);  // runs AfterScroll
-  justRead_ = false;
   return true;
 }
 
