@@ -44,17 +44,18 @@ struct TOptions {
   QString folder = QDir::tempPath();
 };
 
-// The supplier of operation n, spread over the file.
+// The supplier of operation n, spread over the file (the generated codes
+// are numbered from 0).
 QString SupplierOf(int n, const TOptions& o) {
   const int step = std::max(1, o.size.Suppliers / std::max(1, o.docs));
-  return GeneratedSupplierCode(1 + (n * step) % o.size.Suppliers);
+  return GeneratedSupplierCode((n * step) % o.size.Suppliers);
 }
 
-// The client of operation n, spread over the file.
+// The client of operation n, spread over the file (numbered from 0).
 QString ClientOf(int n, const TOptions& o) {
   const int clients = o.size.Receivables.Clients;
   const int step = std::max(1, clients / std::max(1, o.docs));
-  return GeneratedClientCode(1 + (n * step) % clients);
+  return GeneratedClientCode((n * step) % clients);
 }
 
 // Time and statements of one side of a comparison.
