@@ -19,6 +19,14 @@
 class Table;
 class Query;
 
+// How the data layer builds a work table now (TTableDef::Work).
+inline constexpr int kWorkTableBuild = 1;
+
+// A table's definition as hb_tables keeps it, with the build of a work
+// table (none when 0), and read back.
+QByteArray StoredTableDefJson(const TTableDef& def, int workBuild);
+TTableDef TableDefFromStoredJson(const QByteArray& json, int& workBuild);
+
 // A table as one session sees it while it is open: its definition and the
 // SQL pieces built from it once.
 struct TTableMeta {
@@ -32,9 +40,10 @@ struct TTableMeta {
   QStringList cols;        // quoted field columns, in field order
   QVector<bool> notNull;   // text fields, the autoincrement field and primary-key fields
   QString selectList;      // row id column, then every field column
-  // PostgreSQL: a work table checked to be built as work tables now are
-  // (Database::EmptyTable, once per description).
-  bool workBuildChecked = false;
+  // Kept beside a work table's stored definition: the build it was last
+  // brought to (kWorkTableBuild); 0 for one built by an older program,
+  // which Database::EmptyTable brings up to date once.
+  int workBuild = 0;
 };
 
 enum class TUndoKind { Update, Insert, Delete };

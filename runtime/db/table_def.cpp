@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "runtime/db/db_error.h"
+#include "runtime/db/db_internal.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ QString FieldTypeName(TFieldType type) {
   return QString();
 }
 
-QByteArray TableDefToJson(const TTableDef& def) {
+namespace {
+
+QJsonObject TableDefObject(const TTableDef& def) {
   QJsonArray fields;
   for (const TFieldDef& f : def.Fields)
     fields.append(QJsonObject{{QStringLiteral("name"), f.Name},
@@ -132,16 +135,19 @@ QByteArray TableDefToJson(const TTableDef& def) {
                    {QStringLiteral("primaryKey"), QJsonArray::fromStringList(def.PrimaryKey)},
                    {QStringLiteral("indexes"), indexes}};
   if (def.Work) root.insert(QStringLiteral("work"), true);
-  return QJsonDocument(root).toJson(QJsonDocument::Compact);
+  return root;
 }
 
-TTableDef TableDefFromJson(const QByteArray& json) {
+QJsonObject TableDefJsonObject(const QByteArray& json) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
   if (parseError.error != QJsonParseError::NoError || !doc.isObject())
     throw EDBEngineError(kDbBackendError, QStringLiteral("The description of a table in the database is damaged: %1.")
                                               .arg(parseError.errorString()));
-  const QJsonObject root = doc.object();
+  return doc.object();
+}
+
+TTableDef TableDefFromObject(const QJsonObject& root) {
   TTableDef def;
   def.Name = root.value(QStringLiteral("name")).toString();
   for (const QJsonValue& v : root.value(QStringLiteral("fields")).toArray()) {
@@ -179,4 +185,22 @@ TTableDef TableDefFromJson(const QByteArray& json) {
                          QStringLiteral("The description of table %1 in the database is damaged: %2").arg(def.Name, e.Message()));
   }
   return def;
+}
+
+}  // namespace
+
+QByteArray TableDefToJson(const TTableDef& def) { return QJsonDocument(TableDefObject(def)).toJson(QJsonDocument::Compact); }
+
+TTableDef TableDefFromJson(const QByteArray& json) { return TableDefFromObject(TableDefJsonObject(json)); }
+
+QByteArray StoredTableDefJson(const TTableDef& def, int workBuild) {
+  QJsonObject root = TableDefObject(def);
+  if (workBuild) root.insert(QStringLiteral("workBuild"), workBuild);
+  return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+TTableDef TableDefFromStoredJson(const QByteArray& json, int& workBuild) {
+  const QJsonObject root = TableDefJsonObject(json);
+  workBuild = root.value(QStringLiteral("workBuild")).toInt();
+  return TableDefFromObject(root);
 }

@@ -243,8 +243,11 @@ TEST_P(UpgradeTest, AnAutoincrementKeyIsNotIndexedTwice) {
 
 // A work table keyed on its autoincrement field has no index of its own
 // for the key, and on PostgreSQL skips the write-ahead log; one built
-// before (logged, with that index) is brought to this build by the first
-// emptying of a session, its rows and order kept working.
+// before (logged, with that index, its stored definition without the
+// build) is brought to this build by the first emptying of a session, its
+// rows and order kept working. A table of this build, or one brought up
+// to date once, costs a connection's first emptying no more statements
+// than any later one.
 TEST_P(UpgradeTest, AWorkTableSkipsTheLogAndAnIndexOfItsAutoincrementKey) {
   const bool pg = db_->Backend() == TDbBackend::PostgreSQL;
   TTableDef design{QStringLiteral("wk"),
@@ -267,11 +270,30 @@ TEST_P(UpgradeTest, AWorkTableSkipsTheLogAndAnIndexOfItsAutoincrementKey) {
       EXPECT_FALSE(logged());
     }
   };
+  // The statements of a new connection's first emptying, less those of its
+  // second.
+  const auto firstEmptyingExtra = [&] {
+    std::unique_ptr<Database> session = OpenSession();
+    session->TableDef(name);
+    qint64 before = session->StatementCount();
+    session->EmptyTable(name);
+    const qint64 first = session->StatementCount() - before;
+    before = session->StatementCount();
+    session->EmptyTable(name);
+    return first - (session->StatementCount() - before);
+  };
   expectWorkBuild();
+  EXPECT_EQ(firstEmptyingExtra(), 0);
   if (pg) {
     // As an older program built it.
     RunRaw(QStringLiteral("ALTER TABLE %1 SET LOGGED").arg(name));
     RunRaw(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (seq)").arg(keyIndex, name));
+    TTableDef older = design;
+    older.Name = name;
+    Query stored(*db_, QStringLiteral("UPDATE hb_tables SET def = :d WHERE name = :t"));
+    stored.SetParam(QStringLiteral("d"), QString::fromUtf8(TableDefToJson(older)));
+    stored.SetParam(QStringLiteral("t"), name);
+    stored.ExecSql();
     ASSERT_TRUE(logged());
   }
   Table t(*db_, name);
@@ -291,6 +313,8 @@ TEST_P(UpgradeTest, AWorkTableSkipsTheLogAndAnIndexOfItsAutoincrementKey) {
     for (t.First(); !t.Eof(); t.Next()) order << t.FieldByName(QStringLiteral("Code")).AsString();
     EXPECT_EQ(order, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
   }
+  t.Close();
+  EXPECT_EQ(firstEmptyingExtra(), 0);
 }
 
 TEST_P(UpgradeTest, ACompanyWrittenBeforeUpgradesExistedOpensWithItsTablesUpgraded) {
