@@ -51,11 +51,7 @@ void TLedgerForm::Refuse(int messageLine, TMsgKind kind, QWidget* focus) {
 }
 
 void TLedgerForm::MailTo(const QString& address, int badAddressLine, int noMailProgramLine) {
-  switch (OpenMailto(address)) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(MessageLine(badAddressLine), TMsgKind::Information); return;
-    case TMailtoResult::NoMailProgram: MessageDlg(MessageLine(noMailProgramLine), TMsgKind::Information); return;
-  }
+  OpenMailtoOrSay(*this, address, badAddressLine, noMailProgramLine, nullptr);
 }
 
 void TLedgerForm::ShowPeriodCaption(Table& periods, const TPeriodCaptionLines& lines, int period) {

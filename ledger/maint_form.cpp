@@ -1,5 +1,6 @@
 #include "ledger/maint_form.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "runtime/forms/main_form.h"
 #include "runtime/forms/main_form_support.h"
 #include "runtime/forms/open_mailto.h"
+#include "runtime/forms/print_form.h"
 #include "runtime/link/linku.h"
 
 bool HasMaintExitTag(QWidget* w) {
@@ -79,16 +81,6 @@ QString LookupPartyCode(const QString& library, const QString& function) {
   return code;
 }
 
-void OpenPartyMailto(TModuleMainForm* form, const QString& address, int badLine, int noProgramLine) {
-  switch (OpenMailto(address)) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(form->MessageLine(badLine), TMsgKind::Information, mbOK, form); return;
-    case TMailtoResult::NoMailProgram:
-      MessageDlg(form->MessageLine(noProgramLine), TMsgKind::Information, mbOK, form);
-      return;
-  }
-}
-
 // ---------------------------------------------------------------- form base
 
 TMaintForm::~TMaintForm() {
@@ -108,6 +100,8 @@ void TMaintForm::StartMaintForm(TMaintEngine& engine, TMaintParts parts) {
 
   connect(parts_.navigator, &TDBNavigator::Click, this, [this](TNavigateBtn b) { Guarded([&] { DBNavigator1Click(b); }); });
   connect(parts_.list, &QPushButton::clicked, this, GuardedSlot([this] { Search_btnClick(); }));
+  if (parts_.email) connect(parts_.email, &QAbstractButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
+  if (parts_.print) connect(parts_.print, &QAbstractButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
   ConnectMaintCombos(this, [this]() -> TMaintEngine& { return Engine(); }, parts_.combos);
   connect(parts_.copies, &QSpinBox::valueChanged, this, [this](int v) {
     if (!presenting_) Engine().SetScreenValue(parts_.copies->objectName(), v);
@@ -119,6 +113,11 @@ void TMaintForm::StartMaintForm(TMaintEngine& engine, TMaintParts parts) {
   edited.First();
   source->DataChanged(TDataChange::Scroll);  // the after-scroll step, once
   Show(TMaintOutcome::Done(engine.Profile().FirstPage, engine.Profile().CodeControl));
+}
+
+void TMaintForm::EmailClick() {
+  OpenMailtoOrSay(*this, Engine().Edited().FieldByName(parts_.emailField).AsString(), parts_.badEmailLine,
+                  parts_.noMailProgramLine, this);
 }
 
 bool TMaintForm::Editing() const {

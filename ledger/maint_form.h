@@ -2,8 +2,8 @@
 // What the maintenance forms of both ledgers do alike around the engine
 // (ledger/maint.h): the page and focus of an outcome, the numbered combos
 // and the copies spin box from the screen values, the browse keys, the
-// party picker called without the user's detail, the mail link and the
-// controls that some field exits let the focus go to.
+// party picker called without the user's detail, the mail and print
+// buttons and the controls that some field exits let the focus go to.
 
 #include <QComboBox>
 #include <QList>
@@ -18,6 +18,7 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/main_form.h"
 
+class QAbstractButton;
 class QPushButton;
 
 // Controls (or their parents) of this Tag: a field exit that skips for them
@@ -48,10 +49,6 @@ bool MaintBrowseKey(TDBNavigator& navigator, int key, const std::function<void()
 // the call; empty when none was chosen.
 QString LookupPartyCode(const QString& library, const QString& function);
 
-// Opens a message to `address`; a refusal shows message line `badLine` or
-// `noProgramLine` of `form`.
-void OpenPartyMailto(TModuleMainForm* form, const QString& address, int badLine, int noProgramLine);
-
 // The main form of a party file's maintenance, for both ledgers: it shows
 // the engine's outcomes (the screen values in the combos and the copies
 // spin box, the fields state, the page and focus, the message line), binds
@@ -70,6 +67,8 @@ class TMaintForm : public TModuleMainForm {
   void DBNavigator1Click(TNavigateBtn button);
   // "List of ...": the party picker; a code chosen becomes current.
   void Search_btnClick();
+  // "E-Mail": a message to the current record's address.
+  void EmailClick();
 
  protected:
   // The controls the base works with.
@@ -86,6 +85,13 @@ class TMaintForm : public TModuleMainForm {
     QList<QWidget*> dataControls;
     int listCaptionLine = -1;  // the caption of the picker window
     QString pickerLibrary, pickerFunction;  // the party picker
+    // "E-Mail": a message to the address in `emailField` of the edited
+    // record, its refusals shown with message line `badEmailLine` or
+    // `noMailProgramLine`; "Print": the form's image on the printer.
+    QAbstractButton* email = nullptr;
+    QString emailField;
+    int badEmailLine = -1, noMailProgramLine = -1;
+    QAbstractButton* print = nullptr;
   };
 
   // The running engine (none before ModuleSetup starts it or after
@@ -103,7 +109,8 @@ class TMaintForm : public TModuleMainForm {
   virtual bool EditingKey(int /*key*/) { return false; }
 
   // Binds the controls to the engine's source, connects the navigator, the
-  // combos, the copies spin box and the focus hook, then moves to the
+  // combos, the copies spin box, the mail and print buttons and the focus
+  // hook, then moves to the
   // first record (the after-scroll step, once) with the code focused.
   void StartMaintForm(TMaintEngine& engine, TMaintParts parts);
   void FreeModuleObjects() override { StopMaintenance(); }

@@ -16,7 +16,6 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/lookup_edit.h"
-#include "runtime/forms/print_form.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/regional.h"
 #include "ui_vendmaint_frm.h"
@@ -108,8 +107,6 @@ void Tvendmaint_frm::ModuleSetup() {
   connect(ui->AccBtn1, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(1); }));
   connect(ui->AccBtn2, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(2); }));
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
-  connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
-  connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
   StartMaintForm(dm.StartMaintenance(banks_),
                  {.source = dm.supdatasource,
                   .pages = ui->PageControl1,
@@ -122,7 +119,12 @@ void Tvendmaint_frm::ModuleSetup() {
                                    ui->AccBtn3},
                   .listCaptionLine = ListCaption,
                   .pickerLibrary = QStringLiteral("vendpick"),
-                  .pickerFunction = QStringLiteral("PickSupplierCode")});
+                  .pickerFunction = QStringLiteral("PickSupplierCode"),
+                  .email = ui->EmailBtn,
+                  .emailField = QStringLiteral("Sup_email"),
+                  .badEmailLine = kBadEmailLine,
+                  .noMailProgramLine = kNoMailProgramLine,
+                  .print = ui->PrintBtn});
 }
 
 void Tvendmaint_frm::PickZone() {
@@ -139,11 +141,6 @@ void Tvendmaint_frm::PickAccount(int n) {
   vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_accnt%1").arg(n)).SetAsInteger(account.toInt());
   vendmaint_dm->supdatasource->DataChanged(TDataChange::Record);
   findChild<QWidget*>(kAccounts[n - 1])->setFocus();
-}
-
-void Tvendmaint_frm::EmailClick() {
-  OpenPartyMailto(this, vendmaint_dm->suptable->FieldByName(QStringLiteral("Sup_email")).AsString(), kBadEmailLine,
-                  kNoMailProgramLine);
 }
 
 void Tvendmaint_frm::ModuleFieldExit(QWidget* old, QWidget* now) {

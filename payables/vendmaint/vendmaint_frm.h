@@ -37,7 +37,6 @@ class Tvendmaint_frm : public TMaintForm {
  private:
   void PickZone();
   void PickAccount(int n);
-  void EmailClick();
 
   QList<TNumberedChoice> currencies_;
   QList<TNumberedChoice> banks_;

@@ -16,7 +16,6 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/lookup_edit.h"
-#include "runtime/forms/print_form.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -167,8 +166,6 @@ void Tcustmaint_frm::ModuleSetup() {
   connect(ui->AccBtn1, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(1); }));
   connect(ui->AccBtn2, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(2); }));
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
-  connect(ui->EmailBtn, &QToolButton::clicked, this, GuardedSlot([this] { EmailClick(); }));
-  connect(ui->PrintBtn, &QToolButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
   connect(ui->Format, &QComboBox::activated, this, [this](int i) {
     if (i >= 0) Engine().SetScreenText(kFormat, ui->Format->itemText(i));
   });
@@ -184,7 +181,12 @@ void Tcustmaint_frm::ModuleSetup() {
                                    ui->TermsBtn, ui->AccBtn1, ui->AccBtn2, ui->AccBtn3},
                   .listCaptionLine = ListCaption,
                   .pickerLibrary = QStringLiteral("custpick"),
-                  .pickerFunction = QStringLiteral("PickClientCode")});
+                  .pickerFunction = QStringLiteral("PickClientCode"),
+                  .email = ui->EmailBtn,
+                  .emailField = QStringLiteral("Cli_email"),
+                  .badEmailLine = kBadEmailLine,
+                  .noMailProgramLine = kNoMailProgramLine,
+                  .print = ui->PrintBtn});
 }
 
 void Tcustmaint_frm::ShowModuleValues() {
@@ -231,11 +233,6 @@ void Tcustmaint_frm::PickAccount(int n) {
   if (account.toInt() != 0)
     SetFromPicker(QStringLiteral("Cli_accnt%1").arg(n).toLatin1().constData(), account.toInt(),
                   findChild<QWidget*>(kAccounts[n - 1]));
-}
-
-void Tcustmaint_frm::EmailClick() {
-  OpenPartyMailto(this, custmaint_dm->Table1->FieldByName(QStringLiteral("Cli_email")).AsString(), kBadEmailLine,
-                  kNoMailProgramLine);
 }
 
 bool Tcustmaint_frm::ExitRuns(QWidget* old, QWidget* now) const {

@@ -49,7 +49,6 @@ class Tcustmaint_frm : public TMaintForm {
   void PickAccount(int n);
   // Writes a picker's answer into the client's field, then focuses `edit`.
   void SetFromPicker(const char* field, const QVariant& value, QWidget* edit);
-  void EmailClick();
 
   TClientMaintChoices choices_;
 };

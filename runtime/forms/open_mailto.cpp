@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/main_form.h"
 #include "runtime/mail/mail_message.h"
 
 namespace {
@@ -28,4 +30,15 @@ TMailtoResult OpenMailto(const QString& address) {
   const QUrl url = plain.isEmpty() ? QUrl(QStringLiteral("mailto:")) : MailtoUrl(plain);
   if (!url.isValid()) return TMailtoResult::BadAddress;
   return OpenUrl(url) ? TMailtoResult::Opened : TMailtoResult::NoMailProgram;
+}
+
+void OpenMailtoOrSay(const TModuleMainForm& form, const QString& address, int badLine, int noProgramLine,
+                     QWidget* parent) {
+  switch (OpenMailto(address)) {
+    case TMailtoResult::Opened: return;
+    case TMailtoResult::BadAddress: MessageDlg(form.MessageLine(badLine), TMsgKind::Information, mbOK, parent); return;
+    case TMailtoResult::NoMailProgram:
+      MessageDlg(form.MessageLine(noProgramLine), TMsgKind::Information, mbOK, parent);
+      return;
+  }
 }

@@ -10,12 +10,21 @@
 #include <QUrl>
 #include <functional>
 
+class QWidget;
+class TModuleMainForm;
+
 enum class TMailtoResult { Opened, BadAddress, NoMailProgram };
 
 // Opens a new message to `address` (spaces around it ignored); an empty
 // address opens a blank message. An address that is not a plain one, or
 // that holds a line break, opens nothing.
 TMailtoResult OpenMailto(const QString& address);
+
+// "E-Mail" of a module's window: opens the message to `address`; a refusal
+// shows message line `badLine` (not a plain address) or `noProgramLine` (no
+// mail program) of `form`, over `parent` when one is given.
+void OpenMailtoOrSay(const TModuleMainForm& form, const QString& address, int badLine, int noProgramLine,
+                     QWidget* parent);
 
 // What opens a link: QDesktopServices::openUrl, true when a program took
 // it. Tests set their own; an empty function restores the system's.

@@ -1,7 +1,8 @@
 // The supplier maintenance launched through the loader, offscreen, on a
 // fixture company (SQLite): a supplier inserted with the navigator and
 // posted is in the file; F2 on the code takes the picker's answer; closing
-// the window while editing releases the supplier.
+// the window while editing releases the supplier; "E-Mail" writes to the
+// current supplier's address.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/party_mail_check.h"
 
 // Readable failures.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -121,6 +123,17 @@ TEST_F(VendMaintTest, F2OnTheCodeTakesThePickersAnswerAndClosingReleasesTheSuppl
   EXPECT_EQ(nameAfterF2, QStringLiteral("Euro Parts"));
   EXPECT_EQ(lockWhileEditing, kDbRecordLocked);
   EXPECT_EQ(lockAfterClose, 0);
+}
+
+// "E-Mail" opens a message to the current supplier's address; an address
+// that is not a plain one opens nothing and says so.
+TEST_F(VendMaintTest, EmailWritesToTheCurrentSuppliersAddress) {
+  const TPartyMailRun run =
+      RunPartyMail(*db_, QStringLiteral("sup"), QStringLiteral("Sup_code"), QStringLiteral("Sup_email"), shown_,
+                   [this](const auto& act) { Launch(act); });
+  EXPECT_EQ(run.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:") + run.address)});
+  EXPECT_EQ(run.shownFirst, QStringList());
+  EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("vendmaint"), 6, "en")});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The client maintenance launched through the loader, offscreen, on the
 // receivables fixture company (SQLite) with the data root's terms and
 // territories: the field exits as the focus moves, a client created through
-// the navigator and the pickers, and a deletion refused for a client's
-// sales.
+// the navigator and the pickers, a deletion refused for a client's
+// sales, and "E-Mail" to the current client's address.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "runtime/link/linku.h"
 #include "tests/receivables/common/receivables_fixture.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/party_mail_check.h"
 
 // Readable failures.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -195,6 +196,17 @@ TEST_F(CustMaintTest, AClientIsCreatedWithItsTermsDueDaysAndRefusalsLeaveTheFile
   // The navigator asks first; the deletion, agreed to, is then refused.
   EXPECT_EQ(refusedDelete, (QStringList{QStringLiteral("Delete record?"), Line(HasTransactions)}));
   EXPECT_EQ(Stored(QStringLiteral("TRIC"), "Cli_name"), QStringLiteral("Tri Client"));
+}
+
+// "E-Mail" opens a message to the current client's address; an address
+// that is not a plain one opens nothing and says so.
+TEST_F(CustMaintTest, EmailWritesToTheCurrentClientsAddress) {
+  const TPartyMailRun run =
+      RunPartyMail(*db_, QStringLiteral("cli"), QStringLiteral("Cli_code"), QStringLiteral("Cli_email"), shown_,
+                   [this](const auto& act) { Launch(act); });
+  EXPECT_EQ(run.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:") + run.address)});
+  EXPECT_EQ(run.shownFirst, QStringList());
+  EXPECT_EQ(shown_, QStringList{Line(12)});
 }
 
 }  // namespace
