@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QTime>
 
 #include "runtime/report/report_format.h"
 #include "runtime/settings/regional.h"
@@ -79,10 +78,6 @@ QVariant TAgingDataSource::Value(const QString& field) const {
 
 namespace {
 
-// Letter, landscape, 0.4 inch margins, 8 points.
-constexpr double kMargin = 38;
-constexpr double kFont = 8;
-constexpr double kLine = 13;
 constexpr double kHeadingTop = 66;
 constexpr double kHeaderHeight = 86;
 // The amount columns: the amount, then columns 1 to 5.
@@ -94,32 +89,11 @@ double AmountLeft(int k) { return kAmountLeft + k * kAmountStep; }
 }  // namespace
 
 TAgingReport::TAgingReport(const QString& name, bool perRow, const QString& listing, QWidget* parent)
-    : TReportForm(name, parent), rows_(perRow) {
-  TReport& r = *QuickRep1;
-  r.SetOrientation(QPageLayout::Landscape);
-  r.SetMargins(kMargin, kMargin, kMargin, kMargin);
-  r.SetDataSource(&rows_);
-  const double width = r.PageSize().width() - 2 * kMargin;
-
-  PageHeader = r.AddBand(TBandType::PageHeader, QStringLiteral("PageHeaderBand"), kHeaderHeight);
-  CompanyLabel = Label(PageHeader, "CompanyLabel", QString(), 0, 0);
-  CompanyLabel->SetFontSize(11);
-  CompanyLabel->SetBold(true);
-  TitleLabel = Label(PageHeader, "TitleLabel", QStringLiteral("Aging of Supplier Accounts"), 0, 0, width, Qt::AlignHCenter);
-  TitleLabel->SetFontSize(12);
-  TitleLabel->SetBold(true);
+    : TListReportForm(name, QStringLiteral("Aging of Supplier Accounts"), kHeaderHeight, &rows_, parent),
+      rows_(perRow) {
+  const double width = Width();
   ListingLabel = Label(PageHeader, "ListingLabel", listing, 0, 18, width, Qt::AlignHCenter);
   ReportDateLabel = Label(PageHeader, "ReportDateLabel", QString(), 0, 18 + kLine, width, Qt::AlignHCenter);
-  UserLabel = Label(PageHeader, "UserLabel", QString(), 0, 18);
-  const double right = width - 120;
-  Label(PageHeader, "DateLabel", QStringLiteral("Date :"), right, 0);
-  dateValue_ = Label(PageHeader, "DateValue", QString(), right + 45, 0);
-  Label(PageHeader, "TimeLabel", QStringLiteral("Time :"), right, kLine);
-  timeValue_ = Label(PageHeader, "TimeValue", QString(), right + 45, kLine);
-  Label(PageHeader, "PageLabel", QStringLiteral("Page :"), right, 2 * kLine);
-  auto* page = new TReportPageNumber(PageHeader, QStringLiteral("PageNumber"));
-  page->SetGeometry(right + 45, 2 * kLine, 0, 0);
-  page->SetFontSize(kFont);
   Label(PageHeader, "AmountTitle", QStringLiteral("Amount"), AmountLeft(0), kHeadingTop, kAmountWidth, Qt::AlignRight)
       ->SetBold(true);
   for (int k = 1; k <= 5; ++k) {
@@ -127,35 +101,13 @@ TAgingReport::TAgingReport(const QString& name, bool perRow, const QString& list
     ColumnTitles[k - 1] = Label(PageHeader, name.constData(), QString(), AmountLeft(k), kHeadingTop, kAmountWidth, Qt::AlignRight);
     ColumnTitles[k - 1]->SetBold(true);
   }
-  auto* rule = new TReportShape(PageHeader, QStringLiteral("HeaderRule"));
-  rule->SetGeometry(0, kHeaderHeight - 4, width, 1);
-
-  Detail = r.AddBand(TBandType::Detail, QStringLiteral("DetailBand"), kLine + 2);
 }
 
 TAgingReport::~TAgingReport() = default;
 
-TReportLabel* TAgingReport::Label(TReportBand* band, const char* name, const QString& caption, double left, double top,
-                                  double width, Qt::Alignment alignment) {
-  auto* label = new TReportLabel(band, QString::fromLatin1(name), caption);
-  label->SetGeometry(left, top, 0, 0);
-  label->SetFontSize(kFont);
-  if (width > 0) {
-    label->SetAutoSize(false);
-    label->SetWidth(width);
-    label->SetAlignment(alignment);
-  }
-  return label;
-}
-
 TReportField* TAgingReport::Field(TReportBand* band, const char* field, double left, double width,
                                   Qt::Alignment alignment) {
-  auto* item = new TReportField(band, QString::fromLatin1(field), &rows_, QString::fromLatin1(field));
-  item->SetGeometry(left, 0, width, 0);
-  item->SetAutoSize(false);
-  item->SetAlignment(alignment);
-  item->SetFontSize(kFont);
-  return item;
+  return TListReportForm::Field(band, &rows_, field, left, 0, width, alignment);
 }
 
 void TAgingReport::AmountFields(TReportBand* band) {
@@ -187,11 +139,6 @@ void TAgingReport::TotalBand(TReportBand* rows) {
   AmountSums(summary, rows, "Total", false);
 }
 
-void TAgingReport::SetHeader(const QString& companyName, const QString& userName) {
-  CompanyLabel->SetCaption(companyName);
-  UserLabel->SetCaption(userName);
-}
-
 void TAgingReport::SetColumnNames(const QStringList& names) {
   for (int k = 0; k < 5; ++k) ColumnTitles[k]->SetCaption(names.value(k));
 }
@@ -205,11 +152,8 @@ void TAgingReport::Run(Database& db, const TAgingOptions& options, bool comments
     ~TDetach() { rows.SetEngine(nullptr); }
   } detach{rows_};
   Comments->SetEnabled(comments);
-  const QString picture = FormatSettings().ShortDateFormat;
-  ReportDateLabel->SetCaption(FormatDatePicture(options.ReportDate, picture));
-  dateValue_->SetCaption(FormatDatePicture(QDate::currentDate(), picture));
-  timeValue_->SetCaption(QTime::currentTime().toString(QStringLiteral("HH:mm")));
-  QuickRep1->SetTitle(TitleLabel->Caption());
+  ReportDateLabel->SetCaption(FormatDatePicture(options.ReportDate, FormatSettings().ShortDateFormat));
+  StampRun();
   action(*QuickRep1);
 }
 

@@ -12,7 +12,7 @@
 
 #include "payables/vendaging/vendaging_dm.h"
 #include "runtime/report/report_data.h"
-#include "runtime/report/report_form.h"
+#include "runtime/report/list_report_form.h"
 #include "runtime/report/report_items.h"
 
 // The rows of an aging run: per printed supplier, its kept rows (`perRow`)
@@ -39,14 +39,12 @@ class TAgingDataSource : public TReportDataSource {
   std::size_t row_ = 0;
 };
 
-class TAgingReport : public TReportForm {
+class TAgingReport : public TListReportForm {
   Q_OBJECT
 
  public:
   ~TAgingReport() override;
 
-  // The header's company and user names.
-  void SetHeader(const QString& companyName, const QString& userName);
   // Titles of columns 1 to 5 (`Ctrl_ap_dname1` .. `Ctrl_ap_dname5`).
   void SetColumnNames(const QStringList& names);
 
@@ -55,9 +53,6 @@ class TAgingReport : public TReportForm {
   // the date and time of the header are taken now.
   void Run(Database& db, const TAgingOptions& options, bool comments, const std::function<void(TReport&)>& action);
 
-  TReportLabel* CompanyLabel = nullptr;
-  TReportLabel* UserLabel = nullptr;
-  TReportLabel* TitleLabel = nullptr;
   TReportLabel* ListingLabel = nullptr;
   TReportLabel* ReportDateLabel = nullptr;
   std::array<TReportLabel*, 5> ColumnTitles{};
@@ -66,8 +61,6 @@ class TAgingReport : public TReportForm {
  protected:
   TAgingReport(const QString& name, bool perRow, const QString& listing, QWidget* parent);
 
-  TReportLabel* Label(TReportBand* band, const char* name, const QString& caption, double left, double top,
-                      double width = 0, Qt::Alignment alignment = Qt::AlignLeft);
   TReportField* Field(TReportBand* band, const char* field, double left, double width,
                       Qt::Alignment alignment = Qt::AlignLeft);
   // The six amount columns: fields of `band`, or sums of `rows` into
@@ -78,12 +71,6 @@ class TAgingReport : public TReportForm {
   void TotalBand(TReportBand* rows);
 
   TAgingDataSource rows_;
-  TReportBand* PageHeader = nullptr;
-  TReportBand* Detail = nullptr;
-
- private:
-  TReportLabel* dateValue_ = nullptr;
-  TReportLabel* timeValue_ = nullptr;
 };
 
 // The detailed report.

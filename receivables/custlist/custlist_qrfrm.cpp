@@ -1,8 +1,5 @@
 #include "receivables/custlist/custlist_qrfrm.h"
 
-#include <QDate>
-#include <QTime>
-
 #include "runtime/db/table.h"
 #include "runtime/report/report_format.h"
 #include "runtime/report/report_table_source.h"
@@ -10,89 +7,33 @@
 
 namespace {
 
-// Both lists: Letter, landscape, 0.4 inch margins, 8 points.
-constexpr double kMargin = 38;
-constexpr double kFont = 8;
-constexpr double kLine = 13;          // one printed line
-constexpr double kHeadingTop = 64;    // the headings' second line
+constexpr double kHeadingTop = 64;  // the headings' second line
 constexpr double kHeaderHeight = 84;
 
 }  // namespace
 
 TClientListReport::TClientListReport(const QString& name, bool followsOrder, QWidget* parent)
-    : TReportForm(name, parent), followsOrder_(followsOrder) {
-  TReport& r = *QuickRep1;
-  r.SetOrientation(QPageLayout::Landscape);
-  r.SetMargins(kMargin, kMargin, kMargin, kMargin);
-  r.SetDataSource(&rows_);
-  const double width = r.PageSize().width() - 2 * kMargin;
-
-  PageHeader = r.AddBand(TBandType::PageHeader, QStringLiteral("PageHeaderBand"), kHeaderHeight);
-  CompanyLabel = Label(PageHeader, "CompanyLabel", QString(), 0, 0);
-  CompanyLabel->SetFontSize(11);
-  CompanyLabel->SetBold(true);
-  TitleLabel = Label(PageHeader, "TitleLabel", QStringLiteral("List of Clients"), 0, 0);
-  TitleLabel->SetFontSize(12);
-  TitleLabel->SetBold(true);
-  TitleLabel->SetAutoSize(false);
-  TitleLabel->SetWidth(width);
-  TitleLabel->SetAlignment(Qt::AlignHCenter);
-  UserLabel = Label(PageHeader, "UserLabel", QString(), 0, 18);
-  const double right = width - 120;
-  Label(PageHeader, "DateLabel", QStringLiteral("Date :"), right, 0);
-  dateValue_ = Label(PageHeader, "DateValue", QString(), right + 45, 0);
-  Label(PageHeader, "TimeLabel", QStringLiteral("Time :"), right, kLine);
-  timeValue_ = Label(PageHeader, "TimeValue", QString(), right + 45, kLine);
-  Label(PageHeader, "PageLabel", QStringLiteral("Page :"), right, 2 * kLine);
-  auto* page = new TReportPageNumber(PageHeader, QStringLiteral("PageNumber"));
-  page->SetGeometry(right + 45, 2 * kLine, 0, 0);
-  page->SetFontSize(kFont);
-  auto* rule = new TReportShape(PageHeader, QStringLiteral("HeaderRule"));
-  rule->SetGeometry(0, kHeaderHeight - 4, width, 1);
-
-  Detail = r.AddBand(TBandType::Detail, QStringLiteral("DetailBand"), kLine + 2);
-}
+    : TListReportForm(name, QStringLiteral("List of Clients"), kHeaderHeight, &rows_, parent),
+      followsOrder_(followsOrder) {}
 
 TClientListReport::~TClientListReport() = default;
 
-TReportLabel* TClientListReport::Label(TReportBand* band, const char* name, const QString& caption, double left,
-                                       double top) {
-  auto* label = new TReportLabel(band, QString::fromLatin1(name), caption);
-  label->SetGeometry(left, top, 0, 0);
-  label->SetFontSize(kFont);
-  return label;
-}
-
 TReportLabel* TClientListReport::Heading(const char* name, const QString& caption, double left, double top,
                                          double width, Qt::Alignment alignment) {
-  TReportLabel* label = Label(PageHeader, name, caption, left, top);
+  TReportLabel* label = Label(PageHeader, name, caption, left, top, width, alignment);
   label->SetBold(true);
-  if (width > 0) {
-    label->SetAutoSize(false);
-    label->SetWidth(width);
-    label->SetAlignment(alignment);
-  }
   return label;
 }
 
 TReportField* TClientListReport::Field(const char* field, double left, double top, double width,
                                        Qt::Alignment alignment, const QString& mask) {
-  auto* item = new TReportField(Detail, QString::fromLatin1(field), &rows_, QString::fromLatin1(field));
-  item->SetGeometry(left, top, width, 0);
-  item->SetAutoSize(false);
-  item->SetAlignment(alignment);
-  item->SetFontSize(kFont);
+  TReportField* item = TListReportForm::Field(Detail, &rows_, field, left, top, width, alignment);
   if (!mask.isEmpty()) item->SetDesignMask(mask);
   return item;
 }
 
 TReportLabel* TClientListReport::DetailLabel(const char* name, const QString& caption, double left, double top) {
   return Label(Detail, name, caption, left, top);
-}
-
-void TClientListReport::SetHeader(const QString& companyName, const QString& userName) {
-  CompanyLabel->SetCaption(companyName);
-  UserLabel->SetCaption(userName);
 }
 
 void TClientListReport::Run(Database& db, const TClientListSelection& selection, TClientListOrder order,
@@ -116,9 +57,7 @@ void TClientListReport::Run(Database& db, const TClientListSelection& selection,
     }
   } detach{rows_};
 
-  dateValue_->SetCaption(FormatDatePicture(QDate::currentDate(), FormatSettings().ShortDateFormat));
-  timeValue_->SetCaption(QTime::currentTime().toString(QStringLiteral("HH:mm")));
-  QuickRep1->SetTitle(TitleLabel->Caption());
+  StampRun();
   action(*QuickRep1);
 }
 

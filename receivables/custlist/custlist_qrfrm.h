@@ -11,12 +11,12 @@
 
 #include "receivables/custlist/custlist_dm.h"
 #include "runtime/report/report_data.h"
-#include "runtime/report/report_form.h"
+#include "runtime/report/list_report_form.h"
 #include "runtime/report/report_items.h"
 
 class Database;
 
-class TClientListReport : public TReportForm {
+class TClientListReport : public TListReportForm {
   Q_OBJECT
 
  public:
@@ -28,15 +28,6 @@ class TClientListReport : public TReportForm {
   // throws. The date and time of the header are taken now.
   void Run(Database& db, const TClientListSelection& selection, TClientListOrder order,
            const std::function<void(TReport&)>& action);
-
-  // The header's company and user names.
-  void SetHeader(const QString& companyName, const QString& userName);
-
-  TReportLabel* CompanyLabel = nullptr;
-  TReportLabel* TitleLabel = nullptr;
-  TReportLabel* UserLabel = nullptr;
-  TReportBand* PageHeader = nullptr;
-  TReportBand* Detail = nullptr;
 
  protected:
   // `followsOrder`: the report reads the clients in the order chosen
@@ -66,12 +57,8 @@ class TClientListReport : public TReportForm {
   TReportLabel* DetailLabel(const char* name, const QString& caption, double left, double top);
 
  private:
-  TReportLabel* Label(TReportBand* band, const char* name, const QString& caption, double left, double top);
-
   bool followsOrder_;
   TFilteredDataSource rows_;
-  TReportLabel* dateValue_ = nullptr;
-  TReportLabel* timeValue_ = nullptr;
 };
 
 // The detailed list.
