@@ -407,25 +407,10 @@ void TEntryForm::PostBtnClick() {
   if (!totalsFirst && check.Refusal != R::InvoiceRequired && check.Refusal != R::ReferenceRequired)
     LinkSection.Parameter = QStringLiteral("Y");
   if (!check.Ok()) return RefuseCheck(check);
-  // An engine error or an abandoned wait goes on to the module's handler
-  // (through the slot's guard): it shows the error and ends the module;
-  // nothing was posted.
-  try {
-    // The window's wait: the notice with Cancel while the party or the
-    // journal header stays in use.
-    TLockWait wait;
-    posting.Post(doc, wait);
-  } catch (const EEntryRefused& e) {
-    return RefuseCheck(e.Check);
-  } catch (const EDBEngineError&) {
-    throw;
-  } catch (const EAbandon&) {
-    throw;
-  } catch (const Exception& e) {
-    // Nothing was posted: say so rather than let the handler drop it.
-    MessageDlg(e.Message(), TMsgKind::Error);
+  // The wait is for the party or the journal header.
+  if (!PostUnderWait<EEntryRefused>([&](TRetryWait& wait) { posting.Post(doc, wait); },
+                                    [this](const TEntryCheck& refused) { RefuseCheck(refused); }))
     return;
-  }
   remembered_ = doc.Date;
   LinkSection.Parameter = QStringLiteral("N");
   ResetScreen();

@@ -2,8 +2,8 @@
 // What the ledgers' entry windows (documents, payments) do alike on top of
 // the main-form base: the focus put back after a refusal once the focus
 // change under way has ended, the test for a control that skips the field
-// checks (Tag 13: Exit, Help, Cancel), "E-Mail to" and the caption of the
-// session period with "Change period".
+// checks (Tag 13: Exit, Help, Cancel), "E-Mail to", the posting under the
+// window's wait and the caption of the session period with "Change period".
 
 #include <QDate>
 #include <QLineEdit>
@@ -12,8 +12,10 @@
 
 #include "runtime/books/ctrl.h"
 #include "runtime/books/period_frm.h"
+#include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/forms/retry_notice.h"
 
 // The message lines of the session period's caption.
 struct TPeriodCaptionLines {
@@ -55,6 +57,31 @@ class TLedgerForm : public TModuleMainForm {
   // "E-Mail to": the "mailto:" link of `address`; a line for an address
   // that is not plain, another when no mail program takes the link.
   void MailTo(const QString& address, int badAddressLine, int noMailProgramLine);
+  // Runs `post(wait)` under the window's wait (the notice with Cancel while
+  // a record it needs stays in use); true when it posted. The posting's
+  // refusal (an `ERefused` with its check) goes to `refuse`; an engine
+  // error or an abandoned wait goes on to the module's handler (through
+  // the slot's guard), which shows it and ends the module; any other
+  // failure is said here. Nothing was posted in any of these.
+  template <class ERefused, class Post, class Refuse>
+  bool PostUnderWait(Post&& post, Refuse&& refuse) {
+    try {
+      TLockWait wait;
+      post(wait);
+    } catch (const ERefused& e) {
+      refuse(e.Check);
+      return false;
+    } catch (const EDBEngineError&) {
+      throw;
+    } catch (const EAbandon&) {
+      throw;
+    } catch (const Exception& e) {
+      // Nothing was posted: say so rather than let the handler drop it.
+      MessageDlg(e.Message(), TMsgKind::Error);
+      return false;
+    }
+    return true;
+  }
   // The window's caption for `period`.
   void ShowPeriodCaption(Table& periods, const TPeriodCaptionLines& lines, int period);
   // "Change period": the period the user confirms in `dialog` (the

@@ -295,22 +295,10 @@ void TPaymentForm::PostBtnClick() {
   // The posting is under way once the reference and the comment passed.
   if (check.Refusal != TPaymentRefusal::ReferenceRequired) LinkSection.Parameter = QStringLiteral("Y");
   if (!check.Ok()) return screen_->TellRefusal(check);
-  try {
-    // The window's wait: the notice with Cancel while the partner or a
-    // journal header stays in use.
-    TLockWait wait;
-    screen_->Post(doc, wait);
-  } catch (const EPaymentRefused& e) {
-    return screen_->TellRefusal(e.Check);
-  } catch (const EDBEngineError&) {
-    throw;
-  } catch (const EAbandon&) {
-    throw;
-  } catch (const Exception& e) {
-    // Nothing was posted: say so rather than let the handler drop it.
-    MessageDlg(e.Message(), TMsgKind::Error);
+  // The wait is for the partner or a journal header.
+  if (!PostUnderWait<EPaymentRefused>([&](TRetryWait& wait) { screen_->Post(doc, wait); },
+                                      [this](const TPaymentCheck& refused) { screen_->TellRefusal(refused); }))
     return;
-  }
   LinkSection.Parameter = QStringLiteral("N");
   ClearEntry();
   code_->setFocus();
