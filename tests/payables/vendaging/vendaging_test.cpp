@@ -25,6 +25,7 @@
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/printer_setup_double.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -261,23 +262,6 @@ TEST_P(AgingEngineTest, BothReportsRenderTheSameSums) {
 
 HB_DB_TEST_SUITE(AgingEngineTest);
 
-// The printer set-up step answered by a double.
-class TAnsweringSetup : public TPrinterSetup {
- public:
-  TAnsweringSetup(bool accept, QString file, int* shown) : accept_(accept), file_(std::move(file)), shown_(shown) {}
-  bool Choose(QPrinter& printer) override {
-    ++*shown_;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file_);
-    return accept_;
-  }
-
- private:
-  bool accept_;
-  QString file_;
-  int* shown_;
-};
-
 void CreateAgingCompany(Database& db) {
   CreatePayablesBooks(db);
   CreateAgingFixture(db);
@@ -307,9 +291,7 @@ class AgingModuleTest : public TModuleFormTest {
     SetPrinterSetupHook({});
     TModuleFormTest::TearDown();
   }
-  void Answer(bool accept, const QString& file) {
-    SetPrinterSetupHook([=, this] { return std::make_unique<TAnsweringSetup>(accept, file, &setups_); });
-  }
+  void Answer(bool accept, const QString& file) { AnswerPrinterSetup(accept, file, &setups_); }
   int setups_ = 0;
 };
 

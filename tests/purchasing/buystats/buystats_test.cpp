@@ -31,28 +31,13 @@
 #include "runtime/report/report_render.h"
 #include "tests/purchasing/buystats/buystats_fixture.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/printer_setup_double.h"
 
 namespace {
 
 // A deep copy: a text the plug-in made from its own literals must not
 // outlive the library, which is unloaded after the call.
 QString Own(const QString& s) { return QString(s.constData(), s.size()); }
-
-// The printer set-up step answered with a PDF file.
-class TPdfSetup : public TPrinterSetup {
- public:
-  TPdfSetup(QString file, int* shown) : file_(std::move(file)), shown_(shown) {}
-  bool Choose(QPrinter& printer) override {
-    ++*shown_;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file_);
-    return true;
-  }
-
- private:
-  QString file_;
-  int* shown_;
-};
 
 class BuystatsFormTest : public TModuleFormTest {
  protected:
@@ -163,7 +148,7 @@ int Slices(QWidget* graph) {
 TEST_F(BuystatsFormTest, TheChartOfASupplierAsBarsThenAPiePrintedWithAndWithoutTheDialog) {
   const QString pdf = dir_.filePath(QStringLiteral("chart.pdf"));
   int setups = 0;
-  SetPrinterSetupHook([&] { return std::make_unique<TPdfSetup>(pdf, &setups); });
+  AnswerPrinterSetup(true, pdf, &setups);
   QList<qreal> bars, barsAfterPrint;
   int slices = -1;
   int shadedBlack = 0;

@@ -25,6 +25,7 @@
 #include "tests/receivables/common/receivables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/printer_setup_double.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -300,22 +301,6 @@ TEST(ClientListHeadings, InternationalWordingInBothLanguages) {
 // The printer set-up step answered by a double: what it chooses (a PDF
 // file) is what the chosen list prints on; Cancel prints nothing; a failure
 // is said; the buttons come back every time.
-class TAnsweringSetup : public TPrinterSetup {
- public:
-  TAnsweringSetup(bool accept, QString file, int* shown) : accept_(accept), file_(std::move(file)), shown_(shown) {}
-  bool Choose(QPrinter& printer) override {
-    ++*shown_;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file_);
-    return accept_;
-  }
-
- private:
-  bool accept_;
-  QString file_;
-  int* shown_;
-};
-
 class ClientListModuleTest : public TModuleFormTest {
  protected:
   void SetUp() override {
@@ -326,9 +311,7 @@ class ClientListModuleTest : public TModuleFormTest {
     SetPrinterSetupHook({});
     TModuleFormTest::TearDown();
   }
-  void Answer(bool accept, const QString& file) {
-    SetPrinterSetupHook([=, this] { return std::make_unique<TAnsweringSetup>(accept, file, &setups_); });
-  }
+  void Answer(bool accept, const QString& file) { AnswerPrinterSetup(accept, file, &setups_); }
   int setups_ = 0;
 };
 
