@@ -10,16 +10,13 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
-#include "bench/posting/company_gen.h"
+#include "bench/posting/company_bench.h"
 #include "payables/vendaging/vendaging_dm.h"
 #include "payables/vendaging/vendaging_qrfrm.h"
 #include "runtime/db/query.h"
@@ -29,13 +26,6 @@
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
-
-struct TOptions {
-  QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
-  TGeneratedCompany size;
-  int repeat = 3;
-  QString folder = QDir::tempPath();
-};
 
 const std::array<int, 5> kLimits{30, 60, 90, 120, 150};
 
@@ -95,11 +85,10 @@ TSumsBySupplier ByQuery(Database& db, const QDate& reportDate, bool today) {
   return sums;
 }
 
-void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("aging-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  Database db(config, dir.path());
+void RunBackend(const TDbConfig& config, const TCompanyBenchOptions& o) {
+  const TBenchFolder dir(config, o.folder, "aging-bench");
+  const char* name = dir.BackendName();
+  Database db(config, dir.Path());
   LinkSection.UserName = QStringLiteral("BENCH");
   QElapsedTimer gen;
   gen.start();
@@ -125,7 +114,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   Tvendaging_qrfrm report;
   report.SetColumnNames({"Current", "31-60", "61-90", "91-120", "Older"});
   report.SetHeader(QStringLiteral("Bench"), QStringLiteral("BENCH"));
-  const QString pdf = dir.filePath(QStringLiteral("aging.pdf"));
+  const QString pdf = dir.FilePath(QStringLiteral("aging.pdf"));
   ResetPeakMemory();
   QString error;
   bool written = false;
@@ -136,28 +125,17 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
               written ? "written" : qPrintable(error), Seconds(t), static_cast<long long>(QFileInfo(pdf).size() / 1024),
               MemoryKb("VmHWM:") / 1024);
   std::fflush(stdout);
-  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  TOptions o;
+  TCompanyBenchOptions o;
   // The receivables side of the generated company is not used here.
   o.size.Receivables.Clients = 10;
   o.size.Receivables.CarRows = 10;
-  int docs = 0;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
-      [&](const QString& k, const QString& v) {
-        if (ReadGeneratedCompanyOption(k, v, o.size, docs)) return true;
-        if (k == QLatin1String("--repeat")) o.repeat = std::max(1, v.toInt());
-        else return false;
-        return true;
-      },
-      "usage: aging_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+  return CompanyBenchMain(argc, argv, o,
+                          "usage: aging_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] "
+                          "[--folder DIR]",
+                          [&](const TDbConfig& config) { RunBackend(config, o); });
 }

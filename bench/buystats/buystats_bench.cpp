@@ -16,10 +16,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
-#include "bench/posting/company_gen.h"
+#include "bench/posting/company_bench.h"
 #include "bench/posting/purchasing_gen.h"
 #include "purchasing/buystats/buystats_dm.h"
 #include "runtime/db/db_stats.h"
@@ -60,11 +59,10 @@ QString Terms(const char* field, const char* joiner) {
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("buystats-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  const TBenchFolder dir(config, o.folder, "buystats-bench");
+  const char* name = dir.BackendName();
   {
-    Database db(config, dir.path());
+    Database db(config, dir.Path());
     QElapsedTimer t;
     t.start();
     GenerateCompany(db, o.company);
@@ -75,7 +73,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   }
 
   Tbuystats_dm dm(nullptr);
-  dm.Connect(config, dir.path(), true);
+  dm.Connect(config, dir.Path(), true);
   for (Table* table : dm.Tables()) table->Open();
   dm.TablesChanged();
   dm.Setup();
@@ -144,7 +142,6 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   if (std::abs(check) > 0.01) std::printf("%-7s the totals differ from the raw SUM by %.2f\n", name, check);
 
   dm.Disconnect();
-  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -30,6 +29,7 @@
 #include "runtime/db/work_table.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
+#include "bench/posting/bench_folder.h"
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
@@ -177,18 +177,17 @@ void StraightLoop(const std::vector<TReportPage>& pages, const QString& pdf) {
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("chqsheet-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  const TBenchFolder dir(config, o.folder, "chqsheet-bench");
+  const char* name = dir.BackendName();
   {
-    Database db(config, dir.path());
+    Database db(config, dir.Path());
     CreateCompanyTables(db);
     db.CreateTable(VirmemTableDef());
     PrepareSessionTable(db, QStringLiteral("apchqh"), kSession, ChequePrintHeaderDesign());
     PrepareSessionTable(db, QStringLiteral("apchqd"), kSession, ChequePrintLineDesign());
     WriteLayout(db);
-    const QString pdf = dir.filePath(QStringLiteral("sheets.pdf"));
-    const QString straightPdf = dir.filePath(QStringLiteral("straight.pdf"));
+    const QString pdf = dir.FilePath(QStringLiteral("sheets.pdf"));
+    const QString straightPdf = dir.FilePath(QStringLiteral("straight.pdf"));
     std::printf("%-6s %6s  %12s  %12s  %5s  %13s  %10s\n", "", "sheets", "layout", "straight", "ratio", "peak in run",
                 "growth");
     int made = 0;
@@ -223,7 +222,6 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
       std::fflush(stdout);
     }
   }
-  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
 }  // namespace

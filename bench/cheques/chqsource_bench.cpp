@@ -16,7 +16,6 @@
 #include <QDate>
 #include <QDir>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -25,6 +24,7 @@
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/report/report_table_source.h"
+#include "bench/posting/bench_folder.h"
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
@@ -146,11 +146,10 @@ TRead ReadByJoin(const TDbConfig& config, const QString& folder, const QString& 
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("chqsource-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
+  const TBenchFolder dir(config, o.folder, "chqsource-bench");
+  const char* name = dir.BackendName();
   {
-    Database db(config, dir.path());
+    Database db(config, dir.Path());
     db.CreateTable(ApchqhTableDef());
     db.CreateTable(ApchqdTableDef());
     const QString schema = db.SchemaName();
@@ -172,7 +171,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
         const double ms = TimeMs([&] { viaSource = ReadThroughSource(db); });
         const long high = MemoryKb("VmHWM:");
         if (i == 0 || high - now > peak - before) peak = high, before = now;
-        const double join = TimeMs([&] { viaJoin = ReadByJoin(config, dir.path(), schema); });
+        const double join = TimeMs([&] { viaJoin = ReadByJoin(config, dir.Path(), schema); });
         best = i == 0 ? ms : std::min(best, ms);
         bestJoin = i == 0 ? join : std::min(bestJoin, join);
       }
@@ -186,7 +185,6 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
       std::fflush(stdout);
     }
   }
-  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
 }  // namespace

@@ -19,15 +19,12 @@
 //               [--folder DIR]
 // (--docs: the number of edits and of deletion checks, 1,000 by default)
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
 
-#include "bench/posting/company_gen.h"
+#include "bench/posting/company_bench.h"
 #include "runtime/db/database.h"
 #include "runtime/db/query.h"
 #include "runtime/link/linku.h"
@@ -37,22 +34,15 @@
 
 namespace {
 
-struct TOptions {
-  QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
-  TGeneratedCompany size;
-  int docs = 1000;
-  QString folder = QDir::tempPath();
-};
-
 // The supplier of operation n, spread over the file (the generated codes
 // are numbered from 0).
-QString SupplierOf(int n, const TOptions& o) {
+QString SupplierOf(int n, const TCompanyBenchOptions& o) {
   const int step = std::max(1, o.size.Suppliers / std::max(1, o.docs));
   return GeneratedSupplierCode((n * step) % o.size.Suppliers);
 }
 
 // The client of operation n, spread over the file (numbered from 0).
-QString ClientOf(int n, const TOptions& o) {
+QString ClientOf(int n, const TCompanyBenchOptions& o) {
   const int clients = o.size.Receivables.Clients;
   const int step = std::max(1, clients / std::max(1, o.docs));
   return GeneratedClientCode((n * step) % clients);
@@ -151,7 +141,7 @@ std::function<void(int)> EngineEdit(TMaintEngine& engine, Table& table, const QS
 // The client maintenance: edits through the engine (the twelve checks,
 // terms 1 of the data root's `arterms` for every client) against prepared
 // SQL, and deletion checks against two EXISTS queries, in turns.
-void RunClients(Database& db, const TOptions& o, const char* name) {
+void RunClients(Database& db, const TCompanyBenchOptions& o, const char* name) {
   AddClientTermsAndTerritories(db);  // the data root's tables, here in the company's database
   Query(db, QStringLiteral("UPDATE cli SET cli_terms = 1")).ExecSql();
   TTestWait wait(2);
@@ -180,9 +170,11 @@ void RunClients(Database& db, const TOptions& o, const char* name) {
   std::fflush(stdout);
 }
 
-void RunOnCompany(const TDbConfig& config, const QString& folder, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  Database db(config, folder);
+// The run on a company of its own, whose PostgreSQL schema goes with it.
+void RunBackend(const TDbConfig& config, const TCompanyBenchOptions& o) {
+  const TBenchFolder dir(config, o.folder, "maint-bench");
+  const char* name = dir.BackendName();
+  Database db(config, dir.Path());
   LinkSection.UserName = QStringLiteral("BENCH");
   QElapsedTimer t;
   t.start();
@@ -234,32 +226,13 @@ void RunOnCompany(const TDbConfig& config, const QString& folder, const TOptions
   RunClients(db, o, name);
 }
 
-// The run on a company of its own, whose PostgreSQL schema goes with it.
-void RunBackend(const TDbConfig& config, const TOptions& o) {
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("maint-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  try {
-    RunOnCompany(config, dir.path(), o);
-  } catch (...) {
-    DropTestSchema(config, dir.path());
-    throw;
-  }
-  DropTestSchema(config, dir.path());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  TOptions o;
-  int docs = -1;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
-      [&](const QString& k, const QString& v) { return ReadGeneratedCompanyOption(k, v, o.size, docs); },
-      "usage: maint_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--clients N] [--car-rows N] [--docs N] "
-      "[--folder DIR]");
-  if (!known) return 2;
-  if (docs > 0) o.docs = docs;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+  TCompanyBenchOptions o;
+  o.docs = 1000;
+  return CompanyBenchMain(argc, argv, o,
+                          "usage: maint_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--clients N] "
+                          "[--car-rows N] [--docs N] [--folder DIR]",
+                          [&](const TDbConfig& config) { RunBackend(config, o); });
 }

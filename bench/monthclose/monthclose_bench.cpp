@@ -13,15 +13,11 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
-
-#include "bench/posting/company_gen.h"
+#include "bench/posting/company_bench.h"
 #include "receivables/common/month_close.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -29,13 +25,6 @@
 #include "tests/runtime/db/db_test_config.h"
 
 namespace {
-
-struct TOptions {
-  QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
-  TGeneratedCompany size;
-  int repeat = 3;
-  QString folder = QDir::tempPath();
-};
 
 const QDate kEndOfMonth(2023, 12, 31);
 
@@ -88,11 +77,10 @@ void HandWritten(Database& db) {
   scope.Commit();
 }
 
-void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("monthclose-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  Database db(config, dir.path());
+void RunBackend(const TDbConfig& config, const TCompanyBenchOptions& o) {
+  const TBenchFolder dir(config, o.folder, "monthclose-bench");
+  const char* name = dir.BackendName();
+  Database db(config, dir.Path());
   LinkSection.UserName = QStringLiteral("BENCH");
   QElapsedTimer gen;
   gen.start();
@@ -128,28 +116,17 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   std::printf("%-7s the atomic write held the database %.2f s; peak memory %ld MB\n", name, static_cast<double>(held) / 1000,
               MemoryKb("VmHWM:") / 1024);
   std::fflush(stdout);
-  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  TOptions o;
+  TCompanyBenchOptions o;
   // The payables side of the generated company is not used here.
   o.size.Suppliers = 10;
   o.size.CapRows = 10;
-  int docs = 0;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
-      [&](const QString& k, const QString& v) {
-        if (ReadGeneratedCompanyOption(k, v, o.size, docs)) return true;
-        if (k == QLatin1String("--repeat")) o.repeat = std::max(1, v.toInt());
-        else return false;
-        return true;
-      },
-      "usage: monthclose_bench [--backend sqlite|pg|both] [--clients N] [--car-rows N] [--repeat N] [--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+  return CompanyBenchMain(argc, argv, o,
+                          "usage: monthclose_bench [--backend sqlite|pg|both] [--clients N] [--car-rows N] [--repeat N] "
+                          "[--folder DIR]",
+                          [&](const TDbConfig& config) { RunBackend(config, o); });
 }

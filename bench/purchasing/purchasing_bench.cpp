@@ -16,11 +16,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
-#include "bench/posting/company_gen.h"
+#include "bench/posting/company_bench.h"
 #include "bench/posting/purchasing_gen.h"
 #include "purchasing/common/cost_layers.h"
 #include "purchasing/common/order_numbers.h"
@@ -156,10 +155,9 @@ class TRawReceipts {
 };
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("purchasing-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  Database db(config, dir.path());
+  const TBenchFolder dir(config, o.folder, "purchasing-bench");
+  const char* name = dir.BackendName();
+  Database db(config, dir.Path());
   QElapsedTimer t;
   t.start();
   GenerateCompany(db, o.company);
@@ -173,7 +171,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 
   TTestWait wait(1);
   {
-    Database numbering(config, dir.path());
+    Database numbering(config, dir.Path());
     Table ivctrl(numbering, QStringLiteral("ivctrl"));
     ivctrl.Open();
     t.start();
@@ -236,7 +234,6 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
                 name, o.lines, layer, layer * 1000 / o.lines, rawTime, rawTime * 1000 / o.lines, layer / rawTime);
     std::fflush(stdout);
   }
-  if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
 }  // namespace
