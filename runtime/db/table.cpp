@@ -564,13 +564,8 @@ void Table::AppendCondition(QString* sql, QVariantList& binds, int parts, const 
   const bool after = cmp == TCmp::After || cmp == TCmp::AtOrAfter;
   const bool greater = after != order_->descending;
   const bool orEqual = cmp == TCmp::AtOrAfter || cmp == TCmp::AtOrBefore;
-  bool anyNullValue = false, anyNullable = false;
-  for (int i = 0; i < parts; ++i) {
-    anyNullValue = anyNullValue || isNull(i);
-    anyNullable = anyNullable || order_->parts[i].nullable;
-  }
   const QString op = QLatin1String(greater ? (orEqual ? ">=" : ">") : (orEqual ? "<=" : "<"));
-  if (!anyNullValue && (greater || !anyNullable)) {
+  if (RowValueCondition(parts, values, cmp)) {
     // Row values: both backends seek the index on them.
     if (parts == 1) {
       add(expr(0) + QLatin1Char(' ') + op + QLatin1String(" ?"));
@@ -623,6 +618,78 @@ void Table::AppendCondition(QString* sql, QVariantList& binds, int parts, const 
   add(QLatin1String("((") + terms.join(QLatin1String(") OR (")) + QLatin1String("))"));
 }
 
+bool Table::RowValueCondition(int parts, const QList<QVariant>& values, TCmp cmp) const {
+  if (cmp == TCmp::Equal) return false;
+  const bool greater = (cmp == TCmp::After || cmp == TCmp::AtOrAfter) != order_->descending;
+  for (int i = 0; i < parts; ++i)
+    if (IsNullValue(values[i]) || (!greater && order_->parts[i].nullable)) return false;
+  return true;
+}
+
+// SQLite seeks an index on a row value of plain columns only: over an
+// order with a computed part (the length of a number kept as text, the
+// lower-case text of a case-insensitive index) the row value of a window
+// read past a key scans the index from its start, the deeper the key the
+// longer. The read is then made of arms, each a seek: one per computed
+// part and one per run of columns between them, each arm's parts past the
+// key's and the parts before it equal to the key's. The arms hold
+// disjoint rows; each reads the window's size in the order, and their
+// rows are sorted again under the window's limit.
+std::vector<std::pair<int, int>> Table::SeekArms(int parts, const QList<QVariant>& values, TCmp cmp) const {
+  std::vector<std::pair<int, int>> arms;
+  if (parts < 2 || db_->Dialect().SeeksRowValueOverExpressions() || !RowValueCondition(parts, values, cmp)) return arms;
+  auto computed = [&](int i) { return order_->parts[i].length || order_->parts[i].ci; };
+  bool any = false;
+  for (int i = 0; i < parts; ++i) any = any || computed(i);
+  if (!any) return arms;
+  for (int i = 0; i < parts;) {
+    int end = i + 1;
+    if (!computed(i))
+      while (end < parts && !computed(end)) ++end;
+    arms.emplace_back(i, end);
+    i = end;
+  }
+  return arms;
+}
+
+void Table::ArmsSelect(QString* sql, QVariantList& binds, const QString& select, const std::vector<std::pair<int, int>>& arms,
+                       int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit) const {
+  const TDbBackend backend = db_->Backend();
+  const bool greater = (cmp == TCmp::After || cmp == TCmp::AtOrAfter) != order_->descending;
+  const bool orEqual = cmp == TCmp::AtOrAfter || cmp == TCmp::AtOrBefore;
+  QStringList armSql;
+  for (const auto& [first, end] : arms) {
+    QString where;
+    BaseConditions(sql ? &where : nullptr, binds);
+    if (first > 0) AppendCondition(sql ? &where : nullptr, binds, first, values, TCmp::Equal);
+    // Only the last arm holds the key's own record.
+    const bool withKey = orEqual && end == parts;
+    const QString op = QLatin1String(greater ? (withKey ? ">=" : ">") : (withKey ? "<=" : "<"));
+    QStringList exprs, marks;
+    for (int i = first; i < end; ++i) {
+      const TKeyPart& p = order_->parts[i];
+      exprs << p.expr;
+      marks << QStringLiteral("?");
+      binds << (p.field < 0 ? values[i] : EncodeValue(backend, p.type, values[i]));
+    }
+    binds << limit;
+    if (!sql) continue;
+    if (!where.isEmpty()) where += QLatin1String(" AND ");
+    where += end - first == 1 ? exprs.front() + QLatin1Char(' ') + op + QLatin1String(" ?")
+                              : QStringLiteral("(%1) %2 (%3)").arg(exprs.join(QLatin1Char(',')), op, marks.join(QLatin1Char(',')));
+    // The parts the arm holds equal are left out of its order (SQLite
+    // would sort the arm's rows for a computed one).
+    TOrder rest = *order_;
+    rest.parts.erase(rest.parts.begin(), rest.parts.begin() + first);
+    armSql << QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?)")
+                  .arg(select, meta_->sqlName, where, OrderBySql(backend, rest, reverse));
+  }
+  binds << limit;
+  if (sql)
+    *sql = QStringLiteral("SELECT * FROM (%1) ORDER BY %2 LIMIT ?")
+               .arg(armSql.join(QLatin1String(" UNION ALL ")), OrderBySql(backend, *order_, reverse));
+}
+
 void Table::BaseConditions(QString* sql, QVariantList& binds) const {
   if (rangeActive_) {
     if (rangeStart_ == rangeEnd_) {
@@ -666,27 +733,35 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
                 NullMask(values, parts);
   key += RangeSignature() + only + (count ? QLatin1String("#") : QLatin1String(""));
   const bool cached = readStmts_.contains(key);
+  auto selectList = [&] {
+    if (only.isEmpty()) return meta_->selectList;
+    QStringList cols{meta_->rowidCol};
+    for (int f = 0; f < meta_->cols.size(); ++f)
+      if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
+    return cols.join(QLatin1Char(','));
+  };
+  const std::vector<std::pair<int, int>> arms = SeekArms(parts, values, cmp);
+  QString armsSql;
+  if (!arms.empty())
+    ArmsSelect(cached ? nullptr : &armsSql, binds, cached ? QString() : selectList(), arms, parts, values, cmp, reverse, limit);
   // The count, a subquery of the select list, binds its conditions first.
   if (count && parts == 0) BaseConditions(nullptr, binds);
   QString where;
-  BaseConditions(cached ? nullptr : &where, binds);
-  if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
+  if (arms.empty()) {
+    BaseConditions(cached ? nullptr : &where, binds);
+    if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
+    binds << limit;
+  }
   const QString whereSql = where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where;
   QSqlQuery& q = Statement(key, [&] {
-    QString select = meta_->selectList;
-    if (!only.isEmpty()) {
-      QStringList cols{meta_->rowidCol};
-      for (int f = 0; f < meta_->cols.size(); ++f)
-        if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
-      select = cols.join(QLatin1Char(','));
-    }
+    if (!arms.empty()) return armsSql;
+    QString select = selectList();
     if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql);
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
         .arg(select, meta_->sqlName, whereSql, OrderBySql(db_->Backend(), *order_, reverse));
   });
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
-  q.bindValue(i, limit);
   core.Exec(q, meta_->def.Name);
   if (count) *count = 0;  // no row: none in the range and filter
   const int countColumn = 1 + (only.isEmpty() ? static_cast<int>(meta_->cols.size()) : static_cast<int>(only.count(QLatin1Char('1'))));

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/settings/currency.h"
@@ -281,6 +282,17 @@ class Table {
   QVariant KeyValue(int part, const QVariant& value) const;
   QList<QVariant> CanonicalKey(const QVariantList& values, int maxParts) const;
   void AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const;
+  // Whether the condition of the first `parts` of the order before or
+  // after `values` is one row value (no blank value where a blank sorts
+  // first on the side read).
+  bool RowValueCondition(int parts, const QList<QVariant>& values, TCmp cmp) const;
+  // The arms of a window read past a key when the backend seeks no row
+  // value over the order's computed parts (SeekArms in table.cpp): the
+  // first and the end part of each; none when one row value seeks.
+  std::vector<std::pair<int, int>> SeekArms(int parts, const QList<QVariant>& values, TCmp cmp) const;
+  // The statement of a window read in those arms, with its binds.
+  void ArmsSelect(QString* sql, QVariantList& binds, const QString& select, const std::vector<std::pair<int, int>>& arms,
+                  int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit) const;
   void BaseConditions(QString* sql, QVariantList& binds) const;
   QString RangeSignature() const;
   // `only`: '1' or '0' per field, the fields read (empty: all).
