@@ -741,6 +741,39 @@ TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
   EXPECT_EQ(text(), QStringLiteral("2/99"));
 }
 
+// What a list is about to show, from the records the cursor holds, without
+// a read: the current record's values and the next ones'; inside a visit,
+// those of the records visited.
+TEST_P(TableTest, HeldValuesComeFromTheRecordsHeldWithoutARead) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  for (int i = 0; i < 10; ++i) AddSupplier(t, QStringLiteral("K%1").arg(i), QStringLiteral("N%1").arg(i));
+  t.First();
+  t.Next();
+  t.Next();
+  auto texts = [](const QVariantList& values) {
+    QStringList out;
+    for (const QVariant& v : values) out << v.toString();
+    return out;
+  };
+  qint64 before = db_->StatementCount();
+  EXPECT_EQ(texts(t.HeldValues(QStringLiteral("Sup_code"), 3)), (QStringList{"K2", "K3", "K4"}));
+  EXPECT_EQ(db_->StatementCount() - before, 0);
+  QStringList visited;
+  t.VisitRows(
+      TRowsFrom::After, t.OrderKey(), 4,
+      [&] {
+        if (!visited.isEmpty()) return;
+        before = db_->StatementCount();
+        visited = texts(t.HeldValues(QStringLiteral("Sup_code"), 10));
+        EXPECT_EQ(db_->StatementCount() - before, 0);
+      },
+      {QStringLiteral("Sup_code")});
+  EXPECT_EQ(visited, (QStringList{"K3", "K4", "K5", "K6"}));
+  EXPECT_EQ(texts(t.HeldValues(QStringLiteral("Sup_code"), 1)), QStringList{"K2"});
+}
+
 // A list read from the first record just after First() takes the records
 // First() read: once, with the count they give when they are the whole
 // range, and never after a change the session made since.
