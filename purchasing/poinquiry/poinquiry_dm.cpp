@@ -224,16 +224,14 @@ QString Tpoinquiry_dm::CurrentSupplierName() {
 
 void Tpoinquiry_dm::ReadNamesFrom(const QString& code) {
   // The list asks for the names of the orders it shows one after the other:
-  // those of the orders from the current one on are read together, in two
-  // statements (their supplier codes, then the names), not one per supplier.
+  // those of the orders from the current one on that the cursor holds (the
+  // window the list is reading) are read together, in one statement, not
+  // one per supplier.
   QStringList codes{code};
-  Cfhdr->VisitRows(
-      TRowsFrom::AtOrAfter, Cfhdr->OrderKey(), kNamesAhead,
-      [&] {
-        const QString c = Cfhdr->FieldByName(QStringLiteral("Cfhdr_supplier")).AsString();
-        if (!c.isEmpty() && !codes.contains(c) && !names_.contains(c) && !suppliers_.contains(c)) codes << c;
-      },
-      {QStringLiteral("Cfhdr_supplier")});
+  for (const QVariant& v : Cfhdr->HeldValues(QStringLiteral("Cfhdr_supplier"), kNamesAhead)) {
+    const QString c = v.toString();
+    if (!c.isEmpty() && !codes.contains(c) && !names_.contains(c) && !suppliers_.contains(c)) codes << c;
+  }
   if (names_.size() + codes.size() > kSuppliersKept) names_.clear();
   // Not on file: no name.
   for (const QString& c : std::as_const(codes)) names_.insert(c, QString());
