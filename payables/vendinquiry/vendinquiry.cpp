@@ -126,6 +126,7 @@ void Tvendinquiry_frm::Query1AfterScroll(bool reread) {
 
 void Tvendinquiry_frm::PageControl1Change() {
   const auto page = static_cast<TVendinquiryPage>(ui->PageControl1->currentIndex());
+  vendinquiry_dm->ShowPage(page);
   ui->CheckBox1->setVisible(page == TVendinquiryPage::Statement);
   switch (page) {
     case TVendinquiryPage::Control:

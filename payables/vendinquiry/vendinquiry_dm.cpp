@@ -29,6 +29,7 @@ Tvendinquiry_dm::Tvendinquiry_dm(QObject* owner) : TModuleData(owner) {
   const TInquiryProfile& p = PayablesInquiryProfile();
   statementLink_ = new TDetailLink(Suppliers, Statement, p.partyIndex, {QStringLiteral("Sup_code")});
   statsLink_ = new TDetailLink(Suppliers, Stats, QString(), {QStringLiteral("Sup_code")});
+  ShowPage(TVendinquiryPage::List);
   AddCalculatedFields();
 }
 
@@ -172,7 +173,7 @@ int Tvendinquiry_dm::SupplierChanged(bool reread) {
   const int currency = Sup->FieldByName(QStringLiteral("Sup_currency")).AsInteger();
   SelectCurrency(currency);
   try {
-    if (reread && Sastats->Active()) Sastats->Refresh();
+    if (reread && statsLink_->Following() && Sastats->Active()) Sastats->Refresh();
   } catch (const EDBEngineError&) {
   }
   return currency;
@@ -205,6 +206,13 @@ TAgingAmounts Tvendinquiry_dm::Aging(const QDate& today) {
 }
 
 QStringList Tvendinquiry_dm::AgingColumnNames() { return AgingNames(*Ctrl, PayablesInquiryProfile()); }
+
+void Tvendinquiry_dm::ShowPage(TVendinquiryPage page) {
+  const bool stats = page == TVendinquiryPage::Statistics;
+  statementLink_->SetFollowing(page == TVendinquiryPage::Statement);
+  if (stats && !statsLink_->Following() && Sastats && Sastats->Active()) statsLink_->Follow();
+  statsLink_->SetFollowing(stats);
+}
 
 void Tvendinquiry_dm::SelectStatsYear(const QString& year) {
   // Only an archive's name built from four digits (StatsArchiveTableDef

@@ -82,6 +82,12 @@ class Tvendinquiry_dm : public TModuleData {
   // ones when empty. A year that is not four digits names no table.
   void SelectStatsYear(const QString& year);
 
+  // The page shown (the list at first). The statement and the statistics
+  // are read for the current supplier only while their page shows, and
+  // follow the supplier while it does; the statistics are read when their
+  // page comes up, the statement when it is filled (FillStatement).
+  void ShowPage(TVendinquiryPage page);
+
  protected:
   void CreateTables() override;
 

@@ -90,6 +90,12 @@ void Tpoinquiry_dm::CreateTables() {
                         QStringLiteral("Cfdet_qty_order"), QStringLiteral("Cfdet_qty_received"),
                         QStringLiteral("Cfdet_price"), QStringLiteral("Cfdet_total"), QStringLiteral("Cfdet_ant_del_date")});
   Cfhdr = AddTable(QStringLiteral("cfhdr"), Orders);
+  // An order is read for what the list and the order's pages show of it.
+  Cfhdr->SetFieldsRead({QStringLiteral("Cfhdr_supplier"), QStringLiteral("Cfhdr_date"), QStringLiteral("Cfhdr_date_req"),
+                        QStringLiteral("Cfhdr_date_prom"), QStringLiteral("Cfhdr_shp_nom"), QStringLiteral("Cfhdr_shp_adr1"),
+                        QStringLiteral("Cfhdr_shp_adr2"), QStringLiteral("Cfhdr_shp_city"), QStringLiteral("Cfhdr_shp_cp"),
+                        QStringLiteral("Cfhdr_date_received"), QStringLiteral("Cfhdr_ship_via"), QStringLiteral("Cfhdr_total"),
+                        QStringLiteral("Cfhdr_total_received"), QStringLiteral("Cfhdr_memo"), QStringLiteral("Cfhdr_store")});
   // Opened, ordered and narrowed without a read: the first read is the
   // list's first window, or the current order's lines.
   Cfhdr->SetKeysetOnly(true);
@@ -150,6 +156,8 @@ void Tpoinquiry_dm::Setup() {
   InitCurrenciesFromCtrl(*Ctrl);
   SelectCurrency(-1);
   ForgetSuppliers();
+  // The lines from the first one again, which the lines' grid then takes.
+  linesSet_ = false;
   Orders->DataChanged(TDataChange::Reset);
 }
 
@@ -216,16 +224,14 @@ QString Tpoinquiry_dm::CurrentSupplierName() {
 
 void Tpoinquiry_dm::ReadNamesFrom(const QString& code) {
   // The list asks for the names of the orders it shows one after the other:
-  // those of the orders from the current one on are read together, in two
-  // statements (their supplier codes, then the names), not one per supplier.
+  // those of the orders from the current one on that the cursor holds (the
+  // window the list is reading) are read together, in one statement, not
+  // one per supplier.
   QStringList codes{code};
-  Cfhdr->VisitRows(
-      TRowsFrom::AtOrAfter, Cfhdr->OrderKey(), kNamesAhead,
-      [&] {
-        const QString c = Cfhdr->FieldByName(QStringLiteral("Cfhdr_supplier")).AsString();
-        if (!c.isEmpty() && !codes.contains(c) && !names_.contains(c) && !suppliers_.contains(c)) codes << c;
-      },
-      {QStringLiteral("Cfhdr_supplier")});
+  for (const QVariant& v : Cfhdr->HeldValues(QStringLiteral("Cfhdr_supplier"), kNamesAhead)) {
+    const QString c = v.toString();
+    if (!c.isEmpty() && !codes.contains(c) && !names_.contains(c) && !suppliers_.contains(c)) codes << c;
+  }
   if (names_.size() + codes.size() > kSuppliersKept) names_.clear();
   // Not on file: no name.
   for (const QString& c : std::as_const(codes)) names_.insert(c, QString());

@@ -41,6 +41,11 @@ class TSqlDialect {
   // keys: byte order (COLLATE "C" on PostgreSQL).
   QString ByteOrder(const QString& expr) const;
 
+  // Whether the backend seeks an index on a row value comparison whose
+  // terms are expressions ("(length(a), a, b) > (?, ?, ?)" on an index of
+  // those terms); SQLite seeks one of plain columns only.
+  bool SeeksRowValueOverExpressions() const { return backend_ == TDbBackend::PostgreSQL; }
+
   // Year, month or day of a date or timestamp expression, as an integer.
   QString DatePart(TDatePart part, const QString& expr) const;
 

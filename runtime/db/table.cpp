@@ -564,13 +564,8 @@ void Table::AppendCondition(QString* sql, QVariantList& binds, int parts, const 
   const bool after = cmp == TCmp::After || cmp == TCmp::AtOrAfter;
   const bool greater = after != order_->descending;
   const bool orEqual = cmp == TCmp::AtOrAfter || cmp == TCmp::AtOrBefore;
-  bool anyNullValue = false, anyNullable = false;
-  for (int i = 0; i < parts; ++i) {
-    anyNullValue = anyNullValue || isNull(i);
-    anyNullable = anyNullable || order_->parts[i].nullable;
-  }
   const QString op = QLatin1String(greater ? (orEqual ? ">=" : ">") : (orEqual ? "<=" : "<"));
-  if (!anyNullValue && (greater || !anyNullable)) {
+  if (RowValueCondition(parts, values, cmp)) {
     // Row values: both backends seek the index on them.
     if (parts == 1) {
       add(expr(0) + QLatin1Char(' ') + op + QLatin1String(" ?"));
@@ -623,6 +618,70 @@ void Table::AppendCondition(QString* sql, QVariantList& binds, int parts, const 
   add(QLatin1String("((") + terms.join(QLatin1String(") OR (")) + QLatin1String("))"));
 }
 
+bool Table::RowValueCondition(int parts, const QList<QVariant>& values, TCmp cmp) const {
+  if (cmp == TCmp::Equal) return false;
+  const bool greater = (cmp == TCmp::After || cmp == TCmp::AtOrAfter) != order_->descending;
+  for (int i = 0; i < parts; ++i)
+    if (IsNullValue(values[i]) || (!greater && order_->parts[i].nullable)) return false;
+  return true;
+}
+
+// SQLite seeks an index on a row value of plain columns only: over an
+// order with a computed part (the length of a number kept as text, the
+// lower-case text of a case-insensitive index) the row value of a window
+// read past a key scans the index from its start, the deeper the key the
+// longer. The read is then made of arms, each a seek: one per computed
+// part and one per run of columns between them, each arm's parts past the
+// key's and the parts before it equal to the key's. The arms hold
+// disjoint, consecutive runs of the order: they are read nearest first,
+// each for what the window still lacks, and the read stops once the
+// window is full (mostly within the first arm: one statement).
+std::vector<std::pair<int, int>> Table::SeekArms(int parts, const QList<QVariant>& values, TCmp cmp) const {
+  std::vector<std::pair<int, int>> arms;
+  if (parts < 2 || db_->Dialect().SeeksRowValueOverExpressions() || !RowValueCondition(parts, values, cmp)) return arms;
+  auto computed = [&](int i) { return order_->parts[i].length || order_->parts[i].ci; };
+  bool any = false;
+  for (int i = 0; i < parts; ++i) any = any || computed(i);
+  if (!any) return arms;
+  for (int i = 0; i < parts;) {
+    int end = i + 1;
+    if (!computed(i))
+      while (end < parts && !computed(end)) ++end;
+    arms.emplace_back(i, end);
+    i = end;
+  }
+  return arms;
+}
+
+void Table::ArmSelect(QString* sql, QVariantList& binds, const QString& select, std::pair<int, int> arm, int parts,
+                      const QList<QVariant>& values, TCmp cmp, bool reverse) const {
+  const auto [first, end] = arm;
+  const bool greater = (cmp == TCmp::After || cmp == TCmp::AtOrAfter) != order_->descending;
+  // Only the last arm holds the key's own record.
+  const bool withKey = (cmp == TCmp::AtOrAfter || cmp == TCmp::AtOrBefore) && end == parts;
+  const QString op = QLatin1String(greater ? (withKey ? ">=" : ">") : (withKey ? "<=" : "<"));
+  QString where;
+  BaseConditions(sql ? &where : nullptr, binds);
+  if (first > 0) AppendCondition(sql ? &where : nullptr, binds, first, values, TCmp::Equal);
+  QStringList exprs, marks;
+  for (int i = first; i < end; ++i) {
+    const TKeyPart& p = order_->parts[i];
+    exprs << p.expr;
+    marks << QStringLiteral("?");
+    binds << (p.field < 0 ? values[i] : EncodeValue(db_->Backend(), p.type, values[i]));
+  }
+  if (!sql) return;
+  if (!where.isEmpty()) where += QLatin1String(" AND ");
+  where += end - first == 1 ? exprs.front() + QLatin1Char(' ') + op + QLatin1String(" ?")
+                            : QStringLiteral("(%1) %2 (%3)").arg(exprs.join(QLatin1Char(',')), op, marks.join(QLatin1Char(',')));
+  // The parts the arm holds equal are left out of its order (SQLite would
+  // sort the arm's rows for a computed one).
+  TOrder rest = *order_;
+  rest.parts.erase(rest.parts.begin(), rest.parts.begin() + first);
+  *sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ?")
+             .arg(select, meta_->sqlName, where, OrderBySql(db_->Backend(), rest, reverse));
+}
+
 void Table::BaseConditions(QString* sql, QVariantList& binds) const {
   if (rangeActive_) {
     if (rangeStart_ == rangeEnd_) {
@@ -661,54 +720,71 @@ QString Table::RangeSignature() const {
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
                                          int limit, const QString& only, int* count) {
   TDbCore& core = db_->Core();
-  QVariantList binds;
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
   key += RangeSignature() + only + (count ? QLatin1String("#") : QLatin1String(""));
-  const bool cached = readStmts_.contains(key);
-  // The count, a subquery of the select list, binds its conditions first.
-  if (count && parts == 0) BaseConditions(nullptr, binds);
-  QString where;
-  BaseConditions(cached ? nullptr : &where, binds);
-  if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
-  const QString whereSql = where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where;
-  QSqlQuery& q = Statement(key, [&] {
-    QString select = meta_->selectList;
-    if (!only.isEmpty()) {
-      QStringList cols{meta_->rowidCol};
-      for (int f = 0; f < meta_->cols.size(); ++f)
-        if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
-      select = cols.join(QLatin1Char(','));
-    }
-    if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql);
-    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-        .arg(select, meta_->sqlName, whereSql, OrderBySql(db_->Backend(), *order_, reverse));
-  });
-  int i = 0;
-  for (const QVariant& b : binds) q.bindValue(i++, b);
-  q.bindValue(i, limit);
-  core.Exec(q, meta_->def.Name);
-  if (count) *count = 0;  // no row: none in the range and filter
-  const int countColumn = 1 + (only.isEmpty() ? static_cast<int>(meta_->cols.size()) : static_cast<int>(only.count(QLatin1Char('1'))));
+  auto selectList = [&] {
+    if (only.isEmpty()) return meta_->selectList;
+    QStringList cols{meta_->rowidCol};
+    for (int f = 0; f < meta_->cols.size(); ++f)
+      if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
+    return cols.join(QLatin1Char(','));
+  };
   std::vector<TRecord> rows;
   const TDbBackend backend = db_->Backend();
   const TTableDef& def = meta_->def;
   const int n = static_cast<int>(def.Fields.size());
-  while (q.next()) {
-    TRecord r;
-    r.rowid = q.value(0).toLongLong();
-    if (only.isEmpty()) {
-      r.values = DecodeRecord(q, *meta_, backend);
-    } else {
-      // Fields not read stay invalid and read blank (Buffer).
-      r.values.resize(n);
-      for (int f = 0, col = 1; f < n; ++f)
-        if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+  const int countColumn = 1 + (only.isEmpty() ? static_cast<int>(meta_->cols.size()) : static_cast<int>(only.count(QLatin1Char('1'))));
+  auto run = [&](QSqlQuery& q, const QVariantList& binds) {
+    int i = 0;
+    for (const QVariant& b : binds) q.bindValue(i++, b);
+    core.Exec(q, def.Name);
+    while (q.next()) {
+      TRecord r;
+      r.rowid = q.value(0).toLongLong();
+      if (only.isEmpty()) {
+        r.values = DecodeRecord(q, *meta_, backend);
+      } else {
+        // Fields not read stay invalid and read blank (Buffer).
+        r.values.resize(n);
+        for (int f = 0, col = 1; f < n; ++f)
+          if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+      }
+      if (count) *count = q.value(countColumn).toInt();
+      rows.push_back(std::move(r));
     }
-    if (count) *count = q.value(countColumn).toInt();
-    rows.push_back(std::move(r));
+    q.finish();
+  };
+  const std::vector<std::pair<int, int>> arms = SeekArms(parts, values, cmp);
+  for (int a = static_cast<int>(arms.size()) - 1; a >= 0 && static_cast<int>(rows.size()) < limit; --a) {
+    const QString armKey = key + QLatin1Char('~') + QString::number(a);
+    const bool cached = readStmts_.contains(armKey);
+    QVariantList binds;
+    QString sql;
+    ArmSelect(cached ? nullptr : &sql, binds, cached ? QString() : selectList(), arms[static_cast<size_t>(a)], parts, values,
+              cmp, reverse);
+    binds << limit - static_cast<int>(rows.size());
+    run(Statement(armKey, [&] { return sql; }), binds);
   }
-  q.finish();
+  if (arms.empty()) {
+    QVariantList binds;
+    const bool cached = readStmts_.contains(key);
+    // The count, a subquery of the select list, binds its conditions first.
+    if (count && parts == 0) BaseConditions(nullptr, binds);
+    QString where;
+    BaseConditions(cached ? nullptr : &where, binds);
+    if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
+    binds << limit;
+    const QString whereSql = where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where;
+    QSqlQuery& q = Statement(key, [&] {
+      QString select = selectList();
+      if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql);
+      return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
+          .arg(select, meta_->sqlName, whereSql, OrderBySql(backend, *order_, reverse));
+    });
+    if (count) *count = 0;  // no row: none in the range and filter
+    run(q, binds);
+  }
   if (reverse) std::reverse(rows.begin(), rows.end());
   return rows;
 }
@@ -876,6 +952,17 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
     }
   }
   return VisitRecords(std::move(rows), visit);
+}
+
+QVariantList Table::HeldValues(const QString& field, int limit) {
+  const int f = FieldByName(field).Index();
+  QVariantList values;
+  if (!Current()) return values;
+  for (int i = pos_; i < static_cast<int>(window_.size()) && values.size() < limit; ++i) {
+    const QVariant& v = window_[static_cast<size_t>(i)].values[f];
+    values << (v.isValid() ? v : blanks_[static_cast<size_t>(f)]);
+  }
+  return values;
 }
 
 int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()>& visit) {

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/settings/currency.h"
@@ -146,6 +147,12 @@ class Table {
   // range, else a count alone.
   int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
                 const QStringList& fields = {}, int* count = nullptr);
+  // The values of `field` in the current record and the records after it
+  // that the cursor holds already (its window; during a visit, the records
+  // visited), at most `limit`, without a read: what a list shown from here
+  // is about to need (the suppliers of the orders it shows). A field the
+  // records were read without reads blank.
+  QVariantList HeldValues(const QString& field, int limit);
   // The records whose leading index fields equal one of `keys` (within the
   // range and filter), read in one statement and made current in turn, in
   // index order, for `visit`; the cursor is then back where it was.
@@ -281,6 +288,18 @@ class Table {
   QVariant KeyValue(int part, const QVariant& value) const;
   QList<QVariant> CanonicalKey(const QVariantList& values, int maxParts) const;
   void AppendCondition(QString* sql, QVariantList& binds, int parts, const QList<QVariant>& values, TCmp cmp) const;
+  // Whether the condition of the first `parts` of the order before or
+  // after `values` is one row value (no blank value where a blank sorts
+  // first on the side read).
+  bool RowValueCondition(int parts, const QList<QVariant>& values, TCmp cmp) const;
+  // The arms of a window read past a key when the backend seeks no row
+  // value over the order's computed parts (SeekArms in table.cpp): the
+  // first and the end part of each; none when one row value seeks.
+  std::vector<std::pair<int, int>> SeekArms(int parts, const QList<QVariant>& values, TCmp cmp) const;
+  // The statement of one arm (without its LIMIT's value), with its binds;
+  // `sql` null: the binds only.
+  void ArmSelect(QString* sql, QVariantList& binds, const QString& select, std::pair<int, int> arm, int parts,
+                 const QList<QVariant>& values, TCmp cmp, bool reverse) const;
   void BaseConditions(QString* sql, QVariantList& binds) const;
   QString RangeSignature() const;
   // `only`: '1' or '0' per field, the fields read (empty: all).

@@ -323,7 +323,7 @@ TDetailLink::TDetailLink(TDataSource* master, TDataSource* detail, QString index
     : QObject(detail), master_(master), detail_(detail), indexName_(std::move(indexName)),
       masterFields_(std::move(masterFields)) {
   connect(master, &TDataSource::dataChanged, this, [this](TDataChange change) {
-    if (change != TDataChange::Record) Follow();
+    if (change != TDataChange::Record && following_) Follow();
   });
 }
 

@@ -247,6 +247,12 @@ class TDetailLink : public QObject {
 
   // Ranges the detail on the master's current record now.
   void Follow();
+  // A detail shown on a page of its own need not follow the master while
+  // the page is hidden: off, the master's changes leave the detail as it
+  // was (nothing is read for it); on again, it follows from the master's
+  // next change, and Follow() ranges it at once. On by default.
+  void SetFollowing(bool following) { following_ = following; }
+  bool Following() const { return following_; }
   // The master's values the detail is ranged on (empty when closed).
   const QVariantList& RangedOn() const { return values_; }
 
@@ -257,4 +263,5 @@ class TDetailLink : public QObject {
   QStringList masterFields_;
   Table* ranged_ = nullptr;  // the table the range was set on
   QVariantList values_;
+  bool following_ = true;
 };

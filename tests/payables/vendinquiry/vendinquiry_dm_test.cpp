@@ -185,6 +185,7 @@ TEST_P(VendinquiryDmTest, TheAgingOfTheCurrentTransactionsInExactSums) {
 }
 
 TEST_P(VendinquiryDmTest, TheStatisticsTotalsAndAnArchivedYear) {
+  dm_->ShowPage(TVendinquiryPage::Statistics);
   GoTo("ACME");
   EXPECT_EQ(dm_->Stats->Binding(QStringLiteral("totqty"))->DisplayText(), QStringLiteral("3.3"));
   EXPECT_TRUE(dm_->Stats->Binding(QStringLiteral("totcost"))->DisplayText().contains(QStringLiteral("10.30")));
@@ -194,6 +195,34 @@ TEST_P(VendinquiryDmTest, TheStatisticsTotalsAndAnArchivedYear) {
   EXPECT_TRUE(dm_->Sastats->IsEmpty());
   dm_->SelectStatsYear(QString());
   EXPECT_EQ(dm_->Stats->Binding(QStringLiteral("totqty"))->DisplayText(), QStringLiteral("3.3"));
+}
+
+// The statistics and the statement are read for the current supplier while
+// their page shows, and follow the supplier while it does; a move of the
+// list while they are hidden reads nothing for them.
+TEST_P(VendinquiryDmTest, TheDetailPagesAreReadWhileTheyShow) {
+  auto moveTo = [&](const char* code) {  // the statements the move sends
+    Table* t = dm_->Sup;
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName(QStringLiteral("Sup_code")).AsString() == QLatin1String(code)) break;
+    const qint64 before = dm_->Db()->StatementCount();
+    dm_->Suppliers->DataChanged(TDataChange::Scroll);
+    return dm_->Db()->StatementCount() - before;
+  };
+  auto quantity = [&] { return dm_->Stats->Binding(QStringLiteral("totqty"))->DisplayText(); };
+  EXPECT_EQ(moveTo("ACME"), 0);
+  EXPECT_EQ(moveTo("EURO"), 0);
+  dm_->ShowPage(TVendinquiryPage::Statistics);
+  EXPECT_EQ(quantity(), QStringLiteral("0"));  // EURO's, none
+  EXPECT_GT(moveTo("ACME"), 0);
+  EXPECT_EQ(quantity(), QStringLiteral("3.3"));
+  dm_->ShowPage(TVendinquiryPage::Statement);
+  dm_->UseCurrentTransactions(true);
+  EXPECT_EQ(Statement().size(), 4);
+  EXPECT_GT(moveTo("EURO"), 0);
+  EXPECT_EQ(Statement().size(), 2);
+  dm_->ShowPage(TVendinquiryPage::List);
+  EXPECT_EQ(moveTo("ACME"), 0);
 }
 
 HB_DB_TEST_SUITE(VendinquiryDmTest);

@@ -166,10 +166,11 @@ TEST_P(PoinquiryDmTest, TheListShowsEachOrdersSupplierNameReadTogether) {
     return shown;
   };
   EXPECT_EQ(list(), expected);
-  // Read again, the statements prepared already (PostgreSQL counts a prepare).
+  // Read again, the statement prepared already (PostgreSQL counts a
+  // prepare): the names of the orders the cursor holds, in one statement.
   dm_->ShowPage(TPoinquiryPage::Orders);
   EXPECT_EQ(list(), expected);
-  EXPECT_EQ(statements, 2);
+  EXPECT_EQ(statements, 1);
   // Through the list's grid, which has the names read while it visits its rows.
   dm_->ShowPage(TPoinquiryPage::Orders);
   TDBGridModel grid;

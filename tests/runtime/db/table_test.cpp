@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -631,6 +632,146 @@ TEST_P(TableTest, KeysetReadsForLists) {
   list.Edit();
   EXPECT_EQ(list.FieldByName(QStringLiteral("Sup_current_bal")).AsMoneyCount(), 1);
   list.Cancel();
+}
+
+// Windows read past a deep key of orders with computed parts (numbers
+// kept as text: the shorter first; names without case), which SQLite
+// reads in arms: every window from a key, both ways, holds the records
+// that follow it in the order, across the change of length (99 to 100)
+// and between equal numbers of two documents.
+TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
+  db_->CreateTable(TTableDef{QStringLiteral("orders"),
+                             {{QStringLiteral("Doc"), TFieldType::Text, 1, true},
+                              {QStringLiteral("Number"), TFieldType::Text, 10, true},
+                              {QStringLiteral("Name"), TFieldType::Text, 20}},
+                             {QStringLiteral("Doc"), QStringLiteral("Number")},
+                             {{QStringLiteral("ByNumber"), {QStringLiteral("Number")}, ixNumericText},
+                              {QStringLiteral("ByNumberDesc"), {QStringLiteral("Number")}, ixNumericText | ixDescending},
+                              {QStringLiteral("ByDocNumber"), {QStringLiteral("Doc"), QStringLiteral("Number")}, ixNumericText},
+                              {QStringLiteral("ByNameCi"), {QStringLiteral("Name")}, ixCaseInsensitive}}});
+  struct TRow {
+    QString doc, number, name;
+  };
+  std::vector<TRow> rows;
+  for (int i = 1; i <= 400; ++i)
+    rows.push_back({QStringLiteral("2"), QString::number(i), QLatin1String(i % 2 ? "Name" : "nAME") + QString::number(i % 3)});
+  for (int i = 95; i <= 105; ++i) rows.push_back({QStringLiteral("1"), QString::number(i), QStringLiteral("name1")});
+  Table t(*db_, QStringLiteral("orders"));
+  t.Open();
+  {
+    TAtomicWrite scope(*db_);
+    t.AppendRecords(static_cast<int>(rows.size()), [&](int i) {
+      t.FieldByName(QStringLiteral("Doc")).SetAsString(rows[i].doc);
+      t.FieldByName(QStringLiteral("Number")).SetAsString(rows[i].number);
+      t.FieldByName(QStringLiteral("Name")).SetAsString(rows[i].name);
+    });
+    scope.Commit();
+  }
+  auto numeric = [](const QString& a, const QString& b) {
+    return a.size() != b.size() ? (a.size() < b.size() ? -1 : 1) : QString::compare(a, b);
+  };
+  auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  using TLess = std::function<int(const TRow&, const TRow&)>;
+  const TLess byNumber = [&](const TRow& a, const TRow& b) {
+    if (const int c = numeric(a.number, b.number)) return c;
+    return sign(QString::compare(a.doc, b.doc));
+  };
+  struct TCase {
+    QString index;
+    TLess compare;
+  };
+  const std::vector<TCase> cases{
+      {QStringLiteral("ByNumber"), byNumber},
+      {QStringLiteral("ByNumberDesc"), [&](const TRow& a, const TRow& b) { return -byNumber(a, b); }},
+      {QStringLiteral("ByDocNumber"),
+       [&](const TRow& a, const TRow& b) {
+         if (const int c = sign(QString::compare(a.doc, b.doc))) return c;
+         return numeric(a.number, b.number);
+       }},
+      {QStringLiteral("ByNameCi"), [&](const TRow& a, const TRow& b) {
+         if (const int c = sign(QString::compare(a.name.toLower(), b.name.toLower()))) return c;
+         if (const int c = sign(QString::compare(a.doc, b.doc))) return c;
+         return sign(QString::compare(a.number, b.number));
+       }}};
+  auto text = [&] {
+    return t.FieldByName(QStringLiteral("Doc")).AsString() + QLatin1Char('/') + t.FieldByName(QStringLiteral("Number")).AsString();
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.index.toStdString());
+    std::vector<TRow> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), [&](const TRow& a, const TRow& b) { return c.compare(a, b) < 0; });
+    QStringList expected;
+    for (const TRow& r : sorted) expected << r.doc + QLatin1Char('/') + r.number;
+    t.SetIndexName(c.index);
+    // Moves across windows that grow, both ways.
+    QStringList walked, back;
+    QList<QList<QVariant>> keys;
+    for (t.First(); !t.Eof(); t.Next()) {
+      walked << text();
+      keys << t.OrderKey();
+    }
+    EXPECT_EQ(walked, expected);
+    for (t.Last(); !t.Bof(); t.Prior()) back.prepend(text());
+    EXPECT_EQ(back, expected);
+    // A window of 64 past the key of each of these records, both ways.
+    const int n = static_cast<int>(expected.size());
+    for (int at : {0, 63, 97, 100, 200, 350, n - 2, n - 1}) {
+      SCOPED_TRACE(at);
+      auto window = [&](TRowsFrom from, const QList<QVariant>& key) {
+        QStringList read;
+        t.VisitRows(from, key, 64, [&] { read << text(); });
+        return read;
+      };
+      EXPECT_EQ(window(TRowsFrom::After, keys[at]), expected.mid(at + 1, 64));
+      EXPECT_EQ(window(TRowsFrom::Before, keys[at]), expected.mid(std::max(0, at - 64), std::min(at, 64)));
+      EXPECT_EQ(window(TRowsFrom::AtOrAfter, keys[at]), expected.mid(at, 64));
+      EXPECT_EQ(window(TRowsFrom::AtOrBefore, keys[at]), expected.mid(std::max(0, at - 63), std::min(at + 1, 64)));
+      ASSERT_TRUE(t.GotoOrderKey(keys[at]));
+      EXPECT_EQ(text(), expected[at]);
+    }
+  }
+  // A search on the leading part of a numeric order (a number without
+  // its document) lands on its first record, past the shorter numbers.
+  t.SetIndexName(QStringLiteral("ByNumberDesc"));
+  t.FindNearest({QStringLiteral("100")});
+  EXPECT_EQ(text(), QStringLiteral("2/100"));
+  t.Next();
+  EXPECT_EQ(text(), QStringLiteral("1/100"));
+  t.Next();
+  EXPECT_EQ(text(), QStringLiteral("2/99"));
+}
+
+// What a list is about to show, from the records the cursor holds, without
+// a read: the current record's values and the next ones'; inside a visit,
+// those of the records visited.
+TEST_P(TableTest, HeldValuesComeFromTheRecordsHeldWithoutARead) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  for (int i = 0; i < 10; ++i) AddSupplier(t, QStringLiteral("K%1").arg(i), QStringLiteral("N%1").arg(i));
+  t.First();
+  t.Next();
+  t.Next();
+  auto texts = [](const QVariantList& values) {
+    QStringList out;
+    for (const QVariant& v : values) out << v.toString();
+    return out;
+  };
+  qint64 before = db_->StatementCount();
+  EXPECT_EQ(texts(t.HeldValues(QStringLiteral("Sup_code"), 3)), (QStringList{"K2", "K3", "K4"}));
+  EXPECT_EQ(db_->StatementCount() - before, 0);
+  QStringList visited;
+  t.VisitRows(
+      TRowsFrom::After, t.OrderKey(), 4,
+      [&] {
+        if (!visited.isEmpty()) return;
+        before = db_->StatementCount();
+        visited = texts(t.HeldValues(QStringLiteral("Sup_code"), 10));
+        EXPECT_EQ(db_->StatementCount() - before, 0);
+      },
+      {QStringLiteral("Sup_code")});
+  EXPECT_EQ(visited, (QStringList{"K3", "K4", "K5", "K6"}));
+  EXPECT_EQ(texts(t.HeldValues(QStringLiteral("Sup_code"), 1)), QStringList{"K2"});
 }
 
 // A list read from the first record just after First() takes the records
