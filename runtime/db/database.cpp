@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <future>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +23,7 @@
 #include "runtime/db/db_stats.h"
 #include "runtime/db/lock_file.h"
 #include "runtime/db/query.h"
+#include "runtime/db/spare_connection.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/file_modes.h"
 
@@ -1045,37 +1048,52 @@ QString ApplicationNameOption() {
   return QStringLiteral("application_name='%1'").arg(name);
 }
 
+// A PostgreSQL connection's options: the program's name, the SSL mode and
+// the session's settings go in one option string (a second call of
+// setConnectOptions would replace the first). The settings go with the
+// start-up message and cost no round trip; a schema's name holds only
+// letters, digits and "_" (none: the server's default search path, for a
+// connection whose session sets its own). A row held outside the program
+// (another tool's SELECT ... FOR UPDATE) makes a statement fail after a few
+// seconds instead of freezing the screen; the failure is a record lock,
+// retried through the lock notice.
+QString PgConnectOptions(const TDbConfig& config, const QString& schema) {
+  QStringList settings{QStringLiteral("-c client_min_messages=warning"),
+                       QStringLiteral("-c lock_timeout=%1ms").arg(kPgLockTimeoutMs)};
+  if (!schema.isEmpty()) settings << QStringLiteral("-c search_path=") + schema;
+  if (config.ReadOnly) settings << QStringLiteral("-c default_transaction_read_only=on");
+  QString options = ApplicationNameOption() + QStringLiteral(";options='%1'").arg(settings.join(QLatin1Char(' ')));
+  if (!config.PgSslMode.isEmpty()) options += QStringLiteral(";sslmode=") + config.PgSslMode;
+  return options;
+}
+
+void ConfigurePg(QSqlDatabase& db, const TDbConfig& config, const QString& options) {
+  db.setConnectOptions(options);
+  db.setHostName(config.PgHost);
+  db.setPort(config.PgPort);
+  db.setDatabaseName(config.PgDatabase);
+  db.setUserName(config.PgUser);
+  db.setPassword(config.PgPassword);
+}
+
+// The statement that makes a connection act as the configured group role;
+// empty when there is none. Refuses a role that is not a plain name.
+QString SetRoleStatement(const TDbConfig& config) {
+  if (config.PgRole.isEmpty()) return {};
+  static const QRegularExpression kRoleName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+  if (!kRoleName.match(config.PgRole).hasMatch())
+    Refuse(kDbConnectFailed, QStringLiteral("The role name \"%1\" is not a plain name.").arg(config.PgRole));
+  return QStringLiteral("SET ROLE %1").arg(Q(config.PgRole));
+}
+
 void OpenPg(TDbCore& c) {
   c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
-  // The program's name, the SSL mode and the session's settings, in one
-  // option string (a second call would replace the first). The settings go
-  // with the start-up message and cost no round trip; the schema's name
-  // holds only letters, digits and "_". A row held outside the program
-  // (another tool's SELECT ... FOR UPDATE) makes a statement fail after a
-  // few seconds instead of freezing the screen; the failure is a record
-  // lock, retried through the lock notice.
-  QStringList settings{QStringLiteral("-c client_min_messages=warning"),
-                       QStringLiteral("-c lock_timeout=%1ms").arg(kPgLockTimeoutMs),
-                       QStringLiteral("-c search_path=") + c.schema};
-  if (c.config.ReadOnly) settings << QStringLiteral("-c default_transaction_read_only=on");
-  QString options = ApplicationNameOption() + QStringLiteral(";options='%1'").arg(settings.join(QLatin1Char(' ')));
-  if (!c.config.PgSslMode.isEmpty()) options += QStringLiteral(";sslmode=") + c.config.PgSslMode;
-  db.setConnectOptions(options);
-  db.setHostName(c.config.PgHost);
-  db.setPort(c.config.PgPort);
-  db.setDatabaseName(c.config.PgDatabase);
-  db.setUserName(c.config.PgUser);
-  db.setPassword(c.config.PgPassword);
+  ConfigurePg(db, c.config, PgConnectOptions(c.config, c.schema));
   if (!db.open())
     Refuse(kDbConnectFailed, QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbConfig(c.config), db.lastError().databaseText().trimmed()));
   c.db = db;
-  if (!c.config.PgRole.isEmpty()) {
-    static const QRegularExpression kRoleName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
-    if (!kRoleName.match(c.config.PgRole).hasMatch())
-      Refuse(kDbConnectFailed, QStringLiteral("The role name \"%1\" is not a plain name.").arg(c.config.PgRole));
-    c.ExecDirect(QStringLiteral("SET ROLE %1").arg(Q(c.config.PgRole)));
-  }
+  if (const QString role = SetRoleStatement(c.config); !role.isEmpty()) c.ExecDirect(role);
   if (c.config.ReadOnly) return;
   // The folder's schema and catalogue are made by the first session on it:
   // one statement tells whether they are there.
@@ -1149,10 +1167,79 @@ void CloseIdle(TIdleConnection& idle) {
   QSqlDatabase::removeDatabase(idle.conn);
 }
 
+// A connection opened in the background for a later session of the thread
+// that asked for it: the server starts a process for each new connection,
+// and that start and the sign-in take place while the asking thread goes on
+// with its own statements. Its driver is handed to that thread once open.
+struct TSpareOpened {
+  QSqlDatabase db;
+  bool open = false;
+  qint64 statements = 0;
+};
+
+struct TSpareConnection {
+  QString key;
+  QString conn;
+  QThread* owner = nullptr;
+  std::future<TSpareOpened> opened;
+};
+
+void DropSpareConnections();
+
+std::vector<TSpareConnection>& SpareConnections() {
+  static std::vector<TSpareConnection>* spares = [] {
+    qAddPostRoutine(DropSpareConnections);
+    return new std::vector<TSpareConnection>();
+  }();
+  return *spares;
+}
+
+// Runs on the spare's own thread; reaches nothing of the process but the
+// SQL driver. The role, when there is one, is set here too. A new server
+// process fills its catalogue caches (and touches its memory for the first
+// time) at its first statements, which then cost several times a later
+// one: one planned catalogue read here does most of that before a session
+// waits on the connection.
+TSpareOpened OpenSpare(const TDbConfig& config, const QString& conn, const QString& options, const QString& role,
+                       QThread* owner) {
+  TSpareOpened r;
+  r.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+  ConfigurePg(r.db, config, options);
+  r.open = r.db.open();
+  if (r.open) {
+    QSqlQuery q(r.db);
+    QStringList statements;
+    if (!role.isEmpty()) statements << role;
+    statements << QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                 "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relname >= 'a'");
+    for (const QString& statement : statements) {
+      ++r.statements;
+      if (!(r.open = q.exec(statement))) break;
+    }
+  }
+  r.db.driver()->moveToThread(owner);
+  return r;
+}
+
+void CloseSpare(const QString& conn, TSpareOpened& r) {
+  r.db.close();
+  r.db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(conn);
+}
+
+// Waits for the spares still opening and closes every one.
+void DropSpareConnections() {
+  std::vector<TSpareConnection>& spares = SpareConnections();
+  for (TSpareConnection& spare : spares) {
+    TSpareOpened r = spare.opened.get();
+    CloseSpare(spare.conn, r);
+  }
+  spares.clear();
+}
+
 // What makes two sessions' connections interchangeable (the schema and the
 // read-only setting are changed when they differ).
-QString PoolKey(const TDbCore& c) {
-  const TDbConfig& k = c.config;
+QString PoolKey(const TDbConfig& k) {
   return QStringLiteral("pg|%1|%2|%3|%4|%5|%6|%7")
       .arg(k.PgHost)
       .arg(k.PgPort)
@@ -1181,6 +1268,28 @@ bool CheckIdleConnection(TDbCore& c, TIdleConnection& kept) {
          q.next() && q.value(2).toBool();
 }
 
+// Waits for a spare connection to the server and settings of `key` opened
+// for this thread's sessions and keeps it; false when there is none or it
+// could not connect (the session then connects itself and says why). It
+// is on no schema yet: the session's check sets its own.
+bool KeepSpare(const QString& key) {
+  std::vector<TSpareConnection>& spares = SpareConnections();
+  const auto it = std::find_if(spares.begin(), spares.end(), [&](const TSpareConnection& s) {
+    return s.key == key && s.owner == QThread::currentThread();
+  });
+  if (it == spares.end()) return false;
+  TSpareConnection spare = std::move(*it);
+  spares.erase(it);
+  TSpareOpened r = spare.opened.get();
+  StatementsSent() += r.statements;
+  if (!r.open) {
+    CloseSpare(spare.conn, r);
+    return false;
+  }
+  IdleConnections().push_back(TIdleConnection{key, spare.conn, r.db, QString(), false, {}});
+  return true;
+}
+
 // Takes a kept connection for the session; false when none fits. Only
 // PostgreSQL connections are kept: a SQLite file costs no round trip to
 // open, and one that was replaced at its path must not be written through
@@ -1189,14 +1298,17 @@ bool CheckIdleConnection(TDbCore& c, TIdleConnection& kept) {
 bool TakeIdleConnection(TDbCore& c) {
   if (!c.IsPg()) return false;
   c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
-  const QString key = PoolKey(c);
+  const QString key = PoolKey(c.config);
   std::vector<TIdleConnection>& idle = IdleConnections();
   auto it = std::find_if(idle.begin(), idle.end(), [&](const TIdleConnection& k) {
     return k.key == key && k.schema == c.schema && k.readOnly == c.config.ReadOnly;
   });
   if (it == idle.end())
     it = std::find_if(idle.begin(), idle.end(), [&](const TIdleConnection& k) { return k.key == key; });
-  if (it == idle.end()) return false;
+  if (it == idle.end()) {
+    if (!KeepSpare(key)) return false;
+    it = std::prev(idle.end());
+  }
   TIdleConnection kept = std::move(*it);
   idle.erase(it);
   // A connection that fails the check is closed.
@@ -1254,7 +1366,7 @@ void KeepOrCloseConnection(TDbCore& c, bool released) {
     CloseIdle(idle.front());
     idle.erase(idle.begin());
   }
-  TIdleConnection kept{PoolKey(c), c.conn, c.db, c.schema, c.config.ReadOnly, {}};
+  TIdleConnection kept{PoolKey(c.config), c.conn, c.db, c.schema, c.config.ReadOnly, {}};
   kept.caches = std::move(c.otherSchemas);
   c.otherSchemas.clear();
   kept.caches.insert(c.schema, TSchemaCache{std::move(c.stmts), std::move(c.stmtParams), std::move(c.metas)});
@@ -1263,6 +1375,30 @@ void KeepOrCloseConnection(TDbCore& c, bool released) {
 }
 
 }  // namespace
+
+void PrepareConnections(const TDbConfig& config, int sessions) {
+  if (config.Backend != TDbBackend::PostgreSQL) return;
+  QString role;
+  try {
+    role = SetRoleStatement(config);
+  } catch (const EDBEngineError&) {
+    return;  // the session's own connection refuses it
+  }
+  const QString key = PoolKey(config);
+  QThread* const owner = QThread::currentThread();
+  std::vector<TSpareConnection>& spares = SpareConnections();
+  qsizetype ready = std::count_if(IdleConnections().begin(), IdleConnections().end(),
+                                  [&](const TIdleConnection& k) { return k.key == key; }) +
+                    std::count_if(spares.begin(), spares.end(),
+                                  [&](const TSpareConnection& s) { return s.key == key && s.owner == owner; });
+  const QString options = PgConnectOptions(config, QString());
+  for (; ready < sessions; ++ready) {
+    TSpareConnection spare{key, NextConnectionName(), owner, {}};
+    ++ConnectionsOpened();
+    spare.opened = std::async(std::launch::async, OpenSpare, config, spare.conn, options, role, owner);
+    spares.push_back(std::move(spare));
+  }
+}
 
 void DropIdleConnections() {
   std::vector<TIdleConnection>& idle = IdleConnections();
@@ -1277,7 +1413,10 @@ qint64& ConnectionsOpened() {
 
 qint64 DbConnectionsOpened() { return ConnectionsOpened(); }
 qint64 DbStatementsSent() { return StatementsSent(); }
-void DbDropKeptConnections() { DropIdleConnections(); }
+void DbDropKeptConnections() {
+  DropIdleConnections();
+  DropSpareConnections();
+}
 qint64& StatementsSent() {
   static qint64 sent = 0;
   return sent;

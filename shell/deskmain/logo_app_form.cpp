@@ -16,6 +16,7 @@
 
 #include "runtime/db/company_schema.h"
 #include "runtime/db/db_settings.h"
+#include "runtime/db/spare_connection.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form_support.h"
@@ -92,6 +93,14 @@ constexpr int kMsgListNeedsItsModule = 24;
 }  // namespace
 
 TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
+  // The sign-on holds two sessions at once (the data root's, with the
+  // session row, and the company's): on PostgreSQL their connections open
+  // in the background while the window is built. Settings that name no
+  // usable database are reported by the first activation.
+  try {
+    PrepareConnections(DbConfigFromSettings(), 2);
+  } catch (const std::exception&) {
+  }
   setObjectName(QStringLiteral("LogoAppForm"));
   setWindowTitle(QStringLiteral("Hollenby"));
   lines_ = new TIntlStrings(this);

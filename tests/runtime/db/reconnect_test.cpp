@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 
 #include "runtime/db/database.h"
+#include "runtime/db/db_stats.h"
 #include "runtime/db/query.h"
+#include "runtime/db/spare_connection.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
@@ -209,6 +211,15 @@ TEST(PgRoleTest, MembersOfTheGroupRoleWorkOnTheSameTables) {
     t.Open();
   };
   EXPECT_NE(HB_DB_ERROR_CODE(openTheirs()), 0);
+  // A connection opened ahead acts as the group role too.
+  DbDropKeptConnections();
+  PrepareConnections(b, 1);
+  {
+    Database second(b, folder);
+    Query who(second, QStringLiteral("SELECT current_user"));
+    who.Open();
+    EXPECT_EQ(who.Value(0).toString(), QStringLiteral("hb_office"));
+  }
   // A role name is a plain name, never SQL.
   TDbConfig bad = b;
   bad.PgRole = QStringLiteral("hb_office; DROP SCHEMA x");

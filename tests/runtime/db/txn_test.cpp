@@ -14,6 +14,7 @@
 #include "runtime/db/db_stats.h"
 #include "runtime/db/locked_write.h"
 #include "runtime/db/query.h"
+#include "runtime/db/spare_connection.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
 
@@ -883,6 +884,40 @@ TEST_P(TxnTest, AKeptConnectionServesSessionsOnOtherFoldersEachWithItsOwn) {
     EXPECT_EQ(DbConnectionsOpened() - opened, 0);  // the one kept since the table was made
     DropTestSchema(config_, second.path());
   }
+}
+
+// A connection opened ahead (PostgreSQL) serves the next session that finds
+// none kept: that session opens none of its own, reads its own folder and
+// takes its own locks. One whose server cannot be reached is dropped: the
+// session connects itself and says why.
+TEST_P(TxnTest, AConnectionOpenedAheadServesTheNextSessionThatNeedsOne) {
+  const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  DbDropKeptConnections();
+  const qint64 opened = DbConnectionsOpened();
+  PrepareConnections(config_, 1);
+  {
+    auto other = OpenSession();
+    EXPECT_EQ(DbConnectionsOpened() - opened, 1);  // the one opened ahead on PostgreSQL, its own on SQLite
+    EXPECT_EQ(Contents(*other), (QStringList{"A=100", "B=200", "C=300"}));
+    Table theirs(*other, QStringLiteral("acct"));
+    theirs.Open();
+    theirs.Edit();
+    Table mine(*db_, QStringLiteral("acct"));
+    mine.Open();
+    EXPECT_EQ(HB_DB_ERROR_CODE(mine.Edit()), kDbRecordLocked);
+    theirs.Cancel();
+    mine.Edit();
+    mine.Cancel();
+  }
+  // Its connection is kept now: none is opened ahead for the next session.
+  PrepareConnections(config_, 1);
+  OpenSession();
+  EXPECT_EQ(DbConnectionsOpened() - opened, pg ? 1 : 2);
+
+  TDbConfig unreachable = config_;
+  unreachable.PgPort = 1;
+  PrepareConnections(unreachable, 1);
+  EXPECT_EQ(HB_DB_ERROR_CODE((Database{unreachable, dir_.path()})), pg ? kDbConnectFailed : 0);
 }
 
 // A batch lock keeps every record of the table still for other sessions

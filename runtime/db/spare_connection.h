@@ -1,0 +1,13 @@
+#pragma once
+// Connections opened ahead of the sessions that will need them.
+
+#include "runtime/db/db_config.h"
+
+// PostgreSQL: makes sure that the next `sessions` sessions opened on this
+// thread at once (each holding its own connection) find a connection kept
+// or being opened, and opens those that lack in the background: the
+// server's start of a process for each and the sign-in overlap what the
+// thread does meanwhile, and a session waits only for what is left. A
+// connection that fails is closed, and its session connects itself (and
+// says why). Nothing on SQLite.
+void PrepareConnections(const TDbConfig& config, int sessions);
