@@ -1,5 +1,6 @@
 #include "outside/sheetbridge/export_dialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -155,4 +156,14 @@ bool TExportDialog::Export() {
   return RunExport([&](const TExportProgress& progress, QString* error) {
     return ExportReport(*Report(), format, fileName, progress, error, texts);
   });
+}
+
+bool ExportChosenReport(const std::function<void(const std::function<void(TReport&)>&)>& run) {
+  int result = QDialog::Rejected;
+  run([&](TReport& report) {
+    TStatusBox status(qApp);
+    TExportDialog dialog(qApp, &report, &status);
+    result = dialog.exec();
+  });
+  return result == QDialog::Accepted;
 }

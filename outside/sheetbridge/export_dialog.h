@@ -93,3 +93,8 @@ class TExportDialog : public TExportDialogBase {
 
   std::unique_ptr<Ui::TExportDialogForm> ui_;
 };
+
+// A report module's Export button: the dialog, with its status box, over
+// the application object, on the report that `run` gives it (the module's
+// run, which may throw); true when a file was written.
+bool ExportChosenReport(const std::function<void(const std::function<void(TReport&)>&)>& run);

@@ -1,12 +1,10 @@
 #include "payables/vendaging/vendaging_frm.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QRadioButton>
 
 #include "outside/sheetbridge/export_dialog.h"
-#include "outside/sheetbridge/status_box.h"
 #include "payables/vendaging/vendaging_qrfrm.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/forms/dialogs.h"
@@ -170,11 +168,5 @@ void Tvendaging_frm::ExportButtonClick() {
     ui->FromSupplier->setFocus();
     return;
   }
-  int result = QDialog::Rejected;
-  RunChosenReport([&](TReport& report) {
-    TStatusBox status(qApp);
-    TExportDialog dialog(qApp, &report, &status);
-    result = dialog.exec();
-  });
-  if (result == QDialog::Accepted) Exit_btnClick();
+  if (ExportChosenReport([this](const auto& action) { RunChosenReport(action); })) Exit_btnClick();
 }

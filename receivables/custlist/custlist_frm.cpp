@@ -1,6 +1,5 @@
 #include "receivables/custlist/custlist_frm.h"
 
-#include <QApplication>
 #include <QRadioButton>
 
 #include "outside/sheetbridge/export_dialog.h"
@@ -103,11 +102,5 @@ void Tcustlist_frm::Button2Click() {
 }
 
 void Tcustlist_frm::ExportButtonClick() {
-  int result = QDialog::Rejected;
-  RunChosenReport([&](TReport& report) {
-    TStatusBox status(qApp);
-    TExportDialog dialog(qApp, &report, &status);
-    result = dialog.exec();
-  });
-  if (result == QDialog::Accepted) Exit_btnClick();
+  if (ExportChosenReport([this](const auto& action) { RunChosenReport(action); })) Exit_btnClick();
 }
