@@ -3,6 +3,7 @@
 #include "runtime/db/db_error.h"
 
 #include <QDir>
+#include <QSet>
 #include <QThread>
 
 #include "runtime/books/company_tables.h"
@@ -31,11 +32,15 @@ void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, c
 }
 
 void CreateRootTables(Database& dataRoot) {
+  // The folder's tables in one read, not a round trip per table.
+  QSet<QString> known;
+  for (const QString& name : dataRoot.TableNames()) known.insert(TableKey(name));
+  const auto missing = [&](const QString& table) { return !known.contains(TableKey(table)); };
   for (const TTableDef& def : {SessionTableDef(), CompTableDef(), UserTableDef(), DesktopTableDef()})
-    if (!dataRoot.TableExists(def.Name)) dataRoot.CreateTable(def);
+    if (missing(def.Name)) dataRoot.CreateTable(def);
   for (const TTableDef& def : RootTableDefs())
-    if (!dataRoot.TableExists(def.Name)) dataRoot.CreateTable(def);
-  EnsureAppsTable(dataRoot);
+    if (missing(def.Name)) dataRoot.CreateTable(def);
+  if (missing(AppsTableDef().Name)) EnsureAppsTable(dataRoot);
   WriteLanguagesList(dataRoot);
 }
 

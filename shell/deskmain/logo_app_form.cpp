@@ -93,14 +93,6 @@ constexpr int kMsgListNeedsItsModule = 24;
 }  // namespace
 
 TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
-  // The sign-on holds two sessions at once (the data root's, with the
-  // session row, and the company's): on PostgreSQL their connections open
-  // in the background while the window is built. Settings that name no
-  // usable database are reported by the first activation.
-  try {
-    PrepareConnections(DbConfigFromSettings(), 2);
-  } catch (const std::exception&) {
-  }
   setObjectName(QStringLiteral("LogoAppForm"));
   setWindowTitle(QStringLiteral("Hollenby"));
   lines_ = new TIntlStrings(this);
@@ -137,6 +129,15 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
       QFileInfo::exists(picture) && !desk_->LoadWallpaper(picture))
     ShowError(MessageLine(0));
   Translate(QStringLiteral("MainMenu") + link_.LangCode);
+  // The sign-on holds two sessions at once (the data root's, with the
+  // session row, and the company's): on PostgreSQL the connection that the
+  // language tables' session left serves the first, and the second opens
+  // in the background from here on. Settings that name no usable database
+  // are reported by the first activation.
+  try {
+    PrepareConnections(DbConfigFromSettings(), 2);
+  } catch (const std::exception&) {
+  }
   AdjustCaptions();
   BuildPrinterMenu();
 
