@@ -167,10 +167,9 @@ int TPaymentPosting::JournalOf(const TPaymentDocument& doc, int partyCurrency, c
   return JournalNumber(profile_.Journal, 0);
 }
 
-void TPaymentPosting::AppendPaymentRow(const TPaymentDocument& doc, const QString& party, const QString& invoice,
-                                       const QDate& due, const QString& type, Currency amount, const QDateTime& now) {
+void TPaymentPosting::FillPaymentRow(const TPaymentDocument& doc, const QString& party, const QString& invoice,
+                                     const QDate& due, const QString& type, Currency amount, const QDateTime& now) {
   const TLedgerProfile& l = profile_.Ledger;
-  trx_.Append();
   ZeroNewRow(trx_);
   F(trx_, l.TrxParty).SetAsString(party);
   F(trx_, l.TrxInvoice).SetAsString(invoice);
@@ -267,18 +266,40 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
     const int headerSeq = F(header_, "Seq").AsInteger();
     if (stepHook_) stepHook_(TPaymentStep::HeaderPosted);
     if (!toParty) return;
-    // The payment rows, and the document's lines for payments above 0.
+    // The payment rows, then the document's lines for payments above 0,
+    // each set in one statement.
     Currency written;  // the sum of the payment rows' amounts
+    QList<const TOpenPayment*> paid;
     for (const TOpenPayment& p : payments) {
-      AppendPaymentRow(doc, p.Party, p.Invoice, profile_.DueDateFromInvoice ? p.DueDate : doc.Date, QStringLiteral("2"),
-                       -p.Payment, now);
-      for (int k = 0; k < profile_.PaymentRowFields.size(); ++k)
-        F(trx_, profile_.PaymentRowFields[k].first).SetValue(p.Extras.value(k));
-      trx_.Post();
       written += -p.Payment;
       run.Rows.append({p.Invoice, p.Date, p.Payment});
-      if (p.Payment <= Currency()) continue;
-      lines_.Append();
+      if (p.Payment > Currency()) paid.append(&p);
+    }
+    // The partner's rows move by the net of the control lines, as the
+    // journal does: what the payment rows leave is the remainder.
+    const Currency d = run.ControlDebit, c = run.ControlCredit;
+    run.Net = l.Sign > 0 ? d - c : c - d;
+    const Currency remainder = run.Net - written;
+    QString remainderType;
+    if (remainder != Currency()) {
+      if (d != Currency() && c == Currency()) remainderType = profile_.DebitRemainderType;
+      else if (c != Currency() && d == Currency()) remainderType = profile_.CreditRemainderType;
+      else remainderType = remainder > Currency() ? QStringLiteral("4") : QStringLiteral("5");
+    }
+    const int rows = static_cast<int>(payments.size()) + (remainderType.isEmpty() ? 0 : 1);
+    trx_.AppendRecords(rows, [&](int i) {
+      if (i == static_cast<int>(payments.size())) {
+        FillPaymentRow(doc, doc.PartyCode, doc.Reference, doc.Date, remainderType, remainder, now);
+        return;
+      }
+      const TOpenPayment& p = payments[i];
+      FillPaymentRow(doc, p.Party, p.Invoice, profile_.DueDateFromInvoice ? p.DueDate : doc.Date, QStringLiteral("2"),
+                     -p.Payment, now);
+      for (int k = 0; k < profile_.PaymentRowFields.size(); ++k)
+        F(trx_, profile_.PaymentRowFields[k].first).SetValue(p.Extras.value(k));
+    });
+    lines_.AppendRecords(static_cast<int>(paid.size()), [&](int i) {
+      const TOpenPayment& p = *paid[i];
       ZeroNewRow(lines_);
       F(lines_, "Reference").SetAsString(doc.Reference);
       F(lines_, profile_.DocumentParty).SetAsString(doc.PartyCode);
@@ -289,21 +310,7 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
       F(lines_, "Invoice_due_date").SetAsDate(p.DueDate);
       F(lines_, "Invoice_amount").SetAsCurrency(p.Amount);
       F(lines_, "Invoice_payment").SetAsCurrency(p.Payment);
-      lines_.Post();
-    }
-    // The partner's rows move by the net of the control lines, as the
-    // journal does: what the payment rows leave is the remainder.
-    const Currency d = run.ControlDebit, c = run.ControlCredit;
-    run.Net = l.Sign > 0 ? d - c : c - d;
-    const Currency remainder = run.Net - written;
-    if (remainder != Currency()) {
-      QString type;
-      if (d != Currency() && c == Currency()) type = profile_.DebitRemainderType;
-      else if (c != Currency() && d == Currency()) type = profile_.CreditRemainderType;
-      else type = remainder > Currency() ? QStringLiteral("4") : QStringLiteral("5");
-      AppendPaymentRow(doc, doc.PartyCode, doc.Reference, doc.Date, type, remainder, now);
-      trx_.Post();
-    }
+    });
     TField& balance = F(party_, l.PartyBalance);
     balance.SetAsCurrency(balance.AsCurrency() + run.Net);
     F(party_, profile_.PartyLastPayment).SetAsDate(doc.Date);

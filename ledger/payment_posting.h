@@ -102,8 +102,9 @@ class TPaymentPosting {
   QHash<int, int> Chart(const QList<TPaymentLine>& lines);
   int JournalOf(const TPaymentDocument& doc, int partyCurrency, const QList<TPaymentLine>& lines,
                 const QHash<int, int>& chart, const std::array<int, 5>& bank) const;
-  void AppendPaymentRow(const TPaymentDocument& doc, const QString& party, const QString& invoice, const QDate& due,
-                        const QString& type, Currency amount, const QDateTime& now);
+  // The values of a payment row of the transactions table, in insert.
+  void FillPaymentRow(const TPaymentDocument& doc, const QString& party, const QString& invoice, const QDate& due,
+                      const QString& type, Currency amount, const QDateTime& now);
 
   Database& db_;
   TPaymentProfile profile_;
