@@ -700,6 +700,42 @@ void Table::BaseConditions(QString* sql, QVariantList& binds) const {
 
 namespace {
 
+// The columns a read selects: the row id, then every field, or those that
+// `only` marks ('1' per field).
+QString SelectList(const TTableMeta& meta, const QString& only) {
+  if (only.isEmpty()) return meta.selectList;
+  QStringList cols{meta.rowidCol};
+  for (int f = 0; f < meta.cols.size(); ++f)
+    if (only[f] == QLatin1Char('1')) cols << meta.cols[f];
+  return cols.join(QLatin1Char(','));
+}
+
+// The records a read of SelectList(meta, only) returned, the fields it left
+// out invalid (they read blank); `count`, when given, from the column after
+// them.
+template <class TRec>
+std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend backend, const QString& only, int* count) {
+  const TTableDef& def = meta.def;
+  const int n = static_cast<int>(def.Fields.size());
+  const int countColumn = 1 + (only.isEmpty() ? n : static_cast<int>(only.count(QLatin1Char('1'))));
+  std::vector<TRec> rows;
+  while (q.next()) {
+    TRec r;
+    r.rowid = q.value(0).toLongLong();
+    if (only.isEmpty()) {
+      r.values = DecodeRecord(q, meta, backend);
+    } else {
+      r.values.resize(n);
+      for (int f = 0, col = 1; f < n; ++f)
+        if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+    }
+    if (count) *count = q.value(countColumn).toInt();
+    rows.push_back(std::move(r));
+  }
+  q.finish();
+  return rows;
+}
+
 QString NullMask(const QList<QVariant>& values, int parts) {
   QString mask;
   for (int i = 0; i < parts; ++i) mask += IsNullValue(values[i]) ? QLatin1Char('n') : QLatin1Char('v');
@@ -731,13 +767,7 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
   if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
   const QString whereSql = where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where;
   QSqlQuery& q = Statement(key, [&] {
-    QString select = meta_->selectList;
-    if (!only.isEmpty()) {
-      QStringList cols{meta_->rowidCol};
-      for (int f = 0; f < meta_->cols.size(); ++f)
-        if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
-      select = cols.join(QLatin1Char(','));
-    }
+    QString select = SelectList(*meta_, only);
     if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql);
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
         .arg(select, meta_->sqlName, whereSql, OrderBySql(db_->Backend(), *order_, reverse));
@@ -747,26 +777,7 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
   q.bindValue(i, limit);
   core.Exec(q, meta_->def.Name);
   if (count) *count = 0;  // no row: none in the range and filter
-  const int countColumn = 1 + (only.isEmpty() ? static_cast<int>(meta_->cols.size()) : static_cast<int>(only.count(QLatin1Char('1'))));
-  std::vector<TRecord> rows;
-  const TDbBackend backend = db_->Backend();
-  const TTableDef& def = meta_->def;
-  const int n = static_cast<int>(def.Fields.size());
-  while (q.next()) {
-    TRecord r;
-    r.rowid = q.value(0).toLongLong();
-    if (only.isEmpty()) {
-      r.values = DecodeRecord(q, *meta_, backend);
-    } else {
-      // Fields not read stay invalid and read blank (Buffer).
-      r.values.resize(n);
-      for (int f = 0, col = 1; f < n; ++f)
-        if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
-    }
-    if (count) *count = q.value(countColumn).toInt();
-    rows.push_back(std::move(r));
-  }
-  q.finish();
+  std::vector<TRecord> rows = ReadRecords<TRecord>(q, *meta_, db_->Backend(), only, count);
   if (reverse) std::reverse(rows.begin(), rows.end());
   return rows;
 }
@@ -978,22 +989,15 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
     if (!where.isEmpty()) where += QLatin1String(" AND ");
     where += QLatin1String("((") + terms.join(QLatin1String(") OR (")) + QLatin1String("))");
   }
-  QSqlQuery& q = Statement(key, [&] {
+  const QString only = OnlyFields(fieldsRead_);
+  QSqlQuery& q = Statement(key + only, [&] {
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-        .arg(meta_->selectList, meta_->sqlName, where, OrderBySql(db_->Backend(), *order_, false));
+        .arg(SelectList(*meta_, only), meta_->sqlName, where, OrderBySql(db_->Backend(), *order_, false));
   });
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
   db_->Core().Exec(q, meta_->def.Name);
-  std::vector<TRecord> rows;
-  while (q.next()) {
-    TRecord r;
-    r.rowid = q.value(0).toLongLong();
-    r.values = DecodeRecord(q, *meta_, db_->Backend());
-    rows.push_back(std::move(r));
-  }
-  q.finish();
-  return VisitRecords(std::move(rows), visit);
+  return VisitRecords(ReadRecords<TRecord>(q, *meta_, db_->Backend(), only, nullptr), visit);
 }
 
 int Table::VisitRecords(std::vector<TRecord> rows, const std::function<void()>& visit) {
