@@ -12,9 +12,10 @@ QString TakeOrderNumber(Table& ivctrl, TRetryWait& wait) {
   if (db.InTransaction() || db.Core().inScope)
     throw EDBEngineError(kDbInvalidRequest,
                          QStringLiteral("Order numbers are taken on a session of their own, outside any transaction."));
-  ivctrl.Refresh();
-  ivctrl.First();
-  if (ivctrl.Eof())
+  // The edit re-reads the record under its lock: the cursor's record from
+  // the number before serves to find it, so only the first number reads it
+  // apart.
+  if (ivctrl.IsEmpty())
     throw EDBEngineError(kDbNotFound, QStringLiteral("The company has no inventory control record (ivctrl)."));
   EditWithRetry(ivctrl, wait);
   try {
@@ -32,7 +33,13 @@ QString TakeOrderNumber(Table& ivctrl, TRetryWait& wait) {
 }
 
 QString PrepareOrderLineTable(Database& company, Database& dataRoot, int sessionNo) {
-  return PrepareSessionTable(company, QStringLiteral("cfdettmp"), sessionNo, dataRoot.TableDef(QStringLiteral("cfdet01")));
+  TTableDef def = dataRoot.TableDef(QStringLiteral("cfdet01"));
+  def.Name = SessionTableName(QStringLiteral("cfdettmp"), sessionNo);
+  // A stored line table of an earlier build goes: the lines live in the
+  // session's memory now.
+  if (!company.MemoryTableExists(def.Name) && company.TableExists(def.Name)) company.DropTable(def.Name);
+  company.CreateMemoryTable(def);
+  return def.Name;
 }
 
 void CopyOrderLine(Table& from, Table& to) {

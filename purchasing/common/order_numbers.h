@@ -18,10 +18,12 @@
 // row (kDbNotFound). The record is never left in edit.
 QString TakeOrderNumber(Table& ivctrl, TRetryWait& wait);
 
-// The session's table of order lines, "cfdettmp" + `sessionNo` in the
-// company folder, with the fields of the template `cfdet01` of the data
-// root: created (or replaced when its design differs), emptied when it is
-// there. Returns its name.
+// The session's table of order lines, "cfdettmp" + `sessionNo`, with the
+// fields of the template `cfdet01` of the data root: a memory table of the
+// company's session (Database::CreateMemoryTable), so that typing a line
+// sends nothing to the backend; made, or emptied when it is there. A
+// stored table of that name (from an earlier build) is dropped. Returns its
+// name.
 QString PrepareOrderLineTable(Database& company, Database& dataRoot, int sessionNo);
 
 // Copies an order line into the record being inserted into `to` (a table

@@ -283,12 +283,9 @@ void TOrderEntry::NewOrder() {
     if (cfhdr_->State() != dsBrowse) cfhdr_->Cancel();
     dbs_.Order.Rollback();
   }
-  // The line table emptied: closed, emptied, opened again.
-  lines_->Close();
-  linesWalk_->Close();
+  // The line table emptied (in memory: nothing is sent); its cursors stand
+  // on no line.
   dbs_.NoLock.EmptyTable(lineTable_);
-  lines_->Open();
-  linesWalk_->Open();
   Lines->DataChanged(TDataChange::Reset);
 
   dbs_.Order.StartTransaction();
@@ -689,16 +686,11 @@ QString TOrderEntry::Save(TRetryWait& wait) {
           cfdet_->FieldByName(S("Cfdet_doc")).SetAsString(kDoc);
           cfdet_->FieldByName(S("Cfdet_order_number")).SetAsString(number);
         });
-        // The stock figures, one update per stock row.
-        for (const TProduct& p : products) {
-          if (p.lock < 0) continue;
-          write.Edit(*ivinv_, p.lock);
-          for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"}) {
-            TField& fig = ivinv_->FieldByName(S(f));
-            fig.SetAsFloat(fig.AsFloat() + p.ordered);
-          }
-          ivinv_->Post();
-        }
+        // The stock figures of every stock row, together.
+        QList<QPair<int, double>> ordered;
+        for (const TProduct& p : products)
+          if (p.lock >= 0) ordered.append({p.lock, p.ordered});
+        write.AddToFields(*ivinv_, {S("Ivinv_on_order"), S("Ivinv_mth_purch"), S("Ivinv_ytd_purch")}, ordered);
         // `cfpkey`: a loaded order's rows are gone by now; a new number may
         // still meet rows left on file, which are added to.
         for (TProduct& p : products) p.onFile = false;

@@ -5,8 +5,9 @@
 // One local transaction of the order's database runs from the blank order
 // (NewOrder) to Commit or Cancel; the header is one `cfhdr` record in insert
 // on that database the whole time. The lines live in the session's line
-// table ("cfdettmp" + session number) on a second database that never opens
-// a transaction, so lines typed stay whatever becomes of the order. A third
+// table ("cfdettmp" + session number), a memory table of a second database
+// that never opens a transaction, so lines typed stay whatever becomes of
+// the order and typing them sends nothing to the backend. A third
 // session reads existing orders (`cfhdr`, `cfdet`), a fourth the data root
 // (`comp`, `user`).
 //

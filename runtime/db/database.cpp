@@ -1592,7 +1592,9 @@ bool TableKnown(TDbCore& c, const QString& key) {
 
 }  // namespace
 
-bool Database::TableExists(const QString& table) { return TableKnown(*core_, TableKey(table)); }
+bool Database::TableExists(const QString& table) {
+  return core_->MemoryTable(table) || TableKnown(*core_, TableKey(table));
+}
 
 QStringList Database::TableNames() {
   QSqlQuery& q = core_->Stmt(QStringLiteral("SELECT def FROM hb_tables ORDER BY name"));
@@ -1603,7 +1605,10 @@ QStringList Database::TableNames() {
   return names;
 }
 
-TTableDef Database::TableDef(const QString& table) { return core_->LoadMeta(table)->def; }
+TTableDef Database::TableDef(const QString& table) {
+  if (const auto memory = core_->MemoryTable(table)) return memory->meta->def;
+  return core_->LoadMeta(table)->def;
+}
 
 namespace {
 
@@ -1654,6 +1659,24 @@ void Database::CreateTable(const TTableDef& def) {
   ValidateTableDef(def);
   TDbCore& c = *core_;
   c.RunDdl([&] { CreateTableIn(c, def); });
+}
+
+bool Database::MemoryTableExists(const QString& table) const { return core_->MemoryTable(table) != nullptr; }
+
+void Database::CreateMemoryTable(const TTableDef& def) {
+  ValidateTableDef(def);
+  TDbCore& c = *core_;
+  const QString key = TableKey(def.Name);
+  if (const auto memory = c.MemoryTable(key); memory && TableDefToJson(memory->meta->def) == TableDefToJson(def)) {
+    EmptyTable(key);
+    return;
+  }
+  for (Table* t : c.tables)
+    if (t->Active() && TableKey(t->TableName()) == key)
+      Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing it.").arg(def.Name));
+  auto memory = std::make_shared<TMemoryRows>();
+  memory->meta = BuildMeta(c, key, 0, def);
+  c.memoryTables.insert(key, memory);
 }
 
 namespace {
@@ -1731,6 +1754,16 @@ QList<TIndexDef> Database::Indexes(const QString& table) { return TableDef(table
 
 void Database::EmptyTable(const QString& table) {
   TDbCore& c = *core_;
+  if (const auto memory = c.MemoryTable(table)) {
+    memory->rows.clear();
+    ++c.changes;
+    for (Table* t : c.tables)
+      if (t->Active() && t->memory_ == memory) {
+        t->AfterRollback(true);
+        t->Restart();
+      }
+    return;
+  }
   const auto empty = [&](const TTableMeta& meta) {
     // PostgreSQL: TRUNCATE leaves no dead rows behind, which a table
     // emptied and filled again and again (a session's work or line table)
@@ -1764,6 +1797,13 @@ void Database::EmptyTable(const QString& table) {
 
 void Database::DropTable(const QString& table) {
   TDbCore& c = *core_;
+  if (const auto memory = c.MemoryTable(table)) {
+    for (Table* t : c.tables)
+      if (t->Active() && t->memory_ == memory)
+        Refuse(kDbInvalidRequest, QStringLiteral("Close table %1 before changing it.").arg(memory->meta->def.Name));
+    c.memoryTables.remove(memory->meta->key);
+    return;
+  }
   WithTableExclusive(c, table, true, [&](const TTableMeta& meta) {
     c.RunDdl([&] {
       c.ExecDirect(QStringLiteral("DROP TABLE %1").arg(meta.sqlName), meta.def.Name);

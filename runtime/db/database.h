@@ -47,6 +47,19 @@ class Database {
   QStringList TableNames();
   TTableDef TableDef(const QString& table);
   void CreateTable(const TTableDef& def);
+  // A table of this session's memory: its records are held by this
+  // process and seen by this session's cursors only, and nothing about it
+  // reaches the backend (no statement, no lock, no row of another
+  // session's). Local transactions and atomic writes do not cover it: a
+  // rollback leaves its records as they are. Its cursors read and write as
+  // any table's do, but take no filter and are refused by AnyHasKey. For a
+  // session's own scratch rows that only it reads (the lines of the order
+  // being entered). Made again with the same design it is emptied; made to
+  // another design (while no cursor has it open) it is replaced. It shadows
+  // a stored table of the same name, and goes with the database, or with
+  // DropTable. TableExists, TableDef and EmptyTable answer for it.
+  void CreateMemoryTable(const TTableDef& def);
+  bool MemoryTableExists(const QString& table) const;
   void AddField(const QString& table, const TFieldDef& field);
   void AddIndex(const QString& table, const TIndexDef& index);
   QList<TIndexDef> Indexes(const QString& table);

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,14 @@ struct TTableMeta {
   // brought to (kWorkTableBuild); 0 for one built by an older program,
   // which Database::EmptyTable brings up to date once.
   int workBuild = 0;
+};
+
+// A table of the session's memory (Database::CreateMemoryTable): its
+// records by row id, and the last row id given.
+struct TMemoryRows {
+  std::shared_ptr<TTableMeta> meta;
+  std::map<qint64, QList<QVariant>> rows;
+  qint64 lastRowid = 0;
 };
 
 enum class TUndoKind { Update, Insert, Delete };
@@ -137,6 +146,11 @@ struct TDbCore {
   // with it into the pool).
   QHash<QString, TSchemaCache> otherSchemas;
   bool inDdl = false;
+  // The session's memory tables, by stored name.
+  QHash<QString, std::shared_ptr<TMemoryRows>> memoryTables;
+  std::shared_ptr<TMemoryRows> MemoryTable(const QString& table) const {
+    return memoryTables.isEmpty() ? nullptr : memoryTables.value(TableKey(table));
+  }
   mutable bool lost = false;  // the connection was found gone: it is not kept
   // Statements run through Exec or ExecDirect other than a SELECT: the
   // session's writes, transaction ends and schema changes. A cursor tells

@@ -1,5 +1,6 @@
 #include "runtime/db/locked_write.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "runtime/db/db_error.h"
@@ -102,6 +103,99 @@ void TLockedWrite::Edit(Table& table, int lock) {
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
   if (!tables_.contains(&table)) tables_.append(&table);
   table.EditRow(locks_[lock].rowid);
+}
+
+void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QList<QPair<int, double>>& amounts) {
+  if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+  table.RequireActive();
+  TDbCore& core = db_.Core();
+  const std::shared_ptr<TTableMeta> meta = table.meta_;
+  const TTableDef& def = meta->def;
+  QList<int> cols;
+  for (const QString& name : fields) {
+    const int f = def.FieldIndex(name);
+    if (f < 0 || def.Fields[f].Type != TFieldType::Number)
+      throw EDBEngineError(kDbInvalidRequest, QStringLiteral("%1.%2 is not a number field.").arg(table.TableName(), name));
+    cols << f;
+  }
+  // What each record gets, by row id (a record named twice adds both).
+  QList<qint64> order;
+  QHash<qint64, double> added;
+  for (const auto& [lock, amount] : amounts) {
+    if (lock < 0 || lock >= static_cast<int>(locks_.size()) || locks_[lock].meta->lockId != meta->lockId)
+      throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
+    const qint64 rowid = locks_[lock].rowid;
+    if (!added.contains(rowid)) order << rowid;
+    added[rowid] += amount;
+  }
+  if (order.isEmpty() || cols.isEmpty()) return;
+  struct TRow {
+    qint64 rowid;
+    QList<QVariant> before, after;
+  };
+  std::vector<TRow> rows;
+  for (qint64 rowid : order) {
+    TRow r{rowid, {}, {}};
+    if (!core.TakeFresh(meta->lockId, rowid, &r.before)) {
+      Table::TRecord rec;
+      if (!table.ReadRow(rowid, rec))
+        throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+      r.before = rec.values;
+    }
+    r.after = r.before;
+    for (int f : cols) r.after[f] = ToCanonical(def.Fields[f], r.before[f].toDouble() + added[rowid]);
+    rows.push_back(std::move(r));
+  }
+  const TDbBackend backend = db_.Backend();
+  QStringList names;
+  for (int f : cols) names << QString::number(f);
+  const QString mask = names.join(QLatin1Char(','));
+  auto bindRow = [&](QSqlQuery& q, int& b, const TRow& r, bool idFirst) {
+    if (idFirst) q.bindValue(b++, r.rowid);
+    for (int f : cols) q.bindValue(b++, EncodeValue(backend, def.Fields[f].Type, r.after[f]));
+    if (!idFirst) q.bindValue(b++, r.rowid);
+  };
+  const int count = static_cast<int>(rows.size());
+  // At most 100 records a statement on PostgreSQL, each statement kept by
+  // its size; one record a statement on SQLite.
+  const int chunk = core.IsPg() ? 100 : 1;
+  for (int from = 0; from < count; from += chunk) {
+    const int n = std::min(chunk, count - from);
+    QSqlQuery& q = table.Statement(QStringLiteral("addto%1#%2").arg(mask).arg(n), [&] {
+      QStringList sets;
+      if (!core.IsPg()) {
+        for (int f : cols) sets << meta->cols[f] + QLatin1String(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta->sqlName, sets.join(QLatin1Char(',')), meta->rowidCol);
+      }
+      QStringList vcols{QStringLiteral("hb_id")}, marks{QStringLiteral("?::bigint")};
+      for (int i = 0; i < cols.size(); ++i) {
+        vcols << QStringLiteral("hb_v%1").arg(i);
+        marks << QStringLiteral("?::double precision");
+        sets << meta->cols[cols[i]] + QStringLiteral(" = v.hb_v%1").arg(i);
+      }
+      QStringList values;
+      for (int r = 0; r < n; ++r) values << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+      return QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v(%4) WHERE %1.%5 = v.hb_id")
+          .arg(meta->sqlName, sets.join(QLatin1Char(',')), values.join(QLatin1Char(',')), vcols.join(QLatin1Char(',')),
+               meta->rowidCol);
+    });
+    int b = 0;
+    for (int r = from; r < from + n; ++r) bindRow(q, b, rows[r], core.IsPg());
+    core.Exec(q, def.Name);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected != n)
+      throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+  }
+  for (const TRow& r : rows) {
+    if (core.inTransaction) {
+      core.undo.push_back(TUndo{meta, TUndoKind::Update, r.rowid, r.before});
+      core.HoldForTransaction(meta->lockId, r.rowid);
+    }
+    // The cursor's records read before show the new figures.
+    for (Table::TRecord& held : table.window_)
+      if (held.rowid == r.rowid) held.values = r.after;
+  }
 }
 
 TAtomicWrite& TLockedWrite::Scope() {

@@ -8,6 +8,7 @@
 // therefore never wait on each other.
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -68,6 +69,15 @@ class TLockedWrite {
   // cursor of the same table) and makes it current, with the copy read with
   // its lock where there is one: no search for it again.
   void Edit(Table& table, int lock);
+
+  // Inside `write`: adds to number fields of records locked on `table`'s
+  // table, each (lock, amount) of `amounts` adding its amount to every
+  // field of `fields` of its record, in one statement on PostgreSQL (one
+  // prepared update each on SQLite, where a statement costs no round trip),
+  // from the copies read with the locks. A local transaction's rollback
+  // puts the records back. For a document's figures on many records (the
+  // stock rows of an order's lines).
+  void AddToFields(Table& table, const QStringList& fields, const QList<QPair<int, double>>& amounts);
 
   // The atomic write of the current attempt (only inside `write`).
   TAtomicWrite& Scope();

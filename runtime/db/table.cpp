@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "runtime/db/db_internal.h"
@@ -23,6 +24,58 @@ bool IsBlank(const QVariant& v) {
   if (v.typeId() == QMetaType::QString) return static_cast<const QString*>(v.constData())->isEmpty();
   if (v.typeId() == QMetaType::QByteArray) return static_cast<const QByteArray*>(v.constData())->isEmpty();
   return false;
+}
+
+template <class T>
+int Cmp(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Two key values of one part as the backends order them: blank first,
+// text in the byte order of its UTF-8.
+int ComparePart(const TKeyPart& p, const QVariant& a, const QVariant& b) {
+  const bool na = IsNullValue(a), nb = IsNullValue(b);
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  if (p.field < 0 || p.length) return Cmp(a.toLongLong(), b.toLongLong());
+  switch (p.type) {
+    case TFieldType::Number:
+      return Cmp(a.toDouble(), b.toDouble());
+    case TFieldType::Money:
+    case TFieldType::Short:
+    case TFieldType::Long:
+    case TFieldType::Autoinc:
+      return Cmp(a.toLongLong(), b.toLongLong());
+    case TFieldType::Logical:
+      return Cmp(a.toBool(), b.toBool());
+    case TFieldType::Date:
+      return Cmp(a.toDate().toJulianDay(), b.toDate().toJulianDay());
+    case TFieldType::Time:
+      return Cmp(a.toTime().msecsSinceStartOfDay(), b.toTime().msecsSinceStartOfDay());
+    case TFieldType::Timestamp:
+      return Cmp(a.toDateTime().toMSecsSinceEpoch(), b.toDateTime().toMSecsSinceEpoch());
+    case TFieldType::Bytes:
+      return Cmp(a.toByteArray(), b.toByteArray());
+    default:
+      return Cmp(a.toString().toUtf8(), b.toString().toUtf8());
+  }
+}
+
+// A record's value of one part of an order.
+QVariant PartOf(const TKeyPart& p, qint64 rowid, const QList<QVariant>& values) {
+  if (p.field < 0) return rowid;
+  const QVariant& v = values[p.field];
+  if (p.length) return static_cast<qint64>(v.toString().size());
+  return p.ci ? QVariant(AsciiLower(v.toString())) : v;
+}
+
+// Two records on the first `parts` parts of an order, in its direction.
+int CompareOn(const TOrder& order, int parts, qint64 rowidA, const QList<QVariant>& a, qint64 rowidB,
+              const QList<QVariant>& b) {
+  for (int i = 0; i < parts; ++i) {
+    const TKeyPart& p = order.parts[i];
+    if (const int c = ComparePart(p, PartOf(p, rowidA, a), PartOf(p, rowidB, b))) return order.descending ? -c : c;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -225,10 +278,11 @@ void Table::Open() {
   if (!db_) Refuse(kDbInvalidRequest, QStringLiteral("The database of table %1 is closed.").arg(tableName_));
   if (Active()) return;
   TDbCore& core = db_->Core();
-  meta_ = core.LoadMeta(tableName_);
+  memory_ = core.MemoryTable(tableName_);
+  meta_ = memory_ ? memory_->meta : core.LoadMeta(tableName_);
   // A cursor that only reads takes no table lock: it reads as a query does.
   tableLocked_ = false;
-  if (!readOnly_ || exclusive_) {
+  if (!memory_ && (!readOnly_ || exclusive_)) {
     core.LockTable(meta_->lockId, exclusive_);
     tableLocked_ = true;
   }
@@ -289,6 +343,7 @@ void Table::Close() {
   ResetWindow();
   const auto meta = meta_;
   meta_.reset();
+  memory_.reset();
   if (!tableLocked_) return;
   tableLocked_ = false;
   try {
@@ -528,6 +583,8 @@ void Table::CancelRange() {
 
 void Table::SetFilter(const QString& condition, const QVariantList& params) {
   RequireBrowse();
+  if (memory_ && !condition.trimmed().isEmpty())
+    Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is held in memory and takes no filter.").arg(tableName_));
   if (condition.trimmed() != filter_) ClearReadStatements();
   filter_ = condition.trimmed();
   filterParams_.clear();
@@ -702,6 +759,42 @@ void Table::BaseConditions(QString* sql, QVariantList& binds) const {
 
 namespace {
 
+// The columns a read selects: the row id, then every field, or those that
+// `only` marks ('1' per field).
+QString SelectList(const TTableMeta& meta, const QString& only) {
+  if (only.isEmpty()) return meta.selectList;
+  QStringList cols{meta.rowidCol};
+  for (int f = 0; f < meta.cols.size(); ++f)
+    if (only[f] == QLatin1Char('1')) cols << meta.cols[f];
+  return cols.join(QLatin1Char(','));
+}
+
+// The records a read of SelectList(meta, only) returned, the fields it left
+// out invalid (they read blank); `count`, when given, from the column after
+// them.
+template <class TRec>
+std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend backend, const QString& only, int* count) {
+  const TTableDef& def = meta.def;
+  const int n = static_cast<int>(def.Fields.size());
+  const int countColumn = 1 + (only.isEmpty() ? n : static_cast<int>(only.count(QLatin1Char('1'))));
+  std::vector<TRec> rows;
+  while (q.next()) {
+    TRec r;
+    r.rowid = q.value(0).toLongLong();
+    if (only.isEmpty()) {
+      r.values = DecodeRecord(q, meta, backend);
+    } else {
+      r.values.resize(n);
+      for (int f = 0, col = 1; f < n; ++f)
+        if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+    }
+    if (count) *count = q.value(countColumn).toInt();
+    rows.push_back(std::move(r));
+  }
+  q.finish();
+  return rows;
+}
+
 QString NullMask(const QList<QVariant>& values, int parts) {
   QString mask;
   for (int i = 0; i < parts; ++i) mask += IsNullValue(values[i]) ? QLatin1Char('n') : QLatin1Char('v');
@@ -719,41 +812,19 @@ QString Table::RangeSignature() const {
 
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
                                          int limit, const QString& only, int* count) {
+  if (memory_) return MemoryFetch(parts, values, cmp, reverse, limit, count);
   TDbCore& core = db_->Core();
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
   key += RangeSignature() + only + (count ? QLatin1String("#") : QLatin1String(""));
-  auto selectList = [&] {
-    if (only.isEmpty()) return meta_->selectList;
-    QStringList cols{meta_->rowidCol};
-    for (int f = 0; f < meta_->cols.size(); ++f)
-      if (only[f] == QLatin1Char('1')) cols << meta_->cols[f];
-    return cols.join(QLatin1Char(','));
-  };
+  auto selectList = [&] { return SelectList(*meta_, only); };
   std::vector<TRecord> rows;
   const TDbBackend backend = db_->Backend();
-  const TTableDef& def = meta_->def;
-  const int n = static_cast<int>(def.Fields.size());
-  const int countColumn = 1 + (only.isEmpty() ? static_cast<int>(meta_->cols.size()) : static_cast<int>(only.count(QLatin1Char('1'))));
   auto run = [&](QSqlQuery& q, const QVariantList& binds) {
     int i = 0;
     for (const QVariant& b : binds) q.bindValue(i++, b);
-    core.Exec(q, def.Name);
-    while (q.next()) {
-      TRecord r;
-      r.rowid = q.value(0).toLongLong();
-      if (only.isEmpty()) {
-        r.values = DecodeRecord(q, *meta_, backend);
-      } else {
-        // Fields not read stay invalid and read blank (Buffer).
-        r.values.resize(n);
-        for (int f = 0, col = 1; f < n; ++f)
-          if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
-      }
-      if (count) *count = q.value(countColumn).toInt();
-      rows.push_back(std::move(r));
-    }
-    q.finish();
+    core.Exec(q, meta_->def.Name);
+    for (TRecord& r : ReadRecords<TRecord>(q, *meta_, backend, only, count)) rows.push_back(std::move(r));
   };
   const std::vector<std::pair<int, int>> arms = SeekArms(parts, values, cmp);
   for (int a = static_cast<int>(arms.size()) - 1; a >= 0 && static_cast<int>(rows.size()) < limit; --a) {
@@ -790,6 +861,13 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
 }
 
 bool Table::ReadRow(qint64 rowid, TRecord& rec) {
+  if (memory_) {
+    const auto it = memory_->rows.find(rowid);
+    if (it == memory_->rows.end()) return false;
+    rec.rowid = rowid;
+    rec.values = it->second;
+    return true;
+  }
   QSqlQuery& q = Statement(QStringLiteral("row"), [&] {
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(meta_->selectList, meta_->sqlName, meta_->rowidCol);
   });
@@ -976,6 +1054,16 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
     key += QLatin1Char('|') + NullMask(c, static_cast<int>(c.size()));
     canonical << c;
   }
+  if (memory_) {
+    std::vector<TRecord> rows;
+    for (TRecord& r : MemoryFetch(0, {}, TCmp::Equal, false, std::numeric_limits<int>::max()))
+      for (const QList<QVariant>& c : canonical)
+        if (CompareWithKey(r, c, static_cast<int>(c.size())) == 0) {
+          rows.push_back(std::move(r));
+          break;
+        }
+    return VisitRecords(std::move(rows), visit);
+  }
   const bool cached = readStmts_.contains(key);
   QVariantList binds;
   QString where;
@@ -990,22 +1078,15 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
     if (!where.isEmpty()) where += QLatin1String(" AND ");
     where += QLatin1String("((") + terms.join(QLatin1String(") OR (")) + QLatin1String("))");
   }
-  QSqlQuery& q = Statement(key, [&] {
+  const QString only = OnlyFields(fieldsRead_);
+  QSqlQuery& q = Statement(key + only, [&] {
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-        .arg(meta_->selectList, meta_->sqlName, where, OrderBySql(db_->Backend(), *order_, false));
+        .arg(SelectList(*meta_, only), meta_->sqlName, where, OrderBySql(db_->Backend(), *order_, false));
   });
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
   db_->Core().Exec(q, meta_->def.Name);
-  std::vector<TRecord> rows;
-  while (q.next()) {
-    TRecord r;
-    r.rowid = q.value(0).toLongLong();
-    r.values = DecodeRecord(q, *meta_, db_->Backend());
-    rows.push_back(std::move(r));
-  }
-  q.finish();
-  return VisitRecords(std::move(rows), visit);
+  return VisitRecords(ReadRecords<TRecord>(q, *meta_, db_->Backend(), only, nullptr), visit);
 }
 
 int Table::VisitRecords(std::vector<TRecord> rows, const std::function<void()>& visit) {
@@ -1030,6 +1111,87 @@ int Table::VisitRecords(std::vector<TRecord> rows, const std::function<void()>& 
   bof_ = eof_ = false;
   for (pos_ = 0; pos_ < read; ++pos_) visit();
   return read;
+}
+
+// ---------------------------------------------------------------- memory tables
+
+int Table::CompareWithKey(const TRecord& rec, const QList<QVariant>& values, int parts) const {
+  for (int i = 0; i < parts; ++i)
+    if (const int c = ComparePart(order_->parts[i], PartValue(i, rec), values[i])) return order_->descending ? -c : c;
+  return 0;
+}
+
+bool Table::MemoryInRange(const TRecord& rec) const {
+  if (!rangeActive_) return true;
+  return CompareWithKey(rec, rangeStart_, static_cast<int>(rangeStart_.size())) >= 0 &&
+         CompareWithKey(rec, rangeEnd_, static_cast<int>(rangeEnd_.size())) <= 0;
+}
+
+std::vector<Table::TRecord> Table::MemoryFetch(int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
+                                               int* count) const {
+  std::vector<TRecord> rows;
+  for (const auto& [rowid, fields] : memory_->rows) {
+    TRecord r{rowid, fields};
+    if (!MemoryInRange(r)) continue;
+    if (parts > 0) {
+      const int c = CompareWithKey(r, values, parts);
+      const bool take = cmp == TCmp::Equal        ? c == 0
+                        : cmp == TCmp::After      ? c > 0
+                        : cmp == TCmp::AtOrAfter  ? c >= 0
+                        : cmp == TCmp::Before     ? c < 0
+                                                  : c <= 0;
+      if (!take) continue;
+    }
+    rows.push_back(std::move(r));
+  }
+  const int n = static_cast<int>(order_->parts.size());
+  std::sort(rows.begin(), rows.end(), [&](const TRecord& a, const TRecord& b) {
+    return CompareOn(*order_, n, a.rowid, a.values, b.rowid, b.values) < 0;
+  });
+  if (count) *count = static_cast<int>(rows.size());
+  if (static_cast<int>(rows.size()) > limit) {
+    if (reverse) rows.erase(rows.begin(), rows.end() - limit);
+    else rows.resize(static_cast<size_t>(std::max(limit, 0)));
+  }
+  return rows;
+}
+
+bool Table::MemoryPost(bool insert, bool unlessKeyExists) {
+  TDbCore& core = db_->Core();
+  const TTableMeta& meta = *meta_;
+  if (insert) {
+    edit_.rowid = memory_->lastRowid + 1;
+    if (meta.autoincField >= 0) edit_.values[meta.autoincField] = edit_.rowid;
+  }
+  // The primary key and the unique indexes hold as the backends' would (a
+  // blank value in a unique index clashes with nothing).
+  std::vector<TOrder> keys;
+  if (!meta.def.PrimaryKey.isEmpty()) keys.push_back(::BuildOrder(meta, nullptr));
+  for (const TIndexDef& ix : meta.def.Indexes)
+    if (ix.Unique()) keys.push_back(::BuildOrder(meta, &ix));
+  for (const TOrder& key : keys) {
+    bool blank = false;
+    for (int i = 0; i < key.indexFields; ++i)
+      blank = blank || (key.parts[i].field >= 0 && IsNullValue(edit_.values[key.parts[i].field]));
+    if (blank && !key.unique) continue;
+    for (const auto& [rowid, fields] : memory_->rows) {
+      if (rowid == edit_.rowid || CompareOn(key, key.indexFields, rowid, fields, edit_.rowid, edit_.values) != 0) continue;
+      if (unlessKeyExists) return false;
+      Refuse(kDbKeyViolation, QStringLiteral("Key violation. Table: %1.").arg(tableName_));
+    }
+  }
+  if (insert) {
+    memory_->lastRowid = edit_.rowid;
+  } else if (!memory_->rows.count(edit_.rowid)) {
+    Refuse(kDbRecordDeleted, QStringLiteral("Record deleted. Table: %1.").arg(tableName_));
+  }
+  memory_->rows[edit_.rowid] = edit_.values;
+  ++core.changes;
+  state_ = dsBrowse;
+  Reposition(edit_);
+  postedRowid_ = edit_.rowid;
+  postedChanges_ = core.changes;
+  return true;
 }
 
 bool Table::IsEmpty() {
@@ -1090,6 +1252,8 @@ bool Table::AnyHasKey(const std::vector<Table*>& tables, const QVariantList& val
   QVariantList binds;
   for (Table* t : tables) {
     t->RequireActive();
+    if (t->memory_)
+      Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is held in memory: look for its keys with FindKey.").arg(t->tableName_));
     if (&t->db_->Core() != &core)
       Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not on the session of the others.").arg(t->tableName_));
     const QList<QVariant> key = t->CanonicalKey(values, t->order_->indexFields);
@@ -1148,6 +1312,11 @@ void Table::GotoNearest() {
 
 int Table::RecordCount() {
   RequireActive();
+  if (memory_) {
+    int count = 0;
+    MemoryFetch(0, {}, TCmp::Equal, false, 0, &count);
+    return count;
+  }
   QVariantList binds;
   const QString key = QStringLiteral("count") + RangeSignature();
   const bool cached = readStmts_.contains(key);
@@ -1314,7 +1483,7 @@ void Table::ValidateForPost() {
 
 void Table::Post() {
   RequireActive();
-  db_->Core().RequireFolder();
+  if (!memory_) db_->Core().RequireFolder();
   if (state_ == dsEdit) PostEdit(false);
   else if (state_ == dsInsert) PostInsert(false);
   else Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in edit or insert mode.").arg(tableName_));
@@ -1342,6 +1511,7 @@ bool Table::PostUnlessKeyExists() {
 
 bool Table::PostInsert(bool unlessKeyExists, bool commits) {
   ValidateForPost();
+  if (memory_) return MemoryPost(true, unlessKeyExists);
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   const TDbBackend backend = db_->Backend();
@@ -1436,11 +1606,14 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   const TDbBackend backend = db_->Backend();
-  if (backend != TDbBackend::PostgreSQL) {
+  if (memory_ || backend != TDbBackend::PostgreSQL) {
     // SQLite: a statement costs no round trip, and one insert each is the
-    // faster there; a savepoint keeps them all or none.
+    // faster there; a savepoint keeps them all or none. A memory table
+    // takes its records back itself.
+    const auto memoryRows = memory_ ? memory_->rows : std::map<qint64, QList<QVariant>>();
+    const qint64 lastRowid = memory_ ? memory_->lastRowid : 0;
     const size_t undoMark = core.undo.size();
-    core.ExecDirect(QStringLiteral("SAVEPOINT hb_append"));
+    if (!memory_) core.ExecDirect(QStringLiteral("SAVEPOINT hb_append"));
     try {
       for (const TRecord& rec : records) {
         edit_ = rec;
@@ -1450,12 +1623,17 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
       }
     } catch (...) {
       state_ = dsBrowse;
+      if (memory_) {
+        memory_->rows = memoryRows;
+        memory_->lastRowid = lastRowid;
+        throw;
+      }
       QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT hb_append"));
       QSqlQuery(core.db).exec(QStringLiteral("RELEASE SAVEPOINT hb_append"));
       if (undoMark < core.undo.size()) core.undo.resize(undoMark);
       throw;
     }
-    core.ExecDirect(QStringLiteral("RELEASE SAVEPOINT hb_append"));
+    if (!memory_) core.ExecDirect(QStringLiteral("RELEASE SAVEPOINT hb_append"));
     return;
   }
   // At most 100 records a statement, each statement kept by its size.
@@ -1500,6 +1678,10 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
 
 void Table::PostEdit(bool commits) {
   ValidateForPost();
+  if (memory_) {
+    MemoryPost(false, false);
+    return;
+  }
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   QString mask;
@@ -1559,7 +1741,7 @@ void Table::Cancel() {
 void Table::Delete() {
   RequireActive();
   RequireWritable();
-  db_->Core().RequireFolder();
+  if (!memory_) db_->Core().RequireFolder();
   if (state_ == dsInsert || state_ == dsSetKey) {
     Cancel();
     return;
@@ -1581,15 +1763,21 @@ void Table::Delete() {
   lockedForEdit_ = false;
   try {
     TRecord before;
-    if (core.inTransaction && !ReadRow(gone.rowid, before))
-      Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
-    QSqlQuery& q = Statement(QStringLiteral("delete"), [&] {
-      return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(meta_->sqlName, meta_->rowidCol);
-    });
-    q.bindValue(0, gone.rowid);
-    core.Exec(q, meta_->def.Name);
-    q.finish();
-    if (core.inTransaction) {
+    if (memory_) {
+      if (memory_->rows.erase(gone.rowid) == 0)
+        Refuse(kDbRecordDeleted, QStringLiteral("Record deleted. Table: %1.").arg(tableName_));
+      ++core.changes;
+    } else {
+      if (core.inTransaction && !ReadRow(gone.rowid, before))
+        Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      QSqlQuery& q = Statement(QStringLiteral("delete"), [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(meta_->sqlName, meta_->rowidCol);
+      });
+      q.bindValue(0, gone.rowid);
+      core.Exec(q, meta_->def.Name);
+      q.finish();
+    }
+    if (core.inTransaction && !memory_) {
       core.undo.push_back(TUndo{meta_, TUndoKind::Delete, gone.rowid, before.values});
       core.HoldForTransaction(meta_->lockId, gone.rowid);
     }

@@ -39,6 +39,7 @@ class QSqlQuery;
 class Table;
 struct TTableMeta;
 struct TOrder;
+struct TMemoryRows;
 
 // A field of the open table: reads the current record (the edit buffer in
 // edit or insert, the key buffer after SetKey), writes the edit or key
@@ -338,9 +339,23 @@ class Table {
   const TRecord* Current() const;
   const QVariant& Buffer(int field) const;
   void SetBuffer(int field, const QVariant& value);
-  bool LocksRecords() const { return !exclusive_; }
+  bool LocksRecords() const { return !exclusive_ && !memory_; }
+  // A memory table's reads (Database::CreateMemoryTable): the records of
+  // the range that compare with `values` on `parts` parts as `cmp` says,
+  // in the cursor's order; `limit` of them from the start (the end when
+  // `reverse`).
+  std::vector<TRecord> MemoryFetch(int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
+                                   int* count = nullptr) const;
+  // The record's order key against `values` on their first `parts` parts,
+  // in the cursor's order: <0 before, 0 equal, >0 after.
+  int CompareWithKey(const TRecord& rec, const QList<QVariant>& values, int parts) const;
+  bool MemoryInRange(const TRecord& rec) const;
+  // A memory table's post: the record's keys checked against the others'
+  // (kDbKeyViolation), then kept.
+  bool MemoryPost(bool insert, bool unlessKeyExists);
 
   Database* db_;
+  std::shared_ptr<TMemoryRows> memory_;  // a memory table's records
   QString tableName_;
   bool exclusive_ = false;
   bool keysetOnly_ = false;

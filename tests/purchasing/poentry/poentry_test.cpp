@@ -14,10 +14,10 @@
 #include <QTabWidget>
 
 #include "runtime/db/db_error.h"
-#include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/forms/module_data.h"
 #include "tests/purchasing/poentry/order_entry_fixture.h"
 #include "tests/support/module_driver.h"
 
@@ -245,10 +245,15 @@ TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
     QApplication::processEvents();
     items = GridColumn(f, "DBGrid1", 1);
     quantities = GridColumn(f, "DBGrid1", 3);
-    Query q(*db_, S("SELECT Cfdet_item_code, Cfdet_qty_order FROM cfdettmp7 ORDER BY Cfdet_line"));
-    q.Open();
-    for (; !q.Eof(); q.Next())
-      stored << q.Value(S("Cfdet_item_code")).toString() + S(" ") + q.Value(S("Cfdet_qty_order")).toString();
+    // The session's line table, held by the module's session that keeps it.
+    for (TModuleData* dm : f->DataModules()) {
+      if (!dm->Db() || !dm->Db()->MemoryTableExists(S("cfdettmp7"))) continue;
+      Table lines(*dm->Db(), S("cfdettmp7"));
+      lines.Open();
+      for (lines.First(); !lines.Eof(); lines.Next())
+        stored << lines.FieldByName(S("Cfdet_item_code")).AsString() + S(" ") +
+                      lines.FieldByName(S("Cfdet_qty_order")).AsString();
+    }
     total = f->findChild<QLabel*>(S("Total"))->text();
   });
   EXPECT_EQ(stored, (QStringList{S("P1 10"), S("ALT 7")}));

@@ -927,4 +927,135 @@ TEST_P(TableTest, MoneyIsExactAfterManyAdditions) {
   EXPECT_EQ(r.FieldByName(QStringLiteral("Sup_current_bal")).AsFloat(), 10.0);
 }
 
+// A memory table answers as a stored table of the same design: the same
+// orders, searches, ranges and keyset reads on every index, the same moves
+// after edits and deletions, the same key violations; and it sends nothing
+// to the backend, nor does a rollback touch it.
+TEST_P(TableTest, AMemoryTableReadsAndWritesAsAStoredOne) {
+  TTableDef def = Suppliers();
+  def.Fields[0].Required = false;
+  def.Indexes.append({QStringLiteral("Unique"), {QStringLiteral("Sup_current_bal")}, ixUnique});
+  db_->CreateTable(def);
+  def.Name = QStringLiteral("msup");
+  db_->CreateMemoryTable(def);
+  Table stored(*db_, QStringLiteral("sup")), memory(*db_, QStringLiteral("msup"));
+  stored.Open();
+  memory.Open();
+  const QStringList codes = {QString(),         QStringLiteral("a "), QStringLiteral("a"), QStringLiteral("B"),
+                             QStringLiteral("b"), QStringLiteral("é"),  QStringLiteral("É"), QStringLiteral("~"),
+                             QStringLiteral("Z"), QStringLiteral("10"), QStringLiteral("9")};
+  const QStringList names = {QStringLiteral("same"), QStringLiteral("Same"), QStringLiteral("alpha"),
+                             QStringLiteral("SAME"), QString()};
+  for (int i = 0; i < codes.size(); ++i)
+    for (Table* t : {&stored, &memory})
+      AddSupplier(*t, codes[i], names[i % names.size()], i % 3 ? QDate(2024, 1, i % 4 + 1) : QDate(), 100 * (i + 1));
+  auto walk = [](Table& t) { return Walk(t, QStringLiteral("Sup_code")) + WalkBack(t, QStringLiteral("Sup_code")); };
+  auto at = [](Table& t) { return t.Eof() && t.Bof() ? QStringLiteral("<none>") : t.FieldByName(QStringLiteral("Sup_code")).AsString(); };
+  auto visit = [](Table& t, TRowsFrom from, const QList<QVariant>& key, int limit) {
+    QStringList seen;
+    int count = -1;
+    t.VisitRows(from, key, limit, [&] { seen << t.FieldByName(QStringLiteral("Sup_code")).AsString(); }, {},
+                from == TRowsFrom::First || from == TRowsFrom::Last ? &count : nullptr);
+    return seen.join(QLatin1Char('|')) + QStringLiteral(" #%1").arg(count);
+  };
+  struct TSearch {
+    QVariantList key;
+  };
+  const std::vector<TSearch> searches{{{QString()}}, {{QStringLiteral("a")}}, {{QStringLiteral("same")}},
+                                      {{QStringLiteral("SAME")}}, {{QDate(2024, 1, 2)}}, {{QVariant()}},
+                                      {{QStringLiteral("nothing")}}};
+  for (const QString& index : {QString(), QStringLiteral("ByName"), QStringLiteral("ByNameCi"),
+                               QStringLiteral("ByNameDesc"), QStringLiteral("ByDate")}) {
+    SCOPED_TRACE(index.toStdString());
+    stored.SetIndexName(index);
+    memory.SetIndexName(index);
+    EXPECT_EQ(walk(memory), walk(stored));
+    for (const TSearch& s : searches) {
+      const bool isDate = index == QLatin1String("ByDate");
+      if (isDate != (s.key[0].typeId() == QMetaType::QDate || !s.key[0].isValid())) continue;
+      EXPECT_EQ(memory.FindKey(s.key), stored.FindKey(s.key));
+      EXPECT_EQ(at(memory), at(stored));
+      memory.FindNearest(s.key);
+      stored.FindNearest(s.key);
+      EXPECT_EQ(at(memory), at(stored));
+      memory.Next();
+      stored.Next();
+      EXPECT_EQ(at(memory), at(stored));
+    }
+    stored.First();
+    stored.Next();
+    const QList<QVariant> second = stored.OrderKey();
+    for (TRowsFrom from : {TRowsFrom::First, TRowsFrom::Last, TRowsFrom::After, TRowsFrom::Before,
+                           TRowsFrom::AtOrAfter, TRowsFrom::AtOrBefore})
+      EXPECT_EQ(visit(memory, from, second, 4), visit(stored, from, second, 4));
+    EXPECT_EQ(memory.GotoOrderKey(second), stored.GotoOrderKey(second));
+    EXPECT_EQ(at(memory), at(stored));
+    if (index.isEmpty()) {
+      memory.SetRange({QStringLiteral("B")}, {QStringLiteral("a")});
+      stored.SetRange({QStringLiteral("B")}, {QStringLiteral("a")});
+    } else if (index != QLatin1String("ByDate")) {
+      memory.SetRange({QStringLiteral("same")}, {QStringLiteral("same")});
+      stored.SetRange({QStringLiteral("same")}, {QStringLiteral("same")});
+    }
+    EXPECT_EQ(walk(memory), walk(stored));
+    EXPECT_EQ(memory.RecordCount(), stored.RecordCount());
+    memory.CancelRange();
+    stored.CancelRange();
+  }
+
+  // Edits and deletions move both cursors alike; the keys hold alike.
+  stored.SetIndexName(QStringLiteral("ByName"));
+  memory.SetIndexName(QStringLiteral("ByName"));
+  for (Table* t : {&stored, &memory}) {
+    ASSERT_TRUE(t->FindKey({QStringLiteral("alpha")}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("zulu"));
+    t->Post();
+    t->Prior();
+    t->Delete();
+    t->Append();
+    t->FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("a"));
+  }
+  EXPECT_EQ(HB_DB_ERROR_CODE(memory.Post()), kDbKeyViolation);
+  EXPECT_EQ(HB_DB_ERROR_CODE(stored.Post()), kDbKeyViolation);
+  EXPECT_EQ(memory.State(), stored.State());
+  for (Table* t : {&stored, &memory}) {
+    t->FieldByName(QStringLiteral("Sup_code")).SetAsString(QStringLiteral("new"));
+    t->FieldByName(QStringLiteral("Sup_current_bal")).SetMoneyCount(100 * 2);  // the unique index
+  }
+  EXPECT_EQ(HB_DB_ERROR_CODE(memory.Post()), kDbKeyViolation);
+  EXPECT_EQ(HB_DB_ERROR_CODE(stored.Post()), kDbKeyViolation);
+  memory.Cancel();
+  stored.Cancel();
+  EXPECT_EQ(walk(memory), walk(stored));
+  memory.SetIndexName(QString());
+  stored.SetIndexName(QString());
+
+  // Nothing of the memory table reaches the backend, nor does a rollback
+  // change it; emptied, its open cursors stand on no record.
+  db_->StartTransaction();
+  const qint64 sent = db_->StatementCount();
+  memory.Last();
+  memory.Edit();
+  memory.FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("kept"));
+  memory.Post();
+  memory.First();
+  memory.Delete();
+  EXPECT_EQ(db_->StatementCount(), sent);
+  db_->Rollback();
+  memory.Last();
+  EXPECT_EQ(memory.FieldByName(QStringLiteral("Sup_name")).AsString(), QStringLiteral("kept"));
+  EXPECT_EQ(memory.RecordCount(), stored.RecordCount() - 1);
+  EXPECT_EQ(HB_DB_ERROR_CODE(memory.SetFilter(QStringLiteral("Sup_code = ?"), {QStringLiteral("a")})), kDbInvalidRequest);
+  EXPECT_TRUE(db_->TableExists(QStringLiteral("msup")));
+  EXPECT_EQ(db_->TableDef(QStringLiteral("msup")).Indexes, def.Indexes);
+  db_->EmptyTable(QStringLiteral("msup"));
+  EXPECT_TRUE(memory.Eof() && memory.Bof());
+  EXPECT_TRUE(memory.IsEmpty());
+  EXPECT_EQ(HB_DB_ERROR_CODE(db_->DropTable(QStringLiteral("msup"))), kDbInvalidRequest);  // still open
+  memory.Close();
+  db_->DropTable(QStringLiteral("msup"));
+  EXPECT_FALSE(db_->TableExists(QStringLiteral("msup")));
+}
+
 }  // namespace

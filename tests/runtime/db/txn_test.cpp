@@ -753,6 +753,73 @@ TEST_P(TxnTest, ALockedWriteEditsItsRecordsByTheirLocksWithoutSearchingAgain) {
   EXPECT_EQ(Contents(*other), QStringList({"A=101", "B=200", "C=351"}));
 }
 
+// Figures added to several locked records at once, inside a local
+// transaction as an order's save does: one update statement on PostgreSQL,
+// seen by another session at once, shown by the cursor without a re-read,
+// a record named twice adding both amounts; the rollback puts every figure
+// back, and the records stay locked to the transaction's end.
+TEST_P(TxnTest, ALockedWriteAddsToTheFiguresOfSeveralRecordsAtOnce) {
+  db_->CreateTable(TTableDef{QStringLiteral("stock"),
+                             {{QStringLiteral("Code"), TFieldType::Text, 10, true},
+                              {QStringLiteral("OnOrder"), TFieldType::Number},
+                              {QStringLiteral("Year"), TFieldType::Number},
+                              {QStringLiteral("Cost"), TFieldType::Money}},
+                             {QStringLiteral("Code")},
+                             {}});
+  Table t(*db_, QStringLiteral("stock"));
+  t.Open();
+  for (const char* code : {"A", "B", "C"}) {
+    t.Append();
+    t.FieldByName(QStringLiteral("Code")).SetAsString(QLatin1String(code));
+    t.FieldByName(QStringLiteral("OnOrder")).SetAsFloat(1.5);
+    t.FieldByName(QStringLiteral("Year")).SetAsFloat(10);
+    t.Post();
+  }
+  auto other = OpenSession();
+  auto figures = [&](Database& db) {
+    Table r(db, QStringLiteral("stock"));
+    r.Open();
+    QStringList out;
+    for (r.First(); !r.Eof(); r.Next())
+      out << r.FieldByName(QStringLiteral("Code")).AsString() + QLatin1Char('=') +
+                 r.FieldByName(QStringLiteral("OnOrder")).AsString() + QLatin1Char('/') +
+                 r.FieldByName(QStringLiteral("Year")).AsString();
+    return out;
+  };
+  const QStringList fields{QStringLiteral("OnOrder"), QStringLiteral("Year")};
+  TTestWait wait;
+  db_->StartTransaction();
+  TLockedWrite adds(*db_, wait);
+  QList<int> locks;
+  adds.Run(
+      [&] {
+        locks.clear();
+        for (const char* code : {"C", "A", "C"}) {
+          ASSERT_TRUE(t.FindKey({QLatin1String(code)}));
+          locks << adds.Lock(t);
+        }
+      },
+      [&] {
+        EXPECT_EQ(HB_DB_ERROR_CODE(adds.AddToFields(t, {QStringLiteral("Cost")}, {{locks[0], 1}})), kDbInvalidRequest);
+        const qint64 before = db_->StatementCount();
+        adds.AddToFields(t, fields, {{locks[0], 2}, {locks[1], -0.5}, {locks[2], 3}});
+        // PostgreSQL: the update and its preparation, a round trip there;
+        // SQLite: each record read and updated (no round trips there).
+        EXPECT_EQ(db_->StatementCount() - before, GetParam() == TDbBackend::PostgreSQL ? 2 : 4);
+      });
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("C"));
+  EXPECT_EQ(t.FieldByName(QStringLiteral("OnOrder")).AsFloat(), 6.5);
+  EXPECT_EQ(figures(*other), QStringList({"A=1/9.5", "B=1.5/10", "C=6.5/15"}));
+  Table theirs(*other, QStringLiteral("stock"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("A")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  db_->Rollback();
+  EXPECT_EQ(figures(*other), QStringList({"A=1.5/10", "B=1.5/10", "C=1.5/10"}));
+  theirs.Edit();
+  theirs.Cancel();
+}
+
 // A record held by another station, whether the write locks it before it
 // opens or meets it inside: the write waits outside with the caller's
 // pauses until the holder lets it go, and on PostgreSQL waits for that
