@@ -49,6 +49,16 @@ struct TChequeFigures {
 };
 using TFigures = std::vector<TChequeFigures>;
 
+// The supplier and the three slots of the query's current row.
+TChequeFigures ReadSlots(const Query& q) {
+  TChequeFigures c;
+  c.supplier = q.AsString(QStringLiteral("supplier"));
+  c.dist1 = q.AsMoneyCount(QStringLiteral("d1"));
+  c.dist2 = q.AsMoneyCount(QStringLiteral("d2"));
+  c.dist3 = q.AsMoneyCount(QStringLiteral("d3"));
+  return c;
+}
+
 // The baseline gives the figures of each cheque and nothing else: no line
 // rows, names, addresses, accounts or words, which the builder writes.
 TFigures Baseline(Database& db) {
@@ -75,11 +85,7 @@ TFigures Baseline(Database& db) {
   q.Open();
   TFigures t;
   for (; !q.Eof(); q.Next()) {
-    TChequeFigures c;
-    c.supplier = q.AsString(QStringLiteral("supplier"));
-    c.dist1 = q.AsMoneyCount(QStringLiteral("d1"));
-    c.dist2 = q.AsMoneyCount(QStringLiteral("d2"));
-    c.dist3 = q.AsMoneyCount(QStringLiteral("d3"));
+    TChequeFigures c = ReadSlots(q);
     c.amount = c.dist1 + c.dist3;
     t.push_back(c);
   }
@@ -97,12 +103,8 @@ TFigures Built(Database& db) {
   q.Open();
   TFigures t;
   for (; !q.Eof(); q.Next()) {
-    TChequeFigures c;
-    c.supplier = q.AsString(QStringLiteral("supplier"));
+    TChequeFigures c = ReadSlots(q);
     c.amount = q.AsMoneyCount(QStringLiteral("m"));
-    c.dist1 = q.AsMoneyCount(QStringLiteral("d1"));
-    c.dist2 = q.AsMoneyCount(QStringLiteral("d2"));
-    c.dist3 = q.AsMoneyCount(QStringLiteral("d3"));
     t.push_back(c);
   }
   return t;
