@@ -5,7 +5,7 @@
 // one atomic write), against one hand-written SQL query that gives the same
 // figures per cheque (the amount and the three slots). Prints both times
 // (best of --repeat), their ratio, the statements the builder sends and
-// whether the figures agree.
+// whether the figures agree cheque by cheque.
 //
 //   chqlist_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]
 //
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "bench/posting/company_gen.h"
 #include "payables/chqduelist/chqduelist_dm.h"
@@ -40,13 +41,27 @@ const QDate kPrinting(2023, 7, 1);
 const QDate kDueBefore(2024, 1, 31);
 constexpr int kBank = 1000;
 
-struct TTotals {
-  int cheques = 0;
+// One cheque's figures: its supplier, amount and three slots.
+struct TChequeFigures {
+  QString supplier;
   qint64 amount = 0, dist1 = 0, dist2 = 0, dist3 = 0;
-  bool operator==(const TTotals&) const = default;
+  bool operator==(const TChequeFigures&) const = default;
 };
+using TFigures = std::vector<TChequeFigures>;
 
-TTotals Baseline(Database& db) {
+// The supplier and the three slots of the query's current row.
+TChequeFigures ReadSlots(const Query& q) {
+  TChequeFigures c;
+  c.supplier = q.AsString(QStringLiteral("supplier"));
+  c.dist1 = q.AsMoneyCount(QStringLiteral("d1"));
+  c.dist2 = q.AsMoneyCount(QStringLiteral("d2"));
+  c.dist3 = q.AsMoneyCount(QStringLiteral("d3"));
+  return c;
+}
+
+// The baseline gives the figures of each cheque and nothing else: no line
+// rows, names, addresses, accounts or words, which the builder writes.
+TFigures Baseline(Database& db) {
   const TSqlDialect& d = db.Dialect();
   const QString discount =
       db.Backend() == TDbBackend::SQLite
@@ -68,29 +83,30 @@ TTotals Baseline(Database& db) {
   q.SetParam(QStringLiteral("d"), kDueBefore);
   q.SetParam(QStringLiteral("b"), kBank);
   q.Open();
-  TTotals t;
+  TFigures t;
   for (; !q.Eof(); q.Next()) {
-    ++t.cheques;
-    t.dist1 += q.AsMoneyCount(QStringLiteral("d1"));
-    t.dist2 += q.AsMoneyCount(QStringLiteral("d2"));
-    t.dist3 += q.AsMoneyCount(QStringLiteral("d3"));
+    TChequeFigures c = ReadSlots(q);
+    c.amount = c.dist1 + c.dist3;
+    t.push_back(c);
   }
-  t.amount = t.dist1 + t.dist3;
   return t;
 }
 
-TTotals Built(Database& db) {
+// The built list's figures, cheque by cheque in supplier order.
+TFigures Built(Database& db) {
   const TSqlDialect& d = db.Dialect();
-  Query q(db, QStringLiteral("SELECT COUNT(*) AS n, %1 AS m, %2 AS d1, %3 AS d2, %4 AS d3 FROM apchqh")
-                  .arg(d.MoneyCount(QStringLiteral("SUM(apchqh_montant)")), d.MoneyCount(QStringLiteral("SUM(apchqh_dist1)")),
-                       d.MoneyCount(QStringLiteral("SUM(apchqh_dist2)")), d.MoneyCount(QStringLiteral("SUM(apchqh_dist3)"))));
+  Query q(db, QStringLiteral("SELECT apchqh_fou AS supplier, %1 AS m, %2 AS d1, %3 AS d2, %4 AS d3 FROM apchqh"
+                             " ORDER BY %5")
+                  .arg(d.MoneyCount(QStringLiteral("apchqh_montant")), d.MoneyCount(QStringLiteral("apchqh_dist1")),
+                       d.MoneyCount(QStringLiteral("apchqh_dist2")), d.MoneyCount(QStringLiteral("apchqh_dist3")),
+                       d.ByteOrder(QStringLiteral("apchqh_fou"))));
   q.Open();
-  TTotals t;
-  t.cheques = static_cast<int>(q.AsInteger(QStringLiteral("n")));
-  t.amount = q.AsMoneyCount(QStringLiteral("m"));
-  t.dist1 = q.AsMoneyCount(QStringLiteral("d1"));
-  t.dist2 = q.AsMoneyCount(QStringLiteral("d2"));
-  t.dist3 = q.AsMoneyCount(QStringLiteral("d3"));
+  TFigures t;
+  for (; !q.Eof(); q.Next()) {
+    TChequeFigures c = ReadSlots(q);
+    c.amount = q.AsMoneyCount(QStringLiteral("m"));
+    t.push_back(c);
+  }
   return t;
 }
 
@@ -116,7 +132,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   double builder = 1e9, raw = 1e9;
   qint64 statements = 0;
   QString stepTimes;
-  TTotals built, baseline;
+  TFigures built, baseline;
   for (int r = 0; r < o.repeat; ++r) {
     TTestWait wait(2);
     QElapsedTimer t;
@@ -140,9 +156,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   Query lines(db, QStringLiteral("SELECT COUNT(*) AS n FROM apchqd"));
   lines.Open();
   std::printf("%-7s list of bank %d: %d cheques, %lld lines; builder %.3f s (%lld statements), one query %.3f s, "
-              "ratio %.2f; figures %s\n",
-              name, kBank, built.cheques, static_cast<long long>(lines.AsInteger(QStringLiteral("n"))), builder,
-              static_cast<long long>(statements), raw, builder / raw, built == baseline ? "agree" : "DIFFER");
+              "ratio %.2f; figures per cheque %s\n",
+              name, kBank, static_cast<int>(built.size()), static_cast<long long>(lines.AsInteger(QStringLiteral("n"))),
+              builder, static_cast<long long>(statements), raw, builder / raw, built == baseline ? "agree" : "DIFFER");
   std::printf("%-7s builder steps done at (s): emptied, lines, cheques, negatives removed: %s\n", name,
               qPrintable(stepTimes));
   std::fflush(stdout);

@@ -114,7 +114,7 @@ int TChequeListBuilder::Create_cheque_list(const TChequeListRequest& request, TR
         if (!ctrl.Eof()) write.Lock(ctrl);
       },
       [&] {
-        Fill(request);
+        Fill(request, write);
         Query count(db_, QStringLiteral("SELECT COUNT(*) AS n FROM apchqh"));
         count.Open();
         cheques = static_cast<int>(count.AsInteger(QStringLiteral("n")));
@@ -122,10 +122,11 @@ int TChequeListBuilder::Create_cheque_list(const TChequeListRequest& request, TR
   return cheques;
 }
 
-void TChequeListBuilder::Fill(const TChequeListRequest& request) {
+void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& write) {
   const TChequeSettings settings = ReadSettings(db_);
-  Query(db_, QStringLiteral("DELETE FROM apchqd")).ExecSql();
-  Query(db_, QStringLiteral("DELETE FROM apchqh")).ExecSql();
+  // The old list goes whole, at once rather than row by row.
+  write.EmptyTable(QStringLiteral("apchqd"));
+  write.EmptyTable(QStringLiteral("apchqh"));
   Step(TChequeListStep::Emptied);
   Add_cheque_line(request, settings.DiscountAccountExists);
   Step(TChequeListStep::LinesWritten);
@@ -202,13 +203,15 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
 // account of its currency (0 for a currency outside 0 to 4), its bank
 // account and the disbursement accounts; slot 1 the lines' total, slot 3
 // their discounts (a credit), slot 2 the bank's credit, the amount and its
-// words. Returns the cheques written.
+// words. Returns the cheques written. The lines are summed by cheque number
+// alone (all the lines of a number are one supplier's), so that the sums
+// stream in the order of the lines' index instead of being sorted.
 int TChequeListBuilder::Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings) {
   const TSqlDialect& d = db_.Dialect();
   Query sums(db_, QStringLiteral("SELECT t.seq, t.a, t.e, s.sup_code, s.sup_name, s.sup_adr1, s.sup_adr2, s.sup_city,"
                                  " s.sup_postal_code, s.sup_prov, s.sup_country, s.sup_currency, s.sup_bank_account FROM ("
-                                 "  SELECT apchqd_seq AS seq, apchqd_fou AS fou, %1 AS a, %2 AS e FROM apchqd"
-                                 "  GROUP BY apchqd_seq, apchqd_fou) t JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
+                                 "  SELECT apchqd_seq AS seq, MIN(apchqd_fou) AS fou, %1 AS a, %2 AS e FROM apchqd"
+                                 "  GROUP BY apchqd_seq) t JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
                                  .arg(d.MoneyCount(QStringLiteral("SUM(apchqd_montant)")),
                                       d.MoneyCount(QStringLiteral("SUM(apchqd_esc)"))));
   sums.Open();

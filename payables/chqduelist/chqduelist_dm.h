@@ -58,6 +58,7 @@ enum class TChequeListStep { Emptied, LinesWritten, ChequesWritten, RecurringCop
 
 // What every cheque of a build takes from the control record.
 struct TChequeSettings;
+class TLockedWrite;
 
 class TChequeListBuilder {
  public:
@@ -75,7 +76,7 @@ class TChequeListBuilder {
   std::function<void(TChequeListStep)> StepHook;
 
  private:
-  void Fill(const TChequeListRequest& request);
+  void Fill(const TChequeListRequest& request, TLockedWrite& write);
   void Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists);
   int Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings);
   void CopyRecurringCheques(const TChequeListRequest& request, int written);

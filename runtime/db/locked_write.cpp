@@ -203,6 +203,16 @@ TAtomicWrite& TLockedWrite::Scope() {
   return *scope_;
 }
 
+void TLockedWrite::EmptyTable(const QString& table) {
+  Scope();
+  TDbCore& core = db_.Core();
+  const std::shared_ptr<TTableMeta> meta = core.LoadMeta(table);
+  // TRUNCATE cannot be prepared: it runs as it stands.
+  core.ExecDirect(QString::fromLatin1(core.IsPg() ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta->sqlName), meta->def.Name);
+  for (Table* t : core.tables)
+    if (t->Active() && TableKey(t->TableName()) == meta->key) t->AfterRollback(true);
+}
+
 void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
   TDbCore& core = db_.Core();
   const TRowKey key{meta.lockId, rowid};

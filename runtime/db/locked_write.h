@@ -82,6 +82,16 @@ class TLockedWrite {
   // The atomic write of the current attempt (only inside `write`).
   TAtomicWrite& Scope();
 
+  // Inside `write`: removes every row of `table` (an ordinary table that the
+  // write fills again whole, such as a list rebuilt from scratch), all or
+  // nothing with the write. On PostgreSQL the rows go at once (TRUNCATE)
+  // instead of each being marked dead, which the refill's inserts and every
+  // later read would wade through until vacuumed; the table is then held to
+  // the end of the write, so other sessions' reads of it wait for the commit
+  // and see the new rows. SQLite empties a table at once on a DELETE
+  // without a condition.
+  void EmptyTable(const QString& table);
+
   // Runs `prepare` outside any atomic write (find the records and Lock
   // them), then `write` inside one, and commits. On a held record both run
   // again after the wait. Any other exception cancels the edits of the

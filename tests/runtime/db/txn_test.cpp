@@ -820,6 +820,39 @@ TEST_P(TxnTest, ALockedWriteAddsToTheFiguresOfSeveralRecordsAtOnce) {
   theirs.Cancel();
 }
 
+// A table emptied inside a locked write and filled again: a failure keeps
+// the old rows for everyone, including this session's open cursor; a
+// commit leaves only the new ones, numbered on after the old.
+TEST_P(TxnTest, ATableEmptiedInsideALockedWriteIsReplacedWholeOrNotAtAll) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  TTestWait wait;
+  auto replace = [&](bool fail) {
+    TLockedWrite write(*db_, wait);
+    write.Run([] {},
+              [&] {
+                write.EmptyTable(QStringLiteral("acct"));
+                Add(t, QStringLiteral("D"), 400);
+                if (fail) throw Exception(QStringLiteral("injected"));
+              });
+  };
+  EXPECT_THROW(replace(true), Exception);
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=200", "C=300"}));
+  t.First();
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("A"));
+  replace(false);
+  EXPECT_EQ(Contents(*other), QStringList{QStringLiteral("D=400")});
+  t.First();
+  ASSERT_FALSE(t.Eof());
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("D"));
+  EXPECT_GT(t.FieldByName(QStringLiteral("Seq")).AsInteger(), 3);
+  TLockedWrite outside(*db_, wait);
+  EXPECT_EQ(HB_DB_ERROR_CODE(outside.EmptyTable(QStringLiteral("acct"))), kDbInvalidRequest);
+  EXPECT_EQ(Contents(*other), QStringList{QStringLiteral("D=400")});
+}
+
 // A record held by another station, whether the write locks it before it
 // opens or meets it inside: the write waits outside with the caller's
 // pauses until the holder lets it go, and on PostgreSQL waits for that
