@@ -261,71 +261,79 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
     }
     const TEntryRefusal invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
     if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
-    std::optional<Currency> partyAmount;
-    const QList<TJournalLine> lines = JournalLines(doc, JournalOf(currency), memo);
-    PostJournalLines(write, tjlh_, tjld_, lines);
-    for (const TJournalLine& jl : lines) {
-      if (!partyAmount && IsControl(control, jl.Account)) {
-        const Currency net = jl.Debit - jl.Credit;
-        partyAmount = profile_.Sign > 0 ? net : Currency() - net;
+    // The journal lines, the party, its transaction and the document's copy
+    // go to the backend together once the headers are written.
+    write.Scope().Together([&] {
+      std::optional<Currency> partyAmount;
+      const QList<TJournalLine> lines = JournalLines(doc, JournalOf(currency), memo);
+      PostJournalLines(write, tjlh_, tjld_, lines);
+      for (const TJournalLine& jl : lines) {
+        if (!partyAmount && IsControl(control, jl.Account)) {
+          const Currency net = jl.Debit - jl.Credit;
+          partyAmount = profile_.Sign > 0 ? net : Currency() - net;
+        }
       }
-    }
-    if (midHook_) midHook_();
-    if (!doc.Direct && partyAmount) {
-      const Currency amount = *partyAmount;
-      if (doc.Type == TEntryType::Purchase) {
-        F(party_, profile_.PartyLastDate).SetAsDate(doc.Date);
-        if (profile_.LastReplaced) F(party_, profile_.PartyLast).SetAsCurrency(amount);
-        else AddTo(F(party_, profile_.PartyLast), amount);
-        AddTo(F(party_, profile_.PartyMonth), amount);
-        AddTo(F(party_, profile_.PartyYear), amount);
+      if (midHook_) midHook_();
+      if (!doc.Direct && partyAmount) {
+        const Currency amount = *partyAmount;
+        if (doc.Type == TEntryType::Purchase) {
+          F(party_, profile_.PartyLastDate).SetAsDate(doc.Date);
+          if (profile_.LastReplaced) F(party_, profile_.PartyLast).SetAsCurrency(amount);
+          else AddTo(F(party_, profile_.PartyLast), amount);
+          AddTo(F(party_, profile_.PartyMonth), amount);
+          AddTo(F(party_, profile_.PartyYear), amount);
+        }
+        AddTo(F(party_, profile_.PartyBalance), amount);
+        party_.Post();
+        trx_.Append();
+        F(trx_, profile_.TrxParty).SetAsString(doc.PartyCode);
+        F(trx_, profile_.TrxInvoice).SetAsString(doc.Invoice);
+        F(trx_, profile_.TrxRef).SetAsString(doc.Type == TEntryType::Purchase ? QString() : doc.Reference);
+        F(trx_, profile_.TrxDate).SetAsDate(doc.Date);
+        F(trx_, profile_.TrxType).SetAsString(typeCode);
+        F(trx_, profile_.TrxDueDate).SetAsDate(doc.DueDate);
+        F(trx_, profile_.TrxAmount).SetAsCurrency(amount);
+        F(trx_, profile_.TrxMemo).SetAsString(doc.Comments);
+        F(trx_, profile_.TrxUser).SetAsString(LinkSection.UserName);
+        F(trx_, profile_.TrxStamp).SetAsDateTime(now);
+        for (const auto& [trxField, partyField] : profile_.TrxFromParty)
+          F(trx_, trxField).SetAsString(F(party_, partyField).AsString());
+        for (const QString& field : profile_.TrxZero) F(trx_, field).SetAsCurrency(Currency());
+        // Only a row whose key exists falls back to the reference "adj"; a
+        // second clash, or any other error, abandons the document. A
+        // purchase's row has none: the invoice check above, under the party's
+        // lock, found no purchase of this invoice for the party.
+        if (doc.Type == TEntryType::Purchase) {
+          trx_.Post();
+        } else if (!trx_.PostUnlessKeyExists()) {
+          F(trx_, profile_.TrxRef).SetAsString(QStringLiteral("adj"));
+          trx_.Post();
+        }
+      } else if (!doc.Direct) {
+        party_.Cancel();
       }
-      AddTo(F(party_, profile_.PartyBalance), amount);
-      party_.Post();
-      trx_.Append();
-      F(trx_, profile_.TrxParty).SetAsString(doc.PartyCode);
-      F(trx_, profile_.TrxInvoice).SetAsString(doc.Invoice);
-      F(trx_, profile_.TrxRef).SetAsString(doc.Type == TEntryType::Purchase ? QString() : doc.Reference);
-      F(trx_, profile_.TrxDate).SetAsDate(doc.Date);
-      F(trx_, profile_.TrxType).SetAsString(typeCode);
-      F(trx_, profile_.TrxDueDate).SetAsDate(doc.DueDate);
-      F(trx_, profile_.TrxAmount).SetAsCurrency(amount);
-      F(trx_, profile_.TrxMemo).SetAsString(doc.Comments);
-      F(trx_, profile_.TrxUser).SetAsString(LinkSection.UserName);
-      F(trx_, profile_.TrxStamp).SetAsDateTime(now);
-      for (const auto& [trxField, partyField] : profile_.TrxFromParty)
-        F(trx_, trxField).SetAsString(F(party_, partyField).AsString());
-      for (const QString& field : profile_.TrxZero) F(trx_, field).SetAsCurrency(Currency());
-      // Only a row whose key exists falls back to the reference "adj"; a
-      // second clash, or any other error, abandons the document.
-      if (!trx_.PostUnlessKeyExists()) {
-        F(trx_, profile_.TrxRef).SetAsString(QStringLiteral("adj"));
-        trx_.Post();
+      ori_.Append();
+      F(ori_, QStringLiteral("Reference")).SetAsString(doc.Invoice);
+      F(ori_, profile_.OriParty).SetAsString(doc.Direct ? QString() : doc.PartyCode);
+      F(ori_, QStringLiteral("Date")).SetAsDate(doc.Date);
+      F(ori_, QStringLiteral("Due_date")).SetAsDate(doc.DueDate);
+      F(ori_, profile_.OriDirect).SetAsBoolean(doc.Direct);
+      F(ori_, QStringLiteral("Trx_type")).SetAsString(typeCode);
+      F(ori_, QStringLiteral("Dr_cr_reference")).SetAsString(doc.Reference);
+      F(ori_, QStringLiteral("Comments")).SetAsString(doc.Comments);
+      if (!profile_.OriOrder.isEmpty()) F(ori_, profile_.OriOrder).SetAsString(doc.Order);
+      F(ori_, QStringLiteral("Stamp")).SetAsDateTime(now);
+      F(ori_, QStringLiteral("User")).SetAsString(LinkSection.UserName);
+      F(ori_, QStringLiteral("DebitCredit")).SetAsBoolean(doc.Type != TEntryType::Purchase);
+      for (int k = 1; k <= 15; ++k) {
+        const TEntryLine blank;
+        const TEntryLine& line = k <= kEntryLines ? doc.Lines[k - 1] : blank;
+        F(ori_, QStringLiteral("Account%1").arg(k)).SetAsInteger(line.Account);
+        F(ori_, QStringLiteral("Debit%1").arg(k)).SetAsCurrency(line.Debit);
+        F(ori_, QStringLiteral("Credit%1").arg(k)).SetAsCurrency(line.Credit);
       }
-    } else if (!doc.Direct) {
-      party_.Cancel();
-    }
-    ori_.Append();
-    F(ori_, QStringLiteral("Reference")).SetAsString(doc.Invoice);
-    F(ori_, profile_.OriParty).SetAsString(doc.Direct ? QString() : doc.PartyCode);
-    F(ori_, QStringLiteral("Date")).SetAsDate(doc.Date);
-    F(ori_, QStringLiteral("Due_date")).SetAsDate(doc.DueDate);
-    F(ori_, profile_.OriDirect).SetAsBoolean(doc.Direct);
-    F(ori_, QStringLiteral("Trx_type")).SetAsString(typeCode);
-    F(ori_, QStringLiteral("Dr_cr_reference")).SetAsString(doc.Reference);
-    F(ori_, QStringLiteral("Comments")).SetAsString(doc.Comments);
-    if (!profile_.OriOrder.isEmpty()) F(ori_, profile_.OriOrder).SetAsString(doc.Order);
-    F(ori_, QStringLiteral("Stamp")).SetAsDateTime(now);
-    F(ori_, QStringLiteral("User")).SetAsString(LinkSection.UserName);
-    F(ori_, QStringLiteral("DebitCredit")).SetAsBoolean(doc.Type != TEntryType::Purchase);
-    for (int k = 1; k <= 15; ++k) {
-      const TEntryLine blank;
-      const TEntryLine& line = k <= kEntryLines ? doc.Lines[k - 1] : blank;
-      F(ori_, QStringLiteral("Account%1").arg(k)).SetAsInteger(line.Account);
-      F(ori_, QStringLiteral("Debit%1").arg(k)).SetAsCurrency(line.Debit);
-      F(ori_, QStringLiteral("Credit%1").arg(k)).SetAsCurrency(line.Credit);
-    }
-    ori_.Post();
+      ori_.Post();
+    });
   };
   try {
     write.Run(prepare, post);

@@ -401,18 +401,62 @@ bool IsSelect(const QString& sql) {
 }  // namespace
 
 void TDbCore::Exec(QSqlQuery& q, const QString& context) {
+  if (!gathered.empty()) FlushGathered();
   CountStatement();
   ExecRetrying(*this, q, [&] { return q.exec(); }, context);
   if (!IsSelect(q.lastQuery())) ++changes;
 }
 
 void TDbCore::ExecDirect(const QString& sql, const QString& context) {
+  if (!gathered.empty()) FlushGathered();
   CountStatement();
   QSqlQuery q(db);
   q.setForwardOnly(true);
   ExecRetrying(*this, q, [&] { return q.exec(sql); }, context);
   if (!IsSelect(sql)) ++changes;
   q.finish();
+}
+
+void TDbCore::Gather(TGatheredWrite write) {
+  if (write.updatedRowid != 0)
+    for (const TGatheredWrite& w : gathered)
+      if (w.updatedRowid == write.updatedRowid && w.key.section(QLatin1Char(':'), 0, 0) == write.key.section(QLatin1Char(':'), 0, 0)) {
+        FlushGathered();
+        break;
+      }
+  gathered.push_back(std::move(write));
+}
+
+void TDbCore::FlushGathered() {
+  std::vector<TGatheredWrite> writes;
+  writes.swap(gathered);
+  if (writes.empty()) return;
+  QString key;
+  for (const TGatheredWrite& w : writes) key += w.key + QLatin1Char('|');
+  auto text = gatheredSql.find(key);
+  if (text == gatheredSql.end()) {
+    QStringList parts, results;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      parts << QStringLiteral("w%1 AS (%2)").arg(i).arg(writes[i].sql);
+      results << QStringLiteral("SELECT %1 AS w, hb_id FROM w%1").arg(i);
+    }
+    text = gatheredSql.insert(key, QStringLiteral("WITH %1 %2").arg(parts.join(QLatin1Char(',')), results.join(QLatin1String(" UNION ALL "))));
+  }
+  QSqlQuery& q = *SharedStmt(*text, true);
+  int b = 0;
+  for (const TGatheredWrite& w : writes)
+    for (const QVariant& v : w.values) q.bindValue(b++, v);
+  Exec(q);
+  std::vector<std::vector<qint64>> ids(writes.size());
+  while (q.next()) {
+    const int w = q.value(0).toInt();
+    if (w >= 0 && w < static_cast<int>(ids.size())) ids[static_cast<size_t>(w)].push_back(q.value(1).toLongLong());
+  }
+  q.finish();
+  for (size_t i = 0; i < writes.size(); ++i) {
+    std::sort(ids[i].begin(), ids[i].end());
+    if (writes[i].done) writes[i].done(ids[i]);
+  }
 }
 
 void TDbCore::RunDdl(const std::function<void()>& body) {
@@ -2116,12 +2160,15 @@ TAtomicWrite::TAtomicWrite(Database& db, TDurability durability)
     }
   }
   c.inScope = true;
+  c.gatherLost = false;
   c.scopeUndoMark = c.undo.size();
 }
 
 TAtomicWrite::~TAtomicWrite() {
   if (done_) return;
   TDbCore& c = db_.Core();
+  c.gathered.clear();
+  c.gathering = false;
   if (c.IsPg()) c.db.rollback();
   else QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK"));
   RestoreDurability();
@@ -2150,9 +2197,14 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   c.ExecDirect(QStringLiteral("SAVEPOINT ") + name);
   const size_t mark = c.undo.size();
   const qsizetype lockMark = c.pendingTxnLocks.size();
+  const size_t gatherMark = c.gathered.size();
   try {
     step();
+    // The step's writes held back go now, so that one that fails, fails
+    // with the step.
+    if (c.gathered.size() > gatherMark) c.FlushGathered();
   } catch (...) {
+    if (gatherMark < c.gathered.size()) c.gathered.resize(gatherMark);
     if (lockMark < c.pendingTxnLocks.size()) c.pendingTxnLocks.resize(lockMark);
     QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     QSqlQuery(c.db).exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
@@ -2163,10 +2215,30 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   c.ExecDirect(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
+void TAtomicWrite::Together(const std::function<void()>& writes) {
+  TDbCore& c = db_.Core();
+  if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));
+  const bool outer = c.gathering;
+  c.gathering = true;
+  try {
+    writes();
+  } catch (...) {
+    c.gathering = outer;
+    c.gathered.clear();
+    c.gatherLost = true;
+    throw;
+  }
+  c.gathering = outer;
+  if (!outer) c.FlushGathered();
+}
+
 void TAtomicWrite::Commit() {
   TDbCore& c = db_.Core();
   if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));
+  if (c.gatherLost)
+    Refuse(kDbInvalidRequest, QStringLiteral("A step of the atomic write failed: it cannot commit, and is rolled back."));
   if (c.IsPg()) {
+    c.FlushGathered();
     // Records appended in the local transaction are locked before others
     // can see them.
     c.TakePendingTxnLocks();

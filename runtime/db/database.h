@@ -169,6 +169,16 @@ class TAtomicWrite {
   // the exception goes on to the caller and the scope stays usable.
   void Savepoint(const std::function<void()>& step);
 
+  // Runs `writes`, whose posts (updates, and inserts whose row ids are read
+  // only once the block ends) PostgreSQL takes in one statement at the end
+  // of the block: one round trip for all of them. A statement sent inside
+  // the block (a read, an insert unless its key exists) sends those held
+  // back before it first, so reads see them. A post's failure (a record
+  // gone, a duplicate key) is raised when they are sent. When the block
+  // throws, the atomic write can only roll back (its Commit refuses). SQLite
+  // sends each post at once, as outside the block.
+  void Together(const std::function<void()>& writes);
+
   // Commits; throws (and rolls back) when the backend did not commit.
   void Commit();
 

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,19 @@ struct TRowLockState {
 
 using TRowKey = QPair<qint64, qint64>;  // lock id of the table, row id
 
+// PostgreSQL, inside TAtomicWrite::Together: a write held back to go with
+// the others in one statement. `sql` ends with "RETURNING <row id> AS
+// hb_id"; `done` gets the row ids it wrote, in ascending order, once they
+// are sent (not called when its cursor closed meanwhile).
+struct TGatheredWrite {
+  Table* table = nullptr;
+  QString key;  // names `sql` for the statement cache: table, then the statement's own key
+  QString sql;
+  QVariantList values;
+  qint64 updatedRowid = 0;  // an update: the record it changes
+  std::function<void(std::vector<qint64>&)> done;
+};
+
 // What a kept connection prepared and read on one schema (PostgreSQL): its
 // statements and table definitions, for the next session on that schema.
 struct TSchemaCache {
@@ -130,6 +144,22 @@ struct TDbCore {
   // in one statement.
   bool scopedLocks = false;
   qint64 statements = 0;  // statements sent to the backend (benchmarks)
+  // PostgreSQL, inside TAtomicWrite::Together: posts are held back here and
+  // sent together before the next statement, at the end of the block, or
+  // at the commit. `gatherLost`: a block failed (its writes held back are
+  // dropped), so the atomic write may only roll back.
+  bool gathering = false;
+  bool gatherLost = false;
+  std::vector<TGatheredWrite> gathered;
+  QHash<QString, QString> gatheredSql;  // the statement of a list of keys
+  bool Gathers() const { return gathering && inScope && IsPg(); }
+  // Holds a write back; an update of a record already held back sends
+  // those first (one statement cannot change a row twice).
+  void Gather(TGatheredWrite write);
+  // Sends the writes held back in one statement (a data-modifying WITH),
+  // then tells each its row ids; a write that wrote fewer rows than it
+  // should raises its engine error.
+  void FlushGathered();
   size_t scopeUndoMark = 0;
   int savepointSeq = 0;
   QSet<Table*> tables;

@@ -339,6 +339,9 @@ void Table::Close() {
   state_ = dsInactive;
   lockedForEdit_ = false;
   editToRecheck_ = false;
+  // Writes held back still go; the cursor hears nothing of them.
+  for (TGatheredWrite& w : core.gathered)
+    if (w.table == this) w.table = nullptr;
   readStmts_.clear();
   ResetWindow();
   const auto meta = meta_;
@@ -1404,6 +1407,7 @@ void Table::SetBuffer(int field, const QVariant& value) {
 void Table::Edit() {
   RequireWritable();
   RequireBrowse();
+  FlushHeldBack();
   RequireCurrent();
   EditRow(Current()->rowid);
 }
@@ -1412,6 +1416,7 @@ void Table::EditRow(qint64 rowid) {
   RequireWritable();
   RequireBrowse();
   TDbCore& core = db_->Core();
+  FlushHeldBack();
   if (LocksRecords()) core.AcquireRowLock(*meta_, rowid, this, true);
   TRecord fresh;
   bool found = false;
@@ -1533,6 +1538,23 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits) {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(meta_->sqlName, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
            tail;
   });
+  if (!unlessKeyExists && !commits && core.Gathers()) {
+    TGatheredWrite w;
+    w.table = this;
+    w.key = meta_->key + QLatin1String(":insert");
+    if (!core.gatheredSql.contains(w.key)) core.gatheredSql.insert(w.key, q.lastQuery() + QLatin1String(" AS hb_id"));
+    w.sql = core.gatheredSql.value(w.key);
+    for (int i = 0; i < def.Fields.size(); ++i)
+      if (i != meta_->autoincField) w.values << EncodeValue(backend, def.Fields[i].Type, edit_.values[i]);
+    w.done = [this, rec = edit_](std::vector<qint64>& ids) mutable {
+      if (ids.size() != 1) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
+      AfterInsert(rec, ids.front(), false);
+    };
+    core.Gather(std::move(w));
+    state_ = dsBrowse;
+    Reposition(edit_);
+    return true;
+  }
   int b = 0;
   for (int i = 0; i < def.Fields.size(); ++i)
     if (i != meta_->autoincField) q.bindValue(b++, EncodeValue(backend, def.Fields[i].Type, edit_.values[i]));
@@ -1552,14 +1574,27 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits) {
   }
   if (!ok && unlessKeyExists) return false;
   if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
-  edit_.rowid = rowid;
-  if (meta_->autoincField >= 0) edit_.values[meta_->autoincField] = rowid;
-  InsertedInTransaction(rowid, commits);
   state_ = dsBrowse;
-  Reposition(edit_);
-  postedRowid_ = rowid;
-  postedChanges_ = core.changes;
+  AfterInsert(edit_, rowid, commits);
   return true;
+}
+
+void Table::AfterInsert(TRecord& rec, qint64 rowid, bool commits) {
+  rec.rowid = rowid;
+  if (meta_->autoincField >= 0) rec.values[meta_->autoincField] = rowid;
+  InsertedInTransaction(rowid, commits);
+  Reposition(rec);
+  postedRowid_ = rowid;
+  postedChanges_ = db_->Core().changes;
+}
+
+void Table::FlushHeldBack() {
+  TDbCore& core = db_->Core();
+  for (const TGatheredWrite& w : core.gathered)
+    if (w.table == this) {
+      core.FlushGathered();
+      return;
+    }
 }
 
 // A record appended in a local transaction: its rollback removes it, and
@@ -1653,6 +1688,29 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
       return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING %4")
           .arg(meta_->sqlName, cols.join(QLatin1Char(',')), rows.join(QLatin1Char(',')), meta_->rowidCol);
     });
+    if (core.Gathers()) {
+      TGatheredWrite w;
+      w.table = this;
+      w.key = meta_->key + QStringLiteral(":insert#%1").arg(n);
+      if (!core.gatheredSql.contains(w.key)) core.gatheredSql.insert(w.key, q.lastQuery() + QLatin1String(" AS hb_id"));
+      w.sql = core.gatheredSql.value(w.key);
+      for (int r = from; r < from + n; ++r)
+        for (int i = 0; i < def.Fields.size(); ++i)
+          if (i != meta_->autoincField) w.values << EncodeValue(backend, def.Fields[i].Type, records[r].values[i]);
+      w.done = [this, part = std::vector<TRecord>(records.begin() + from, records.begin() + from + n)](
+                   std::vector<qint64>& ids) mutable {
+        if (ids.size() != part.size())
+          Refuse(kDbBackendError, QStringLiteral("The new records of %1 were not all written.").arg(tableName_));
+        for (size_t r = 0; r < part.size(); ++r) {
+          part[r].rowid = ids[r];
+          if (meta_->autoincField >= 0) part[r].values[meta_->autoincField] = ids[r];
+          InsertedInTransaction(ids[r]);
+        }
+        Reposition(part.back());
+      };
+      core.Gather(std::move(w));
+      continue;
+    }
     int b = 0;
     for (int r = from; r < from + n; ++r)
       for (int i = 0; i < def.Fields.size(); ++i)
@@ -1693,7 +1751,33 @@ void Table::PostEdit(bool commits) {
   // afterwards, and the record is never free before the update shows.
   const bool lockEndsWithUpdate =
       lockedForEdit_ && mask.contains(QLatin1Char('1')) && core.EditLockEndsWithStatement(*meta_, edit_.rowid, this, commits);
-  if (mask.contains(QLatin1Char('1'))) {
+  if (mask.contains(QLatin1Char('1')) && !lockEndsWithUpdate && !commits && core.Gathers()) {
+    TGatheredWrite w;
+    w.table = this;
+    w.key = meta_->key + QLatin1String(":update") + mask;
+    auto text = core.gatheredSql.find(w.key);
+    if (text == core.gatheredSql.end()) {
+      QStringList sets;
+      for (int i = 0; i < def.Fields.size(); ++i)
+        if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
+      text = core.gatheredSql.insert(w.key, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %3 AS hb_id")
+                                                .arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol));
+    }
+    w.sql = *text;
+    for (int i = 0; i < def.Fields.size(); ++i)
+      if (modified_[i]) w.values << EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]);
+    w.values << edit_.rowid;
+    w.updatedRowid = edit_.rowid;
+    w.done = [this](std::vector<qint64>& ids) {
+      if (ids.empty()) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      postedChanges_ = db_->Core().changes;
+    };
+    core.Gather(std::move(w));
+    if (core.inTransaction) {
+      core.undo.push_back(TUndo{meta_, TUndoKind::Update, edit_.rowid, before_.values});
+      core.HoldForTransaction(meta_->lockId, edit_.rowid);
+    }
+  } else if (mask.contains(QLatin1Char('1'))) {
     {
       QSqlQuery& q = Statement((lockEndsWithUpdate ? QStringLiteral("updateu") : QStringLiteral("update")) + mask, [&] {
         QStringList sets;
@@ -1747,6 +1831,7 @@ void Table::Delete() {
     return;
   }
   TDbCore& core = db_->Core();
+  FlushHeldBack();
   bool lockedHere = false;
   if (state_ == dsEdit) {
     state_ = dsBrowse;

@@ -336,6 +336,12 @@ class Table {
   void UseOrder(std::unique_ptr<TOrder> order, const QString& indexName);
   void MoveNear(const QList<QVariant>& keyValues);
   QSqlQuery& Statement(const QString& key, const std::function<QString()>& sql);
+  // After the insert of `rec` as `rowid`: its row id and autoincrement
+  // value, the local transaction's hold, and the cursor on it.
+  void AfterInsert(TRecord& rec, qint64 rowid, bool commits);
+  // Sends the writes of the atomic write held back (Together) when one of
+  // them is this cursor's, so that it works on what it posted.
+  void FlushHeldBack();
   const TRecord* Current() const;
   const QVariant& Buffer(int field) const;
   void SetBuffer(int field, const QVariant& value);

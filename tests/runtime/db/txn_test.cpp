@@ -921,6 +921,89 @@ TEST_P(TxnTest, RecordsAppendedTogetherAreWrittenAllOrNone) {
   EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300"}));
 }
 
+// Posts of an atomic write held back together: one statement on
+// PostgreSQL, seen by reads inside the block, their row ids known once it
+// ends, and a failure among them fails the whole write.
+TEST_P(TxnTest, WritesPostedTogetherGoInOneStatementAndFailWithTheWrite) {
+  auto other = OpenSession();
+  Table t(*db_, QStringLiteral("acct"));
+  Table u(*db_, QStringLiteral("acct"));
+  t.Open();
+  u.Open();
+  const bool pg = db_->Backend() == TDbBackend::PostgreSQL;
+  // An edit, an append and two records appended at once; the second round
+  // uses the statements the first prepared.
+  for (const QString& round : {QStringLiteral("1"), QStringLiteral("2")}) {
+    TAtomicWrite scope(*db_);
+    ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+    t.Edit();
+    const qint64 before = db_->StatementCount();
+    scope.Together([&] {
+      t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount() + 1);
+      t.Post();
+      Add(u, QStringLiteral("N") + round, 7);
+      u.AppendRecords(2, [&](int i) {
+        u.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("M%1-%2").arg(round).arg(i));
+        u.FieldByName(QStringLiteral("Balance")).SetMoneyCount(i);
+      });
+      if (pg && round == QLatin1String("2")) {
+        EXPECT_EQ(db_->StatementCount(), before) << "a post was sent inside the block";
+      }
+    });
+    if (pg && round == QLatin1String("2")) {
+      EXPECT_EQ(db_->StatementCount() - before, 1);
+    }
+    EXPECT_GT(u.FieldByName(QStringLiteral("Seq")).AsInteger(), 3);
+    EXPECT_EQ(u.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("M%1-1").arg(round));
+    // Read inside the write: the rows held back went first.
+    scope.Together([&] {
+      Add(u, QStringLiteral("R") + round, 9);
+      ASSERT_TRUE(t.FindKey({QStringLiteral("R") + round}));
+      EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 9);
+    });
+    // Nothing shows to others before the commit.
+    EXPECT_EQ(Contents(*other).size(), round == QLatin1String("1") ? 3 : 7);
+    scope.Commit();
+  }
+  EXPECT_EQ(Contents(*other), QStringList({"A=100", "B=202", "C=300", "M1-0=0", "M1-1=1", "M2-0=0", "M2-1=1", "N1=7",
+                                           "N2=7", "R1=9", "R2=9"}));
+
+  // A duplicate key among the writes held back fails the write, and so does
+  // an exception inside the block, even when the caller goes on to commit.
+  const std::vector<std::function<void(TAtomicWrite&)>> failures = {
+      [&](TAtomicWrite& scope) {
+        scope.Together([&] {
+          ASSERT_TRUE(t.FindKey({QStringLiteral("C")}));
+          t.Edit();
+          t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(1);
+          t.Post();
+          Add(u, QStringLiteral("A"), 1);
+        });
+      },
+      [&](TAtomicWrite& scope) {
+        try {
+          scope.Together([&] {
+            Add(u, QStringLiteral("Z"), 1);
+            throw std::runtime_error("a step failed");
+          });
+        } catch (const std::runtime_error&) {
+        }
+      }};
+  for (size_t k = 0; k < failures.size(); ++k) {
+    SCOPED_TRACE(k);
+    try {
+      TAtomicWrite scope(*db_);
+      failures[k](scope);
+      scope.Commit();
+      ADD_FAILURE() << "the write committed";
+    } catch (const EDBEngineError&) {
+    }
+    if (u.State() != dsBrowse) u.Cancel();
+    EXPECT_EQ(Contents(*other).mid(0, 3), QStringList({"A=100", "B=202", "C=300"}));
+    EXPECT_EQ(Contents(*other).size(), 11);
+  }
+}
+
 // A session's connection is kept for the next session on the folder
 // (PostgreSQL), without anything of the first session: its record locks
 // end with it.
