@@ -455,7 +455,14 @@ void TDbCore::FlushGathered() {
   q.finish();
   for (size_t i = 0; i < writes.size(); ++i) {
     std::sort(ids[i].begin(), ids[i].end());
-    if (writes[i].done) writes[i].done(ids[i]);
+    const TGatheredWrite& w = writes[i];
+    if (w.table && w.done) {
+      w.done(ids[i]);
+    } else if (w.updatedRowid != 0 ? ids[i].empty() : ids[i].size() != w.rows) {
+      // The cursor that posted it is closed: the write still fails whole.
+      Refuse(w.updatedRowid != 0 ? kDbRecordDeleted : kDbBackendError,
+             QStringLiteral("A write held back to the end of the atomic write was not made."));
+    }
   }
 }
 

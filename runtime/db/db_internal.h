@@ -87,6 +87,8 @@ struct TGatheredWrite {
   QString sql;
   QVariantList values;
   qint64 updatedRowid = 0;  // an update: the record it changes
+  size_t rows = 0;          // an insert: the rows it writes (an update: at least one)
+  // Told the new row ids; not called once `table` is closed (null).
   std::function<void(std::vector<qint64>&)> done;
 };
 

@@ -1541,6 +1541,7 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits) {
   if (!unlessKeyExists && !commits && core.Gathers()) {
     TGatheredWrite w;
     w.table = this;
+    w.rows = 1;
     w.key = meta_->key + QLatin1String(":insert");
     if (!core.gatheredSql.contains(w.key)) core.gatheredSql.insert(w.key, q.lastQuery() + QLatin1String(" AS hb_id"));
     w.sql = core.gatheredSql.value(w.key);
@@ -1691,6 +1692,7 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
     if (core.Gathers()) {
       TGatheredWrite w;
       w.table = this;
+      w.rows = static_cast<size_t>(n);
       w.key = meta_->key + QStringLiteral(":insert#%1").arg(n);
       if (!core.gatheredSql.contains(w.key)) core.gatheredSql.insert(w.key, q.lastQuery() + QLatin1String(" AS hb_id"));
       w.sql = core.gatheredSql.value(w.key);

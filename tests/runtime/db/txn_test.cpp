@@ -1002,6 +1002,32 @@ TEST_P(TxnTest, WritesPostedTogetherGoInOneStatementAndFailWithTheWrite) {
     EXPECT_EQ(Contents(*other).mid(0, 3), QStringList({"A=100", "B=202", "C=300"}));
     EXPECT_EQ(Contents(*other).size(), 11);
   }
+
+  // A cursor that posted and is gone before the writes go: they still go
+  // (nothing is told to the cursor), and a duplicate among them still fails
+  // the write.
+  {
+    TAtomicWrite scope(*db_);
+    scope.Together([&] {
+      Table gone(*db_, QStringLiteral("acct"));
+      gone.Open();
+      Add(gone, QStringLiteral("G"), 5);
+    });
+    scope.Commit();
+  }
+  EXPECT_TRUE(Contents(*other).contains(QStringLiteral("G=5")));
+  try {
+    TAtomicWrite scope(*db_);
+    scope.Together([&] {
+      Table gone(*db_, QStringLiteral("acct"));
+      gone.Open();
+      Add(gone, QStringLiteral("G"), 6);
+    });
+    scope.Commit();
+    ADD_FAILURE() << "the write committed";
+  } catch (const EDBEngineError&) {
+  }
+  EXPECT_EQ(Contents(*other).size(), 12);
 }
 
 // A session's connection is kept for the next session on the folder
