@@ -1803,6 +1803,13 @@ void Database::AddIndex(const QString& table, const TIndexDef& index) {
 
 QList<TIndexDef> Database::Indexes(const QString& table) { return TableDef(table).Indexes; }
 
+void TDbCore::EmptyRows(const TTableMeta& meta, bool truncate) {
+  // TRUNCATE cannot be prepared: it runs as it stands.
+  ExecDirect(QString::fromLatin1(truncate && IsPg() ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
+  for (Table* t : tables)
+    if (t->Active() && TableKey(t->TableName()) == meta.key) t->AfterRollback(true);
+}
+
 void Database::EmptyTable(const QString& table) {
   TDbCore& c = *core_;
   if (const auto memory = c.MemoryTable(table)) {
@@ -1821,10 +1828,7 @@ void Database::EmptyTable(const QString& table) {
     // would otherwise pile up for every later read to scan. Inside an atomic
     // write an ordinary table's rows are deleted, so that the table is not
     // held to its end; no other session uses a work table.
-    const bool truncate = c.IsPg() && (meta.def.Work || !c.inScope);
-    c.ExecDirect(QString::fromLatin1(truncate ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta.sqlName), meta.def.Name);
-    for (Table* t : c.tables)
-      if (t->Active() && TableKey(t->TableName()) == meta.key) t->AfterRollback(true);
+    c.EmptyRows(meta, meta.def.Work || !c.inScope);
   };
   const std::shared_ptr<TTableMeta> meta = c.LoadMeta(table);
   if (!meta->def.Work) {

@@ -161,6 +161,9 @@ struct TDbCore {
   // Sends the writes held back in one statement (a data-modifying WITH),
   // then tells each its row ids; a write that wrote fewer rows than it
   // should raises its engine error.
+  // Removes every row of a stored table, by TRUNCATE on PostgreSQL when
+  // `truncate` (DELETE otherwise), and tells the session's open cursors.
+  void EmptyRows(const TTableMeta& meta, bool truncate);
   void FlushGathered();
   size_t scopeUndoMark = 0;
   int savepointSeq = 0;

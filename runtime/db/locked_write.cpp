@@ -206,11 +206,7 @@ TAtomicWrite& TLockedWrite::Scope() {
 void TLockedWrite::EmptyTable(const QString& table) {
   Scope();
   TDbCore& core = db_.Core();
-  const std::shared_ptr<TTableMeta> meta = core.LoadMeta(table);
-  // TRUNCATE cannot be prepared: it runs as it stands.
-  core.ExecDirect(QString::fromLatin1(core.IsPg() ? "TRUNCATE %1" : "DELETE FROM %1").arg(meta->sqlName), meta->def.Name);
-  for (Table* t : core.tables)
-    if (t->Active() && TableKey(t->TableName()) == meta->key) t->AfterRollback(true);
+  core.EmptyRows(*core.LoadMeta(table), true);
 }
 
 void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {

@@ -798,6 +798,23 @@ std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend b
   return rows;
 }
 
+// An update of the fields `modified` marks: its SET list, and its values
+// in that order, encoded for the backend.
+QString UpdateSets(const TTableMeta& meta, const std::vector<bool>& modified) {
+  QStringList sets;
+  for (size_t i = 0; i < modified.size(); ++i)
+    if (modified[i]) sets << meta.cols[static_cast<int>(i)] + QLatin1String(" = ?");
+  return sets.join(QLatin1Char(','));
+}
+
+QVariantList UpdateValues(const TTableMeta& meta, TDbBackend backend, const std::vector<bool>& modified,
+                          const QList<QVariant>& values) {
+  QVariantList out;
+  for (size_t i = 0; i < modified.size(); ++i)
+    if (modified[i]) out << EncodeValue(backend, meta.def.Fields[static_cast<int>(i)].Type, values[static_cast<int>(i)]);
+  return out;
+}
+
 QString NullMask(const QList<QVariant>& values, int parts) {
   QString mask;
   for (int i = 0; i < parts; ++i) mask += IsNullValue(values[i]) ? QLatin1Char('n') : QLatin1Char('v');
@@ -1759,15 +1776,11 @@ void Table::PostEdit(bool commits) {
     w.key = meta_->key + QLatin1String(":update") + mask;
     auto text = core.gatheredSql.find(w.key);
     if (text == core.gatheredSql.end()) {
-      QStringList sets;
-      for (int i = 0; i < def.Fields.size(); ++i)
-        if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
       text = core.gatheredSql.insert(w.key, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %3 AS hb_id")
-                                                .arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol));
+                                                .arg(meta_->sqlName, UpdateSets(*meta_, modified_), meta_->rowidCol));
     }
     w.sql = *text;
-    for (int i = 0; i < def.Fields.size(); ++i)
-      if (modified_[i]) w.values << EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]);
+    w.values = UpdateValues(*meta_, db_->Backend(), modified_, edit_.values);
     w.values << edit_.rowid;
     w.updatedRowid = edit_.rowid;
     w.done = [this](std::vector<qint64>& ids) {
@@ -1782,16 +1795,12 @@ void Table::PostEdit(bool commits) {
   } else if (mask.contains(QLatin1Char('1'))) {
     {
       QSqlQuery& q = Statement((lockEndsWithUpdate ? QStringLiteral("updateu") : QStringLiteral("update")) + mask, [&] {
-        QStringList sets;
-        for (int i = 0; i < def.Fields.size(); ++i)
-          if (modified_[i]) sets << meta_->cols[i] + QLatin1String(" = ?");
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
-            .arg(meta_->sqlName, sets.join(QLatin1Char(',')), meta_->rowidCol,
+            .arg(meta_->sqlName, UpdateSets(*meta_, modified_), meta_->rowidCol,
                  lockEndsWithUpdate ? core.PassLockToStatementSql() : QString());
       });
       int b = 0;
-      for (int i = 0; i < def.Fields.size(); ++i)
-        if (modified_[i]) q.bindValue(b++, EncodeValue(db_->Backend(), def.Fields[i].Type, edit_.values[i]));
+      for (const QVariant& v : UpdateValues(*meta_, db_->Backend(), modified_, edit_.values)) q.bindValue(b++, v);
       q.bindValue(b++, edit_.rowid);
       if (lockEndsWithUpdate)
         for (const QVariant& v : core.PassLockToStatementValues(*meta_, edit_.rowid)) q.bindValue(b++, v);
