@@ -120,11 +120,15 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
   }
   QString rows;
   if (windows) {
-    const QString partition = QStringLiteral("PARTITION BY %1").arg(column(c, l.TrxInvoice));
-    rows = QStringLiteral("(SELECT c.*, SUM(%1) OVER (%2) AS t_, ROW_NUMBER() OVER (%2 ORDER BY %3) AS n_ FROM %4 c "
-                          "WHERE %5 = :partner) c WHERE c.n_ = 1")
-               .arg(column(c, l.TrxAmount), partition, order.isEmpty() ? column(c, l.TrxInvoice) : orderFields(c),
-                    table, column(c, l.TrxParty));
+    // One window for both functions, so that one pass over the sorted rows
+    // numbers them and sums the invoice's rows (its frame the whole
+    // invoice): two windows of different definitions cost a second pass,
+    // about half as long again as the whole selection.
+    rows = QStringLiteral("(SELECT c.*, SUM(%1) OVER w AS t_, ROW_NUMBER() OVER w AS n_ FROM %2 c WHERE %3 = :partner "
+                          "WINDOW w AS (PARTITION BY %4 ORDER BY %5 ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)) c "
+                          "WHERE c.n_ = 1")
+               .arg(column(c, l.TrxAmount), table, column(c, l.TrxParty), column(c, l.TrxInvoice),
+                    order.isEmpty() ? column(c, l.TrxInvoice) : orderFields(c));
   } else {
     rows = QStringLiteral("%1 c WHERE %2 = :partner").arg(table, column(c, l.TrxParty));
     if (!order.isEmpty())
