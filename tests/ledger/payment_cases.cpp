@@ -4,6 +4,7 @@
 
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/link/linku.h"
 
 void PayDocument(TPaymentWork& work, const char* invoice, const char* amount) {
   Table& docs = work.OpenDocuments();
@@ -50,4 +51,48 @@ Currency QueryMoney(Database& db, const QString& sql) {
   Query q(db, QStringLiteral("SELECT %1 AS m FROM (%2) s").arg(db.Dialect().MoneyCount(QStringLiteral("COALESCE(s.v, 0)")), sql));
   q.Open();
   return Currency::FromCount(q.AsMoneyCount(QStringLiteral("m")));
+}
+
+void PaymentEngineTest::StartEngine(const TPaymentProfile& profile) {
+  profile_ = &profile;
+  LinkSection.UserName = QStringLiteral("ALICE");
+  work_ = std::make_unique<TPaymentWork>(*db_, profile, 7);
+  posting_ = std::make_unique<TPaymentPosting>(*db_, profile);
+}
+
+void PaymentEngineTest::TearDown() {
+  posting_.reset();
+  work_.reset();
+  LinkSection = TLinkSection{};
+  stations_.KillAll();
+  DbTest::TearDown();
+}
+
+void PaymentEngineTest::Choose(const QString& party) {
+  const TLedgerProfile& l = profile_->Ledger;
+  int currency = 0, bank = 0;
+  if (!party.isEmpty()) {
+    Table partners(*db_, l.PartyTable);
+    partners.Open();
+    ASSERT_TRUE(partners.FindKey({party})) << party.toStdString();
+    currency = partners.FieldByName(l.PartyCurrency).AsInteger();
+    if (!profile_->PartyBankAccount.isEmpty()) bank = partners.FieldByName(profile_->PartyBankAccount).AsInteger();
+    work_->FillOpenDocuments(party);
+  }
+  Table ctrl(*db_, QStringLiteral("ctrl")), glm(*db_, QStringLiteral("glm"));
+  ctrl.Open();
+  glm.Open();
+  ASSERT_TRUE(work_->RebuildDistribution(ctrl, glm, currency, bank).Complete);
+}
+
+QStringList PaymentEngineTest::Books(std::initializer_list<const char*> tables) {
+  QStringList all;
+  for (const char* table : tables)
+    all << QLatin1String(table) + QLatin1Char('=') + Rows(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))).join(QLatin1Char(';'));
+  return all;
+}
+
+QStringList PaymentEngineTest::Work() {
+  return Rows(QStringLiteral("SELECT car_invoice, car_amount, car_payment FROM %1 ORDER BY car_seq").arg(work_->OpenDocumentsName())) +
+         Rows(QStringLiteral("SELECT tmp_account, tmp_debit, tmp_credit FROM %1 ORDER BY 1, 2, 3").arg(work_->DistributionName()));
 }

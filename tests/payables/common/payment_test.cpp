@@ -88,24 +88,14 @@ Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text))
 
 const QDate kPayDate(2024, 3, 20);
 
-class PaymentTest : public DbTest {
+class PaymentTest : public PaymentEngineTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
     if (!db_) return;
     CreatePayablesCompany(*db_);
     AddBankAccounts(*db_);
-    LinkSection.UserName = QStringLiteral("ALICE");
-    work_ = std::make_unique<TPaymentWork>(*db_, PayablesPaymentProfile(), 7);
-    posting_ = std::make_unique<TPaymentPosting>(*db_, PayablesPaymentProfile());
-  }
-
-  void TearDown() override {
-    posting_.reset();
-    work_.reset();
-    LinkSection = TLinkSection{};
-    stations_.KillAll();
-    DbTest::TearDown();
+    StartEngine(PayablesPaymentProfile());
   }
 
   // A payables row, and the supplier's balance moved by its amount.
@@ -137,29 +127,6 @@ class PaymentTest : public DbTest {
     Cap("ACME", "B", "", QDate(2024, 2, 10), "1", "50");
   }
 
-  // What the screen does when a supplier is chosen (or none): the open
-  // documents and the default distribution (payables account of the
-  // supplier's currency, then the bank account 1000).
-  void Choose(const QString& supplier) {
-    int currency = 0, bank = 0;
-    if (!supplier.isEmpty()) {
-      Table sup(*db_, QStringLiteral("sup"));
-      sup.Open();
-      ASSERT_TRUE(sup.FindKey({supplier}));
-      currency = sup.FieldByName(QStringLiteral("Sup_currency")).AsInteger();
-      bank = sup.FieldByName(QStringLiteral("Sup_bank_account")).AsInteger();
-      work_->FillOpenDocuments(supplier);
-    }
-    Table ctrl(*db_, QStringLiteral("ctrl")), glm(*db_, QStringLiteral("glm"));
-    ctrl.Open();
-    glm.Open();
-    ASSERT_TRUE(work_->RebuildDistribution(ctrl, glm, currency, bank).Complete);
-  }
-
-  void Pay(const char* invoice, const char* amount) { PayDocument(*work_, invoice, amount); }
-  // Line k (from 1) of the distribution takes these values.
-  void Line(int k, const char* debit, const char* credit, int account = -1) { SetLine(*work_, k, debit, credit, account); }
-
   TPaymentDocument Doc(const char* supplier, const char* reference, const char* comment = "Paid by cheque") {
     TPaymentDocument doc;
     doc.PartyCode = QLatin1String(supplier);
@@ -170,20 +137,12 @@ class PaymentTest : public DbTest {
     return doc;
   }
 
-  QStringList Rows(const QString& sql) { return QueryRows(*db_, sql); }
-  Currency Money(const QString& sql) { return QueryMoney(*db_, sql); }
-
   Currency Balance(const char* supplier) {
     return Money(QStringLiteral("SELECT sup_current_bal AS v FROM sup WHERE sup_code = '%1'").arg(QLatin1String(supplier)));
   }
 
   // Every table a posting writes, and the work tables, as text.
-  QStringList Books() {
-    QStringList all;
-    for (const char* table : {"tjlh", "tjld", "concil", "cdorihdr", "cdoridet", "cap", "sup"})
-      all << QLatin1String(table) + QLatin1Char('=') + Rows(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))).join(QLatin1Char(';'));
-    return all;
-  }
+  QStringList Books() { return PaymentEngineTest::Books({"tjlh", "tjld", "concil", "cdorihdr", "cdoridet", "cap", "sup"}); }
   // The distribution's accounts in its order.
   QStringList Accounts() {
     QStringList accounts;
@@ -191,17 +150,10 @@ class PaymentTest : public DbTest {
     for (lines.First(); !lines.Eof(); lines.Next()) accounts << lines.FieldByName(QStringLiteral("Tmp_account")).AsString();
     return accounts;
   }
+  // The work tables and the totals.
   QStringList Work() {
-    return Rows(QStringLiteral("SELECT car_invoice, car_amount, car_payment FROM car_temp7 ORDER BY car_seq")) +
-           Rows(QStringLiteral("SELECT tmp_account, tmp_debit, tmp_credit FROM aptmp7 ORDER BY 1, 2, 3")) +
-           QStringList{work_->TotalDebit().ToString(), work_->TotalCredit().ToString()};
+    return PaymentEngineTest::Work() + QStringList{work_->TotalDebit().ToString(), work_->TotalCredit().ToString()};
   }
-
-
-  std::unique_ptr<TPaymentWork> work_;
-  std::unique_ptr<TPaymentPosting> posting_;
-  TTestWait wait_{2};
-  TTestStations stations_;
 };
 HB_DB_TEST_SUITE(PaymentTest);
 

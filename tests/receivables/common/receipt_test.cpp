@@ -32,7 +32,7 @@ const QString kNsf = QStringLiteral("Nsf_cheque");
 // 2) and 1030 (currency 3), and 1000 the first default receipt account;
 // BOWEN owes I10 (100, 2024-01-10) and I25 (200, 2024-01-25), TRIC (currency
 // 3) owes T1 (80, 2024-01-05), all sold by R1.
-class ReceiptTest : public DbTest {
+class ReceiptTest : public PaymentEngineTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
@@ -43,17 +43,7 @@ class ReceiptTest : public DbTest {
     Car("BOWEN", "I10", QDate(2024, 1, 10), "100");
     Car("BOWEN", "I25", QDate(2024, 1, 25), "200");
     Car("TRIC", "T1", QDate(2024, 1, 5), "80");
-    LinkSection.UserName = QStringLiteral("ALICE");
-    work_ = std::make_unique<TPaymentWork>(*db_, ReceivablesPaymentProfile(), 7);
-    posting_ = std::make_unique<TPaymentPosting>(*db_, ReceivablesPaymentProfile());
-  }
-
-  void TearDown() override {
-    posting_.reset();
-    work_.reset();
-    LinkSection = TLinkSection{};
-    stations_.KillAll();
-    DbTest::TearDown();
+    StartEngine(ReceivablesPaymentProfile());
   }
 
   void Sql(const QString& sql) { Query(*db_, sql).ExecSql(); }
@@ -84,27 +74,6 @@ class ReceiptTest : public DbTest {
     cli.Post();
   }
 
-  // What the screen does when a client is chosen (or none): the open
-  // documents and the default distribution.
-  void Choose(const QString& client) {
-    int currency = 0;
-    if (!client.isEmpty()) {
-      Table cli(*db_, QStringLiteral("cli"));
-      cli.Open();
-      ASSERT_TRUE(cli.FindKey({client}));
-      currency = cli.FieldByName(QStringLiteral("Cli_currency")).AsInteger();
-      work_->FillOpenDocuments(client);
-    }
-    Table ctrl(*db_, QStringLiteral("ctrl")), glm(*db_, QStringLiteral("glm"));
-    ctrl.Open();
-    glm.Open();
-    ASSERT_TRUE(work_->RebuildDistribution(ctrl, glm, currency, 0).Complete);
-  }
-
-  void Pay(const char* invoice, const char* amount) { PayDocument(*work_, invoice, amount); }
-  // Line k (from 1) of the distribution takes these values.
-  void Line(int k, const char* debit, const char* credit, int account = -1) { SetLine(*work_, k, debit, credit, account); }
-
   TPaymentDocument Doc(const QString& client, const QString& reference, const char* comment = "Cheque 12") {
     TPaymentDocument doc;
     doc.PartyCode = client;
@@ -116,12 +85,10 @@ class ReceiptTest : public DbTest {
     return doc;
   }
 
-  QStringList Rows(const QString& sql) { return QueryRows(*db_, sql); }
   // A money column in whole units.
   QString Units(const char* column) {
     return db_->Dialect().MoneyCount(QLatin1String(column)) + QStringLiteral(" / 10000");
   }
-  Currency Money(const QString& sql) { return QueryMoney(*db_, sql); }
   Currency Balance(const QString& client) {
     return Money(QStringLiteral("SELECT cli_current_bal AS v FROM cli WHERE cli_code = '%1'").arg(client));
   }
@@ -132,21 +99,7 @@ class ReceiptTest : public DbTest {
                     .arg(client))
         .value(0);
   }
-  QStringList Books() {
-    QStringList all;
-    for (const char* table : {"tjlh", "tjld", "concil", "crorihdr", "croridet", "car", "cli"})
-      all << QLatin1String(table) + QLatin1Char('=') + Rows(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))).join(QLatin1Char(';'));
-    return all;
-  }
-  QStringList Work() {
-    return Rows(QStringLiteral("SELECT car_invoice, car_amount, car_payment FROM car_temp7 ORDER BY car_seq")) +
-           Rows(QStringLiteral("SELECT tmp_account, tmp_debit, tmp_credit FROM artmp7 ORDER BY 1, 2, 3"));
-  }
-
-  std::unique_ptr<TPaymentWork> work_;
-  std::unique_ptr<TPaymentPosting> posting_;
-  TTestWait wait_{2};
-  TTestStations stations_;
+  QStringList Books() { return PaymentEngineTest::Books({"tjlh", "tjld", "concil", "crorihdr", "croridet", "car", "cli"}); }
 };
 HB_DB_TEST_SUITE(ReceiptTest);
 
