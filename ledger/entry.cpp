@@ -234,6 +234,7 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
   // record found before, and its lock reads it as it is now (a record gone
   // meanwhile is refused by the write's edit).
   bool partyFound = false;
+  QList<QVariantList> absentHeaders;
   const auto prepare = [&] {
     int currency = 0;
     if (!doc.Direct) {
@@ -242,7 +243,7 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       write.Lock(party_);
       currency = F(party_, profile_.PartyCurrency).AsInteger();
     }
-    LockJournalHeaders(write, tjlh_, JournalLines(doc, JournalOf(currency), QString()));
+    LockJournalHeaders(write, tjlh_, JournalLines(doc, JournalOf(currency), QString()), &absentHeaders);
   };
   const auto post = [&] {
     int currency = 0;

@@ -143,14 +143,16 @@ void PostOnceMore(TAtomicWrite& scope, const std::function<void()>& post) {
   scope.Savepoint(post);
 }
 
-void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines) {
+void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines, QList<QVariantList>* absent) {
   if (!tjlh.IndexName().isEmpty()) tjlh.SetIndexName(QString());
   QList<QVariantList> keys;
   for (const TJournalLine& line : lines) {
     const QVariantList key = HeaderKey(line);
     if (keys.contains(key)) continue;
     keys.append(key);
+    if (absent && absent->contains(key)) continue;
     if (tjlh.FindKey(key)) write.Lock(tjlh);
+    else if (absent) absent->append(key);
   }
 }
 

@@ -46,7 +46,14 @@ struct TJournalLine {
 // Journal postings run in a TLockedWrite (the posting's "lock these, then
 // write"): in its prepare step LockJournalHeaders locks the headers that
 // exist already, so that no header is waited for inside the write.
-void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines);
+// `absent`, kept by the caller across the attempts of one write, holds the
+// keys found missing by an earlier attempt; they are not looked for again
+// when the write starts again after a wait for another record. A header
+// made meanwhile by another station is met inside the write, where its
+// lock is only tried (a held one starts the write again, after a wait
+// outside), as for a header made between the prepare step and the write.
+void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines,
+                        QList<QVariantList>* absent = nullptr);
 
 // Posts one line under its header, inside the locked write: the header
 // (found on its primary key, or appended with the memo, `UserName` of the

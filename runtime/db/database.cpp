@@ -2172,6 +2172,7 @@ TAtomicWrite::TAtomicWrite(Database& db, TDurability durability)
   }
   c.inScope = true;
   c.gatherLost = false;
+  c.appendBroken = false;
   c.scopeUndoMark = c.undo.size();
 }
 
@@ -2209,6 +2210,7 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   const size_t mark = c.undo.size();
   const qsizetype lockMark = c.pendingTxnLocks.size();
   const size_t gatherMark = c.gathered.size();
+  const bool appendBroken = c.appendBroken;
   try {
     step();
     // The step's writes held back go now, so that one that fails, fails
@@ -2219,6 +2221,7 @@ void TAtomicWrite::Savepoint(const std::function<void()>& step) {
     if (lockMark < c.pendingTxnLocks.size()) c.pendingTxnLocks.resize(lockMark);
     QSqlQuery(c.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     QSqlQuery(c.db).exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    c.appendBroken = appendBroken;
     if (mark < c.undo.size()) c.undo.resize(mark);
     c.InvalidateTables(false);
     throw;
@@ -2246,7 +2249,7 @@ void TAtomicWrite::Together(const std::function<void()>& writes) {
 void TAtomicWrite::Commit() {
   TDbCore& c = db_.Core();
   if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));
-  if (c.gatherLost)
+  if (c.gatherLost || c.appendBroken)
     Refuse(kDbInvalidRequest, QStringLiteral("A step of the atomic write failed: it cannot commit, and is rolled back."));
   if (c.IsPg()) {
     c.FlushGathered();

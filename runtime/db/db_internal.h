@@ -152,6 +152,10 @@ struct TDbCore {
   // dropped), so the atomic write may only roll back.
   bool gathering = false;
   bool gatherLost = false;
+  // SQLite: records appended together (Table::AppendRecords) inside the
+  // atomic write failed part way, so it may only roll back, unless a
+  // savepoint that began before them is rolled back.
+  bool appendBroken = false;
   std::vector<TGatheredWrite> gathered;
   QHash<QString, QString> gatheredSql;  // the statement of a list of keys
   bool Gathers() const { return gathering && inScope && IsPg(); }

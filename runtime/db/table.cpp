@@ -1661,12 +1661,16 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
   const TDbBackend backend = db_->Backend();
   if (memory_ || backend != TDbBackend::PostgreSQL) {
     // SQLite: a statement costs no round trip, and one insert each is the
-    // faster there; a savepoint keeps them all or none. A memory table
-    // takes its records back itself.
+    // faster there; a savepoint keeps them all or none. Inside an atomic
+    // write none is needed: a failure leaves the write able only to roll
+    // back, as a failed statement leaves a PostgreSQL transaction, so no
+    // part of the records can be committed. A memory table takes its
+    // records back itself.
     const auto memoryRows = memory_ ? memory_->rows : std::map<qint64, QList<QVariant>>();
     const qint64 lastRowid = memory_ ? memory_->lastRowid : 0;
     const size_t undoMark = core.undo.size();
-    if (!memory_) core.ExecDirect(QStringLiteral("SAVEPOINT hb_append"));
+    const bool savepoint = !memory_ && !core.inScope;
+    if (savepoint) core.ExecDirect(QStringLiteral("SAVEPOINT hb_append"));
     try {
       for (const TRecord& rec : records) {
         edit_ = rec;
@@ -1681,12 +1685,16 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
         memory_->lastRowid = lastRowid;
         throw;
       }
-      QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT hb_append"));
-      QSqlQuery(core.db).exec(QStringLiteral("RELEASE SAVEPOINT hb_append"));
-      if (undoMark < core.undo.size()) core.undo.resize(undoMark);
+      if (savepoint) {
+        QSqlQuery(core.db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT hb_append"));
+        QSqlQuery(core.db).exec(QStringLiteral("RELEASE SAVEPOINT hb_append"));
+        if (undoMark < core.undo.size()) core.undo.resize(undoMark);
+      } else {
+        core.appendBroken = true;
+      }
       throw;
     }
-    if (!memory_) core.ExecDirect(QStringLiteral("RELEASE SAVEPOINT hb_append"));
+    if (savepoint) core.ExecDirect(QStringLiteral("RELEASE SAVEPOINT hb_append"));
     return;
   }
   // At most 100 records a statement, each statement kept by its size.

@@ -919,6 +919,52 @@ TEST_P(TxnTest, RecordsAppendedTogetherAreWrittenAllOrNone) {
   EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300", "X1=1", "X2=2", "X3=3"}));
   db_->Rollback();
   EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300"}));
+
+  // Inside an atomic write the records go without a savepoint of their own
+  // (one statement each on SQLite). A failure part way, caught by the
+  // caller, leaves the write able only to roll back, on both backends,
+  // unless a savepoint around the records took them back.
+  {
+    TAtomicWrite scope(*db_);
+    const qint64 before = db_->StatementCount();
+    append({QStringLiteral("Y1"), QStringLiteral("Y2")});
+    if (db_->Backend() == TDbBackend::SQLite) {
+      EXPECT_EQ(db_->StatementCount() - before, 2);
+    }
+    scope.Commit();
+  }
+  struct TCase {
+    const char* name;
+    bool inSavepoint;
+    QStringList after;
+  };
+  const TCase cases[] = {
+      {"caught", false, {"A=100", "B=200", "C=300", "Y1=1", "Y2=2"}},
+      {"in a savepoint", true, {"A=100", "B=200", "C=300", "W=5", "Y1=1", "Y2=2"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      TAtomicWrite scope(*db_);
+      const auto failing = [&] { append({QStringLiteral("X1"), QStringLiteral("B"), QStringLiteral("X3")}); };
+      if (c.inSavepoint) {
+        EXPECT_EQ(HB_DB_ERROR_CODE(scope.Savepoint(failing)), kDbKeyViolation);
+      } else {
+        EXPECT_EQ(HB_DB_ERROR_CODE(failing()), kDbKeyViolation);
+      }
+      if (c.inSavepoint) {
+        Add(t, QStringLiteral("W"), 5);
+        scope.Commit();
+      } else {
+        EXPECT_THROW(scope.Commit(), EDBEngineError);
+      }
+    }
+    EXPECT_EQ(Contents(*db_), c.after);
+    if (c.inSavepoint) {
+      ASSERT_TRUE(t.FindKey({QStringLiteral("W")}));
+      t.Delete();
+    }
+  }
 }
 
 // Posts of an atomic write held back together: one statement on
