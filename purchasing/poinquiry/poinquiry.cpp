@@ -74,11 +74,7 @@ void Tpoinquiry_frm::PageControl1Change() {
 }
 
 void Tpoinquiry_frm::EMailClick() {
-  switch (OpenMailto(poinquiry_dm->CurrentSupplier().Email)) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(MessageLine(kAddressNotPlain), TMsgKind::Information, mbOK, this); return;
-    case TMailtoResult::NoMailProgram: MessageDlg(MessageLine(kNoMailProgram), TMsgKind::Information, mbOK, this); return;
-  }
+  OpenMailtoOrSay(*this, poinquiry_dm->CurrentSupplier().Email, kAddressNotPlain, kNoMailProgram, this);
 }
 
 void Tpoinquiry_frm::PrintClick() { PrintFormImage(this); }
