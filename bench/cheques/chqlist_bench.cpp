@@ -15,11 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench/posting/bench_folder.h"
 #include "bench/posting/company_gen.h"
 #include "payables/chqduelist/chqduelist_dm.h"
 #include "runtime/db/query.h"
@@ -111,10 +111,9 @@ TFigures Built(Database& db) {
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
-  const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
-  QTemporaryDir dir(QDir(o.folder).filePath(QStringLiteral("chqlist-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  Database db(config, dir.path());
+  const TBenchFolder dir(config, o.folder, "chqlist-bench");
+  const char* name = dir.BackendName();
+  Database db(config, dir.Path());
   QElapsedTimer gen;
   gen.start();
   GenerateCompany(db, o.size);

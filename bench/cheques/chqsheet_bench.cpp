@@ -227,6 +227,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);  // fonts for the PDF writer
   TOptions o;
   const bool known = ReadBenchArguments(

@@ -23,6 +23,11 @@ namespace {
 // Cheques are appended in batches of this many records.
 constexpr int kWriteBatch = 1000;
 
+// The memory of each sort of the build's statements (the lines statement
+// orders every due row of the selected suppliers: about 55 MB for 500,000
+// rows), so that they sort in memory rather than in temporary files.
+constexpr int kSortMemoryMb = 128;
+
 QString Numbered(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
 
 // The named values of a statement, bound once it is written.
@@ -124,6 +129,7 @@ int TChequeListBuilder::Create_cheque_list(const TChequeListRequest& request, TR
 
 void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& write) {
   const TChequeSettings settings = ReadSettings(db_);
+  write.Scope().SetSortMemory(kSortMemoryMb);
   // The old list goes whole, at once rather than row by row.
   write.EmptyTable(QStringLiteral("apchqd"));
   write.EmptyTable(QStringLiteral("apchqh"));

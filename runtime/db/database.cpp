@@ -2202,6 +2202,13 @@ void TAtomicWrite::RestoreDurability() {
   QSqlQuery(c.db).exec(c.SqliteSyncPragma(c.flushEachCommit));
 }
 
+void TAtomicWrite::SetSortMemory(int megabytes) {
+  TDbCore& c = db_.Core();
+  if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));
+  if (megabytes < 1) Refuse(kDbInvalidRequest, QStringLiteral("A sort needs some memory."));
+  if (c.IsPg()) c.ExecDirect(QStringLiteral("SET LOCAL work_mem = '%1MB'").arg(megabytes));
+}
+
 void TAtomicWrite::Savepoint(const std::function<void()>& step) {
   TDbCore& c = db_.Core();
   if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));

@@ -179,6 +179,13 @@ class TAtomicWrite {
   // sends each post at once, as outside the block.
   void Together(const std::function<void()>& writes);
 
+  // The write's statements sort and group large sets (a list rebuilt whole
+  // from hundreds of thousands of rows): on PostgreSQL each sort or hash of
+  // its statements may use up to `megabytes` of memory for the rest of the
+  // write (work_mem, set for this transaction only) instead of spilling to
+  // temporary files at the server's default. SQLite needs nothing.
+  void SetSortMemory(int megabytes);
+
   // Commits; throws (and rolls back) when the backend did not commit.
   void Commit();
 

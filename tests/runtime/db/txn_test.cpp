@@ -853,6 +853,38 @@ TEST_P(TxnTest, ATableEmptiedInsideALockedWriteIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(Contents(*other), QStringList{QStringLiteral("D=400")});
 }
 
+// A write's sort memory holds for that write alone: PostgreSQL's work_mem
+// is back to the session's own after a commit and after a rollback, and the
+// write's rows go or stay with it as usual. A finished write, or no memory,
+// is refused.
+TEST_P(TxnTest, AWritesSortMemoryEndsWithTheWrite) {
+  const bool pg = db_->Backend() == TDbBackend::PostgreSQL;
+  auto workMem = [&] {
+    Query q(*db_, QStringLiteral("SHOW work_mem"));
+    q.Open();
+    return q.Value(0).toString();
+  };
+  const QString before = pg ? workMem() : QString();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    {
+      TAtomicWrite scope(*db_);
+      scope.SetSortMemory(96);
+      if (pg) EXPECT_EQ(workMem(), QStringLiteral("96MB"));
+      EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetSortMemory(0)), kDbInvalidRequest);
+      Add(t, commit ? QStringLiteral("E") : QStringLiteral("D"), 400);
+      if (commit) {
+        scope.Commit();
+        EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetSortMemory(96)), kDbInvalidRequest);
+      }
+    }
+    if (pg) EXPECT_EQ(workMem(), before);
+  }
+  EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300", "E=400"}));
+}
+
 // A record held by another station, whether the write locks it before it
 // opens or meets it inside: the write waits outside with the caller's
 // pauses until the holder lets it go, and on PostgreSQL waits for that
