@@ -872,7 +872,9 @@ TEST_P(TxnTest, AWritesSortMemoryEndsWithTheWrite) {
     {
       TAtomicWrite scope(*db_);
       scope.SetSortMemory(96);
-      if (pg) EXPECT_EQ(workMem(), QStringLiteral("96MB"));
+      if (pg) {
+        EXPECT_EQ(workMem(), QStringLiteral("96MB"));
+      }
       EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetSortMemory(0)), kDbInvalidRequest);
       Add(t, commit ? QStringLiteral("E") : QStringLiteral("D"), 400);
       if (commit) {
@@ -880,7 +882,9 @@ TEST_P(TxnTest, AWritesSortMemoryEndsWithTheWrite) {
         EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetSortMemory(96)), kDbInvalidRequest);
       }
     }
-    if (pg) EXPECT_EQ(workMem(), before);
+    if (pg) {
+      EXPECT_EQ(workMem(), before);
+    }
   }
   EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300", "E=400"}));
 }
