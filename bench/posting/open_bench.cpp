@@ -7,7 +7,10 @@
 // desktop does for a single user: no password hash is timed). The module's
 // opening is the purchases entry's (the company through OpenCompany, which
 // checks its tables against their definitions, its nine tables and the
-// posting's cursors), then closing, `--opens N` times. Prints, per opening, the time, the
+// posting's cursors), then closing, `--opens N` times, from a desktop
+// signed on in the same process, 0.5 s after it came up (as a user's first
+// choice of a module): what the user waits for from the choice on, the
+// same interval on both backends. Prints, per opening, the time, the
 // statements sent (each a round trip on PostgreSQL, prepares included) and
 // the connections opened, for the first opening and for the others; and,
 // for PostgreSQL, the time an office network would add at 2 ms per round
