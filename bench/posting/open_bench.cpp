@@ -7,7 +7,10 @@
 // desktop does for a single user: no password hash is timed). The module's
 // opening is the purchases entry's (the company through OpenCompany, which
 // checks its tables against their definitions, its nine tables and the
-// posting's cursors), then closing, `--opens N` times. Prints, per opening, the time, the
+// posting's cursors), then closing, `--opens N` times, from a desktop
+// signed on in the same process, 0.5 s after it came up (as a user's first
+// choice of a module): what the user waits for from the choice on, the
+// same interval on both backends. Prints, per opening, the time, the
 // statements sent (each a round trip on PostgreSQL, prepares included) and
 // the connections opened, for the first opening and for the others; and,
 // for PostgreSQL, the time an office network would add at 2 ms per round
@@ -22,10 +25,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "bench/posting/company_gen.h"
@@ -47,6 +52,8 @@ namespace {
 
 constexpr double kOfficeRoundTripMs = 2.0;
 constexpr int kRoundTripsPerConnection = 3;
+// From the desktop's coming up to the user's first choice of a module.
+constexpr int kUserLooksMs = 500;
 
 struct TCost {
   double ms = 0;
@@ -76,17 +83,21 @@ TCost OpenModule(const TDbConfig& config, const QString& folder) {
   return cost;
 }
 
-// The desktop's sign-on and closing; throws when it did not sign on.
+// A desktop window, signed on; throws when it did not sign on.
+std::unique_ptr<TLogoAppForm> SignedOnDesktop() {
+  auto form = std::make_unique<TLogoAppForm>();
+  form->SetWizardRunner([](const QString&) {});
+  if (!form->FirstActivation()) throw std::runtime_error("the desktop did not sign on");
+  return form;
+}
+
+// The desktop's sign-on and closing.
 TCost SignOn() {
   const qint64 statements = DbStatementsSent();
   const qint64 connections = DbConnectionsOpened();
   QElapsedTimer t;
   t.start();
-  {
-    TLogoAppForm form;
-    form.SetWizardRunner([](const QString&) {});
-    if (!form.FirstActivation()) throw std::runtime_error("the desktop did not sign on");
-  }
+  SignedOnDesktop();
   TCost cost;
   cost.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
   cost.statements = DbStatementsSent() - statements;
@@ -164,16 +175,26 @@ void RunBackend(const TDbConfig& config, const QString& parent, int opens) {
     Database db(config, dir.path());
     GenerateCompany(db, TGeneratedCompany{100, 1000});
   }
-  DbDropKeptConnections();
-  TimeTurns(name, "opening", opens, pg, [&] { return OpenModule(config, dir.path()); });
-  DbDropKeptConnections();
-  if (pg) DropTestSchema(config, dir.path());
-
+  // The company as the desktop leaves it once made: every table of its
+  // definitions there, so that the first timed opening is a module's, not
+  // the making of the tables the generator leaves out.
+  OpenCompany(config, dir.path());
   QTemporaryDir desk(QDir(parent).filePath(QStringLiteral("signon-bench-XXXXXX")));
   if (!desk.isValid()) throw std::runtime_error("cannot create the temporary folder");
   PrepareDesktop(config, desk.path());
   DbDropKeptConnections();
   TimeTurns(name, "sign-on", opens, pg, SignOn);
+  // Modules are opened from a desktop signed on in a new process (nothing
+  // kept from the sign-ons above), once the user has had time to look at it.
+  DbDropKeptConnections();
+  {
+    const std::unique_ptr<TLogoAppForm> form = SignedOnDesktop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kUserLooksMs));
+    const TDbConfig desktopConfig = DbConfigFromSettings();
+    TimeTurns(name, "opening", opens, pg, [&] { return OpenModule(desktopConfig, dir.path()); });
+  }
+  DbDropKeptConnections();
+  if (pg) DropTestSchema(config, dir.path());
   SetDialogHook({});
   SetLanguagesFolder({});
   DbDropKeptConnections();

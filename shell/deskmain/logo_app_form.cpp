@@ -566,7 +566,7 @@ bool TLogoAppForm::SignOn() {
       ->menuAction()
       ->setVisible(ApplyPayrollMenus(menus_, settings_.PayrollFlag, settings_.PayrollCcqFlag));
   ApplyRights(*user);
-  BuildToolsMenu();
+  BuildToolsMenu(true);
   std::unique_ptr<Database> company = SetUpSessionAndCompany(*user);
   AdjustCaptions();
   const QStringList printers = QPrinterInfo::availablePrinterNames();
@@ -586,6 +586,14 @@ bool TLogoAppForm::SignOn() {
     if (a->isChecked()) status_->SetPanelText(1, a->text());
   SetCaption();
   if (settings_.TrackerFlag.toUpper() == QLatin1String("Y")) BuildTrackerMenu();
+  // The first module opened from the desktop borrows a connection opened
+  // from here on in the background, while the user looks at the desktop
+  // (the data root's and the company's sessions hold theirs); a module that
+  // closes leaves its connection for the next one.
+  try {
+    PrepareConnections(DbConfigFromSettings(), 1);
+  } catch (const std::exception&) {
+  }
   return true;
 }
 
@@ -610,9 +618,9 @@ void TLogoAppForm::RebuildOptionLists() {
                                   lines_->Strings(), true, false);
 }
 
-void TLogoAppForm::BuildToolsMenu() {
+void TLogoAppForm::BuildToolsMenu(bool appsKnown) {
   toolsMenu_->clear();
-  EnsureAppsTable(*root_);
+  if (!appsKnown) EnsureAppsTable(*root_);
   Table apps(*root_, QStringLiteral("apps.db"));
   OpenForReading(apps);
   const bool french = link_.Language == 2;

@@ -132,7 +132,9 @@ class TLogoAppForm : public QMainWindow {
   void BuildDesktopMenus();
   QString PickPicture();
   void ApplyRights(const TSignOnUser& user);
-  void BuildToolsMenu();
+  // `appsKnown`: the root tables were just checked (the sign-on), so the
+  // tools table is there and is not looked for again.
+  void BuildToolsMenu(bool appsKnown = false);
   void ExecuteTools();
   void ExecuteExe(const QString& program);
   void SetCaption();

@@ -30,8 +30,10 @@
 #include <QTimer>
 
 #include "runtime/books/company_tables.h"
+#include "runtime/db/company_schema.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/db_settings.h"
+#include "runtime/db/db_stats.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/status_bar.h"
@@ -1305,3 +1307,40 @@ TEST_P(DesktopProcesses, EachHoldsItsOwnSessionRowUntilItEnds) {
 }
 
 HB_DB_TEST_SUITE(DesktopProcesses);
+
+// The desktop holds the data root's and the company's sessions; on
+// PostgreSQL a module opened from it borrows a connection kept for the
+// desktop (one opened in the background at sign-on), and the next module
+// the one the last module left: opening a module starts no server process.
+TEST_F(DeskmainTest, ModulesOpenedFromTheDesktopOpenNoConnection) {
+  QString missing;
+  const TDbConfig pg = TestConfig(TDbBackend::PostgreSQL, &missing);
+  if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+  WritePgSettings(pg);
+  const auto dropSchemas = qScopeGuard([&] {
+    DbDropKeptConnections();
+    for (const QString& folder : {LanguagesFolder(), dataDir_, dataDir_ + QStringLiteral("1")})
+      DropTestSchema(pg, folder);
+  });
+  LoadShippedLanguages();  // where the settings now put them
+  root_ = std::make_unique<Database>(pg, dataDir_);
+  CreateRootTables(*root_);
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  root_.reset();
+  DbDropKeptConnections();  // a new desktop process keeps nothing yet
+  {
+    TLogoAppForm form;
+    ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+    for (int module = 0; module < 2; ++module) {
+      const qint64 opened = DbConnectionsOpened();
+      {
+        const std::unique_ptr<Database> company = OpenCompany(DbConfigFromSettings(), dataDir_ + form.Link().CompanyCode);
+        Table ctrl(*company, QStringLiteral("ctrl"));
+        ctrl.Open();
+      }
+      EXPECT_EQ(DbConnectionsOpened() - opened, 0) << "module " << module;
+    }
+  }
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(QLatin1Char('|')).toStdString();
+}
