@@ -53,6 +53,9 @@ QList<int> OrderProducts(int k, int lines, int products) {
   return list;
 }
 
+// The supplier of order k: the generated codes are numbered from 0.
+QString OrderSupplier(int k, int suppliers) { return GeneratedSupplierCode(k % suppliers); }
+
 void Exec(QSqlQuery& q) {
   if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
 }
@@ -180,8 +183,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   t.start();
   for (int k = 0; k < o.orders; ++k) {
     entry.NewOrder();
-    entry.FindSupplier(GeneratedSupplierCode(k % o.company.Suppliers + 1));
-    entry.TakeSupplier();
+    if (!entry.FindSupplier(OrderSupplier(k, o.company.Suppliers)) || !entry.TakeSupplier())
+      throw std::runtime_error("the order's supplier was not taken");
     for (int p : OrderProducts(k, o.lines, o.purchasing.Products)) {
       entry.AppendLine();
       entry.SetLineField(QStringLiteral("Cfdet_line_code"), GeneratedLineCode(p));
@@ -203,7 +206,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
       TRawOrders writer(db, config.Backend == TDbBackend::SQLite);
       t.start();
       for (int k = 0; k < o.orders; ++k)
-        writer.Write(GeneratedSupplierCode(k % o.company.Suppliers + 1),
+        writer.Write(OrderSupplier(k, o.company.Suppliers),
                      OrderProducts(o.orders + k, o.lines, o.purchasing.Products));
       raw = Ms(t);
     }

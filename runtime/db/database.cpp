@@ -310,7 +310,9 @@ bool TDbCore::ConnectionLost(const QSqlError& error) const {
 }
 
 void TDbCore::RequireFolder() const {
-  if (IsPg() || QFileInfo::exists(QDir(folder).filePath(config.SqliteFileName))) return;
+  if (IsPg()) return;
+  if (folderFile.isEmpty()) folderFile = QDir(folder).filePath(config.SqliteFileName);
+  if (QFileInfo::exists(folderFile)) return;
   throw EDBEngineError(kDbConnectionLost, QStringLiteral("The database folder %1 cannot be reached.").arg(folder));
 }
 

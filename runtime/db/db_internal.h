@@ -210,6 +210,7 @@ struct TDbCore {
   // its path (its folder on a share went away, or was moved): the open file
   // would go on taking writes that nobody sees. Called before every write.
   void RequireFolder() const;
+  mutable QString folderFile;  // SQLite: the database file RequireFolder looks for
 
   // Statements prepared once per session and kept; every cursor and query
   // of the session with the same text shares one (each use binds all its

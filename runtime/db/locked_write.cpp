@@ -132,19 +132,31 @@ void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QL
   struct TRow {
     qint64 rowid;
     QList<QVariant> before, after;
+    bool fresh = true;  // read with the lock
   };
+  // The copies read with the locks; the others (SQLite takes its locks
+  // without a read) read now, under the locks, together.
   std::vector<TRow> rows;
+  QList<qint64> unread;
   for (qint64 rowid : order) {
-    TRow r{rowid, {}, {}};
+    TRow r{rowid, {}, {}, true};
     if (!core.TakeFresh(meta->lockId, rowid, &r.before)) {
-      Table::TRecord rec;
-      if (!table.ReadRow(rowid, rec))
+      r.fresh = false;
+      unread << rowid;
+    }
+    rows.push_back(std::move(r));
+  }
+  QHash<qint64, QList<QVariant>> read;
+  if (!unread.isEmpty()) table.ReadRows(unread, read);
+  for (TRow& r : rows) {
+    if (!r.fresh) {
+      const auto it = read.constFind(r.rowid);
+      if (it == read.constEnd())
         throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
-      r.before = rec.values;
+      r.before = *it;
     }
     r.after = r.before;
-    for (int f : cols) r.after[f] = ToCanonical(def.Fields[f], r.before[f].toDouble() + added[rowid]);
-    rows.push_back(std::move(r));
+    for (int f : cols) r.after[f] = ToCanonical(def.Fields[f], r.before[f].toDouble() + added[r.rowid]);
   }
   const TDbBackend backend = db_.Backend();
   QStringList names;

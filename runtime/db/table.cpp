@@ -902,6 +902,34 @@ bool Table::ReadRow(qint64 rowid, TRecord& rec) {
   return found;
 }
 
+void Table::ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>& found) {
+  if (memory_) {
+    for (qint64 rowid : rowids) {
+      const auto it = memory_->rows.find(rowid);
+      if (it != memory_->rows.end()) found.insert(rowid, it->second);
+    }
+    return;
+  }
+  constexpr int kChunk = 100;
+  for (qsizetype from = 0; from < rowids.size(); from += kChunk) {
+    const int n = static_cast<int>(std::min<qsizetype>(kChunk, rowids.size() - from));
+    if (n == 1) {
+      TRecord rec;
+      if (ReadRow(rowids[from], rec)) found.insert(rec.rowid, rec.values);
+      continue;
+    }
+    QSqlQuery& q = Statement(QStringLiteral("rows#%1").arg(n), [&] {
+      return QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+          .arg(meta_->selectList, meta_->sqlName, meta_->rowidCol,
+               QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')));
+    });
+    for (int i = 0; i < n; ++i) q.bindValue(i, rowids[from + i]);
+    db_->Core().Exec(q, meta_->def.Name);
+    while (q.next()) found.insert(q.value(0).toLongLong(), DecodeRecord(q, *meta_, db_->Backend()));
+    q.finish();
+  }
+}
+
 // ---------------------------------------------------------------- moves
 
 void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit) {
@@ -1670,7 +1698,7 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
     const qint64 lastRowid = memory_ ? memory_->lastRowid : 0;
     const size_t undoMark = core.undo.size();
     const bool savepoint = !memory_ && !core.inScope;
-    if (savepoint) core.ExecDirect(QStringLiteral("SAVEPOINT hb_append"));
+    if (savepoint) core.Run(QStringLiteral("SAVEPOINT hb_append"));
     try {
       for (const TRecord& rec : records) {
         edit_ = rec;
@@ -1694,7 +1722,7 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
       }
       throw;
     }
-    if (savepoint) core.ExecDirect(QStringLiteral("RELEASE SAVEPOINT hb_append"));
+    if (savepoint) core.Run(QStringLiteral("RELEASE SAVEPOINT hb_append"));
     return;
   }
   // At most 100 records a statement, each statement kept by its size.

@@ -320,6 +320,9 @@ class Table {
   void MoveToEnd(bool first);
   void Step(bool forward);
   bool ReadRow(qint64 rowid, TRecord& rec);
+  // The records of several row ids, read together (at most 100 a
+  // statement); a row id not found is left out of `found`.
+  void ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>& found);
   QList<QVariant> CurrentKeyValues() const;
   // Edit of the record of that row id (the current one, or one this
   // session has locked), which becomes the current record.

@@ -804,8 +804,9 @@ TEST_P(TxnTest, ALockedWriteAddsToTheFiguresOfSeveralRecordsAtOnce) {
         const qint64 before = db_->StatementCount();
         adds.AddToFields(t, fields, {{locks[0], 2}, {locks[1], -0.5}, {locks[2], 3}});
         // PostgreSQL: the update and its preparation, a round trip there;
-        // SQLite: each record read and updated (no round trips there).
-        EXPECT_EQ(db_->StatementCount() - before, GetParam() == TDbBackend::PostgreSQL ? 2 : 4);
+        // SQLite: both records read in one statement under their locks,
+        // then each updated (no round trips there).
+        EXPECT_EQ(db_->StatementCount() - before, GetParam() == TDbBackend::PostgreSQL ? 2 : 3);
       });
   EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("C"));
   EXPECT_EQ(t.FieldByName(QStringLiteral("OnOrder")).AsFloat(), 6.5);
