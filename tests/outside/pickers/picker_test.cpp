@@ -232,7 +232,9 @@ TEST_P(PickerModelTest, WindowCountsAfterShowingAndEndReachesTheLastRow) {
     const qint64 before = db_->StatementCount();
     TPickerModel m(*db_, supplier, QString(), 1);
     // Opened again: its first window alone, on either backend.
-    if (!shownFirst) EXPECT_EQ(db_->StatementCount() - before, 1);
+    if (!shownFirst) {
+      EXPECT_EQ(db_->StatementCount() - before, 1);
+    }
     TPickerDialog dialog(m, supplier, 1);
     EXPECT_TRUE(m.CountPending());
     EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("A1"));

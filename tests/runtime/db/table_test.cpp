@@ -1005,9 +1005,10 @@ TEST_P(TableTest, AMemoryTableReadsAndWritesAsAStoredOne) {
     EXPECT_EQ(walk(memory), walk(stored));
     EXPECT_EQ(memory.RecordCount(), stored.RecordCount());
     stored.First();
-    if (const QList<QVariant> first = stored.OrderKey(); !first.isEmpty())
+    if (const QList<QVariant> first = stored.OrderKey(); !first.isEmpty()) {
       for (TRowsFrom from : {TRowsFrom::After, TRowsFrom::AtOrAfter, TRowsFrom::Before})
         EXPECT_EQ(visit(memory, from, first, 4), visit(stored, from, first, 4));
+    }
     memory.CancelRange();
     stored.CancelRange();
   }
