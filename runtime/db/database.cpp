@@ -505,12 +505,13 @@ void TDbCore::RunDdl(const std::function<void()>& body) {
   ExecDirect(QStringLiteral("COMMIT"));
 }
 
-std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table) {
+std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFree) {
   const QString key = TableKey(table);
   // PostgreSQL: a round trip saved per table opened. (A definition names
   // the table's record locks by the table's name there; on SQLite by its
-  // id, which a table dropped and made again by another session changes.)
-  const bool keep = IsPg() && !inDdl;
+  // id, which a table dropped and made again by another session changes:
+  // there, only a cursor that takes no locks keeps what was read.)
+  const bool keep = (IsPg() || lockFree) && !inDdl;
   if (keep) {
     const auto known = metas.constFind(key);
     if (known != metas.constEnd()) return known->second;

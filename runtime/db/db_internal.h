@@ -235,7 +235,10 @@ struct TDbCore {
 
   // DDL and catalogue changes: one transaction, serialised between sessions.
   void RunDdl(const std::function<void()>& body);
-  std::shared_ptr<TTableMeta> LoadMeta(const QString& table);
+  // `lockFree`: for a cursor that takes no locks (a read-only list), which
+  // needs only the fields and indexes: a definition already read is kept on
+  // SQLite too.
+  std::shared_ptr<TTableMeta> LoadMeta(const QString& table, bool lockFree = false);
 
   // Record locks. AcquireRowLock throws kDbRecordLocked when another session
   // holds the record, or another cursor of this session has it in edit; a

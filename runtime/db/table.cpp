@@ -279,7 +279,8 @@ void Table::Open() {
   if (Active()) return;
   TDbCore& core = db_->Core();
   memory_ = core.MemoryTable(tableName_);
-  meta_ = memory_ ? memory_->meta : core.LoadMeta(tableName_);
+  // A list that only reads by key (a picker's) takes no locks of any kind.
+  meta_ = memory_ ? memory_->meta : core.LoadMeta(tableName_, readOnly_ && keysetOnly_ && !exclusive_);
   // A cursor that only reads takes no table lock: it reads as a query does.
   tableLocked_ = false;
   if (!memory_ && (!readOnly_ || exclusive_)) {
@@ -860,21 +861,27 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
   if (arms.empty()) {
     QVariantList binds;
     const bool cached = readStmts_.contains(key);
-    // The count, a subquery of the select list, binds its conditions first.
-    if (count && parts == 0) BaseConditions(nullptr, binds);
+    // The count (of the range and filter, whatever the key), a subquery of
+    // the select list, binds its conditions first.
+    QString counted;
+    if (count) BaseConditions(cached ? nullptr : &counted, binds);
     QString where;
     BaseConditions(cached ? nullptr : &where, binds);
     if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
     binds << limit;
-    const QString whereSql = where.isEmpty() ? QString() : QLatin1String(" WHERE ") + where;
+    const auto whereSql = [](const QString& w) { return w.isEmpty() ? QString() : QLatin1String(" WHERE ") + w; };
     QSqlQuery& q = Statement(key, [&] {
       QString select = selectList();
-      if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql);
+      if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql(counted));
       return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-          .arg(select, meta_->sqlName, whereSql, OrderBySql(backend, *order_, reverse));
+          .arg(select, meta_->sqlName, whereSql(where), OrderBySql(backend, *order_, reverse));
     });
     if (count) *count = 0;  // no row: none in the range and filter
     run(q, binds);
+    // No row past the key tells nothing of the rows before it.
+    if (count && rows.empty() && parts > 0) *count = RecordCount();
+  } else if (count) {
+    *count = RecordCount();
   }
   if (reverse) std::reverse(rows.begin(), rows.end());
   return rows;
@@ -1072,7 +1079,7 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
         if (from == TRowsFrom::After) cmp = TCmp::After, tag = QLatin1Char('n');
         if (from == TRowsFrom::Before) cmp = TCmp::Before, tag = QLatin1Char('p');
         if (from == TRowsFrom::AtOrBefore) cmp = TCmp::AtOrBefore, tag = QLatin1Char('q');
-        rows = Fetch(tag, static_cast<int>(orderKey.size()), orderKey, cmp, before, limit, only);
+        rows = Fetch(tag, static_cast<int>(orderKey.size()), orderKey, cmp, before, limit, only, count);
         break;
       }
     }
@@ -1178,9 +1185,11 @@ bool Table::MemoryInRange(const TRecord& rec) const {
 std::vector<Table::TRecord> Table::MemoryFetch(int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
                                                int* count) const {
   std::vector<TRecord> rows;
+  int counted = 0;
   for (const auto& [rowid, fields] : memory_->rows) {
     TRecord r{rowid, fields};
     if (!MemoryInRange(r)) continue;
+    if (count) ++counted;  // the range's records, whatever the key
     if (parts > 0) {
       const int c = CompareWithKey(r, values, parts);
       const bool take = cmp == TCmp::Equal        ? c == 0
@@ -1196,7 +1205,7 @@ std::vector<Table::TRecord> Table::MemoryFetch(int parts, const QList<QVariant>&
   std::sort(rows.begin(), rows.end(), [&](const TRecord& a, const TRecord& b) {
     return CompareOn(*order_, n, a.rowid, a.values, b.rowid, b.values) < 0;
   });
-  if (count) *count = static_cast<int>(rows.size());
+  if (count) *count = counted;
   if (static_cast<int>(rows.size()) > limit) {
     if (reverse) rows.erase(rows.begin(), rows.end() - limit);
     else rows.resize(static_cast<size_t>(std::max(limit, 0)));

@@ -137,9 +137,10 @@ class Table {
   // current in turn, in index order, for `visit`, which reads its fields;
   // the cursor is then back where it was. Returns the records read. Given
   // `fields`, only those and the order's are read (the others may read
-  // blank during the visit). Given `count`, a read from the first or the
-  // last record also counts the records of the range and filter
-  // (RecordCount), in the same statement.
+  // blank during the visit). Given `count`, the read also counts the
+  // records of the range and filter (RecordCount, whatever the key), in the
+  // same statement where it can (a count alone when a read past a key finds
+  // no record, or is made in parts).
   // The first read from the first record after First() takes the records
   // First() has just read, when they are enough and the session has changed
   // nothing since, instead of reading them again (a list opened on a cursor
@@ -304,8 +305,8 @@ class Table {
   void BaseConditions(QString* sql, QVariantList& binds) const;
   QString RangeSignature() const;
   // `only`: '1' or '0' per field, the fields read (empty: all).
-  // `count`: the records of the range and filter, read with the rows
-  // (parts 0 only).
+  // `count`: the records of the range and filter (whatever the key), read
+  // with the rows where it can (see VisitRows).
   std::vector<TRecord> Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse, int limit,
                              const QString& only = QString(), int* count = nullptr);
   // The `only` of Fetch for these fields and the order's ("": all).

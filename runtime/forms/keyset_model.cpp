@@ -541,10 +541,15 @@ int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
     Reconcile();
     return 0;
   }
+  // By key: the count with the window from the key, in one read.
+  const bool byKey = !orderKey.isEmpty() && t && t->Active() && t->State() == dsBrowse;
+  int count = 0;
+  std::vector<TRow> rows;
+  if (byKey) rows = Read(TRowsFrom::AtOrAfter, orderKey, kWindow, &count);
   beginResetModel();
   ForgetRows();
-  reads_ = 0;
-  count_ = (t && t->Active()) ? t->RecordCount() : 0;
+  reads_ = byKey ? 1 : 0;
+  count_ = byKey ? count : (t && t->Active()) ? t->RecordCount() : 0;
   counted_ = true;
   countPending_ = false;
   endResetModel();
@@ -553,7 +558,7 @@ int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
     Jump(0);
     return run_.empty() ? -1 : 0;
   }
-  std::vector<TRow> rows = Read(TRowsFrom::AtOrAfter, orderKey, kWindow);
+  if (!byKey) rows = Read(TRowsFrom::AtOrAfter, orderKey, kWindow);
   if (rows.empty()) {
     Jump(count_ - 1);
     return run_.empty() ? -1 : start_ + static_cast<int>(run_.size()) - 1;

@@ -1,5 +1,6 @@
 #include "runtime/report/report_format.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <climits>
@@ -122,6 +123,36 @@ TSection ParseSection(const QString& text) {
   return s;
 }
 
+// A mask's sections: positive; negative and zero where the mask has them.
+struct TMask {
+  TSection positive, negative, zero;
+  bool hasNegative = false;
+  bool hasZero = false;
+};
+
+TMask ParseMask(const QString& mask) {
+  const QStringList sections = SplitSections(mask);
+  TMask m;
+  m.positive = ParseSection(sections[0]);
+  m.hasNegative = sections.size() > 1 && !sections[1].isEmpty();
+  m.hasZero = sections.size() > 2 && !sections[2].isEmpty();
+  if (m.hasNegative) m.negative = ParseSection(sections[1]);
+  if (m.hasZero) m.zero = ParseSection(sections[2]);
+  return m;
+}
+
+// Lists and reports format many values with the same few masks: each mask
+// is parsed once per thread. The masks are the program's own (a handful),
+// and the cache starts over should it ever hold more than kMaxMasks.
+const TMask& ParsedMask(const QString& mask) {
+  constexpr int kMaxMasks = 256;
+  thread_local QHash<QString, TMask> masks;
+  auto it = masks.constFind(mask);
+  if (it != masks.constEnd()) return *it;
+  if (masks.size() >= kMaxMasks) masks.clear();
+  return *masks.insert(mask, ParseMask(mask));
+}
+
 QString FormatSection(const TSection& s, const TDecimalText& v, QChar decimalSeparator,
                       QChar thousandSeparator) {
   if (!s.hasDigits) {
@@ -227,31 +258,23 @@ QString FormatFloatMask(const QString& mask, const TDecimalText& value, QChar de
     if (!value.fraction.isEmpty()) out += decimalSeparator + value.fraction;
     return (value.negative && !IsZero(value) ? QStringLiteral("-") : QString()) + out;
   }
-  const QStringList sections = SplitSections(mask);
-  const TSection positive = ParseSection(sections[0]);
-  const bool hasNegative = sections.size() > 1 && !sections[1].isEmpty();
-  const bool hasZero = sections.size() > 2 && !sections[2].isEmpty();
-
-  TSection negative;
+  const TMask& m = ParsedMask(mask);
+  const TSection& positive = m.positive;
   const TSection* section = &positive;
   bool minus = false;
   if (value.negative && !IsZero(value)) {
-    if (hasNegative) {
-      negative = ParseSection(sections[1]);
-      section = &negative;
-    } else {
+    if (m.hasNegative)
+      section = &m.negative;
+    else
       minus = true;
-    }
   }
   TDecimalText rounded = RoundDecimal(value, section->fracDigits);
   if (IsZero(rounded)) {
     // Shown as zero: the zero section, else the positive one, without sign.
     minus = false;
-    if (hasZero) {
-      const TSection zero = ParseSection(sections[2]);
-      return FormatSection(zero, RoundDecimal(TDecimalText{}, zero.fracDigits), decimalSeparator,
+    if (m.hasZero)
+      return FormatSection(m.zero, RoundDecimal(TDecimalText{}, m.zero.fracDigits), decimalSeparator,
                            thousandSeparator);
-    }
     section = &positive;
     rounded = RoundDecimal(TDecimalText{}, positive.fracDigits);
   }

@@ -229,7 +229,12 @@ TEST_P(PickerModelTest, WindowCountsAfterShowingAndEndReachesTheLastRow) {
   const QString last = QStringLiteral("A99");  // in the code's byte order
   for (const bool shownFirst : {true, false}) {
     SCOPED_TRACE(shownFirst ? "shown, then End" : "End at once");
+    const qint64 before = db_->StatementCount();
     TPickerModel m(*db_, supplier, QString(), 1);
+    // Opened again: its first window alone, on either backend.
+    if (!shownFirst) {
+      EXPECT_EQ(db_->StatementCount() - before, 1);
+    }
     TPickerDialog dialog(m, supplier, 1);
     EXPECT_TRUE(m.CountPending());
     EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("A1"));

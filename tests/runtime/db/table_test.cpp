@@ -954,8 +954,9 @@ TEST_P(TableTest, AMemoryTableReadsAndWritesAsAStoredOne) {
   auto visit = [](Table& t, TRowsFrom from, const QList<QVariant>& key, int limit) {
     QStringList seen;
     int count = -1;
-    t.VisitRows(from, key, limit, [&] { seen << t.FieldByName(QStringLiteral("Sup_code")).AsString(); }, {},
-                from == TRowsFrom::First || from == TRowsFrom::Last ? &count : nullptr);
+    t.VisitRows(from, key, limit, [&] { seen << t.FieldByName(QStringLiteral("Sup_code")).AsString(); }, {}, &count);
+    // From a key as from an end: the records of the range and filter.
+    EXPECT_EQ(count, t.RecordCount());
     return seen.join(QLatin1Char('|')) + QStringLiteral(" #%1").arg(count);
   };
   struct TSearch {
@@ -985,9 +986,13 @@ TEST_P(TableTest, AMemoryTableReadsAndWritesAsAStoredOne) {
     stored.First();
     stored.Next();
     const QList<QVariant> second = stored.OrderKey();
+    stored.Last();
+    const QList<QVariant> last = stored.OrderKey();
     for (TRowsFrom from : {TRowsFrom::First, TRowsFrom::Last, TRowsFrom::After, TRowsFrom::Before,
-                           TRowsFrom::AtOrAfter, TRowsFrom::AtOrBefore})
+                           TRowsFrom::AtOrAfter, TRowsFrom::AtOrBefore}) {
       EXPECT_EQ(visit(memory, from, second, 4), visit(stored, from, second, 4));
+      EXPECT_EQ(visit(memory, from, last, 4), visit(stored, from, last, 4));  // none after it
+    }
     EXPECT_EQ(memory.GotoOrderKey(second), stored.GotoOrderKey(second));
     EXPECT_EQ(at(memory), at(stored));
     if (index.isEmpty()) {
@@ -999,6 +1004,11 @@ TEST_P(TableTest, AMemoryTableReadsAndWritesAsAStoredOne) {
     }
     EXPECT_EQ(walk(memory), walk(stored));
     EXPECT_EQ(memory.RecordCount(), stored.RecordCount());
+    stored.First();
+    if (const QList<QVariant> first = stored.OrderKey(); !first.isEmpty()) {
+      for (TRowsFrom from : {TRowsFrom::After, TRowsFrom::AtOrAfter, TRowsFrom::Before})
+        EXPECT_EQ(visit(memory, from, first, 4), visit(stored, from, first, 4));
+    }
     memory.CancelRange();
     stored.CancelRange();
   }

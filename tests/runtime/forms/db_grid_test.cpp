@@ -141,7 +141,9 @@ TEST_P(DbGridTest, RefreshReadsOneWindowAndShowsAnotherSessionsChangesInPlace) {
     t.Delete();
   });
   table_->Refresh();
+  const qint64 before = db_->StatementCount();
   model_.Refresh();
+  EXPECT_EQ(db_->StatementCount() - before, 1);  // the window with the count
   EXPECT_EQ(model_.WindowReads(), 1);
   EXPECT_EQ(model_.rowCount(), kRows + 1);
   EXPECT_EQ(model_.CurrentRow(), 50000);
