@@ -835,7 +835,7 @@ TEST_P(TableTest, AListTakesTheFirstWindowJustReadOnceAndNotAfterAChange) {
   };
   const TCounted cases[] = {{"", false, false, 101, 101, false},
                             {"K0050", false, false, 50, 50, false},
-                            {"K0050", true, false, 50, 50, true},
+                            {"", true, false, 101, 101, true},
                             {"K0050", false, true, 50, 51, true}};
   int added = 0;
   for (const TCounted& c : cases) {
