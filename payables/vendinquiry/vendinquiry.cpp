@@ -183,11 +183,7 @@ void Tvendinquiry_frm::Button6Click() {
 }
 
 void Tvendinquiry_frm::SpeedButton6Click() {
-  switch (OpenMailto(vendinquiry_dm->CurrentText("Sup_email"))) {
-    case TMailtoResult::Opened: return;
-    case TMailtoResult::BadAddress: MessageDlg(MessageLine(kBadAddress), TMsgKind::Information, mbOK, this); return;
-    case TMailtoResult::NoMailProgram: MessageDlg(MessageLine(kNoMailProgram), TMsgKind::Information, mbOK, this); return;
-  }
+  OpenMailtoOrSay(*this, vendinquiry_dm->CurrentText("Sup_email"), kBadAddress, kNoMailProgram, this);
 }
 
 void Tvendinquiry_frm::SpeedButton3Click() { PrintFormImage(this); }

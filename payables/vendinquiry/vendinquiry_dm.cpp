@@ -75,10 +75,11 @@ void Tvendinquiry_dm::AddCalculatedFields() {
     new TCalculatedField(Suppliers, name, [this, name] { return FormatCurrency(Sup->FieldByName(name).AsCurrency()); },
                          {name});
   }
-  // The bank account's description in the chart; empty when not found.
+  // The bank account's description in the chart; empty when not found,
+  // and looked up only while its page shows.
   new TCalculatedField(Suppliers, QStringLiteral("Bank_desc"), [this] {
     try {
-      if (Glm->Active() && Glm->FindKey({Sup->FieldByName(QStringLiteral("Sup_bank_account")).AsInteger()}))
+      if (controlShown_ && Glm->Active() && Glm->FindKey({Sup->FieldByName(QStringLiteral("Sup_bank_account")).AsInteger()}))
         return Glm->FieldByName(QStringLiteral("Glm_description")).AsString();
     } catch (const EDBEngineError&) {
     }
@@ -129,7 +130,8 @@ void Tvendinquiry_dm::AddCalculatedFields() {
 void Tvendinquiry_dm::Setup() {
   Ctrl->First();
   InitCurrenciesFromCtrl(*Ctrl);
-  Sup->First();
+  // The list shows from here: its count comes with its first records.
+  Sup->FirstAndCount();
   Suppliers->DataChanged(TDataChange::Reset);
 }
 
@@ -148,7 +150,7 @@ Tvendinquiry_dm::TSearchOutcome Tvendinquiry_dm::Search(int column, int op, cons
   if (outcome.Opened) {
     try {
       Sup->SetFilter(condition.Where, condition.Params);
-      Sup->First();
+      Sup->FirstAndCount();
     } catch (const EDBEngineError&) {
       outcome.Opened = false;
     }
@@ -208,6 +210,12 @@ TAgingAmounts Tvendinquiry_dm::Aging(const QDate& today) {
 QStringList Tvendinquiry_dm::AgingColumnNames() { return AgingNames(*Ctrl, PayablesInquiryProfile()); }
 
 void Tvendinquiry_dm::ShowPage(TVendinquiryPage page) {
+  const bool control = page == TVendinquiryPage::Control;
+  if (control != controlShown_) {
+    controlShown_ = control;
+    // The bank account's description, looked up now that its page shows.
+    if (control) Suppliers->DataChanged(TDataChange::Record);
+  }
   const bool stats = page == TVendinquiryPage::Statistics;
   statementLink_->SetFollowing(page == TVendinquiryPage::Statement);
   if (stats && !statsLink_->Following() && Sastats && Sastats->Active()) statsLink_->Follow();

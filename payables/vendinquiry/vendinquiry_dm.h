@@ -85,7 +85,9 @@ class Tvendinquiry_dm : public TModuleData {
   // The page shown (the list at first). The statement and the statistics
   // are read for the current supplier only while their page shows, and
   // follow the supplier while it does; the statistics are read when their
-  // page comes up, the statement when it is filled (FillStatement).
+  // page comes up, the statement when it is filled (FillStatement). The
+  // bank account's description (`Bank_desc`) is looked up only while the
+  // control page shows.
   void ShowPage(TVendinquiryPage page);
 
  protected:
@@ -96,6 +98,7 @@ class Tvendinquiry_dm : public TModuleData {
   QString workName_;
   QStringList typeNames_;
   bool current_ = true;
+  bool controlShown_ = false;
   TDetailLink* statementLink_ = nullptr;
   TDetailLink* statsLink_ = nullptr;
 };

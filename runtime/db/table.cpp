@@ -950,6 +950,12 @@ void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool may
 
 void Table::First() { MoveToEnd(true); }
 
+int Table::FirstAndCount() {
+  int count = 0;
+  MoveToEnd(true, &count);
+  return count;
+}
+
 void Table::Last() { MoveToEnd(false); }
 
 QString Table::OnlyFields(const QStringList& fields) {
@@ -962,11 +968,12 @@ QString Table::OnlyFields(const QStringList& fields) {
   return only;
 }
 
-void Table::MoveToEnd(bool first) {
+void Table::MoveToEnd(bool first, int* count) {
   RequireBrowse();
   // A range is usually read whole (the lines of a document): one read.
   const int limit = rangeActive_ ? kRangeChunk : kFirstChunk;
-  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit, OnlyFields(fieldsRead_));
+  std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit, OnlyFields(fieldsRead_), count);
+  firstWindowCount_ = count ? *count : -1;
   if (rows.empty()) {
     ResetWindow();
     return;
@@ -1049,7 +1056,7 @@ bool Table::TakeFirstWindow(int limit, const QString& only, int* count, std::vec
   }
   firstWindowFresh_ = false;
   rows.assign(window_.begin(), window_.begin() + std::min(held, limit));
-  if (count) *count = endKnownForward_ ? held : RecordCount();
+  if (count) *count = endKnownForward_ ? held : firstWindowCount_ >= 0 ? firstWindowCount_ : RecordCount();
   return true;
 }
 

@@ -180,6 +180,11 @@ class Table {
   bool ReadOnly() const { return readOnly_; }
 
   void First();
+  // First(), the records of the range and filter counted in the same
+  // statement (returned): for a list about to be shown from the first
+  // record, whose first VisitRows asking for the count then takes this one
+  // instead of counting again.
+  int FirstAndCount();
   void Last();
   void Next();
   void Prior();
@@ -318,7 +323,7 @@ class Table {
   // The first `limit` records for VisitRows from what First() has just
   // read, with the count when asked; false when they are not held.
   bool TakeFirstWindow(int limit, const QString& only, int* count, std::vector<TRecord>& rows);
-  void MoveToEnd(bool first);
+  void MoveToEnd(bool first, int* count = nullptr);
   void Step(bool forward);
   bool ReadRow(qint64 rowid, TRecord& rec);
   // The records of several row ids, read together (at most 100 a
@@ -388,6 +393,9 @@ class Table {
   // has taken it yet (VisitRows); the session's changes count then.
   bool firstWindowFresh_ = false;
   qint64 firstWindowChanges_ = 0;
+  // The records of the range and filter, counted with that window
+  // (FirstAndCount); -1: not counted.
+  int firstWindowCount_ = -1;
   int nextChunk_ = 64;
   int priorChunk_ = 64;
 

@@ -199,7 +199,8 @@ TEST_P(VendinquiryDmTest, TheStatisticsTotalsAndAnArchivedYear) {
 
 // The statistics and the statement are read for the current supplier while
 // their page shows, and follow the supplier while it does; a move of the
-// list while they are hidden reads nothing for them.
+// list while they are hidden reads nothing for them. The same for the bank
+// account's description on the control page.
 TEST_P(VendinquiryDmTest, TheDetailPagesAreReadWhileTheyShow) {
   auto moveTo = [&](const char* code) {  // the statements the move sends
     Table* t = dm_->Sup;
@@ -223,6 +224,38 @@ TEST_P(VendinquiryDmTest, TheDetailPagesAreReadWhileTheyShow) {
   EXPECT_EQ(Statement().size(), 2);
   dm_->ShowPage(TVendinquiryPage::List);
   EXPECT_EQ(moveTo("ACME"), 0);
+
+  // The bank account's description: looked up in the chart only while
+  // the control page shows.
+  {
+    Table glm(*db_, QStringLiteral("glm"));
+    glm.Open();
+    glm.Append();
+    glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(1010);
+    glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QStringLiteral("Main bank"));
+    glm.Post();
+    Table sup(*db_, QStringLiteral("sup"));
+    sup.Open();
+    ASSERT_TRUE(sup.FindKey({QStringLiteral("ACME")}));
+    sup.Edit();
+    sup.FieldByName(QStringLiteral("Sup_bank_account")).SetAsInteger(1010);
+    sup.Post();
+  }
+  dm_->Sup->Refresh();
+  auto bank = [&](qint64* sent) {
+    const qint64 before = dm_->Db()->StatementCount();
+    const QString text = dm_->Suppliers->Binding(QStringLiteral("Bank_desc"))->DisplayText();
+    *sent = dm_->Db()->StatementCount() - before;
+    return text;
+  };
+  qint64 sent = -1;
+  EXPECT_EQ(bank(&sent), QString());
+  EXPECT_EQ(sent, 0);
+  dm_->ShowPage(TVendinquiryPage::Control);
+  EXPECT_EQ(bank(&sent), QStringLiteral("Main bank"));
+  dm_->ShowPage(TVendinquiryPage::General);
+  EXPECT_EQ(bank(&sent), QString());
+  EXPECT_EQ(sent, 0);
 }
 
 HB_DB_TEST_SUITE(VendinquiryDmTest);

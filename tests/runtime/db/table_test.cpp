@@ -776,7 +776,8 @@ TEST_P(TableTest, HeldValuesComeFromTheRecordsHeldWithoutARead) {
 
 // A list read from the first record just after First() takes the records
 // First() read: once, with the count they give when they are the whole
-// range, and never after a change the session made since.
+// range or FirstAndCount read with them, and never after a change the
+// session made since.
 TEST_P(TableTest, AListTakesTheFirstWindowJustReadOnceAndNotAfterAChange) {
   db_->CreateTable(Suppliers());
   Table t(*db_, QStringLiteral("sup"));
@@ -821,6 +822,37 @@ TEST_P(TableTest, AListTakesTheFirstWindowJustReadOnceAndNotAfterAChange) {
   AddSupplier(other, QStringLiteral("K0000A"), QStringLiteral("N"));
   EXPECT_EQ(list(2), (QStringList{"K0000", "K0000A"}));
   EXPECT_EQ(count, 101);
+
+  // Counted with First (FirstAndCount): the list takes the rows and that
+  // count without a statement, within the filter; a plain First forgets
+  // the count, and a change since reads both again.
+  struct TCounted {
+    const char* filter;  // codes from this one
+    bool plainFirstAfter;
+    bool postAfter;
+    int counted, listed;
+    bool reads;
+  };
+  const TCounted cases[] = {{"", false, false, 101, 101, false},
+                            {"K0050", false, false, 50, 50, false},
+                            {"", true, false, 101, 101, true},
+                            {"K0050", false, true, 50, 51, true}};
+  int added = 0;
+  for (const TCounted& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filter << " first " << c.plainFirstAfter << " post " << c.postAfter);
+    if (*c.filter)
+      t.SetFilter(QStringLiteral("sup_code >= ?"), {QLatin1String(c.filter)});
+    else
+      t.SetFilter(QString());
+    EXPECT_EQ(t.FirstAndCount(), c.counted);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), QLatin1String(*c.filter ? c.filter : "K0000"));
+    if (c.plainFirstAfter) t.First();
+    if (c.postAfter) AddSupplier(other, QStringLiteral("K9%1").arg(added++), QStringLiteral("N"));
+    before = db_->StatementCount();
+    EXPECT_EQ(list(2).size(), 2);
+    EXPECT_EQ(count, c.listed);
+    EXPECT_EQ(db_->StatementCount() > before, c.reads);
+  }
 }
 
 TEST_P(TableTest, EditsInsertsAndDeletesMoveTheCursorAsTheEngineDoes) {
