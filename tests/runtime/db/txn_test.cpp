@@ -861,7 +861,7 @@ TEST_P(TxnTest, ATableEmptiedInsideALockedWriteIsReplacedWholeOrNotAtAll) {
 TEST_P(TxnTest, AWritesSortMemoryEndsWithTheWrite) {
   const bool pg = db_->Backend() == TDbBackend::PostgreSQL;
   auto workMem = [&] {
-    Query q(*db_, QStringLiteral("SHOW work_mem"));
+    Query q(*db_, QStringLiteral("SELECT current_setting('work_mem')"));
     q.Open();
     return q.Value(0).toString();
   };
