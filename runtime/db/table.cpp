@@ -910,19 +910,14 @@ bool Table::ReadRow(qint64 rowid, TRecord& rec) {
 }
 
 void Table::ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>& found) {
-  if (memory_) {
-    for (qint64 rowid : rowids) {
-      const auto it = memory_->rows.find(rowid);
-      if (it != memory_->rows.end()) found.insert(rowid, it->second);
-    }
-    return;
-  }
   constexpr int kChunk = 100;
   for (qsizetype from = 0; from < rowids.size(); from += kChunk) {
     const int n = static_cast<int>(std::min<qsizetype>(kChunk, rowids.size() - from));
-    if (n == 1) {
-      TRecord rec;
-      if (ReadRow(rowids[from], rec)) found.insert(rec.rowid, rec.values);
+    if (memory_ || n == 1) {  // no statement, or the one-row read's
+      for (int i = 0; i < n; ++i) {
+        TRecord rec;
+        if (ReadRow(rowids[from + i], rec)) found.insert(rec.rowid, rec.values);
+      }
       continue;
     }
     QSqlQuery& q = Statement(QStringLiteral("rows#%1").arg(n), [&] {
@@ -932,8 +927,8 @@ void Table::ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>
     });
     for (int i = 0; i < n; ++i) q.bindValue(i, rowids[from + i]);
     db_->Core().Exec(q, meta_->def.Name);
-    while (q.next()) found.insert(q.value(0).toLongLong(), DecodeRecord(q, *meta_, db_->Backend()));
-    q.finish();
+    for (TRecord& r : ReadRecords<TRecord>(q, *meta_, db_->Backend(), QString(), nullptr))
+      found.insert(r.rowid, std::move(r.values));
   }
 }
 
