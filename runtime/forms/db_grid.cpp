@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <limits>
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
@@ -377,6 +378,8 @@ THollenbyDBGrid::THollenbyDBGrid(QWidget* parent) : QTableView(parent), model_(n
   setSelectionMode(QAbstractItemView::SingleSelection);
   SetReadOnly(true);
   connect(model_, &TDBGridModel::currentRowChanged, this, &THollenbyDBGrid::SelectRow);
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+          [this] { CloseFocusedEditor(0, std::numeric_limits<int>::max()); });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
     if (selecting_ || !current.isValid()) return;
     // Errors of the move are the module's, not Qt's; a refused post keeps
@@ -414,10 +417,45 @@ bool THollenbyDBGrid::RunKeyHook(QKeyEvent* event) {
 void THollenbyDBGrid::Run(const std::function<void()>& action) { Guard(action); }
 
 void THollenbyDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  QTableView::closeEditor(editor, hint);
+  if (editor && editor == closedEditor_) {
+    closedEditor_ = nullptr;
+    MoveAfterClosedEditor(hint);
+  } else {
+    QTableView::closeEditor(editor, hint);
+  }
   if (!postOnClose_) return;
   postOnClose_ = false;
   Run([this] { model_->PostRow(); });
+}
+
+void THollenbyDBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  CloseFocusedEditor(start, end);
+  QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void THollenbyDBGrid::CloseFocusedEditor(int firstRow, int lastRow) {
+  if (state() != EditingState) return;
+  const QModelIndex cell = currentIndex();
+  if (!cell.isValid() || cell.row() < firstRow || cell.row() > lastRow) return;
+  QWidget* editor = indexWidget(cell);
+  QWidget* focus = QApplication::focusWidget();
+  if (!editor || !focus || (focus != editor && !editor->isAncestorOf(focus))) return;
+  closedEditor_ = editor;
+  closedColumn_ = cell.column();
+  QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void THollenbyDBGrid::MoveAfterClosedEditor(QAbstractItemDelegate::EndEditHint hint) {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || closedColumn_ < 0 || closedColumn_ >= model_->columnCount()) return;
+  // The row the record is on now, in the column that was edited.
+  setCurrentIndex(model_->index(current.row(), closedColumn_));
+  if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) return;
+  const QModelIndex next =
+      moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+  if (!next.isValid()) return;
+  setCurrentIndex(next);
+  if (next.flags() & Qt::ItemIsEditable) edit(next);
 }
 
 void THollenbyDBGrid::keyPressEvent(QKeyEvent* event) {

@@ -154,8 +154,15 @@ class THollenbyDBGrid : public QTableView {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
  private:
+  // A record posted while its cell editor is open (a field's change that
+  // posts the row) takes the row away under the editor. The editor with the
+  // focus is closed first, so the focus stays in the grid; the move its own
+  // closing asks for (Tab: the next cell) is made afterwards.
+  void CloseFocusedEditor(int firstRow, int lastRow);
+  void MoveAfterClosedEditor(QAbstractItemDelegate::EndEditHint hint);
   void SelectRow(int row);
   // Runs a data-source operation of the grid: a refusal that was said
   // (EAbandon) ends there, anything else goes to the application's handler.
@@ -163,6 +170,8 @@ class THollenbyDBGrid : public QTableView {
   QSet<QString> ellipsis_;
   TKeyHook keyHook_;
   bool postOnClose_ = false;
+  QPointer<QWidget> closedEditor_;
+  int closedColumn_ = -1;
   TDBGridModel* model_;
   bool selecting_ = false;
   QString typed_;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
@@ -384,6 +386,45 @@ TEST_P(DbGridEditTest, TheEllipsisSignalsItsRowAndTheKeyHookSeesKeysFirst) {
   EXPECT_TRUE(editor->isVisible());
   // A column without the ellipsis has no button.
   EXPECT_FALSE(grid_->HasEllipsis(0));
+}
+
+// A field whose change posts the new row under its open cell editor (order
+// entry posts a line once its product is found): Tab still goes to the next
+// cell of that row, with its editor, and the focus stays in the grid.
+TEST_P(DbGridEditTest, TabFromACellWhoseChangePostsTheRowGoesToTheNextCell) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(grid_.get());
+  layout->addWidget(new QLineEdit(&window));
+  window.show();
+  window.activateWindow();
+  grid_->SetReadOnlyColumns({});
+  source_.Binding(QStringLiteral("Code"))->OnChange = [&](TField&) {
+    if (source_.State() != dsInsert) return;
+    source_.Post();
+    source_.Edit();
+  };
+  grid_->setFocus();
+  Key(Qt::Key_Insert);
+  ASSERT_EQ(Model().InsertRowIndex(), 3);
+  const QModelIndex code = Model().index(3, 0);
+  grid_->setCurrentIndex(code);
+  grid_->edit(code);
+  QCoreApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("D"));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &tab);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(Stored(), (QStringList{"Item A", "Item B", "Item C", ""}));
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus && (focus == grid_.get() || grid_->isAncestorOf(focus)));
+  EXPECT_EQ(grid_->currentIndex(), Model().index(3, 1));
+  EXPECT_NE(grid_->indexWidget(Model().index(3, 1)), nullptr);  // its editor open
+  layout->removeWidget(grid_.get());
+  grid_->setParent(nullptr);
 }
 
 }  // namespace
