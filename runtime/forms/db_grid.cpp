@@ -445,6 +445,15 @@ void THollenbyDBGrid::CloseFocusedEditor(int firstRow, int lastRow) {
   QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void THollenbyDBGrid::CloseOpenEditor(bool commit) {
+  if (state() != EditingState) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (!editor) return;
+  if (commit) commitData(editor);
+  // The commit may have posted the row and closed the editor already.
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void THollenbyDBGrid::MoveAfterClosedEditor(QAbstractItemDelegate::EndEditHint hint) {
   const QModelIndex current = currentIndex();
   if (!current.isValid() || closedColumn_ < 0 || closedColumn_ >= model_->columnCount()) return;
@@ -462,10 +471,13 @@ void THollenbyDBGrid::keyPressEvent(QKeyEvent* event) {
   if (RunKeyHook(event)) return;
   const bool editable = !model_->ReadOnly();
   if (editable && event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+    // From a cell editor: what it holds is written to the row first.
+    CloseOpenEditor(true);
     Run([this] { model_->InsertRow(); });
     return;
   }
   if (editable && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+    CloseOpenEditor(false);
     Run([this] { model_->DeleteRow(); });
     return;
   }

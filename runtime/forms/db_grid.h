@@ -163,6 +163,9 @@ class THollenbyDBGrid : public QTableView {
   // closing asks for (Tab: the next cell) is made afterwards.
   void CloseFocusedEditor(int firstRow, int lastRow);
   void MoveAfterClosedEditor(QAbstractItemDelegate::EndEditHint hint);
+  // Closes the cell editor open on the current cell, writing its text to the
+  // row first when `commit`, before a key of the grid acts on the rows.
+  void CloseOpenEditor(bool commit);
   void SelectRow(int row);
   // Runs a data-source operation of the grid: a refusal that was said
   // (EAbandon) ends there, anything else goes to the application's handler.

@@ -569,6 +569,13 @@ int TKeysetModel::Reload(const QList<QVariant>& orderKey, int row) {
   int start = std::clamp(row, 0, std::max(0, count_ - 1));
   if (endKnown || start + size > count_) start = std::max(0, count_ - size);
   NewRun(std::move(rows), start, false, endKnown);
+  if (endKnown && start_ > 0 && count_ <= kWindow) {
+    // A short list is held whole: a record edited next (a line entered
+    // after a post) allows no reads, and the rows before it would show blank.
+    const int held = static_cast<int>(run_.size());
+    ExtendBefore(start_);
+    return start_ + static_cast<int>(run_.size()) - held;
+  }
   Reconcile();
   return start_;
 }

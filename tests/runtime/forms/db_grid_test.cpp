@@ -388,9 +388,10 @@ TEST_P(DbGridEditTest, TheEllipsisSignalsItsRowAndTheKeyHookSeesKeysFirst) {
   EXPECT_FALSE(grid_->HasEllipsis(0));
 }
 
-// A field whose change posts the new row under its open cell editor (order
-// entry posts a line once its product is found): Tab still goes to the next
-// cell of that row, with its editor, and the focus stays in the grid.
+// A field whose change posts the new row under its open cell editor and
+// edits it again (order entry posts a line once its product is found): Tab
+// still goes to the next cell of that row, with its editor, the focus stays
+// in the grid, and the rows before it still show.
 TEST_P(DbGridEditTest, TabFromACellWhoseChangePostsTheRowGoesToTheNextCell) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
@@ -423,8 +424,32 @@ TEST_P(DbGridEditTest, TabFromACellWhoseChangePostsTheRowGoesToTheNextCell) {
   EXPECT_TRUE(focus && (focus == grid_.get() || grid_->isAncestorOf(focus)));
   EXPECT_EQ(grid_->currentIndex(), Model().index(3, 1));
   EXPECT_NE(grid_->indexWidget(Model().index(3, 1)), nullptr);  // its editor open
+  // The other rows still show while the new one is edited again.
+  EXPECT_EQ(Shown(0, 1), QStringLiteral("Item A"));
+  EXPECT_EQ(Shown(2, 1), QStringLiteral("Item C"));
   layout->removeWidget(grid_.get());
   grid_->setParent(nullptr);
+}
+
+// Insert pressed in an open cell editor writes the editor's text to its row
+// first, then starts the new row, with the focus in the grid.
+TEST_P(DbGridEditTest, InsertFromAnOpenCellEditorWritesItsTextFirst) {
+  grid_->activateWindow();
+  grid_->setFocus();
+  const QModelIndex cell = Model().index(0, 1);
+  grid_->setCurrentIndex(cell);
+  grid_->edit(cell);
+  QCoreApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("Typed"));
+  QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &insert);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Stored(), (QStringList{"Typed", "Item B", "Item C"}));
+  EXPECT_EQ(source_.State(), dsInsert);
+  EXPECT_EQ(grid_->currentIndex().row(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), grid_.get());
 }
 
 }  // namespace
