@@ -967,10 +967,13 @@ QString Table::OnlyFields(const QStringList& fields) {
 void Table::MoveToEnd(bool first, int* count) {
   RequireBrowse();
   // A range is usually read whole (the lines of a document): one read.
-  // So is the start of a filtered list (counted): a filter's read scans
-  // the table however few records it keeps, so the list's next windows
-  // are taken from this one (VisitRows) rather than read by another scan.
-  const int limit = rangeActive_ || (count && Filtered()) ? kRangeChunk : kFirstChunk;
+  // So is the start of a filtered list (counted) on PostgreSQL: a filter's
+  // read scans the table however few records it keeps, so the list's next
+  // windows are taken from this one (VisitRows) rather than read by another
+  // scan and round trip. (On SQLite a read costs no round trip, and
+  // decoding whole records the list does not show costs more.)
+  const bool filteredList = count && Filtered() && db_->Backend() == TDbBackend::PostgreSQL;
+  const int limit = rangeActive_ || filteredList ? kRangeChunk : kFirstChunk;
   std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit, OnlyFields(fieldsRead_), count);
   firstWindowCount_ = count ? *count : -1;
   if (rows.empty()) {

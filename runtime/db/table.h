@@ -185,8 +185,8 @@ class Table {
   // First(), the records of the range and filter counted in the same
   // statement (returned): for a list about to be shown from the first
   // record, whose first VisitRows asking for the count then takes this one
-  // instead of counting again. Filtered, it reads as many records as a
-  // range's first read, for the list's next windows.
+  // instead of counting again. Filtered on PostgreSQL, it reads as many
+  // records as a range's first read, for the list's next windows.
   int FirstAndCount();
   void Last();
   void Next();

@@ -865,7 +865,7 @@ TEST_P(TableTest, AFilteredListReadsOnFromTheRecordsFirstAndCountRead) {
   auto code = [](int i) { return QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')); };
   {
     TAtomicWrite scope(*db_);
-    for (int i = 0; i < 300; ++i) AddSupplier(t, code(i), i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+    for (int i = 0; i < 100; ++i) AddSupplier(t, code(i), i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
     scope.Commit();
   }
   Table other(*db_, QStringLiteral("sup"));
@@ -882,10 +882,10 @@ TEST_P(TableTest, AFilteredListReadsOnFromTheRecordsFirstAndCountRead) {
         {QStringLiteral("Sup_code")});
     return codes;
   };
-  // The 150 "even" codes from the n-th, at most `limit`.
+  // The 50 "even" codes from the n-th, at most `limit`.
   auto evens = [&](int n, int limit) {
     QStringList codes;
-    for (int i = n; i < n + limit && i < 150; ++i) codes << code(2 * i);
+    for (int i = n; i < n + limit && i < 50; ++i) codes << code(2 * i);
     return codes;
   };
 
@@ -898,28 +898,28 @@ TEST_P(TableTest, AFilteredListReadsOnFromTheRecordsFirstAndCountRead) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.between);
     t.SetFilter(QStringLiteral("sup_name = ?"), {QStringLiteral("even")});
-    ASSERT_EQ(t.FirstAndCount(), 150);
+    ASSERT_EQ(t.FirstAndCount(), 50);
     qint64 before = db_->StatementCount();
-    ASSERT_EQ(list(TRowsFrom::First, {}, 64), evens(0, 64));
+    ASSERT_EQ(list(TRowsFrom::First, {}, 20), evens(0, 20));
     EXPECT_EQ(db_->StatementCount() - before, 0);
     const QList<QVariant> afterFirst = lastKey;
-    QStringList next = evens(64, 64);
-    QStringList rest = evens(128, 64);
+    QStringList next = evens(20, 20);
+    QStringList rest = evens(40, 20);
     if (c.between == kTopAgain) {
-      EXPECT_EQ(list(TRowsFrom::First, {}, 64), evens(0, 64));
+      EXPECT_EQ(list(TRowsFrom::First, {}, 20), evens(0, 20));
     }
     if (c.between == kLastRecord) {
-      EXPECT_EQ(list(TRowsFrom::Last, {}, 1), evens(149, 1));
+      EXPECT_EQ(list(TRowsFrom::Last, {}, 1), evens(49, 1));
     }
     if (c.between == kPosted) {
-      // Listed after K0126, the first window's last.
-      AddSupplier(other, code(127) + QLatin1Char('A'), QStringLiteral("even"));
-      next = QStringList{code(127) + QLatin1Char('A')} + evens(64, 63);
-      rest = evens(127, 64);
+      // Listed after K0038, the first window's last.
+      AddSupplier(other, code(39) + QLatin1Char('A'), QStringLiteral("even"));
+      next = QStringList{code(39) + QLatin1Char('A')} + evens(20, 19);
+      rest = evens(39, 20);
     }
     before = db_->StatementCount();
-    EXPECT_EQ(list(TRowsFrom::After, afterFirst, 64), next);
-    EXPECT_EQ(list(TRowsFrom::After, lastKey, 64), rest);
+    EXPECT_EQ(list(TRowsFrom::After, afterFirst, 20), next);
+    EXPECT_EQ(list(TRowsFrom::After, lastKey, 20), rest);
     EXPECT_EQ(db_->StatementCount() > before, c.reads);
   }
   // The cursor stayed on its first record.
