@@ -7,7 +7,8 @@
 //  - its five aging sums (ComputeAging) against one query;
 //  - a "CONTAINING" search on the name (the data module's search and the
 //    first 200 rows of the list's grid) against the same SQL by hand, the
-//    best of --repeat searches (5), with the statements the search sent.
+//    best of --repeat searches (5), with the statements the search sent:
+//    a text 111 names hold, then one that every name holds.
 // Prints both times of each and their ratio.
 //
 //   inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <utility>
 
 #include "bench/posting/company_gen.h"
 #include "ledger/aging.h"
@@ -46,6 +48,7 @@ struct TOptions {
 
 constexpr int kListRows = 200;
 const QString kSearched = QStringLiteral("lier 77");
+const QString kEveryName = QStringLiteral("lier");
 const QDate kToday(2026, 4, 20);
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
@@ -162,7 +165,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 
   // 3. CONTAINING on the name, the first rows of the list: a new search
   // over the list every time (another text after the first), the best of
-  // --repeat runs of each side.
+  // --repeat runs of each side; a text that few names hold, then one that
+  // every name holds.
   TDBGridModel list;
   list.SetColumns({QStringLiteral("Sup_code"), QStringLiteral("Sup_name"), QStringLiteral("Sup_tel")});
   list.SetDataSource(dm.Suppliers);
@@ -171,27 +175,30 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   Query rows(db, QStringLiteral("SELECT sup_code, sup_name, sup_tel FROM sup WHERE %1 ORDER BY sup_code%2 LIMIT %3")
                      .arg(like, text)
                      .arg(kListRows));
-  double searchLayer = 1e9, searchRaw = 1e9;
-  qint64 statements = 0;
-  for (int run = 0; run < o.repeat; ++run) {
-    dm.Search(1, 4, QString(), kToday);  // every supplier again
-    const qint64 before = DbStatementsSent();
-    t.start();
-    dm.Search(1, 4, kSearched, kToday);
-    for (int r = 0; r < std::min(kListRows, list.rowCount()); ++r)
-      for (int c = 0; c < list.columnCount(); ++c) list.data(list.index(r, c));
-    searchLayer = std::min(searchLayer, Ms(t));
-    statements = DbStatementsSent() - before;
-    const QString pattern = QLatin1Char('%') + TSqlDialect::EscapeLike(kSearched) + QLatin1Char('%');
-    t.start();
-    count.SetParam(QStringLiteral("p"), pattern);
-    rows.SetParam(QStringLiteral("p"), pattern);
-    count.Open();
-    rows.Open();
-    searchRaw = std::min(searchRaw, Ms(t));
+  for (const auto& [searched, step] : {std::pair{kSearched, "CONTAINING on the name, 200 rows"},
+                                       std::pair{kEveryName, "CONTAINING on every name, 200 rows"}}) {
+    double searchLayer = 1e9, searchRaw = 1e9;
+    qint64 statements = 0;
+    for (int run = 0; run < o.repeat; ++run) {
+      dm.Search(1, 4, QString(), kToday);  // every supplier again
+      const qint64 before = DbStatementsSent();
+      t.start();
+      dm.Search(1, 4, searched, kToday);
+      for (int r = 0; r < std::min(kListRows, list.rowCount()); ++r)
+        for (int c = 0; c < list.columnCount(); ++c) list.data(list.index(r, c));
+      searchLayer = std::min(searchLayer, Ms(t));
+      statements = DbStatementsSent() - before;
+      const QString pattern = QLatin1Char('%') + TSqlDialect::EscapeLike(searched) + QLatin1Char('%');
+      t.start();
+      count.SetParam(QStringLiteral("p"), pattern);
+      rows.SetParam(QStringLiteral("p"), pattern);
+      count.Open();
+      rows.Open();
+      searchRaw = std::min(searchRaw, Ms(t));
+    }
+    Report(name, step, searchLayer, searchRaw);
+    std::printf("%-7s   the search and its list: %lld statements (the query: 2)\n", name, static_cast<long long>(statements));
   }
-  Report(name, "CONTAINING on the name, 200 rows", searchLayer, searchRaw);
-  std::printf("%-7s   the search and its list: %lld statements (the query: 2)\n", name, static_cast<long long>(statements));
   list.SetDataSource(nullptr);
 
   dm.Disconnect();

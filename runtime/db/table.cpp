@@ -412,7 +412,7 @@ void Table::AfterRollback(bool cancelEdits) {
     pos_ = 0;
   }
   endKnownForward_ = endKnownBackward_ = false;
-  firstWindowFresh_ = false;
+  firstWindowTaken_ = -1;
 }
 
 void Table::DropEditWithoutLock() {
@@ -447,7 +447,7 @@ const Table::TRecord* Table::Current() const {
 
 void Table::ResetWindow() {
   window_.clear();
-  firstWindowFresh_ = false;
+  firstWindowTaken_ = -1;
   pos_ = -1;
   bof_ = eof_ = true;
   endKnownForward_ = endKnownBackward_ = false;
@@ -562,10 +562,11 @@ QList<QVariant> Table::CanonicalKey(const QVariantList& values, int maxParts) co
   return key;
 }
 
-QList<QVariant> Table::CurrentKeyValues() const {
+QList<QVariant> Table::CurrentKeyValues() const { return KeyValuesOf(*Current()); }
+
+QList<QVariant> Table::KeyValuesOf(const TRecord& rec) const {
   QList<QVariant> key;
-  const TRecord* cur = Current();
-  for (int i = 0; i < static_cast<int>(order_->parts.size()); ++i) key << PartValue(i, *cur);
+  for (int i = 0; i < static_cast<int>(order_->parts.size()); ++i) key << PartValue(i, rec);
   return key;
 }
 
@@ -937,7 +938,7 @@ void Table::ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>
 void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit) {
   const bool end = mayKnowEnd && static_cast<int>(rows.size()) < limit;
   window_ = std::move(rows);
-  firstWindowFresh_ = false;
+  firstWindowTaken_ = -1;
   pos_ = pos;
   endKnownForward_ = forward && end;
   endKnownBackward_ = !forward && end;
@@ -966,7 +967,13 @@ QString Table::OnlyFields(const QStringList& fields) {
 void Table::MoveToEnd(bool first, int* count) {
   RequireBrowse();
   // A range is usually read whole (the lines of a document): one read.
-  const int limit = rangeActive_ ? kRangeChunk : kFirstChunk;
+  // So is the start of a filtered list (counted) on PostgreSQL: a filter's
+  // read scans the table however few records it keeps, so the list's next
+  // windows are taken from this one (VisitRows) rather than read by another
+  // scan and round trip. (On SQLite a read costs no round trip, and
+  // decoding whole records the list does not show costs more.)
+  const bool filteredList = count && Filtered() && db_->Backend() == TDbBackend::PostgreSQL;
+  const int limit = rangeActive_ || filteredList ? kRangeChunk : kFirstChunk;
   std::vector<TRecord> rows = Fetch(QLatin1Char('a'), 0, {}, TCmp::Equal, !first, limit, OnlyFields(fieldsRead_), count);
   firstWindowCount_ = count ? *count : -1;
   if (rows.empty()) {
@@ -980,7 +987,7 @@ void Table::MoveToEnd(bool first, int* count) {
   eof_ = !first;
   (first ? nextChunk_ : priorChunk_) = limit * 4;
   (first ? priorChunk_ : nextChunk_) = kSeekChunk;
-  firstWindowFresh_ = first;
+  firstWindowTaken_ = first ? 0 : -1;
   firstWindowChanges_ = db_->Core().changes;
 }
 
@@ -1035,11 +1042,18 @@ bool Table::GotoOrderKey(const QList<QVariant>& orderKey) {
   return Current() && CurrentKeyValues() == orderKey;
 }
 
-bool Table::TakeFirstWindow(int limit, const QString& only, int* count, std::vector<TRecord>& rows) {
+bool Table::TakeFirstWindow(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const QString& only, int* count,
+                            std::vector<TRecord>& rows) {
   // Not after a change the session made since (another cursor's post, a
   // query's write, a transaction's end).
-  if (!firstWindowFresh_ || window_.empty() || firstWindowChanges_ != db_->Core().changes) return false;
-  const int held = static_cast<int>(window_.size());
+  if (firstWindowTaken_ < 0 || window_.empty() || firstWindowChanges_ != db_->Core().changes) return false;
+  // From the first record, once; or on from the last record a list took.
+  const int start = from == TRowsFrom::After ? firstWindowTaken_ : 0;
+  if (from == TRowsFrom::First ? firstWindowTaken_ != 0
+                               : from != TRowsFrom::After || start == 0 || count ||
+                                     KeyValuesOf(window_[static_cast<size_t>(start - 1)]) != orderKey)
+    return false;
+  const int held = static_cast<int>(window_.size()) - start;
   if (held < limit && !endKnownForward_) return false;
   // The records hold the fields asked for (a cursor that reads some
   // fields only holds those).
@@ -1049,8 +1063,9 @@ bool Table::TakeFirstWindow(int limit, const QString& only, int* count, std::vec
     for (qsizetype f = 0; f < only.size(); ++f)
       if (only[f] == QLatin1Char('1') && heldFields[f] != QLatin1Char('1')) return false;
   }
-  firstWindowFresh_ = false;
-  rows.assign(window_.begin(), window_.begin() + std::min(held, limit));
+  const int taken = std::min(held, limit);
+  rows.assign(window_.begin() + start, window_.begin() + start + taken);
+  firstWindowTaken_ = start + taken;
   if (count) *count = endKnownForward_ ? held : firstWindowCount_ >= 0 ? firstWindowCount_ : RecordCount();
   return true;
 }
@@ -1062,7 +1077,9 @@ int Table::VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit,
   const int parts = static_cast<int>(order_->parts.size());
   const QString only = OnlyFields(fields);
   std::vector<TRecord> rows;
-  if (from != TRowsFrom::First || !TakeFirstWindow(limit, only, count, rows)) {
+  if (!TakeFirstWindow(from, orderKey, limit, only, count, rows)) {
+    // A list reading elsewhere is done with the records First() read.
+    if (firstWindowTaken_ > 0) firstWindowTaken_ = -1;
     switch (from) {
       case TRowsFrom::First:
       case TRowsFrom::Last:
@@ -1284,7 +1301,7 @@ void Table::Refresh() {
 
 void Table::Reposition(const TRecord& rec) {
   window_ = {rec};
-  firstWindowFresh_ = false;
+  firstWindowTaken_ = -1;
   pos_ = 0;
   endKnownForward_ = endKnownBackward_ = false;
   bof_ = eof_ = false;
@@ -1502,7 +1519,7 @@ void Table::EditRow(qint64 rowid) {
   }
   if (Current() && Current()->rowid == rowid) {
     window_[pos_] = fresh;
-    firstWindowFresh_ = false;
+    firstWindowTaken_ = -1;
   } else {
     Reposition(fresh);
   }

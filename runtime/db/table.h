@@ -146,7 +146,9 @@ class Table {
   // nothing since, instead of reading them again (a list opened on a cursor
   // just placed on its first record: the grid's first window, a document's
   // lines); the count is then the records held when they are the whole
-  // range, else a count alone.
+  // range, else a count alone. The reads after it that go on from the last
+  // record taken (After) take the records held next the same way, until
+  // the list reads anything else.
   int VisitRows(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const std::function<void()>& visit,
                 const QStringList& fields = {}, int* count = nullptr);
   // The values of `field` in the current record and the records after it
@@ -183,7 +185,8 @@ class Table {
   // First(), the records of the range and filter counted in the same
   // statement (returned): for a list about to be shown from the first
   // record, whose first VisitRows asking for the count then takes this one
-  // instead of counting again.
+  // instead of counting again. Filtered on PostgreSQL, it reads as many
+  // records as a range's first read, for the list's next windows.
   int FirstAndCount();
   void Last();
   void Next();
@@ -320,9 +323,12 @@ class Table {
   // Makes each of `rows` current in turn for `visit`, then puts the
   // cursor back (VisitRows, VisitKeys).
   int VisitRecords(std::vector<TRecord> rows, const std::function<void()>& visit);
-  // The first `limit` records for VisitRows from what First() has just
-  // read, with the count when asked; false when they are not held.
-  bool TakeFirstWindow(int limit, const QString& only, int* count, std::vector<TRecord>& rows);
+  // The next `limit` records for VisitRows from what First() has just
+  // read: the first ones (from == First), with the count when asked, or
+  // those after the records a list has taken from there (from == After,
+  // `orderKey` the last one's); false when they are not held.
+  bool TakeFirstWindow(TRowsFrom from, const QList<QVariant>& orderKey, int limit, const QString& only, int* count,
+                       std::vector<TRecord>& rows);
   void MoveToEnd(bool first, int* count = nullptr);
   void Step(bool forward);
   bool ReadRow(qint64 rowid, TRecord& rec);
@@ -330,6 +336,7 @@ class Table {
   // statement); a row id not found is left out of `found`.
   void ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>& found);
   QList<QVariant> CurrentKeyValues() const;
+  QList<QVariant> KeyValuesOf(const TRecord& rec) const;
   // Edit of the record of that row id (the current one, or one this
   // session has locked), which becomes the current record.
   void EditRow(qint64 rowid);
@@ -389,9 +396,10 @@ class Table {
   bool eof_ = true;
   bool endKnownForward_ = false;
   bool endKnownBackward_ = false;
-  // The window is what First() read, from the first record, and no list
-  // has taken it yet (VisitRows); the session's changes count then.
-  bool firstWindowFresh_ = false;
+  // The window is what First() read, from the first record: -1 when it is
+  // not, or a list has read past it; else the records a list has taken
+  // from it (VisitRows; 0: none yet). The session's changes count then.
+  int firstWindowTaken_ = -1;
   qint64 firstWindowChanges_ = 0;
   // The records of the range and filter, counted with that window
   // (FirstAndCount); -1: not counted.

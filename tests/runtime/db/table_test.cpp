@@ -855,6 +855,77 @@ TEST_P(TableTest, AListTakesTheFirstWindowJustReadOnceAndNotAfterAChange) {
   }
 }
 
+// A filtered list started by FirstAndCount reads on from the records it
+// read: the windows after the first, in order and without a statement,
+// until the session changes something or the list reads anything else.
+TEST_P(TableTest, AFilteredListReadsOnFromTheRecordsFirstAndCountRead) {
+  db_->CreateTable(Suppliers());
+  Table t(*db_, QStringLiteral("sup"));
+  t.Open();
+  auto code = [](int i) { return QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')); };
+  {
+    TAtomicWrite scope(*db_);
+    for (int i = 0; i < 100; ++i) AddSupplier(t, code(i), i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+    scope.Commit();
+  }
+  Table other(*db_, QStringLiteral("sup"));
+  other.Open();
+  QList<QVariant> lastKey;
+  auto list = [&](TRowsFrom from, const QList<QVariant>& key, int limit) {
+    QStringList codes;
+    t.VisitRows(
+        from, key, limit,
+        [&] {
+          codes << t.FieldByName(QStringLiteral("Sup_code")).AsString();
+          lastKey = t.OrderKey();
+        },
+        {QStringLiteral("Sup_code")});
+    return codes;
+  };
+  // The 50 "even" codes from the n-th, at most `limit`.
+  auto evens = [&](int n, int limit) {
+    QStringList codes;
+    for (int i = n; i < n + limit && i < 50; ++i) codes << code(2 * i);
+    return codes;
+  };
+
+  enum TBetween { kNothing, kTopAgain, kLastRecord, kPosted };
+  struct TCase {
+    TBetween between;  // what happens after the list's first window
+    bool reads;        // its next windows read
+  };
+  const TCase cases[] = {{kNothing, false}, {kTopAgain, true}, {kLastRecord, true}, {kPosted, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.between);
+    t.SetFilter(QStringLiteral("sup_name = ?"), {QStringLiteral("even")});
+    ASSERT_EQ(t.FirstAndCount(), 50);
+    qint64 before = db_->StatementCount();
+    ASSERT_EQ(list(TRowsFrom::First, {}, 20), evens(0, 20));
+    EXPECT_EQ(db_->StatementCount() - before, 0);
+    const QList<QVariant> afterFirst = lastKey;
+    QStringList next = evens(20, 20);
+    QStringList rest = evens(40, 20);
+    if (c.between == kTopAgain) {
+      EXPECT_EQ(list(TRowsFrom::First, {}, 20), evens(0, 20));
+    }
+    if (c.between == kLastRecord) {
+      EXPECT_EQ(list(TRowsFrom::Last, {}, 1), evens(49, 1));
+    }
+    if (c.between == kPosted) {
+      // Listed after K0038, the first window's last.
+      AddSupplier(other, code(39) + QLatin1Char('A'), QStringLiteral("even"));
+      next = QStringList{code(39) + QLatin1Char('A')} + evens(20, 19);
+      rest = evens(39, 20);
+    }
+    before = db_->StatementCount();
+    EXPECT_EQ(list(TRowsFrom::After, afterFirst, 20), next);
+    EXPECT_EQ(list(TRowsFrom::After, lastKey, 20), rest);
+    EXPECT_EQ(db_->StatementCount() > before, c.reads);
+  }
+  // The cursor stayed on its first record.
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Sup_code")).AsString(), code(0));
+}
+
 TEST_P(TableTest, EditsInsertsAndDeletesMoveTheCursorAsTheEngineDoes) {
   db_->CreateTable(Suppliers());
   Table t(*db_, QStringLiteral("sup"));
