@@ -103,6 +103,7 @@ void Tpoinquiry_dm::CreateTables() {
   ForgetSuppliers();
   linesSet_ = false;
   lineKnown_ = false;
+  lineFields_.clear();
   namesQuery_.reset();  // of the previous connection
 }
 
@@ -262,16 +263,20 @@ TOrderSupplier Tpoinquiry_dm::CurrentSupplier() {
 TOrderLineView Tpoinquiry_dm::CurrentLine() const {
   Table& t = *Cfdet;
   if (!t.Active() || t.Eof()) return {};
+  // The line's fields by position, found once by name for the tables of
+  // this connection (the grid asks for every column of every line).
+  if (lineFields_.empty()) {
+    for (const char* name : {"Cfdet_line", "Cfdet_line_code", "Cfdet_qty_order", "Cfdet_qty_received", "Cfdet_price",
+                             "Cfdet_total", "Cfdet_ant_del_date"})
+      lineFields_.push_back(t.FieldByName(QLatin1String(name)).Index());
+  }
+  auto field = [&](int i) -> TField& { return t.Fields(lineFields_[static_cast<size_t>(i)]); };
   // The line's columns each ask for the view of the same line in turn:
   // it is made once per line (a line is known by its number).
-  const qint64 id = t.FieldByName(QStringLiteral("Cfdet_line")).AsLargeInt();
+  const qint64 id = field(0).AsLargeInt();
   if (lineKnown_ && id == lineId_) return line_;
-  line_ = OrderLineView(t.FieldByName(QStringLiteral("Cfdet_line_code")).AsString(),
-                        t.FieldByName(QStringLiteral("Cfdet_qty_order")).AsFloat(),
-                        t.FieldByName(QStringLiteral("Cfdet_qty_received")).AsFloat(),
-                        t.FieldByName(QStringLiteral("Cfdet_price")).AsFloat(),
-                        t.FieldByName(QStringLiteral("Cfdet_total")).AsCurrency(),
-                        t.FieldByName(QStringLiteral("Cfdet_ant_del_date")).AsDate());
+  line_ = OrderLineView(field(1).AsString(), field(2).AsFloat(), field(3).AsFloat(), field(4).AsFloat(),
+                        field(5).AsCurrency(), field(6).AsDate());
   lineId_ = id;
   lineKnown_ = true;
   return line_;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "runtime/forms/module_data.h"
 
@@ -114,4 +115,6 @@ class Tpoinquiry_dm : public TModuleData {
   mutable TOrderLineView line_;
   mutable qint64 lineId_ = 0;
   mutable bool lineKnown_ = false;
+  // The positions of the line's fields CurrentLine reads (empty: not found yet).
+  mutable std::vector<int> lineFields_;
 };

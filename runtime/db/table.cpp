@@ -764,13 +764,19 @@ void Table::BaseConditions(QString* sql, QVariantList& binds) const {
 
 namespace {
 
+// Whether a read of the fields `only` marks selects field f's column: the
+// autoincrement field is the row id column, selected first, and not again.
+bool SelectsColumn(const TTableMeta& meta, const QString& only, int f) {
+  return only[f] == QLatin1Char('1') && f != meta.autoincField;
+}
+
 // The columns a read selects: the row id, then every field, or those that
 // `only` marks ('1' per field).
 QString SelectList(const TTableMeta& meta, const QString& only) {
   if (only.isEmpty()) return meta.selectList;
   QStringList cols{meta.rowidCol};
   for (int f = 0; f < meta.cols.size(); ++f)
-    if (only[f] == QLatin1Char('1')) cols << meta.cols[f];
+    if (SelectsColumn(meta, only, f)) cols << meta.cols[f];
   return cols.join(QLatin1Char(','));
 }
 
@@ -781,7 +787,12 @@ template <class TRec>
 std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend backend, const QString& only, int* count) {
   const TTableDef& def = meta.def;
   const int n = static_cast<int>(def.Fields.size());
-  const int countColumn = 1 + (only.isEmpty() ? n : static_cast<int>(only.count(QLatin1Char('1'))));
+  int countColumn = 1 + n;
+  if (!only.isEmpty()) {
+    countColumn = 1;
+    for (int f = 0; f < n; ++f) countColumn += SelectsColumn(meta, only, f) ? 1 : 0;
+  }
+  const bool autoincRead = !only.isEmpty() && meta.autoincField >= 0 && only[meta.autoincField] == QLatin1Char('1');
   std::vector<TRec> rows;
   while (q.next()) {
     TRec r;
@@ -791,7 +802,8 @@ std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend b
     } else {
       r.values.resize(n);
       for (int f = 0, col = 1; f < n; ++f)
-        if (only[f] == QLatin1Char('1')) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+        if (SelectsColumn(meta, only, f)) r.values[f] = DecodeValue(backend, def.Fields[f].Type, q.value(col++));
+      if (autoincRead) r.values[meta.autoincField] = r.rowid;
     }
     if (count) *count = q.value(countColumn).toInt();
     rows.push_back(std::move(r));

@@ -227,6 +227,24 @@ TDecimalText DecimalFromDouble(double value) {
   if (!std::isfinite(value) || value == 0.0) return d;
   d.negative = value < 0;
   const double a = std::fabs(value);
+  // Most values shown are quantities and amounts of a few decimals: a value
+  // that is the double nearest to units / 10^k (k <= 4, under 10^11) has at
+  // most 15 significant digits, which are then its digits to 15 significant
+  // ones (without the printing of 15 digits and their trailing zeros below).
+  if (a < 1e11) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    static constexpr int kMaxDecimals = 4;
+    for (int k = 0; k <= kMaxDecimals; ++k) {
+      const double units = std::nearbyint(a * kScale[k]);
+      if (units / kScale[k] != a) continue;
+      const QString digits = QString::number(static_cast<qint64>(units));
+      const qsizetype point = std::max<qsizetype>(0, digits.size() - k);
+      d.integer = StripLeadingZeros(digits.left(point));
+      d.fraction = QString(k - (digits.size() - point), QLatin1Char('0')) + digits.mid(point);
+      while (d.fraction.endsWith(QLatin1Char('0'))) d.fraction.chop(1);
+      return d;
+    }
+  }
   const int magnitude = static_cast<int>(std::floor(std::log10(a)));
   const int precision = std::clamp(14 - magnitude, 0, 30);
   const QString text = QString::number(a, 'f', precision);

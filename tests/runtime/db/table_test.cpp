@@ -634,6 +634,61 @@ TEST_P(TableTest, KeysetReadsForLists) {
   list.Cancel();
 }
 
+// A read of some fields that names the autoincrement field (the row id
+// column) gets its value as a read of every field does, in moves, in
+// windows read with their count and in reads by key; one that leaves it
+// out reads it blank.
+TEST_P(TableTest, SomeFieldsReadTheAutoincrementFieldAsAllFieldsDo) {
+  db_->CreateTable(AllTypes());
+  Table all(*db_, QStringLiteral("KINDS"));
+  all.Open();
+  for (int i = 0; i < 70; ++i) {
+    all.Append();
+    all.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
+    all.FieldByName(QStringLiteral("Amount")).SetAsFloat(i * 1.5);
+    all.Post();
+  }
+  QList<qint64> seqs;
+  QList<double> amounts;
+  for (all.First(); !all.Eof(); all.Next()) {
+    seqs << all.FieldByName(QStringLiteral("Seq")).AsLargeInt();
+    amounts << all.FieldByName(QStringLiteral("Amount")).AsFloat();
+  }
+  ASSERT_EQ(seqs.size(), 70);
+
+  Table some(*db_, QStringLiteral("KINDS"));
+  some.SetFieldsRead({QStringLiteral("Seq"), QStringLiteral("Amount")});
+  some.Open();
+  int n = 0;
+  for (some.First(); !some.Eof(); some.Next(), ++n) {  // windows of 64, then the rest
+    EXPECT_EQ(some.FieldByName(QStringLiteral("Seq")).AsLargeInt(), seqs[n]) << n;
+    EXPECT_EQ(some.FieldByName(QStringLiteral("Amount")).AsFloat(), amounts[n]) << n;
+    EXPECT_TRUE(some.FieldByName(QStringLiteral("Notes")).AsString().isEmpty());
+  }
+  EXPECT_EQ(n, 70);
+  ASSERT_TRUE(some.FindKey({QStringLiteral("c42")}));
+  EXPECT_EQ(some.FieldByName(QStringLiteral("Seq")).AsLargeInt(), seqs[42]);
+  for (const QStringList& fields : {QStringList{QStringLiteral("Seq")}, QStringList{QStringLiteral("Seq"), QStringLiteral("Amount")}}) {
+    int count = -1;
+    n = 0;
+    some.VisitRows(
+        TRowsFrom::After, {QStringLiteral("c09")}, 5,
+        [&] {
+          EXPECT_EQ(some.FieldByName(QStringLiteral("Seq")).AsLargeInt(), seqs[10 + n]);
+          ++n;
+        },
+        fields, &count);
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(count, 70) << fields.size();
+  }
+  Table none(*db_, QStringLiteral("KINDS"));
+  none.SetFieldsRead({QStringLiteral("Amount")});
+  none.Open();
+  none.First();
+  EXPECT_EQ(none.FieldByName(QStringLiteral("Amount")).AsFloat(), amounts[0]);
+  EXPECT_EQ(none.FieldByName(QStringLiteral("Seq")).AsLargeInt(), 0);
+}
+
 // Windows read past a deep key of orders with computed parts (numbers
 // kept as text: the shorter first; names without case), which SQLite
 // reads in arms: every window from a key, both ways, holds the records

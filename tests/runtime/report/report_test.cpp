@@ -90,6 +90,38 @@ TEST(ReportFormat, MasksFormatLikeFormatFloat) {
         << c.mask << " " << c.value;
 }
 
+// The digits of a double are its 15 significant ones: exact for values of a
+// few decimals, without the binary noise of the others, whatever their size.
+TEST(ReportFormat, DigitsOfADoubleAreItsFifteenSignificantOnes) {
+  struct TCase {
+    double value;
+    const char* integer;
+    const char* fraction;
+  };
+  const TCase cases[] = {
+      {1, "1", ""},           {12, "12", ""},          {-3, "3", ""},
+      {0.5, "", "5"},         {0.05, "", "05"},        {0.0001, "", "0001"},
+      {10.1, "10", "1"},      {2.345, "2", "345"},     {123456.7891, "123456", "7891"},
+      {0.1 + 0.2, "", "3"},   {1.0 / 3, "", "333333333333333"},
+      {1.23456, "1", "23456"}, {99999999999.5, "99999999999", "5"},
+      {123456789012345.0, "123456789012345", ""},     {1e20, "100000000000000000000", ""},
+      {0.000012345, "", "000012345"},                 {1000, "1000", ""},
+  };
+  for (const TCase& c : cases) {
+    const TDecimalText d = DecimalFromDouble(c.value);
+    EXPECT_EQ(d.negative, c.value < 0) << c.value;
+    EXPECT_EQ(d.integer, QString::fromLatin1(c.integer)) << c.value;
+    EXPECT_EQ(d.fraction, QString::fromLatin1(c.fraction)) << c.value;
+  }
+  // Every count of 1/10000 shows its own digits.
+  for (qint64 units = 1; units < 2000000; units += 7919) {
+    const TDecimalText exact = DecimalFromUnits(units, 4);
+    const TDecimalText d = DecimalFromDouble(static_cast<double>(units) / 10000);
+    EXPECT_EQ(d.integer, exact.integer) << units;
+    EXPECT_EQ(d.fraction, exact.fraction) << units;
+  }
+}
+
 TEST(ReportFormat, SeparatorsAndExactUnits) {
   EXPECT_EQ(FormatFloatMask(QStringLiteral("#,##0.00"), 1234567.5, QLatin1Char(','),
                             QLatin1Char(' ')),
