@@ -160,30 +160,37 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
   const QString due = binds.Add(request.DueBefore);
   const QString printing = binds.Add(request.PrintingDate);
   const QString takes = binds.Add(discountAccountExists ? 1 : 0);
-  const QString rows = QStringLiteral(
-                           " FROM cap c JOIN sup s ON s.sup_code = c.cap_supplier"
-                           " WHERE %1 AND (c.cap_du_date IS NULL OR c.cap_du_date <= %2)")
-                           .arg(filter, due);
+  const QString dueRows = QStringLiteral("(c.cap_du_date IS NULL OR c.cap_du_date <= %1)").arg(due);
   QString select;
   if (db_.Backend() == TDbBackend::SQLite) {
-    // One pass over `cap` in key order, grouped as it streams. With a
-    // single MIN() in the query, SQLite takes the bare columns (the date
-    // and due date) from the row holding the minimum: the key (reference,
-    // date, type) as one text that sorts as the key does, the reference in
-    // hexadecimal so that a shorter reference sorts first whatever follows.
+    // The cheque numbers come from the selected suppliers that get a line
+    // (an invoice whose rows due do not add up to 0), numbered in code
+    // order: a small query that stops at each supplier's first such
+    // invoice, so that the lines need no ranking (a sort of every line).
+    // The lines are then one pass over `cap` in key order, grouped as it
+    // streams. With a single MIN() in the query, SQLite takes the bare
+    // columns (the number, the date and due date) from the row holding the
+    // minimum: the key (reference, date, type) as one text that sorts as
+    // the key does, the reference in hexadecimal so that a shorter
+    // reference sorts first whatever follows.
     const QString discount = QStringLiteral("SUM(%1)").arg(RowDiscount(db_.Backend()));
     const QString taken =
         QStringLiteral("CASE WHEN %1 = 1 AND c.cap_du_date >= %2 AND c.cap_du_date <= %3 AND %4 > 0 THEN %4 ELSE 0 END")
             .arg(takes, printing, due, discount);
     select = QStringLiteral(
                  "SELECT seq, sup, inv, d0, due0, a, e, a - e FROM ("
-                 " SELECT DENSE_RANK() OVER (ORDER BY c.cap_supplier) AS seq, c.cap_supplier AS sup,"
-                 "  c.cap_invoice AS inv, c.cap_date AS d0, c.cap_du_date AS due0, SUM(c.cap_amount) AS a, %1 AS e,"
-                 "  MIN(hex(c.cap_ref) || ' ' || c.cap_date || ' ' || c.cap_type) AS first_key"
-                 " %2 GROUP BY c.cap_supplier, c.cap_invoice HAVING SUM(c.cap_amount) <> 0"
+                 " WITH n AS (SELECT s.sup_code AS code, ROW_NUMBER() OVER (ORDER BY s.sup_code) AS k FROM sup s"
+                 "  WHERE %1 AND EXISTS (SELECT 1 FROM cap c WHERE c.cap_supplier = s.sup_code AND %2"
+                 "   GROUP BY c.cap_invoice HAVING SUM(c.cap_amount) <> 0))"
+                 " SELECT n.k AS seq, c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_date AS d0, c.cap_du_date AS due0,"
+                 "  SUM(c.cap_amount) AS a, %3 AS e, MIN(hex(c.cap_ref) || ' ' || c.cap_date || ' ' || c.cap_type) AS first_key"
+                 " FROM n JOIN cap c ON c.cap_supplier = n.code JOIN sup s ON s.sup_code = n.code WHERE %2"
+                 " GROUP BY c.cap_supplier, c.cap_invoice HAVING SUM(c.cap_amount) <> 0"
                  " ORDER BY c.cap_supplier, c.cap_invoice)")
-                 .arg(taken, rows);
+                 .arg(filter, dueRows, taken);
   } else {
+    const QString rows =
+        QStringLiteral(" FROM cap c JOIN sup s ON s.sup_code = c.cap_supplier WHERE %1 AND %2").arg(filter, dueRows);
     select = QStringLiteral(
                  "SELECT DENSE_RANK() OVER (ORDER BY sup), sup, inv, d0, due0, a, e, a - e FROM ("
                  " SELECT sup, inv, d0, due0, a, CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END AS e FROM ("
