@@ -119,6 +119,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   GenerateCompany(db, o.size);
   AddGeneratedBankAccounts(db);
   AddGeneratedPaymentDiscounts(db);
+  // Statistics for both sides' plans, so that they do not depend on whether
+  // the server's autovacuum has reached the new tables yet.
+  if (db.Backend() == TDbBackend::PostgreSQL) Query(db, QStringLiteral("ANALYZE")).ExecSql();
   std::printf("%-7s generated %d suppliers and %d cap rows over two bank accounts, with discounts, in %.1f s\n", name,
               o.size.Suppliers, o.size.CapRows, Seconds(gen));
   std::fflush(stdout);
