@@ -88,18 +88,6 @@ QString NumberedSuppliers(TDbBackend backend, const QString& filter, const QStri
       .arg(percentage, filter, dueRows);
 }
 
-// Each cheque's number, the sums of its lines in `lines` (apchqd's
-// columns) and its supplier, in number order. The lines are summed by
-// number alone (all the lines of a number are one supplier's): from the
-// table, the sums stream in the order of its index instead of being sorted.
-QString ChequeSums(const TSqlDialect& d, const QString& lines) {
-  return QStringLiteral("SELECT t.seq, t.a, t.e, s.sup_code, s.sup_name, s.sup_adr1, s.sup_adr2, s.sup_city,"
-                        " s.sup_postal_code, s.sup_prov, s.sup_country, s.sup_currency, s.sup_bank_account FROM ("
-                        "  SELECT apchqd_seq AS seq, MIN(apchqd_fou) AS fou, %1 AS a, %2 AS e FROM %3"
-                        "  GROUP BY apchqd_seq) t JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
-      .arg(d.MoneyCount(QStringLiteral("SUM(apchqd_montant)")), d.MoneyCount(QStringLiteral("SUM(apchqd_esc)")), lines);
-}
-
 TChequeSettings ReadSettings(Database& db) {
   Table ctrl(db, QStringLiteral("ctrl"));
   ctrl.Open();
@@ -159,10 +147,9 @@ void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& w
   write.EmptyTable(QStringLiteral("apchqd"));
   write.EmptyTable(QStringLiteral("apchqh"));
   Step(TChequeListStep::Emptied);
-  Query sums(db_, QString());
-  Add_cheque_line(request, settings.DiscountAccountExists, sums);
+  Add_cheque_line(request, settings.DiscountAccountExists);
   Step(TChequeListStep::LinesWritten);
-  const int written = Add_cheque_header(request, settings, sums);
+  const int written = Add_cheque_header(request, settings);
   Step(TChequeListStep::ChequesWritten);
   if (request.IncludeRecurring) {
     CopyRecurringCheques(request, written);
@@ -179,10 +166,8 @@ void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& w
 // only when the discount account exists and they add up to a credit for
 // the bank (a net credit takes none). An invoice whose rows add up to 0
 // gets no line. Lines are numbered by supplier (rows + 1 for each cheque:
-// the list is empty) and added in invoice order. Leaves `sums` open on the
-// cheques' sums (ChequeSums): on PostgreSQL from the rows the statement
-// inserts, in the same statement, rather than by reading the lines again.
-void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists, Query& sums) {
+// the list is empty) and added in invoice order.
+void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists) {
   TBinds binds;
   const QString filter = SupplierCondition(request, binds);
   const QString due = binds.Add(request.DueBefore);
@@ -218,43 +203,43 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
     // row's discount is worked out only when its invoice's due date is in
     // the window.
     select = QStringLiteral(
-                 "SELECT k, sup, inv, d0, due0, a, CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END,"
-                 "  a - CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END FROM ("
+                 "WITH %1"
+                 " SELECT k, sup, inv, d0, due0, a, CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END,"
+                 "  a - CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END FROM ("
                  "  SELECT MIN(k) AS k, sup, inv, MIN(d0) AS d0, MIN(due0) AS due0, SUM(x) AS a,"
-                 "   SUM(CASE WHEN due0 >= %4 AND due0 <= %3 THEN %2 ELSE 0 END) AS dsum FROM ("
+                 "   SUM(CASE WHEN due0 >= %5 AND due0 <= %4 THEN %3 ELSE 0 END) AS dsum FROM ("
                  "    SELECT n.k, n.pct, c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x,"
                  "     FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
-                 "    FROM n JOIN cap c ON c.cap_supplier = n.code WHERE %1"
+                 "    FROM n JOIN cap c ON c.cap_supplier = n.code WHERE %2"
                  "    WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
                  "  ) r GROUP BY sup, inv"
                  " ) g WHERE a <> 0 ORDER BY sup, inv")
-                 .arg(dueRows, RowDiscount(db_.Backend(), QStringLiteral("x"), QStringLiteral("pct")), due,
+                 .arg(suppliers, dueRows, RowDiscount(db_.Backend(), QStringLiteral("x"), QStringLiteral("pct")), due,
                       printing, takes);
   }
-  const QString insert = QStringLiteral(
-      "INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
-      " apchqd_montant, apchqd_esc, apchqd_payment) ");
-  const TSqlDialect& d = db_.Dialect();
-  if (db_.Backend() == TDbBackend::SQLite) {
-    Query lines(db_, insert + select);
-    binds.BindTo(lines);
-    lines.ExecSql();
-    sums.SetSql(ChequeSums(d, QStringLiteral("apchqd")));
-  } else {
-    sums.SetSql(QStringLiteral("WITH %1, lines AS (%2%3 RETURNING apchqd_seq, apchqd_fou, apchqd_montant, apchqd_esc) %4")
-                    .arg(suppliers, insert, select, ChequeSums(d, QStringLiteral("lines"))));
-    binds.BindTo(sums);
-  }
-  sums.Open();
+  Query lines(db_, QStringLiteral("INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
+                                  " apchqd_montant, apchqd_esc, apchqd_payment) ") +
+                       select);
+  binds.BindTo(lines);
+  lines.ExecSql();
 }
 
 // The cheques of the lines: the supplier's name and address, the payables
 // account of its currency (0 for a currency outside 0 to 4), its bank
 // account and the disbursement accounts; slot 1 the lines' total, slot 3
 // their discounts (a credit), slot 2 the bank's credit, the amount and its
-// words, from `sums` (ChequeSums). Returns the cheques written.
-int TChequeListBuilder::Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings,
-                                          Query& sums) {
+// words. Returns the cheques written. The lines are summed by cheque number
+// alone (all the lines of a number are one supplier's), so that the sums
+// stream in the order of the lines' index instead of being sorted.
+int TChequeListBuilder::Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings) {
+  const TSqlDialect& d = db_.Dialect();
+  Query sums(db_, QStringLiteral("SELECT t.seq, t.a, t.e, s.sup_code, s.sup_name, s.sup_adr1, s.sup_adr2, s.sup_city,"
+                                 " s.sup_postal_code, s.sup_prov, s.sup_country, s.sup_currency, s.sup_bank_account FROM ("
+                                 "  SELECT apchqd_seq AS seq, MIN(apchqd_fou) AS fou, %1 AS a, %2 AS e FROM apchqd"
+                                 "  GROUP BY apchqd_seq) t JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
+                                 .arg(d.MoneyCount(QStringLiteral("SUM(apchqd_montant)")),
+                                      d.MoneyCount(QStringLiteral("SUM(apchqd_esc)"))));
+  sums.Open();
   Table headers(db_, QStringLiteral("apchqh"));
   headers.Open();
   auto f = [&](const QString& name) -> TField& { return headers.FieldByName(name); };

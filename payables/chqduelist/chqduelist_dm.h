@@ -59,7 +59,6 @@ enum class TChequeListStep { Emptied, LinesWritten, ChequesWritten, RecurringCop
 // What every cheque of a build takes from the control record.
 struct TChequeSettings;
 class TLockedWrite;
-class Query;
 
 class TChequeListBuilder {
  public:
@@ -78,8 +77,8 @@ class TChequeListBuilder {
 
  private:
   void Fill(const TChequeListRequest& request, TLockedWrite& write);
-  void Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists, Query& sums);
-  int Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings, Query& sums);
+  void Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists);
+  int Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings);
   void CopyRecurringCheques(const TChequeListRequest& request, int written);
   void Delete_negative_cheques();
   void Step(TChequeListStep step) {
