@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 #include "bench/posting/bench_folder.h"
@@ -119,6 +121,18 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   GenerateCompany(db, o.size);
   AddGeneratedBankAccounts(db);
   AddGeneratedPaymentDiscounts(db);
+  // Statistics for both sides' plans, so that they do not depend on whether
+  // the server's autovacuum has reached the new tables yet.
+  // ANALYZE cannot be prepared, as the layer's statements are: it goes on a
+  // connection of its own.
+  if (config.Backend == TDbBackend::PostgreSQL) {
+    {
+      QSqlDatabase raw = OpenRawConnection(config, dir.Path(), db.SchemaName(), QStringLiteral("chqlist_analyze"));
+      if (!QSqlQuery(raw).exec(QStringLiteral("ANALYZE"))) throw std::runtime_error("ANALYZE failed");
+      raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("chqlist_analyze"));
+  }
   std::printf("%-7s generated %d suppliers and %d cap rows over two bank accounts, with discounts, in %.1f s\n", name,
               o.size.Suppliers, o.size.CapRows, Seconds(gen));
   std::fflush(stdout);

@@ -64,16 +64,29 @@ QString SupplierCondition(const TChequeListRequest& r, TBinds& binds) {
 // its amount and the supplier's percentage, as the backend stores money. On
 // SQLite (amounts in 1/10000, the percentage a double) the percentage is
 // taken to four decimals and the product is computed on integers; on
-// PostgreSQL on numeric, from the percentage's decimal text.
-QString RowDiscount(TDbBackend backend) {
-  if (backend == TDbBackend::PostgreSQL)
-    return QStringLiteral("ROUND(c.cap_amount * CAST(s.sup_pmt_discount AS numeric) / 100, 2)");
-  const QString product = QStringLiteral("c.cap_amount * CAST(ROUND(s.sup_pmt_discount * 10000) AS INTEGER)");
+// PostgreSQL on numeric, the percentage given as numeric (from its decimal
+// text).
+QString RowDiscount(TDbBackend backend, const QString& amount, const QString& percentage) {
+  if (backend == TDbBackend::PostgreSQL) return QStringLiteral("ROUND(%1 * %2 / 100, 2)").arg(amount, percentage);
+  const QString product = QStringLiteral("%1 * CAST(ROUND(%2 * 10000) AS INTEGER)").arg(amount, percentage);
   // product / 10^8 is the discount in cents; halves away from zero.
   return QStringLiteral("(CASE WHEN %1 >= 0 THEN (%1 + 50000000) / 100000000 ELSE (%1 - 50000000) / 100000000 END) * 100")
       .arg(product);
 }
 
+// The selected suppliers that get a line (an invoice whose rows due add up
+// to something else than 0), as `n`, numbered `k` in code order, with their
+// percentage `pct` (numeric on PostgreSQL). The query stops at each
+// supplier's first such invoice, so that the lines need no ranking of their
+// own (a sort of every line).
+QString NumberedSuppliers(TDbBackend backend, const QString& filter, const QString& dueRows) {
+  const QString percentage = backend == TDbBackend::PostgreSQL ? QStringLiteral("CAST(s.sup_pmt_discount AS numeric)")
+                                                               : QStringLiteral("s.sup_pmt_discount");
+  return QStringLiteral("n AS (SELECT s.sup_code AS code, %1 AS pct, ROW_NUMBER() OVER (ORDER BY s.sup_code) AS k FROM sup s"
+                        " WHERE %2 AND EXISTS (SELECT 1 FROM cap c WHERE c.cap_supplier = s.sup_code AND %3"
+                        "  GROUP BY c.cap_invoice HAVING SUM(c.cap_amount) <> 0))")
+      .arg(percentage, filter, dueRows);
+}
 
 TChequeSettings ReadSettings(Database& db) {
   Table ctrl(db, QStringLiteral("ctrl"));
@@ -160,43 +173,49 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
   const QString due = binds.Add(request.DueBefore);
   const QString printing = binds.Add(request.PrintingDate);
   const QString takes = binds.Add(discountAccountExists ? 1 : 0);
-  const QString rows = QStringLiteral(
-                           " FROM cap c JOIN sup s ON s.sup_code = c.cap_supplier"
-                           " WHERE %1 AND (c.cap_du_date IS NULL OR c.cap_du_date <= %2)")
-                           .arg(filter, due);
+  const QString dueRows = QStringLiteral("(c.cap_du_date IS NULL OR c.cap_du_date <= %1)").arg(due);
+  const QString suppliers = NumberedSuppliers(db_.Backend(), filter, dueRows);
   QString select;
   if (db_.Backend() == TDbBackend::SQLite) {
     // One pass over `cap` in key order, grouped as it streams. With a
-    // single MIN() in the query, SQLite takes the bare columns (the date
-    // and due date) from the row holding the minimum: the key (reference,
-    // date, type) as one text that sorts as the key does, the reference in
-    // hexadecimal so that a shorter reference sorts first whatever follows.
-    const QString discount = QStringLiteral("SUM(%1)").arg(RowDiscount(db_.Backend()));
+    // single MIN() in the query, SQLite takes the bare columns (the number,
+    // the date and due date) from the row holding the minimum: the key
+    // (reference, date, type) as one text that sorts as the key does, the
+    // reference in hexadecimal so that a shorter reference sorts first
+    // whatever follows.
+    const QString discount =
+        QStringLiteral("SUM(%1)").arg(RowDiscount(db_.Backend(), QStringLiteral("c.cap_amount"), QStringLiteral("n.pct")));
     const QString taken =
         QStringLiteral("CASE WHEN %1 = 1 AND c.cap_du_date >= %2 AND c.cap_du_date <= %3 AND %4 > 0 THEN %4 ELSE 0 END")
             .arg(takes, printing, due, discount);
     select = QStringLiteral(
                  "SELECT seq, sup, inv, d0, due0, a, e, a - e FROM ("
-                 " SELECT DENSE_RANK() OVER (ORDER BY c.cap_supplier) AS seq, c.cap_supplier AS sup,"
-                 "  c.cap_invoice AS inv, c.cap_date AS d0, c.cap_du_date AS due0, SUM(c.cap_amount) AS a, %1 AS e,"
-                 "  MIN(hex(c.cap_ref) || ' ' || c.cap_date || ' ' || c.cap_type) AS first_key"
-                 " %2 GROUP BY c.cap_supplier, c.cap_invoice HAVING SUM(c.cap_amount) <> 0"
+                 " WITH %1"
+                 " SELECT n.k AS seq, c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_date AS d0, c.cap_du_date AS due0,"
+                 "  SUM(c.cap_amount) AS a, %3 AS e, MIN(hex(c.cap_ref) || ' ' || c.cap_date || ' ' || c.cap_type) AS first_key"
+                 " FROM n JOIN cap c ON c.cap_supplier = n.code WHERE %2"
+                 " GROUP BY c.cap_supplier, c.cap_invoice HAVING SUM(c.cap_amount) <> 0"
                  " ORDER BY c.cap_supplier, c.cap_invoice)")
-                 .arg(taken, rows);
+                 .arg(suppliers, dueRows, taken);
   } else {
+    // The rows sorted once in key order: the first row's dates by window,
+    // then the invoices grouped and the lines written in that order. A
+    // row's discount is worked out only when its invoice's due date is in
+    // the window.
     select = QStringLiteral(
-                 "SELECT DENSE_RANK() OVER (ORDER BY sup), sup, inv, d0, due0, a, e, a - e FROM ("
-                 " SELECT sup, inv, d0, due0, a, CASE WHEN %5 = 1 AND dsum > 0 THEN dsum ELSE 0 END AS e FROM ("
-                 "  SELECT sup, inv, d0, due0, SUM(x) AS a,"
-                 "   SUM(CASE WHEN due0 >= %4 AND due0 <= %3 THEN dx ELSE 0 END) AS dsum FROM ("
-                 "    SELECT c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x, %2 AS dx,"
+                 "WITH %1"
+                 " SELECT k, sup, inv, d0, due0, a, CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END,"
+                 "  a - CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END FROM ("
+                 "  SELECT MIN(k) AS k, sup, inv, MIN(d0) AS d0, MIN(due0) AS due0, SUM(x) AS a,"
+                 "   SUM(CASE WHEN due0 >= %5 AND due0 <= %4 THEN %3 ELSE 0 END) AS dsum FROM ("
+                 "    SELECT n.k, n.pct, c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x,"
                  "     FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
-                 "    %1"
+                 "    FROM n JOIN cap c ON c.cap_supplier = n.code WHERE %2"
                  "    WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
-                 "  ) r GROUP BY sup, inv, d0, due0"
-                 " ) g WHERE a <> 0"
-                 ") l ORDER BY sup, inv")
-                 .arg(rows, RowDiscount(db_.Backend()), due, printing, takes);
+                 "  ) r GROUP BY sup, inv"
+                 " ) g WHERE a <> 0 ORDER BY sup, inv")
+                 .arg(suppliers, dueRows, RowDiscount(db_.Backend(), QStringLiteral("x"), QStringLiteral("pct")), due,
+                      printing, takes);
   }
   Query lines(db_, QStringLiteral("INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
                                   " apchqd_montant, apchqd_esc, apchqd_payment) ") +

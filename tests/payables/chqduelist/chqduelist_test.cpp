@@ -291,6 +291,29 @@ TEST_P(ChequeListTest, ARebuildReplacesTheOldListNumberedFromOne) {
   EXPECT_EQ(lines.AsInteger(QStringLiteral("n")), 3);
 }
 
+// Suppliers that get no line take no number: one whose invoice nets to 0,
+// one whose only row is due after the date. The others' cheques and lines
+// run 1 to n in code order.
+TEST_P(ChequeListTest, SuppliersWithoutALineTakeNoNumber) {
+  for (const char* code : {"ACME", "BOLT", "CRED", "DUNN", "EVAN"})
+    AddChequeSupplier(*db_, QString::fromLatin1(code), 1000, 0);
+  AddCapRow(*db_, QStringLiteral("ACME"), QStringLiteral("1"), QString(), C("10"), QDate(2024, 3, 5));
+  AddCapRow(*db_, QStringLiteral("BOLT"), QStringLiteral("2"), QStringLiteral("A"), C("100"), QDate(2024, 3, 5));
+  AddCapRow(*db_, QStringLiteral("BOLT"), QStringLiteral("2"), QStringLiteral("B"), C("-100"), QDate(2024, 3, 5));
+  AddCapRow(*db_, QStringLiteral("CRED"), QStringLiteral("3"), QString(), C("30"), QDate(2024, 4, 1));
+  AddCapRow(*db_, QStringLiteral("DUNN"), QStringLiteral("4"), QString(), C("40"), QDate(2024, 3, 5));
+  AddCapRow(*db_, QStringLiteral("DUNN"), QStringLiteral("5"), QString(), C("50"), QDate(2024, 3, 6));
+  AddCapRow(*db_, QStringLiteral("EVAN"), QStringLiteral("6"), QString(), C("60"), QDate());
+  EXPECT_EQ(Build(SampleRequest()), 3);
+  const auto list = ReadChequeList(*db_);
+  EXPECT_EQ(Suppliers(list), QStringList({"ACME", "DUNN", "EVAN"}));
+  ExpectNumbered(list);
+  for (const TListedCheque& c : list) {
+    ASSERT_FALSE(c.Lines.empty()) << c.Supplier.toStdString();
+    for (const TListedLine& l : c.Lines) EXPECT_EQ(l.Seq, c.Seq) << c.Supplier.toStdString();
+  }
+}
+
 // Rows due after the last date stay out; a row without a due date is in.
 TEST_P(ChequeListTest, OnlyRowsDueUpToTheDateArePaid) {
   AddChequeSupplier(*db_, QStringLiteral("ACME"), 1000, 0);
