@@ -81,30 +81,34 @@ bool CountsAny(Query& q) {
   return any;
 }
 
+// How many documents of the party already carry the invoice: the
+// transaction rows and, for a party, the document copies, in one statement.
+TLockedCount InvoiceCount(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party, const QString& invoice) {
+  const QString purchase = EntryTypeCode(TEntryType::Purchase);
+  TLockedCount count;
+  count.sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?)")
+                  .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType);
+  count.values = {party, invoice.left(F(trx, profile.TrxInvoice).Size()), purchase};
+  if (!party.isEmpty()) {
+    count.sql += QStringLiteral(" + (SELECT COUNT(*) FROM %1 WHERE Reference = ? AND %2 = ? AND Trx_type = ?)")
+                     .arg(profile.OriTable, profile.OriParty);
+    count.values << invoice.left(F(ori, QStringLiteral("Reference")).Size()) << party << purchase;
+  }
+  return count;
+}
+
+TEntryRefusal InvoiceRefusal(qint64 count, TEntryType type) {
+  if (type == TEntryType::Adjustment) return TEntryRefusal::None;
+  if (type == TEntryType::Purchase) return count > 0 ? TEntryRefusal::InvoiceExists : TEntryRefusal::None;
+  return count > 0 ? TEntryRefusal::None : TEntryRefusal::NoSuchInvoice;
+}
+
 }  // namespace
 
 TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type) {
   if (type == TEntryType::Adjustment) return TEntryRefusal::None;
-  // One statement: the transaction rows and, for a party, the document copies.
-  QString sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = :party AND %3 = :invoice AND %4 = :type)")
-                    .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType);
-  if (!party.isEmpty())
-    sql += QStringLiteral(" + (SELECT COUNT(*) FROM %1 WHERE Reference = :reference AND %2 = :oriparty AND Trx_type = :oritype)")
-               .arg(profile.OriTable, profile.OriParty);
-  Query q(trx.Db(), sql + QStringLiteral(" AS n"));
-  const QString purchase = EntryTypeCode(TEntryType::Purchase);
-  q.SetParam(QStringLiteral("party"), party);
-  q.SetParam(QStringLiteral("invoice"), invoice.left(F(trx, profile.TrxInvoice).Size()));
-  q.SetParam(QStringLiteral("type"), purchase);
-  if (!party.isEmpty()) {
-    q.SetParam(QStringLiteral("reference"), invoice.left(F(ori, QStringLiteral("Reference")).Size()));
-    q.SetParam(QStringLiteral("oriparty"), party);
-    q.SetParam(QStringLiteral("oritype"), purchase);
-  }
-  const bool exists = CountsAny(q);
-  if (type == TEntryType::Purchase) return exists ? TEntryRefusal::InvoiceExists : TEntryRefusal::None;
-  return exists ? TEntryRefusal::None : TEntryRefusal::NoSuchInvoice;
+  return InvoiceRefusal(CountNow(trx.Db(), InvoiceCount(trx, ori, profile, party, invoice)), type);
 }
 
 bool PurchaseOrderExists(Database& db, const QString& order) {
@@ -234,13 +238,19 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
   // record found before, and its lock reads it as it is now (a record gone
   // meanwhile is refused by the write's edit).
   bool partyFound = false;
+  int partyLock = -1;
   QList<QVariantList> absentHeaders;
   const auto prepare = [&] {
     int currency = 0;
+    partyLock = -1;
     if (!doc.Direct) {
       if (!partyFound && !party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
       partyFound = true;
-      write.Lock(party_);
+      // The invoice is checked under the party's lock; after a wait for the
+      // party the check comes with the statement that takes its lock into
+      // the write.
+      if (doc.Type == TEntryType::Adjustment) write.Lock(party_);
+      else partyLock = write.Lock(party_, InvoiceCount(trx_, ori_, profile_, doc.PartyCode, doc.Invoice));
       currency = F(party_, profile_.PartyCurrency).AsInteger();
     }
     LockJournalHeaders(write, tjlh_, JournalLines(doc, JournalOf(currency), QString()), &absentHeaders);
@@ -260,14 +270,15 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       memo = F(party_, profile_.PartyName).AsString();
       if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
     }
-    const TEntryRefusal invoice = CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
+    const TEntryRefusal invoice = partyLock >= 0 ? InvoiceRefusal(write.LockedCount(partyLock), doc.Type)
+                                                 : CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
     if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
     // The journal lines, the party, its transaction and the document's copy
     // go to the backend together once the headers are written.
     write.Scope().Together([&] {
       std::optional<Currency> partyAmount;
       const QList<TJournalLine> lines = JournalLines(doc, JournalOf(currency), memo);
-      PostJournalLines(write, tjlh_, tjld_, lines);
+      PostJournalLines(write, tjlh_, tjld_, lines, &absentHeaders);
       for (const TJournalLine& jl : lines) {
         if (!partyAmount && IsControl(control, jl.Account)) {
           const Currency net = jl.Debit - jl.Credit;

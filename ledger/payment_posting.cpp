@@ -204,6 +204,9 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
   TLockedWrite write(db_, wait);
   // Before the write: the partner's row, and the journal headers that
   // exist already (their journal from the partner's currency as read now).
+  // Headers found missing are not looked for again when the write starts
+  // again after a wait.
+  QList<QVariantList> absentHeaders;
   const auto prepare = [&] {
     int currency = 0;
     if (toParty) {
@@ -211,7 +214,7 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
       write.Lock(party_);
       currency = F(party_, l.PartyCurrency).AsInteger();
     }
-    LockJournalHeaders(write, tjlh_, journalLines(JournalOf(doc, currency, lines, chart, bank), QString()));
+    LockJournalHeaders(write, tjlh_, journalLines(JournalOf(doc, currency, lines, chart, bank), QString()), &absentHeaders);
   };
   const auto post = [&] {
     // A write started again after a wait begins with no row half entered.
@@ -225,7 +228,7 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
       name = F(party_, l.PartyName).AsString();
       memo = doc.Comment.isEmpty() ? name : name + QLatin1Char('\r') + doc.Comment;
     }
-    PostJournalLines(write, tjlh_, tjld_, journalLines(JournalOf(doc, currency, lines, chart, bank), memo));
+    PostJournalLines(write, tjlh_, tjld_, journalLines(JournalOf(doc, currency, lines, chart, bank), memo), &absentHeaders);
     for (const TPaymentLine& line : lines) {
       if (!Posted(line)) continue;
       if (IsOneOf(bank, line.Account)) {

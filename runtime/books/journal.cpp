@@ -45,7 +45,10 @@ struct THeaderPart {
 // already (another station appended it meanwhile, or an earlier document):
 // nothing is then written. A key that exists fails nothing, so the append
 // needs no savepoint.
-bool AppendHeader(Table& tjlh, const THeaderPart& part) {
+// With `keyExists` (a header found missing before the write): the append
+// goes with the write's other writes, and a header written meanwhile by
+// another station calls it and starts the write again.
+bool AppendHeader(Table& tjlh, const THeaderPart& part, const std::function<void()>& keyExists = {}) {
   const TJournalLine& line = *part.first;
   tjlh.Append();
   bool appended = false;
@@ -59,6 +62,11 @@ bool AppendHeader(Table& tjlh, const THeaderPart& part) {
     F(tjlh, "Tjlh_stamp").SetAsDateTime(QDateTime::currentDateTime());
     if (part.debit != Currency()) F(tjlh, "Tjlh_tot_debit").SetAsCurrency(part.debit);
     if (part.credit != Currency()) F(tjlh, "Tjlh_tot_credit").SetAsCurrency(part.credit);
+    if (keyExists) {
+      tjlh.PostNew(keyExists);
+      appended = true;
+      return;
+    }
     appended = tjlh.PostUnlessKeyExists();
     if (!appended) tjlh.Cancel();
   });
@@ -156,7 +164,8 @@ void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLi
   }
 }
 
-void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines) {
+void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines,
+                      QList<QVariantList>* absent) {
   for (const TJournalLine& line : lines) CheckLine(line);
   if (lines.isEmpty()) return;
   write.Scope();  // only inside the write
@@ -183,6 +192,14 @@ void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList
   // A document's headers are usually new (its own reference): the append
   // comes first, and a header that exists is then found and added to.
   for (const THeaderPart& part : parts) {
+    // Found missing before the write: appended without a look at the key
+    // first. Written meanwhile by another station, it is no longer counted
+    // missing and the write starts again.
+    if (absent && absent->contains(part.key)) {
+      AppendHeader(tjlh, part, [absent, key = part.key] { absent->removeAll(key); });
+      stored.push_back({F(tjlh, "Tjlh_journal").AsInteger(), F(tjlh, "Tjlh_reference").AsString(), F(tjlh, "Tjlh_date").AsDate()});
+      continue;
+    }
     for (int round = 0;; ++round) {
       if (AppendHeader(tjlh, part)) break;
       if (tjlh.FindKey(part.key)) {

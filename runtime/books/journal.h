@@ -75,8 +75,14 @@ void PostJournalLine(TLockedWrite& write, Table& tjlh, Table& tjld, const TJourn
 // A document's lines in one step: each header they touch is found or
 // appended once, with the sums of its lines' debits and credits, then the
 // lines are appended in their order (a line's header created or updated
-// before it, as PostJournalLine does line by line).
-void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines);
+// before it, as PostJournalLine does line by line). With the `absent` list
+// given to LockJournalHeaders, a header found missing there is appended
+// without a look for it (inside TAtomicWrite::Together, in the write's one
+// statement on PostgreSQL); one written meanwhile by another station is
+// taken off the list and the write starts again, its lock then taken in
+// the prepare step.
+void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines,
+                      QList<QVariantList>* absent = nullptr);
 
 // Runs `post` (a Post of a table) in a savepoint of the scope; when it
 // raises, runs it once more; a second exception goes to the caller.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "runtime/db/db_internal.h"
+#include "runtime/db/locked_write.h"
 #include "runtime/db/db_stats.h"
 #include "runtime/db/lock_file.h"
 #include "runtime/db/query.h"
@@ -819,20 +820,27 @@ QVariantList TDbCore::PassLockToStatementValues(const TTableMeta& meta, qint64 r
   return {meta.lockId, meta.lockId, obj, meta.lockId, obj, meta.lockId};
 }
 
-bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {
+bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid, const TLockedCount* count,
+                                std::optional<qint64>* counted) {
   auto it = rowLocks.find(TRowKey{meta.lockId, rowid});
   if (!IsPg() || !inScope || it == rowLocks.end() || it->scoped || it->editor || it->heldByTxn) return false;
   // The session's lock is let go once the transaction's holds the record:
-  // the record is never free in between.
+  // the record is never free in between. The statement's snapshot is
+  // taken after the session's lock was granted, so a count read with it
+  // sees every write of the lock's earlier holders.
+  const QString countColumn = count ? QStringLiteral(", (%1)").arg(count->sql) : QString();
   QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)), "
-                                     "pg_advisory_unlock_shared(CAST(? AS integer), %4) FROM %2 "
+                                     "pg_advisory_unlock_shared(CAST(? AS integer), %4)%5 FROM %2 "
                                      "WHERE %3 = ? AND pg_try_advisory_xact_lock_shared(CAST(? AS integer), %4) "
                                      "AND pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) FOR UPDATE NOWAIT")
                           .arg(meta.selectList, meta.sqlName, meta.rowidCol)
-                          .arg(kPgBatchKey));
+                          .arg(kPgBatchKey)
+                          .arg(countColumn));
   q.addBindValue(meta.lockId);
   q.addBindValue(rowid & 0x7fffffff);
   q.addBindValue(meta.lockId);
+  if (count)
+    for (const QVariant& v : count->values) q.addBindValue(EncodeParam(config.Backend, v));
   q.addBindValue(rowid);
   q.addBindValue(meta.lockId);
   q.addBindValue(meta.lockId);
@@ -846,6 +854,7 @@ bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid) {
   it->hasFresh = true;
   it->scoped = true;
   it->heldForWrite = false;
+  if (count && counted) *counted = q.value(static_cast<int>(meta.def.Fields.size()) + 3).toLongLong();
   q.finish();
   return true;
 }

@@ -20,6 +20,7 @@
 
 class Table;
 class Query;
+struct TLockedCount;
 
 // How the data layer builds a work table now (TTableDef::Work).
 inline constexpr int kWorkTableBuild = 1;
@@ -291,7 +292,8 @@ struct TDbCore {
   // lock of its own (waited for outside the write) passes to the
   // transaction's lock, read in the same statement, so the end of the
   // write releases it and no unlock is sent. False when it stays as it was.
-  bool MoveLockIntoScope(const TTableMeta& meta, qint64 rowid);
+  bool MoveLockIntoScope(const TTableMeta& meta, qint64 rowid, const TLockedCount* count = nullptr,
+                         std::optional<qint64>* counted = nullptr);
   // The record as read with its lock, once, for an Edit of this session.
   bool TakeFresh(qint64 lockId, qint64 rowid, QList<QVariant>* values);
   bool TryBackendRowLock(qint64 lockId, qint64 rowid);

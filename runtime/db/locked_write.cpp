@@ -74,6 +74,16 @@ void TBatchLocks::ReleaseAll() {
   for (qint64 id : ids) db_.Core().BatchUnlock(id);
 }
 
+qint64 CountNow(Database& db, const TLockedCount& count) {
+  TDbCore& core = db.Core();
+  QSqlQuery& q = core.Stmt(count.sql);
+  for (int i = 0; i < count.values.size(); ++i) q.bindValue(i, EncodeParam(core.config.Backend, count.values[i]));
+  core.Exec(q);
+  const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+  q.finish();
+  return n;
+}
+
 TLockedWrite::TLockedWrite(Database& db, TRetryWait& wait) : db_(db), wait_(wait) {}
 
 TLockedWrite::~TLockedWrite() {
@@ -84,17 +94,29 @@ TLockedWrite::~TLockedWrite() {
   }
 }
 
-int TLockedWrite::Lock(Table& table) {
+int TLockedWrite::Lock(Table& table) { return Lock(table, TLockedCount{}); }
+
+int TLockedWrite::Lock(Table& table, const TLockedCount& count) {
   table.RequireBrowse();
   table.RequireCurrent();
   if (&table.Db() != &db_)
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 belongs to another database.").arg(table.TableName()));
   if (!tables_.contains(&table)) tables_.append(&table);
-  const TWanted wanted{table.meta_, table.Current()->rowid};
-  if (preparing_) wanted_.push_back(wanted);
-  else Take(*wanted.meta, wanted.rowid);
+  TWanted wanted{table.meta_, table.Current()->rowid, static_cast<int>(locks_.size()), nullptr, std::nullopt};
+  if (!count.sql.isEmpty()) wanted.count = std::make_shared<const TLockedCount>(count);
   locks_.push_back(wanted);
-  return static_cast<int>(locks_.size()) - 1;
+  if (preparing_) wanted_.push_back(wanted);
+  else Take(wanted);
+  return wanted.lock;
+}
+
+qint64 TLockedWrite::LockedCount(int lock) {
+  if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+  if (lock < 0 || lock >= static_cast<int>(locks_.size()) || !locks_[lock].count)
+    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Lock %1 has no count.").arg(lock));
+  TWanted& w = locks_[lock];
+  if (w.counted) return *w.counted;
+  return CountNow(db_, *w.count);
 }
 
 void TLockedWrite::Edit(Table& table, int lock) {
@@ -221,11 +243,16 @@ void TLockedWrite::EmptyTable(const QString& table) {
   core.EmptyRows(*core.LoadMeta(table), true);
 }
 
-void TLockedWrite::Take(const TTableMeta& meta, qint64 rowid) {
+void TLockedWrite::Take(const TWanted& wanted) {
+  const TTableMeta& meta = *wanted.meta;
+  const qint64 rowid = wanted.rowid;
   TDbCore& core = db_.Core();
   const TRowKey key{meta.lockId, rowid};
   if (held_.contains(key)) {
-    if (core.scopedLocks && core.MoveLockIntoScope(meta, rowid)) held_.removeAll(key);
+    // Held since before this statement: its count can come with it.
+    std::optional<qint64>* counted = wanted.count && wanted.lock >= 0 ? &locks_[wanted.lock].counted : nullptr;
+    if (core.scopedLocks && core.MoveLockIntoScope(meta, rowid, counted ? wanted.count.get() : nullptr, counted))
+      held_.removeAll(key);
     return;
   }
   // With the record: the write's Edit of it then sends no re-read.
@@ -310,13 +337,13 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
       TDbCore& core = db_.Core();
       const bool scoped = core.IsPg() && !core.inTransaction && !core.config.ReadOnly;
       if (!scoped) {
-        for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+        for (const TWanted& w : wanted_) Take(w);
         wanted_.clear();
       }
       {
         TAtomicWrite scope(db_);
         core.scopedLocks = scoped;
-        for (const TWanted& w : wanted_) Take(*w.meta, w.rowid);
+        for (const TWanted& w : wanted_) Take(w);
         wanted_.clear();
         scope_ = &scope;
         write();

@@ -10,8 +10,10 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "runtime/db/database.h"
@@ -26,6 +28,17 @@ struct TDbCore;
 // abandons with EAbandon; any other exception goes to the caller unchanged.
 // Never call it inside an atomic write: use TLockedWrite there.
 void EditWithRetry(Table& table, TRetryWait& wait);
+
+// A number a write checks under a record's lock (how many documents carry
+// the number it is about to use): `sql` selects one number, with '?'
+// placeholders for `values`.
+struct TLockedCount {
+  QString sql;
+  QVariantList values;
+};
+
+// The count as a statement of its own.
+qint64 CountNow(Database& db, const TLockedCount& count);
 
 // The batch locks of a run over whole tables (Database::TryLockBatch),
 // taken together in canonical order before the run's atomic write opens.
@@ -64,6 +77,16 @@ class TLockedWrite {
   // write only re-reads it. Returns the lock's number in this attempt
   // (counted from 0 in the order of the calls), for Edit.
   int Lock(Table& table);
+  // The same, with a count that the write reads under the lock
+  // (LockedCount).
+  int Lock(Table& table, const TLockedCount& count);
+
+  // Inside `write`: the count given with lock `lock`, read under the lock.
+  // A record waited for outside the write is taken into it by a statement
+  // that sees everything committed before its lock was granted (PostgreSQL):
+  // the count comes with it. Otherwise it is read now, by a statement of its
+  // own.
+  qint64 LockedCount(int lock);
 
   // Inside `write`: puts the record of lock `lock` into edit on `table` (a
   // cursor of the same table) and makes it current, with the copy read with
@@ -107,8 +130,11 @@ class TLockedWrite {
   struct TWanted {
     std::shared_ptr<const TTableMeta> meta;
     qint64 rowid;
+    int lock = -1;  // its number in locks_
+    std::shared_ptr<const TLockedCount> count;
+    std::optional<qint64> counted;  // read with the lock
   };
-  void Take(const TTableMeta& meta, qint64 rowid);
+  void Take(const TWanted& wanted);
   void WaitOutside();
   void ReleaseAll();
   void CancelEdits();

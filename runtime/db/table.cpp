@@ -1599,9 +1599,30 @@ bool Table::PostUnlessKeyExists() {
   return PostInsert(true);
 }
 
-bool Table::PostInsert(bool unlessKeyExists, bool commits) {
+void Table::PostNew(const std::function<void()>& keyExists) {
+  RequireActive();
+  db_->Core().RequireFolder();
+  if (state_ != dsInsert) Refuse(kDbInvalidRequest, QStringLiteral("Table %1 is not in insert mode.").arg(tableName_));
+  if (!db_->Core().inScope) Refuse(kDbInvalidRequest, QStringLiteral("Table %1: a new record is posted so only inside an atomic write.").arg(tableName_));
+  PostInsert(true, false, &keyExists);
+}
+
+namespace {
+
+[[noreturn]] void RefuseWrittenMeanwhile(const std::function<void()>& keyExists, const QString& table) {
+  if (keyExists) keyExists();
+  Refuse(kDbRecordLocked, QStringLiteral("A record of %1 was written meanwhile by another user.").arg(table));
+}
+
+}  // namespace
+
+bool Table::PostInsert(bool unlessKeyExists, bool commits, const std::function<void()>* keyExists) {
   ValidateForPost();
-  if (memory_) return MemoryPost(true, unlessKeyExists);
+  if (memory_) {
+    if (MemoryPost(true, unlessKeyExists)) return true;
+    if (keyExists) RefuseWrittenMeanwhile(*keyExists, tableName_);
+    return false;
+  }
   TDbCore& core = db_->Core();
   const TTableDef& def = meta_->def;
   const TDbBackend backend = db_->Backend();
@@ -1623,16 +1644,18 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits) {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(meta_->sqlName, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
            tail;
   });
-  if (!unlessKeyExists && !commits && core.Gathers()) {
+  if ((!unlessKeyExists || keyExists) && !commits && core.Gathers()) {
     TGatheredWrite w;
     w.table = this;
     w.rows = 1;
-    w.key = meta_->key + QLatin1String(":insert");
+    w.key = meta_->key + (unlessKeyExists ? QLatin1String(":insertNew") : QLatin1String(":insert"));
     if (!core.gatheredSql.contains(w.key)) core.gatheredSql.insert(w.key, q.lastQuery() + QLatin1String(" AS hb_id"));
     w.sql = core.gatheredSql.value(w.key);
     for (int i = 0; i < def.Fields.size(); ++i)
       if (i != meta_->autoincField) w.values << EncodeValue(backend, def.Fields[i].Type, edit_.values[i]);
-    w.done = [this, rec = edit_](std::vector<qint64>& ids) mutable {
+    std::function<void()> onKeyExists = keyExists ? *keyExists : std::function<void()>();
+    w.done = [this, rec = edit_, unlessKeyExists, onKeyExists](std::vector<qint64>& ids) mutable {
+      if (ids.empty() && unlessKeyExists) RefuseWrittenMeanwhile(onKeyExists, tableName_);
       if (ids.size() != 1) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
       AfterInsert(rec, ids.front(), false);
     };
@@ -1658,6 +1681,7 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits) {
     ok = id.isValid();
     rowid = id.toLongLong();
   }
+  if (!ok && keyExists) RefuseWrittenMeanwhile(*keyExists, tableName_);
   if (!ok && unlessKeyExists) return false;
   if (!ok) Refuse(kDbBackendError, QStringLiteral("The new record of %1 was not written.").arg(tableName_));
   state_ = dsBrowse;

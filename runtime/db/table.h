@@ -243,6 +243,14 @@ class Table {
   // record stays in insert and the answer is false. It fails nothing, so an
   // atomic write needs no savepoint around it.
   bool PostUnlessKeyExists();
+  // Inside an atomic write: posts a record in insert whose key was found
+  // absent before the write opened. On PostgreSQL, inside
+  // TAtomicWrite::Together, it goes with the write's other held-back
+  // writes. A record with its key written meanwhile by another session is
+  // not overwritten: `keyExists` is called, then the write fails with
+  // kDbRecordLocked, so that a TLockedWrite rolls it back and starts it
+  // again (where the record is then found and locked before the write).
+  void PostNew(const std::function<void()>& keyExists);
   // Post, then Database::Commit of the session's local transaction, as one
   // step (a change that is its transaction's only write). Nothing waits
   // between them, so the record's lock need not outlive the write: on
@@ -342,7 +350,7 @@ class Table {
   void EditRow(qint64 rowid);
   void ValidateForPost();
   void RequireWritable() const;
-  bool PostInsert(bool unlessKeyExists, bool commits = false);
+  bool PostInsert(bool unlessKeyExists, bool commits = false, const std::function<void()>* keyExists = nullptr);
   void InsertedInTransaction(qint64 rowid, bool commits = false);
   // An edit whose record lock is no longer held ends (the lock went with a
   // rollback or with the atomic write that took it).

@@ -935,6 +935,99 @@ TEST_P(TxnTest, ALockedWriteWaitsForAHeldRecordWithoutStartingAgainAtEachPause) 
   EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=222", "C=300"}));
 }
 
+// A record found missing before a locked write and written meanwhile by
+// another session: its post inside the write (held back with the others)
+// overwrites nothing, tells the caller, and the write starts again without
+// anything of the first attempt; a record still missing is written.
+TEST_P(TxnTest, ARecordWrittenMeanwhileByAnotherSessionStartsTheLockedWriteAgain) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  TTestWait wait;
+  TLockedWrite write(*db_, wait);
+  QStringList missing{QStringLiteral("D"), QStringLiteral("E")};
+  QStringList told;
+  int attempts = 0;
+  write.Run(
+      [&] {
+        ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+        write.Lock(t);
+        // After the look that found D missing, before the write.
+        if (attempts == 0) Add(theirs, QStringLiteral("D"), 5);
+      },
+      [&] {
+        ++attempts;
+        write.Scope().Together([&] {
+          t.Edit();
+          t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount() + 1);
+          t.Post();
+          for (const QString& code : QStringList(missing)) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Code")).SetAsString(code);
+            t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(7);
+            t.PostNew([&, code] {
+              told << code;
+              missing.removeAll(code);
+            });
+          }
+        });
+      });
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(told, QStringList{QStringLiteral("D")});
+  EXPECT_EQ(write.Restarts(), 1);
+  EXPECT_EQ(Contents(*other), QStringList({"A=101", "B=200", "C=300", "D=5", "E=7"}));
+  // Only inside an atomic write.
+  t.Append();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("F"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.PostNew([] {})), kDbInvalidRequest);
+  t.Cancel();
+}
+
+// A count given with a record's lock, read inside the write: when the
+// record was held by another session, which wrote and let it go while the
+// write waited, the count sees what that session wrote; on PostgreSQL it
+// comes with the statement that takes the lock into the write.
+TEST_P(TxnTest, ACountReadUnderALockSeesWhatItsLastHolderWrote) {
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table added(*other, QStringLiteral("acct"));
+  added.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  TTestWait wait;
+  wait.onPause = [&](int n) {
+    if (n != 1) return;
+    Add(added, QStringLiteral("Z"), 1);
+    theirs.Post();
+  };
+  const TLockedCount count{QStringLiteral("SELECT COUNT(*) FROM acct WHERE Code >= ?"), {QStringLiteral("Y")}};
+  TLockedWrite write(*db_, wait);
+  QList<qint64> counts;
+  qint64 statements = 0;
+  write.Run(
+      [&] {
+        ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+        const int lock = write.Lock(t, count);
+        EXPECT_EQ(lock, 0);
+      },
+      [&] {
+        const qint64 before = db_->StatementCount();
+        counts << write.LockedCount(0);
+        statements = db_->StatementCount() - before;
+      });
+  EXPECT_EQ(counts.value(counts.size() - 1), 1);
+  EXPECT_EQ(wait.pauses, 1);
+  if (GetParam() == TDbBackend::PostgreSQL) {
+    EXPECT_EQ(statements, 0);
+  }
+  EXPECT_EQ(CountNow(*db_, count), 1);
+}
+
 // Several records in one statement: all or none, and a local transaction's
 // rollback removes them like records appended one by one.
 TEST_P(TxnTest, RecordsAppendedTogetherAreWrittenAllOrNone) {
