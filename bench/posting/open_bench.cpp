@@ -4,8 +4,9 @@
 // root, the session row, the root tables, the language menu, the user, the
 // company with its tables checked) and its closing, `--opens N` times, on a
 // data root of one user (signed on without a password dialog, as the
-// desktop does for a single user: no password hash is timed). The module's
-// opening is the purchases entry's (the company through OpenCompany, which
+// desktop does for a single user: no password hash is timed) and one
+// company, the generated one. The module's opening is the purchases
+// entry's on the desktop's company (the company through OpenCompany, which
 // checks its tables against their definitions, its nine tables and the
 // posting's cursors), then closing, `--opens N` times, from a desktop
 // signed on in the same process, 0.5 s after it came up (as a user's first
@@ -106,8 +107,9 @@ TCost SignOn() {
 }
 
 // A desktop's surroundings in `folder`: the settings (the backend's), the
-// shipped language tables, a data root with one user and one company.
-void PrepareDesktop(const TDbConfig& config, const QString& folder) {
+// shipped language tables, a data root with one user and one company, the
+// generated one. Returns the company's folder.
+QString PrepareDesktop(const TDbConfig& config, const QString& folder) {
   qputenv("HOLLENBY_SETTINGS", QDir(folder).filePath(QStringLiteral("settings.ini")).toUtf8());
   qputenv("HOLLENBY_USER_SETTINGS", QDir(folder).filePath(QStringLiteral("user.ini")).toUtf8());
   TSettingsStore& settings = TSettingsStore::Machine();
@@ -128,11 +130,13 @@ void PrepareDesktop(const TDbConfig& config, const QString& folder) {
   const TUserSpec user{QStringLiteral("ADMIN"), QStringLiteral("Administrator"), QStringLiteral("ADMIN"), 1, 1,
                        RightsForOptions(true, {}, error)};
   if (!SaveUser(root, user, error)) throw std::runtime_error(error.toStdString());
-  AddCompany(root, DbConfigFromSettings(), data, QStringLiteral("Bench company"));
+  const QString company = data + QString::number(AddCompany(root, DbConfigFromSettings(), data, QStringLiteral("Bench company")));
+  GenerateCompany(*OpenCompany(DbConfigFromSettings(), company), TGeneratedCompany{100, 1000});
   // A message box would wait for a user: every one fails the run.
   SetDialogHook([](const TDialogRequest& r) -> TDialogAnswer {
     throw std::runtime_error("the desktop said: " + r.Text.toStdString());
   });
+  return company;
 }
 
 // `c` holds the time of one turn and the statements and connections of `n`.
@@ -169,19 +173,11 @@ void TimeTurns(const char* name, const char* what, int turns, bool pg, const std
 void RunBackend(const TDbConfig& config, const QString& parent, int opens) {
   const bool pg = config.Backend == TDbBackend::PostgreSQL;
   const char* name = pg ? "pg" : "sqlite";
-  QTemporaryDir dir(QDir(parent).filePath(QStringLiteral("open-bench-XXXXXX")));
-  if (!dir.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  {
-    Database db(config, dir.path());
-    GenerateCompany(db, TGeneratedCompany{100, 1000});
-  }
-  // The company as the desktop leaves it once made: every table of its
-  // definitions there, so that the first timed opening is a module's, not
-  // the making of the tables the generator leaves out.
-  OpenCompany(config, dir.path());
   QTemporaryDir desk(QDir(parent).filePath(QStringLiteral("signon-bench-XXXXXX")));
   if (!desk.isValid()) throw std::runtime_error("cannot create the temporary folder");
-  PrepareDesktop(config, desk.path());
+  // Everything goes through the configuration read back from the settings,
+  // as the desktop's: the same kept connections serve both.
+  const QString company = PrepareDesktop(config, desk.path());
   DbDropKeptConnections();
   TimeTurns(name, "sign-on", opens, pg, SignOn);
   // Modules are opened from a desktop signed on in a new process (nothing
@@ -191,10 +187,9 @@ void RunBackend(const TDbConfig& config, const QString& parent, int opens) {
     const std::unique_ptr<TLogoAppForm> form = SignedOnDesktop();
     std::this_thread::sleep_for(std::chrono::milliseconds(kUserLooksMs));
     const TDbConfig desktopConfig = DbConfigFromSettings();
-    TimeTurns(name, "opening", opens, pg, [&] { return OpenModule(desktopConfig, dir.path()); });
+    TimeTurns(name, "opening", opens, pg, [&] { return OpenModule(desktopConfig, company); });
   }
   DbDropKeptConnections();
-  if (pg) DropTestSchema(config, dir.path());
   SetDialogHook({});
   SetLanguagesFolder({});
   DbDropKeptConnections();

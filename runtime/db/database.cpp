@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -98,12 +99,13 @@ QString ColumnSql(TDbBackend backend, const TFieldDef& f, bool inPk) {
   return type;
 }
 
-std::shared_ptr<TTableMeta> BuildMeta(const TDbCore& core, const QString& key, qint64 id, const TTableDef& def) {
+// `schema`: PostgreSQL's (empty on SQLite).
+std::shared_ptr<TTableMeta> BuildMeta(bool pg, const QString& schema, const QString& key, qint64 id, const TTableDef& def) {
   auto m = std::make_shared<TTableMeta>();
   m->def = def;
   m->key = key;
   m->tableId = id;
-  m->lockId = core.IsPg() ? static_cast<qint32>(Hash64(core.schema + QLatin1Char('.') + key) >> 32) : id;
+  m->lockId = pg ? static_cast<qint32>(Hash64(schema + QLatin1Char('.') + key) >> 32) : id;
   m->sqlName = Q(key);
   for (int i = 0; i < def.Fields.size(); ++i) {
     const TFieldDef& f = def.Fields[i];
@@ -117,6 +119,26 @@ std::shared_ptr<TTableMeta> BuildMeta(const TDbCore& core, const QString& key, q
   return m;
 }
 
+std::shared_ptr<TTableMeta> BuildMeta(const TDbCore& core, const QString& key, qint64 id, const TTableDef& def) {
+  return BuildMeta(core.IsPg(), core.schema, key, id, def);
+}
+
+struct TDefinitionChanges {
+  QMutex mutex;
+  QHash<QString, quint64> counts;
+};
+
+TDefinitionChanges& DefinitionChanges() {
+  static TDefinitionChanges changes;
+  return changes;
+}
+
+void NoteDefinitionChangeIn(const QString& place) {
+  TDefinitionChanges& changes = DefinitionChanges();
+  const QMutexLocker lock(&changes.mutex);
+  ++changes.counts[place];
+}
+
 QString IndexPhysicalName(const TTableMeta& meta, const TIndexDef* index) {
   return Q(QStringLiteral("hbix_%1_%2").arg(meta.tableId).arg(index ? NameKey(index->Name) : QStringLiteral("pk")));
 }
@@ -124,6 +146,12 @@ QString IndexPhysicalName(const TTableMeta& meta, const TIndexDef* index) {
 [[noreturn]] void Refuse(int code, const QString& message) { throw EDBEngineError(code, message); }
 
 }  // namespace
+
+quint64 DefinitionChangesIn(const QString& place) {
+  TDefinitionChanges& changes = DefinitionChanges();
+  const QMutexLocker lock(&changes.mutex);
+  return changes.counts.value(place);
+}
 
 // ---------------------------------------------------------------- orders
 
@@ -471,7 +499,9 @@ void TDbCore::FlushGathered() {
 
 void TDbCore::RunDdl(const std::function<void()>& body) {
   if (inScope) Refuse(kDbInvalidRequest, QStringLiteral("Tables cannot be changed inside an atomic write."));
-  // Definitions are read afresh while tables change, and again afterwards.
+  // Definitions are read afresh while tables change, and again afterwards,
+  // by every session of the process that has read them here (counted once
+  // the change is committed or undone).
   metas.clear();
   inDdl = true;
   struct TDdlEnd {
@@ -479,6 +509,7 @@ void TDbCore::RunDdl(const std::function<void()>& body) {
     ~TDdlEnd() {
       c.inDdl = false;
       c.metas.clear();
+      NoteDefinitionChangeIn(c.DefinitionsPlace());
     }
   } end{*this};
   if (IsPg()) {
@@ -514,6 +545,10 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFre
   // there, only a cursor that takes no locks keeps what was read.)
   const bool keep = (IsPg() || lockFree) && !inDdl;
   if (keep) {
+    if (const quint64 changes = DefinitionChangesIn(DefinitionsPlace()); changes != metasSeen) {
+      metas.clear();
+      metasSeen = changes;
+    }
     const auto known = metas.constFind(key);
     if (known != metas.constEnd()) return known->second;
   }
@@ -1238,12 +1273,17 @@ struct TSpareOpened {
   QSqlDatabase db;
   bool open = false;
   qint64 statements = 0;
+  // Opened for a folder: the table definitions of its schema.
+  QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
 };
 
 struct TSpareConnection {
   QString key;
   QString conn;
   QThread* owner = nullptr;
+  QString schema;  // the folder's it was opened for, or empty
+  bool readOnly = false;
+  quint64 metasSeen = 0;  // DefinitionChangesIn(schema) before it was opened
   std::future<TSpareOpened> opened;
 };
 
@@ -1257,14 +1297,40 @@ std::vector<TSpareConnection>& SpareConnections() {
   return *spares;
 }
 
+// The table definitions of the connection's schema, in one statement;
+// none when it has no catalogue (yet).
+void ReadSchemaDefinitions(TSpareOpened& r, const QString& schema) {
+  QSqlQuery q(r.db);
+  q.setForwardOnly(true);
+  ++r.statements;
+  if (!q.exec(QStringLiteral("SELECT name, id, def FROM hb_tables"))) return;
+  while (q.next()) {
+    const QString key = q.value(0).toString();
+    const QByteArray json = q.value(2).toString().toUtf8();
+    try {
+      int workBuild = 0;
+      auto meta = BuildMeta(true, schema, key, q.value(1).toLongLong(), TableDefFromStoredJson(json, workBuild));
+      meta->workBuild = workBuild;
+      r.metas.insert(key, {json, meta});
+    } catch (const EDBEngineError&) {
+      // A definition that cannot be read is read by the session that opens
+      // its table, and reported there.
+    }
+  }
+}
+
 // Runs on the spare's own thread; reaches nothing of the process but the
 // SQL driver. The role, when there is one, is set here too. A new server
 // process fills its catalogue caches (and touches its memory for the first
 // time) at its first statements, which then cost several times a later
 // one: one planned catalogue read here does most of that before a session
-// waits on the connection.
+// waits on the connection. A spare opened for a folder (on its schema)
+// reads the folder's table definitions too, and the first row of every
+// table in its primary order as text (the server reads each table's
+// columns, indexes, orderings and column types), which the first
+// statements of a session there would otherwise pay for.
 TSpareOpened OpenSpare(const TDbConfig& config, const QString& conn, const QString& options, const QString& role,
-                       QThread* owner) {
+                       QThread* owner, const QString& schema) {
   TSpareOpened r;
   r.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
   ConfigurePg(r.db, config, options);
@@ -1273,11 +1339,22 @@ TSpareOpened OpenSpare(const TDbConfig& config, const QString& conn, const QStri
     QSqlQuery q(r.db);
     QStringList statements;
     if (!role.isEmpty()) statements << role;
-    statements << QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                 "ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relname >= 'a'");
+    statements << QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()");
     for (const QString& statement : statements) {
       ++r.statements;
       if (!(r.open = q.exec(statement))) break;
+    }
+  }
+  if (r.open && !schema.isEmpty()) {
+    ReadSchemaDefinitions(r, schema);
+    QStringList reads;
+    for (const auto& [json, meta] : std::as_const(r.metas))
+      reads << QStringLiteral("(SELECT length(hb_row::text) FROM %1 hb_row ORDER BY %2 LIMIT 1)")
+                   .arg(meta->sqlName, OrderBySql(TDbBackend::PostgreSQL, BuildOrder(*meta, nullptr), false));
+    if (!reads.isEmpty()) {
+      QSqlQuery read(r.db);
+      ++r.statements;
+      read.exec(QStringLiteral("SELECT ") + reads.join(QLatin1Char(',')));
     }
   }
   r.db.driver()->moveToThread(owner);
@@ -1332,13 +1409,14 @@ bool CheckIdleConnection(TDbCore& c, TIdleConnection& kept) {
 }
 
 // Waits for a spare connection to the server and settings of `key` opened
-// for this thread's sessions and keeps it; false when there is none or it
-// could not connect (the session then connects itself and says why). It
-// is on no schema yet: the session's check sets its own.
-bool KeepSpare(const QString& key) {
+// for this thread's sessions (on `schema` only, when `schema` is given)
+// and keeps it; false when there is none or it could not connect (the
+// session then connects itself and says why). The session's check sets its
+// own schema where the spare's differs.
+bool KeepSpare(const QString& key, const QString& schema = QString()) {
   std::vector<TSpareConnection>& spares = SpareConnections();
   const auto it = std::find_if(spares.begin(), spares.end(), [&](const TSpareConnection& s) {
-    return s.key == key && s.owner == QThread::currentThread();
+    return s.key == key && s.owner == QThread::currentThread() && (schema.isEmpty() || s.schema == schema);
   });
   if (it == spares.end()) return false;
   TSpareConnection spare = std::move(*it);
@@ -1349,7 +1427,9 @@ bool KeepSpare(const QString& key) {
     CloseSpare(spare.conn, r);
     return false;
   }
-  IdleConnections().push_back(TIdleConnection{key, spare.conn, r.db, QString(), false, {}});
+  TIdleConnection kept{key, spare.conn, r.db, spare.schema, spare.readOnly, {}};
+  if (!spare.schema.isEmpty()) kept.caches.insert(spare.schema, TSchemaCache{{}, {}, std::move(r.metas), spare.metasSeen});
+  IdleConnections().push_back(std::move(kept));
   return true;
 }
 
@@ -1366,6 +1446,7 @@ bool TakeIdleConnection(TDbCore& c) {
   auto it = std::find_if(idle.begin(), idle.end(), [&](const TIdleConnection& k) {
     return k.key == key && k.schema == c.schema && k.readOnly == c.config.ReadOnly;
   });
+  if (it == idle.end() && KeepSpare(key, c.schema)) it = std::prev(idle.end());
   if (it == idle.end())
     it = std::find_if(idle.begin(), idle.end(), [&](const TIdleConnection& k) { return k.key == key; });
   if (it == idle.end()) {
@@ -1385,6 +1466,7 @@ bool TakeIdleConnection(TDbCore& c) {
   c.stmts = std::move(cache.stmts);
   c.stmtParams = std::move(cache.stmtParams);
   c.metas = std::move(cache.metas);
+  c.metasSeen = cache.metasSeen;
   c.otherSchemas = std::move(kept.caches);
   return true;
 }
@@ -1432,14 +1514,14 @@ void KeepOrCloseConnection(TDbCore& c, bool released) {
   TIdleConnection kept{PoolKey(c.config), c.conn, c.db, c.schema, c.config.ReadOnly, {}};
   kept.caches = std::move(c.otherSchemas);
   c.otherSchemas.clear();
-  kept.caches.insert(c.schema, TSchemaCache{std::move(c.stmts), std::move(c.stmtParams), std::move(c.metas)});
+  kept.caches.insert(c.schema, TSchemaCache{std::move(c.stmts), std::move(c.stmtParams), std::move(c.metas), c.metasSeen});
   idle.push_back(std::move(kept));
   c.db = QSqlDatabase();
 }
 
 }  // namespace
 
-void PrepareConnections(const TDbConfig& config, int sessions) {
+void PrepareConnections(const TDbConfig& config, int sessions, const QString& folder) {
   if (config.Backend != TDbBackend::PostgreSQL) return;
   QString role;
   try {
@@ -1454,11 +1536,12 @@ void PrepareConnections(const TDbConfig& config, int sessions) {
                                   [&](const TIdleConnection& k) { return k.key == key; }) +
                     std::count_if(spares.begin(), spares.end(),
                                   [&](const TSpareConnection& s) { return s.key == key && s.owner == owner; });
-  const QString options = PgConnectOptions(config, QString());
+  const QString schema = folder.isEmpty() ? QString() : SchemaForFolder(config.PgDataSet, folder);
+  const QString options = PgConnectOptions(config, schema);
   for (; ready < sessions; ++ready) {
-    TSpareConnection spare{key, NextConnectionName(), owner, {}};
+    TSpareConnection spare{key, NextConnectionName(), owner, schema, config.ReadOnly, DefinitionChangesIn(schema), {}};
     ++ConnectionsOpened();
-    spare.opened = std::async(std::launch::async, OpenSpare, config, spare.conn, options, role, owner);
+    spare.opened = std::async(std::launch::async, OpenSpare, config, spare.conn, options, role, owner, schema);
     spares.push_back(std::move(spare));
   }
 }

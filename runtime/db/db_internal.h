@@ -99,7 +99,13 @@ struct TSchemaCache {
   QHash<QString, std::shared_ptr<QSqlQuery>> stmts;
   QHash<QString, QStringList> stmtParams;
   QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
+  quint64 metasSeen = 0;  // DefinitionChangesIn(schema) when the metas were good
 };
+
+// Table definitions changed by the process's sessions in `place` (a
+// PostgreSQL schema, a SQLite folder), counted: definitions that a session
+// or a kept connection read before the count moved are read again.
+quint64 DefinitionChangesIn(const QString& place);
 
 struct TDbCore {
   TDbConfig config;
@@ -182,6 +188,11 @@ struct TDbCore {
   // is kept with the stored definition it was built from, so a definition
   // read again and found unchanged is not built again.
   QHash<QString, std::pair<QByteArray, std::shared_ptr<TTableMeta>>> metas;
+  // DefinitionChangesIn(DefinitionsPlace()) when `metas` were last good:
+  // a change that any session of the process makes to a table there drops
+  // them too.
+  quint64 metasSeen = 0;
+  QString DefinitionsPlace() const { return IsPg() ? schema : folder; }
   // The same for the other schemas a kept connection served (they go back
   // with it into the pool).
   QHash<QString, TSchemaCache> otherSchemas;

@@ -587,11 +587,11 @@ bool TLogoAppForm::SignOn() {
   SetCaption();
   if (settings_.TrackerFlag.toUpper() == QLatin1String("Y")) BuildTrackerMenu();
   // The first module opened from the desktop borrows a connection opened
-  // from here on in the background, while the user looks at the desktop
-  // (the data root's and the company's sessions hold theirs); a module that
-  // closes leaves its connection for the next one.
+  // from here on in the background, on the company, while the user looks at
+  // the desktop (the data root's and the company's sessions hold theirs); a
+  // module that closes leaves its connection for the next one.
   try {
-    PrepareConnections(DbConfigFromSettings(), 1);
+    PrepareConnections(DbConfigFromSettings(), 1, company_ ? company_->Folder() : QString());
   } catch (const std::exception&) {
   }
   return true;

@@ -1305,6 +1305,64 @@ TEST_P(TxnTest, AConnectionOpenedAheadServesTheNextSessionThatNeedsOne) {
   EXPECT_EQ(HB_DB_ERROR_CODE((Database{unreachable, dir_.path()})), pg ? kDbConnectFailed : 0);
 }
 
+// A connection opened ahead for a folder (PostgreSQL) has read the
+// folder's table definitions meanwhile: the session that takes it opens a
+// table without reading its definition.
+TEST_P(TxnTest, AConnectionOpenedAheadForAFolderHasReadItsTables) {
+  if (GetParam() != TDbBackend::PostgreSQL) GTEST_SKIP() << "nothing is opened ahead on SQLite";
+  const auto opening = [&](const QString& folder) {
+    DbDropKeptConnections();
+    const qint64 opened = DbConnectionsOpened();
+    PrepareConnections(config_, 1, folder);
+    Database session(config_, dir_.path());
+    EXPECT_EQ(DbConnectionsOpened() - opened, 1) << "the one opened ahead";
+    const qint64 sent = DbStatementsSent();
+    Table t(session, QStringLiteral("acct"));
+    t.Open();
+    return DbStatementsSent() - sent;
+  };
+  EXPECT_LT(opening(dir_.path()), opening(QString()));
+}
+
+// A table that one session of the process changes is read again by the
+// others that had read it: a session open meanwhile, the next session on a
+// connection kept from an earlier one, the first session on a connection
+// opened ahead for the folder.
+TEST_P(TxnTest, ATableChangedByOneSessionIsReadAgainByTheOthers) {
+  enum class TReader { OpenMeanwhile, KeptConnection, OpenedAhead };
+  for (const TReader reader : {TReader::OpenMeanwhile, TReader::KeptConnection, TReader::OpenedAhead}) {
+    SCOPED_TRACE(static_cast<int>(reader));
+    DbDropKeptConnections();
+    const QString field = QStringLiteral("Memo%1").arg(static_cast<int>(reader));
+    const auto readsAcct = [](Database& db) {
+      Table t(db, QStringLiteral("acct"));
+      t.Open();
+    };
+    std::unique_ptr<Database> meanwhile;
+    if (reader == TReader::OpenMeanwhile) {
+      meanwhile = OpenSession();
+      readsAcct(*meanwhile);
+    } else if (reader == TReader::KeptConnection) {
+      readsAcct(*OpenSession());
+    } else {
+      PrepareConnections(config_, 1, dir_.path());
+    }
+    db_->AddField(QStringLiteral("acct"), {field, TFieldType::Text, 20});
+    std::unique_ptr<Database> later = meanwhile ? std::move(meanwhile) : OpenSession();
+    Table t(*later, QStringLiteral("acct"));
+    t.Open();
+    ASSERT_NE(t.FindField(field), nullptr);
+    ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+    t.Edit();
+    t.FieldByName(field).SetAsString(QStringLiteral("noted"));
+    t.Post();
+    Table mine(*db_, QStringLiteral("acct"));
+    mine.Open();
+    ASSERT_TRUE(mine.FindKey({QStringLiteral("B")}));
+    EXPECT_EQ(mine.FieldByName(field).AsString(), QStringLiteral("noted"));
+  }
+}
+
 // A batch lock keeps every record of the table still for other sessions
 // (Edit, Delete and a locked write meet a held record; the locked write
 // waits and then lands) while they read freely and the holder goes on
