@@ -123,6 +123,15 @@ std::shared_ptr<TTableMeta> BuildMeta(const TDbCore& core, const QString& key, q
   return BuildMeta(core.IsPg(), core.schema, key, id, def);
 }
 
+// The description of a table from its stored definition (hb_tables).
+std::shared_ptr<TTableMeta> StoredMeta(bool pg, const QString& schema, const QString& key, qint64 id,
+                                       const QByteArray& json) {
+  int workBuild = 0;
+  auto meta = BuildMeta(pg, schema, key, id, TableDefFromStoredJson(json, workBuild));
+  meta->workBuild = workBuild;
+  return meta;
+}
+
 struct TDefinitionChanges {
   QMutex mutex;
   QHash<QString, quint64> counts;
@@ -567,9 +576,7 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFre
   // rolled back.
   const auto known = metas.constFind(key);
   if (known != metas.cend() && known->first == json && known->second->tableId == id) return known->second;
-  int workBuild = 0;
-  auto meta = BuildMeta(*this, key, id, TableDefFromStoredJson(json, workBuild));
-  meta->workBuild = workBuild;
+  auto meta = StoredMeta(IsPg(), schema, key, id, json);
   if (!inDdl) metas.insert(key, {json, meta});
   return meta;
 }
@@ -1308,10 +1315,7 @@ void ReadSchemaDefinitions(TSpareOpened& r, const QString& schema) {
     const QString key = q.value(0).toString();
     const QByteArray json = q.value(2).toString().toUtf8();
     try {
-      int workBuild = 0;
-      auto meta = BuildMeta(true, schema, key, q.value(1).toLongLong(), TableDefFromStoredJson(json, workBuild));
-      meta->workBuild = workBuild;
-      r.metas.insert(key, {json, meta});
+      r.metas.insert(key, {json, StoredMeta(true, schema, key, q.value(1).toLongLong(), json)});
     } catch (const EDBEngineError&) {
       // A definition that cannot be read is read by the session that opens
       // its table, and reported there.

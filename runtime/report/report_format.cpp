@@ -237,11 +237,8 @@ TDecimalText DecimalFromDouble(double value) {
     for (int k = 0; k <= kMaxDecimals; ++k) {
       const double units = std::nearbyint(a * kScale[k]);
       if (units / kScale[k] != a) continue;
-      const QString digits = QString::number(static_cast<qint64>(units));
-      const qsizetype point = std::max<qsizetype>(0, digits.size() - k);
-      d.integer = StripLeadingZeros(digits.left(point));
-      d.fraction = QString(k - (digits.size() - point), QLatin1Char('0')) + digits.mid(point);
-      while (d.fraction.endsWith(QLatin1Char('0'))) d.fraction.chop(1);
+      d = DecimalFromUnits(static_cast<std::int64_t>(units), k);
+      d.negative = value < 0;
       return d;
     }
   }
