@@ -8,7 +8,6 @@
 // example the cluster of scripts/pg-test-cluster.sh). SQLite works in a
 // temporary folder under --folder (default: the system's temporary folder).
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -144,20 +143,18 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The lock wait of a posting may show its notice: a widget application.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--rows")) o.rows = std::max(0, v.toInt());
         else if (k == QLatin1String("--docs")) o.docs = std::max(1, v.toInt());
         else return false;
         return true;
       },
-      "usage: journal_bench [--backend sqlite|pg|both] [--rows N] [--docs N] [--folder DIR]");
-  if (!known) return 2;
-  std::printf("%-7s %10s %-22s %8s\n", "backend", "tjld rows", "posting under", "ms/line");
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: journal_bench [--backend sqlite|pg|both] [--rows N] [--docs N] [--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); },
+      [&] {
+        std::printf("%-7s %10s %-22s %8s\n", "backend", "tjld rows", "posting under", "ms/line");
+      });
 }

@@ -13,7 +13,6 @@
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -147,17 +146,15 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--products")) o.purchasing.Products = std::max(1, v.toInt());
         else return false;
         return true;
       },
-      "usage: buystats_bench [--backend sqlite|pg|both] [--suppliers N] [--products N] [--folder DIR]\n");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: buystats_bench [--backend sqlite|pg|both] [--suppliers N] [--products N] [--folder DIR]\n",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

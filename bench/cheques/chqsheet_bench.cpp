@@ -12,7 +12,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QPainter>
@@ -227,13 +226,10 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);  // fonts for the PDF writer
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) { return ReadSizesOption(k, v, o.sizes, o.repeat); },
-      "usage: chqsheet_bench [--backend sqlite|pg|both] [--sizes 100,1000] [--repeat N] [--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: chqsheet_bench [--backend sqlite|pg|both] [--sizes 100,1000] [--repeat N] [--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

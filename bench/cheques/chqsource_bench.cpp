@@ -12,7 +12,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QSqlQuery>
@@ -190,10 +189,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (ReadSizesOption(k, v, o.sizes, o.repeat)) return true;
         if (k != QLatin1String("--lines-per-cheque")) return false;
@@ -201,7 +199,6 @@ int main(int argc, char** argv) {
         return true;
       },
       "usage: chqsource_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--lines-per-cheque N] [--repeat N] "
-      "[--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "[--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -15,7 +15,6 @@
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -208,10 +207,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--rows")) o.rows = std::max(4, v.toInt());
@@ -219,7 +217,6 @@ int main(int argc, char** argv) {
         else return false;
         return true;
       },
-      "usage: inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]\n");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]\n",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

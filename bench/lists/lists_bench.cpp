@@ -14,7 +14,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -258,11 +257,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (ReadSizesOption(k, v, o.sizes, o.repeat)) return true;
         if (k != QLatin1String("--rows-per-supplier")) return false;
@@ -270,7 +267,6 @@ int main(int argc, char** argv) {
         return true;
       },
       "usage: lists_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--rows-per-supplier N] [--repeat N] "
-      "[--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "[--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

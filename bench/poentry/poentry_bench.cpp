@@ -11,7 +11,6 @@
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -225,10 +224,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--orders")) o.orders = std::max(1, v.toInt());
@@ -236,7 +234,6 @@ int main(int argc, char** argv) {
         else return false;
         return true;
       },
-      "usage: poentry_bench [--backend sqlite|pg|both] [--orders N] [--lines N] [--suppliers N] [--folder DIR]\n");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: poentry_bench [--backend sqlite|pg|both] [--orders N] [--lines N] [--suppliers N] [--folder DIR]\n",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

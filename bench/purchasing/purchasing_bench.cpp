@@ -12,7 +12,6 @@
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -239,10 +238,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--rows")) o.company.CapRows = std::max(0, v.toInt());
@@ -254,7 +252,6 @@ int main(int argc, char** argv) {
         return true;
       },
       "usage: purchasing_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--products N] [--orders N] "
-      "[--numbers N] [--lines N] [--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "[--numbers N] [--lines N] [--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

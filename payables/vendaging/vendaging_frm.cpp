@@ -60,11 +60,8 @@ int NumberOf(const QList<TNumberedChoice>& choices, const QComboBox* box) {
 
 Tvendaging_frm::Tvendaging_frm() : TModuleMainForm(ModuleConfig()), ui(std::make_unique<Ui::vendaging_frm>()) {
   ui->setupUi(this);
-  for (const auto& [button, edit] : {std::pair{ui->BitBtn1, ui->FromSupplier}, std::pair{ui->BitBtn2, ui->ToSupplier}})
-    connect(button, &QPushButton::clicked, this, GuardedSlot([edit] {
-              edit->Pick();
-              edit->setFocus();
-            }));
+  ui->FromSupplier->PickFrom(ui->BitBtn1);
+  ui->ToSupplier->PickFrom(ui->BitBtn2);
   connect(ui->Button1, &QPushButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
   connect(ui->Button2, &QPushButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
   connect(ui->ExportButton, &QPushButton::clicked, this, GuardedSlot([this] { ExportButtonClick(); }));

@@ -38,16 +38,11 @@ TMainFormConfig ListConfig() {
 
 Tcustlist_frm::Tcustlist_frm() : TModuleMainForm(ListConfig()), ui(std::make_unique<Ui::custlist_frm>()) {
   ui->setupUi(this);
-  const std::pair<QPushButton*, TLookupEdit*> pickers[] = {{ui->Search_btn1, ui->FromClient},
-                                                           {ui->Search_btn2, ui->ToClient},
-                                                           {ui->Search_btn3, ui->FromSalesman},
-                                                           {ui->Search_btn4, ui->ToSalesman},
-                                                           {ui->BitBtn3, ui->Terr}};
-  for (const auto& [button, edit] : pickers)
-    connect(button, &QPushButton::clicked, this, GuardedSlot([edit] {
-              edit->Pick();
-              edit->setFocus();
-            }));
+  ui->FromClient->PickFrom(ui->Search_btn1);
+  ui->ToClient->PickFrom(ui->Search_btn2);
+  ui->FromSalesman->PickFrom(ui->Search_btn3);
+  ui->ToSalesman->PickFrom(ui->Search_btn4);
+  ui->Terr->PickFrom(ui->BitBtn3);
   connect(ui->Button1, &QPushButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
   connect(ui->Button2, &QPushButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
   connect(ui->ExportButton, &QPushButton::clicked, this, GuardedSlot([this] { ExportButtonClick(); }));

@@ -1,5 +1,6 @@
 #include "runtime/forms/lookup_edit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
 #include <QStyle>
@@ -47,6 +48,13 @@ bool TLookupEdit::Pick() {
   setText(code);
   emit Picked(code);
   return true;
+}
+
+void TLookupEdit::PickFrom(QAbstractButton* button) {
+  connect(button, &QAbstractButton::clicked, this, [this] {
+    PickFromEvent();
+    setFocus();
+  });
 }
 
 void TLookupEdit::PickFromEvent() {

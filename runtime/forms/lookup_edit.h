@@ -13,12 +13,13 @@
 //   </widget>
 //
 // A form whose picker button stands beside the edit (a captioned button of
-// its own) sets `pickerButton` false and calls Pick() from that button.
+// its own) sets `pickerButton` false and gives that button to PickFrom().
 
 #include <QLineEdit>
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 
 class TLookupEdit : public QLineEdit {
@@ -47,6 +48,9 @@ class TLookupEdit : public QLineEdit {
 
   // Opens the list; returns whether a code was chosen (it is then the text).
   bool Pick();
+  // Makes `button` (a captioned button beside the edit) open the list and
+  // then leave the focus in the edit.
+  void PickFrom(QAbstractButton* button);
 
   // How the edits call a lookup library: (library, function, number result)
   // → the chosen code as text, empty when cancelled. Tests replace it; an

@@ -29,7 +29,6 @@
 //       the same for a receipt of AMOUNT on BOWEN's invoice INVOICE
 //       (receivables credited, bank 1000 debited) dated 2024-02-09.
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
@@ -45,15 +44,7 @@
 
 namespace {
 
-void Say(const QByteArray& text) {
-  std::printf("%s\n", text.constData());
-  std::fflush(stdout);
-}
 
-bool WaitForLine() {
-  char line[16];
-  return std::fgets(line, sizeof line, stdin) != nullptr;
-}
 
 // A payment to ACME (payables) or a receipt from BOWEN (receivables).
 int Pay(Database& db, const QStringList& args, TRetryWait& wait, bool receipt) {
@@ -75,41 +66,34 @@ int Pay(Database& db, const QStringList& args, TRetryWait& wait, bool receipt) {
   doc.Reference = args.value(1);
   doc.Date = receipt ? QDate(2024, 2, 9) : QDate(2024, 3, 20);
   doc.Period = 4;
-  Say("ready");
-  if (!WaitForLine()) return 1;
+  PeerSay("ready");
+  if (!PeerWaitForLine()) return 1;
   posting.Post(doc, work, wait);
-  Say("posted");
+  PeerSay("posted");
   return 0;
 }
 
 int EditSupplier(Database& db, const QStringList& args) {
   TTestWait wait(10);
   wait.onPause = [](int pause) {
-    if (pause == 1) Say("waiting");
+    if (pause == 1) PeerSay("waiting");
   };
   TSupplierMaintSession maint(db, wait);
   if (!maint.engine->GoToCode(args.value(0))) return 1;
-  Say("ready");
-  if (!WaitForLine() || maint.engine->Navigate(nbEdit).Refused) return 1;
-  Say("editing");
+  PeerSay("ready");
+  if (!PeerWaitForLine() || maint.engine->Navigate(nbEdit).Refused) return 1;
+  PeerSay("editing");
   maint.sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(args.value(1));
   if (maint.engine->Navigate(nbPost).Refused) return 1;
-  Say("posted");
+  PeerSay("posted");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() < 5) {
-    std::fprintf(stderr, "usage: payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
-                         " | hold INVOICE | edit SUPPLIER NAME | pay|receive SESSION REFERENCE INVOICE AMOUNT\n");
-    return 2;
-  }
-  try {
+  return TestPeerMain(argc, argv, 4, "payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
+                         " | hold INVOICE | edit SUPPLIER NAME | pay|receive SESSION REFERENCE INVOICE AMOUNT", [](const QStringList& args) {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
     TTestWait wait(2);
@@ -120,23 +104,23 @@ int main(int argc, char** argv) {
     TEntryPosting posting(db, ledger.Profile);
     if (args[3] == QLatin1String("hold")) {
       posting.SetMidPostingHook([] {
-        Say("inside");
-        WaitForLine();
+        PeerSay("inside");
+        PeerWaitForLine();
       });
       posting.Post(ledger.Sample(args[4], Currency::Parse(QStringLiteral("10"))), wait);
-      Say("posted");
+      PeerSay("posted");
       return 0;
     }
     if (args[3] == QLatin1String("stall")) {
       posting.SetMidPostingHook([] {
-        Say("inside");
+        PeerSay("inside");
         QThread::sleep(60);  // the test kills this process long before
       });
       posting.Post(ledger.Sample(args[4], Currency::Parse(QStringLiteral("10"))), wait);
       return 1;
     }
-    Say("ready");
-    if (!WaitForLine()) return 1;
+    PeerSay("ready");
+    if (!PeerWaitForLine()) return 1;
     if (args[3] == QLatin1String("batch")) {
       const int count = args.value(6).toInt();
       qint64 longest = 0;
@@ -148,24 +132,21 @@ int main(int argc, char** argv) {
         timer.start();
         try {
           posting.Post(doc, wait);
-          Say("posted " + amount.ToString().toLatin1());
+          PeerSay("posted " + amount.ToString().toLatin1());
         } catch (const EEntryRefused&) {
-          Say("refused");
+          PeerSay("refused");
         }
         longest = std::max(longest, timer.elapsed());
       }
-      Say("longest " + QByteArray::number(longest));
+      PeerSay("longest " + QByteArray::number(longest));
       return 0;
     }
     try {
       posting.Post(ledger.Sample(args[3], Currency::Parse(args[4])), wait);
-      Say("posted");
+      PeerSay("posted");
     } catch (const EEntryRefused&) {
-      Say("refused");
+      PeerSay("refused");
     }
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "payables_test_peer: %s\n", e.what());
-    return 1;
-  }
+  });
 }

@@ -4,7 +4,6 @@
 //       sale of BOWEN (SampleSale) as INVOICE for AMOUNT, printing
 //       "waiting" when it first has to wait for a record, then "posted".
 
-#include <QApplication>
 #include <cstdio>
 
 #include "ledger/entry.h"
@@ -13,39 +12,19 @@
 #include "tests/receivables/common/receivables_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 
-namespace {
-
-void Say(const char* text) {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() < 5) {
-    std::fprintf(stderr, "usage: monthclose_test_peer sqlite|pg FOLDER INVOICE AMOUNT\n");
-    return 2;
-  }
-  try {
+  return TestPeerMain(argc, argv, 4, "monthclose_test_peer sqlite|pg FOLDER INVOICE AMOUNT", [](const QStringList& args) {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
     TTestWait wait(2);
     wait.onPause = [](int pause) {
-      if (pause == 1) Say("waiting");
+      if (pause == 1) PeerSay("waiting");
     };
     TEntryPosting posting(db, ReceivablesProfile());
-    Say("ready");
-    char line[16];
-    if (!std::fgets(line, sizeof line, stdin)) return 1;
+    PeerSay("ready");
+    if (!PeerWaitForLine()) return 1;
     posting.Post(SampleSale(args[3], Currency::Parse(args[4])), wait);
-    Say("posted");
+    PeerSay("posted");
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "monthclose_test_peer: %s\n", e.what());
-    return 1;
-  }
+  });
 }

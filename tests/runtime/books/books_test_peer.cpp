@@ -9,7 +9,6 @@
 // lines, a debit of 1 under the header of REF1 and a credit of 1 under the
 // header of REF2, then prints "longest MS" (the longest posting).
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
@@ -20,29 +19,8 @@
 #include "tests/runtime/books/books_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 
-namespace {
-
-bool WaitForLine() {
-  char line[16];
-  return std::fgets(line, sizeof line, stdin) != nullptr;
-}
-
-void Say(const char* text) {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() < 6) {
-    std::fprintf(stderr, "usage: books_test_peer sqlite|pg FOLDER USER DEBIT CREDIT\n");
-    return 2;
-  }
-  try {
+  return TestPeerMain(argc, argv, 5, "books_test_peer sqlite|pg FOLDER USER DEBIT CREDIT", [](const QStringList& args) {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = args[3];
     Table tjlh(db, QStringLiteral("tjlh"));
@@ -50,8 +28,8 @@ int main(int argc, char** argv) {
     tjlh.Open();
     tjld.Open();
     if (args[3] == QLatin1String("cross")) {
-      Say("ready");
-      if (!WaitForLine()) return 1;
+      PeerSay("ready");
+      if (!PeerWaitForLine()) return 1;
       TTestWait wait(1);
       qint64 longest = 0;
       for (int round = 0; round < args[6].toInt(); ++round) {
@@ -66,11 +44,11 @@ int main(int argc, char** argv) {
                   });
         longest = std::max(longest, timer.elapsed());
       }
-      std::printf("longest %lld\n", static_cast<long long>(longest));
+      PeerSay("longest " + QByteArray::number(longest));
       return 0;
     }
-    Say("ready");
-    if (!WaitForLine()) return 1;
+    PeerSay("ready");
+    if (!PeerWaitForLine()) return 1;
     // The write holds its open transaction until the test says "commit";
     // a restart (a header held by the other station) runs it again.
     TTestWait wait(2);
@@ -82,13 +60,10 @@ int main(int argc, char** argv) {
                 PostJournalLine(write, tjlh, tjld, line);
                 if (told) return;
                 told = true;
-                Say("posted");
-                if (!WaitForLine()) throw Exception(QStringLiteral("no commit line"));
+                PeerSay("posted");
+                if (!PeerWaitForLine()) throw Exception(QStringLiteral("no commit line"));
               });
-    Say("done");
+    PeerSay("done");
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "books_test_peer: %s\n", e.what());
-    return 1;
-  }
+  });
 }

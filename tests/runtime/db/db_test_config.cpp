@@ -6,9 +6,11 @@
 #include <exception>
 #include <stdexcept>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -132,6 +134,43 @@ int RunOnBackends(const QStringList& backendNames, const std::function<void(cons
     }
   }
   return status;
+}
+
+int BenchMain(int argc, char** argv, QStringList& backends, QString& folder,
+              const std::function<bool(const QString& key, const QString& value)>& option, const char* usage,
+              const std::function<void(const TDbConfig&)>& run, const std::function<void()>& beforeRuns) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (!ReadBenchArguments(app.arguments(), backends, folder, option, usage)) return 2;
+  if (beforeRuns) beforeRuns();
+  return RunOnBackends(backends, run);
+}
+
+int TestPeerMain(int argc, char** argv, int minArguments, const char* usage,
+                 const std::function<int(const QStringList& args)>& body) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() <= minArguments) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return 2;
+  }
+  try {
+    return body(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(args[0]).fileName()), e.what());
+    return 1;
+  }
+}
+
+void PeerSay(const QByteArray& text) {
+  std::printf("%s\n", text.constData());
+  std::fflush(stdout);
+}
+
+bool PeerWaitForLine() {
+  char line[64];
+  return std::fgets(line, sizeof line, stdin) != nullptr;
 }
 
 bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,

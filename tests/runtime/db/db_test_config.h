@@ -33,6 +33,27 @@ int RunOnBackends(const QStringList& backendNames, const std::function<void(cons
 bool ReadBenchArguments(const QStringList& args, QStringList& backends, QString& folder,
                         const std::function<bool(const QString& key, const QString& value)>& option, const char* usage);
 
+// The main of a benchmark: the Qt application (offscreen unless
+// QT_QPA_PLATFORM says otherwise), its arguments read by ReadBenchArguments,
+// then `beforeRuns` (a heading, checks of the options) and `run` on each
+// backend (RunOnBackends). Returns the exit status (2 for an unknown key).
+int BenchMain(int argc, char** argv, QStringList& backends, QString& folder,
+              const std::function<bool(const QString& key, const QString& value)>& option, const char* usage,
+              const std::function<void(const TDbConfig&)>& run, const std::function<void()>& beforeRuns = {});
+
+// The main of a station process of the multi-process tests: the Qt
+// application (offscreen unless QT_QPA_PLATFORM says otherwise), then
+// `body` with the program's arguments (its name first) when at least
+// `minArguments` follow the name (else `usage` on stderr and status 2). An
+// exception ends the station with its message on stderr and status 1.
+int TestPeerMain(int argc, char** argv, int minArguments, const char* usage,
+                 const std::function<int(const QStringList& args)>& body);
+// A station's line on standard output, flushed at once for the test that
+// waits for it.
+void PeerSay(const QByteArray& text);
+// Waits for a line on the station's standard input; false at its end.
+bool PeerWaitForLine();
+
 // The options of benchmarks run at several sizes: --sizes N,N,... (each at
 // least 1) and --repeat N (at least 1); false for any other key.
 bool ReadSizesOption(const QString& key, const QString& value, QList<int>& sizes, int& repeat);

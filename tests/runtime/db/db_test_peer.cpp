@@ -10,7 +10,6 @@
 //                                             N times through EditWithRetry, once a line
 //                                             arrives on its input
 
-#include <QApplication>
 #include <QThread>
 #include <cstdio>
 
@@ -20,19 +19,11 @@
 #include "tests/runtime/db/db_test_config.h"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() < 5) {
-    std::fprintf(stderr, "usage: db_test_peer sqlite|pg FOLDER hold|add CODE [N]\n");
-    return 2;
-  }
-  try {
+  return TestPeerMain(argc, argv, 4, "db_test_peer sqlite|pg FOLDER hold|add CODE [N]", [](const QStringList& args) {
     Database db(TestConfig(args[1]), args[2]);
     if (args[3] == QLatin1String("batch")) {
       if (!db.TryLockBatch(args[4])) throw Exception(QStringLiteral("batch lock refused"));
-      std::printf("locked\n");
-      std::fflush(stdout);
+      PeerSay("locked");
       QThread::sleep(60);  // the test kills this process long before
       return 0;
     }
@@ -42,17 +33,14 @@ int main(int argc, char** argv) {
     if (hold) {
       if (!t.FindKey({args[4]})) throw Exception(QStringLiteral("no record ") + args[4]);
       t.Edit();
-      std::printf("locked\n");
-      std::fflush(stdout);
+      PeerSay("locked");
       QThread::sleep(60);  // the test kills this process long before
       return 0;
     }
     // Both peers start adding together: each says it is ready and waits
     // for a line on its input.
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char go[8];
-    if (!std::fgets(go, sizeof go, stdin)) return 1;
+    PeerSay("ready");
+    if (!PeerWaitForLine()) return 1;
     const int times = args.value(5).toInt();
     TTestWait wait(2);
     for (int i = 0; i < times; ++i) {
@@ -65,8 +53,5 @@ int main(int argc, char** argv) {
     }
     std::printf("done\n");
     return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "db_test_peer: %s\n", e.what());
-    return 1;
-  }
+  });
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -76,6 +77,23 @@ TEST_F(LookupEditTest, CancelLeavesTheField) {
   // Without its own button (a captioned button beside it calls Pick()).
   edit_->SetPickerButton(false);
   EXPECT_FALSE(Button()->isVisible());
+}
+
+// A captioned button beside the edit opens the list and gives the focus
+// back to the edit, chosen or cancelled.
+TEST_F(LookupEditTest, AButtonBesideTheEditPicksAndLeavesTheFocusInIt) {
+  edit_->SetPickerButton(false);
+  auto* beside = new QPushButton(QStringLiteral("Search"), &window_);
+  window_.layout()->addWidget(beside);
+  edit_->PickFrom(beside);
+  for (const QString& answer : {QStringLiteral("5100"), QString()}) {
+    answer_ = answer;
+    beside->setFocus();
+    QTest::mouseClick(beside, Qt::LeftButton);
+    EXPECT_EQ(edit_->text(), QStringLiteral("5100"));
+    EXPECT_TRUE(edit_->hasFocus());
+  }
+  EXPECT_EQ(calls_.size(), 2);
 }
 
 // A click into an amount cell selects it whole, so typing replaces it.
