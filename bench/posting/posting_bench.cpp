@@ -7,10 +7,12 @@
 // for sales. Then `--stations N` station processes (8 by default; 0: none)
 // post 50 purchases each at once, all for one supplier and then each for
 // its own, `--rounds N` times (3 by default), and the postings per second,
-// their means and the errors are printed.
+// their means and the errors are printed. `--raw-stations 1` then runs the
+// same rounds with the stations writing the rows by prepared SQL: the
+// ratio that the raw writes themselves reach on the machine.
 //
 //   posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--clients N] [--car-rows N] [--docs N]
-//                 [--stations N] [--rounds N] [--folder DIR]
+//                 [--stations N] [--rounds N] [--raw-stations 0|1] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bench/posting/company_gen.h"
@@ -41,6 +44,7 @@ struct TOptions {
   int docs = 1000;
   int stations = 8;
   int rounds = 3;
+  bool rawStations = false;
   QString folder = QDir::tempPath();
 };
 
@@ -219,8 +223,11 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   };
   compare(PayablesProfile(), "purchases", o.size.Suppliers, Purchase);
   compare(ReceivablesProfile(), "sales", std::max(1, o.size.Receivables.Clients), Sale);
-  if (o.stations > 0) {
-    // One supplier and a supplier each, in turn, `rounds` times.
+  // One supplier and a supplier each, in turn, `rounds` times: through the
+  // posting, or (`raw`) by the prepared SQL of TRawWriter, whose only
+  // hand-over is the supplier row's own lock from its update to the commit.
+  const auto stationRounds = [&](bool raw) {
+    const char* how = raw ? " by prepared SQL" : "";
     double rate[2] = {0, 0};
     int totalErrors = 0;
     for (int round = 0; round < o.rounds; ++round) {
@@ -229,9 +236,14 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
         for (int k = 0; k < o.stations; ++k) {
           auto p = std::make_unique<QProcess>();
           p->setProgram(QCoreApplication::applicationFilePath());
-          p->setArguments({QStringLiteral("--station"), QLatin1String(name), dir.path(),
+          QStringList args{QStringLiteral("--station"), QLatin1String(name), dir.path(),
                            GeneratedSupplierCode(oneSupplier ? 0 : k + 1),
-                           QStringLiteral("%1%2-%3-").arg(oneSupplier ? QLatin1Char('O') : QLatin1Char('E')).arg(k).arg(round)});
+                           QStringLiteral("%1%2%3-%4-")
+                               .arg(raw ? QStringLiteral("R") : QString(), oneSupplier ? QStringLiteral("O") : QStringLiteral("E"))
+                               .arg(k)
+                               .arg(round)};
+          if (raw) args << QStringLiteral("raw");
+          p->setArguments(args);
           p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
           p->start();
           stations.push_back(std::move(p));
@@ -246,54 +258,67 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
         }
         t.start();
         int ok = 0, errors = 0;
+        qint64 statements = 0;
         for (auto& p : stations) {
           if (!p->waitForFinished(600000)) throw std::runtime_error("a station did not finish");
           const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
           ok += words.value(0).toInt();
           errors += words.value(1).toInt();
+          statements += words.value(2).toLongLong();
           if (p->exitCode() != 0) ++errors;
         }
         const double seconds = Seconds(t);
-        std::printf("%-7s %d stations x %d purchases, %s: %.1f postings per second, %d posted, %d errors\n", name, o.stations,
-                    kStationDocs, oneSupplier ? "one supplier" : "a supplier each", ok / seconds, ok, errors);
+        std::printf("%-7s %d stations x %d purchases%s, %s: %.1f postings per second, %d posted, %d errors, "
+                    "%.1f statements per posting\n",
+                    name, o.stations, kStationDocs, how, oneSupplier ? "one supplier" : "a supplier each", ok / seconds, ok,
+                    errors, ok > 0 ? static_cast<double>(statements) / ok : 0.0);
         std::fflush(stdout);
         rate[oneSupplier ? 0 : 1] += ok / seconds;
         totalErrors += errors;
       }
     }
-    std::printf("%-7s stations, mean of %d rounds: one supplier %.1f, a supplier each %.1f postings per second, ratio %.2f, "
-                "%d errors\n",
-                name, o.rounds, rate[0] / o.rounds, rate[1] / o.rounds, rate[0] / rate[1], totalErrors);
+    std::printf("%-7s stations%s, mean of %d rounds: one supplier %.1f, a supplier each %.1f postings per second, "
+                "ratio %.2f, %d errors\n",
+                name, how, o.rounds, rate[0] / o.rounds, rate[1] / o.rounds, rate[0] / rate[1], totalErrors);
     std::fflush(stdout);
-  }
+  };
+  if (o.stations > 0) stationRounds(false);
+  if (o.stations > 0 && o.rawStations) stationRounds(true);
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 
-// One station of the station runs: --station BACKEND FOLDER SUPPLIER PREFIX.
-// Says "ready", posts once a line arrives, prints "<posted> <errors>".
+// One station of the station runs: --station BACKEND FOLDER SUPPLIER PREFIX
+// [raw]. Says "ready", posts once a line arrives (or, with "raw", writes
+// the same rows by prepared SQL), prints "<posted> <errors> <statements
+// sent while posting>" (a wait for the supplier counts its statements too).
 int RunStation(const QStringList& args) {
   Database db(TestConfig(args.value(2)), args.value(3));
   LinkSection.UserName = QStringLiteral("STATION");
   TEntryPosting posting(db, PayablesProfile());
+  const bool raw = args.value(6) == QLatin1String("raw");
+  std::optional<TRawWriter> writer;
+  if (raw) writer.emplace(db, PayablesProfile());
   TTestWait wait(2);
   std::printf("ready\n");
   std::fflush(stdout);
   char line[8];
   if (!std::fgets(line, sizeof line, stdin)) return 1;
   int ok = 0, errors = 0;
+  const qint64 statements = db.StatementCount();
   for (int i = 0; i < kStationDocs; ++i) {
     TEntryDocument doc = Purchase(i, 1);
     doc.PartyCode = args.value(4);
     doc.Invoice = args.value(5) + QString::number(i);
     try {
-      posting.Post(doc, wait);
+      if (writer) writer->Write(doc);
+      else posting.Post(doc, wait);
       ++ok;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "station: %s\n", e.what());
       ++errors;
     }
   }
-  std::printf("%d %d\n", ok, errors);
+  std::printf("%d %d %lld\n", ok, errors, static_cast<long long>(db.StatementCount() - statements));
   return 0;
 }
 
@@ -318,11 +343,12 @@ int main(int argc, char** argv) {
         if (ReadGeneratedCompanyOption(k, v, o.size, o.docs)) return true;
         if (k == QLatin1String("--stations")) o.stations = std::max(0, v.toInt());
         else if (k == QLatin1String("--rounds")) o.rounds = std::max(1, v.toInt());
+        else if (k == QLatin1String("--raw-stations")) o.rawStations = v != QLatin1String("0");
         else return false;
         return true;
       },
       "usage: posting_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--clients N] [--car-rows N] [--docs N] "
-      "[--stations N] [--rounds N] [--folder DIR]");
+      "[--stations N] [--rounds N] [--raw-stations 0|1] [--folder DIR]");
   if (!known) return 2;
   return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
 }
