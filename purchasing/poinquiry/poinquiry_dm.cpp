@@ -25,9 +25,7 @@ QString Number(double value, const char* mask = "") {
   return FormatFloatMask(QLatin1String(mask), value, fs.DecimalSeparator, fs.ThousandSeparator);
 }
 
-QString ShortDate(const QDate& date) {
-  return date.isValid() ? date.toString(QtDateFormat(FormatSettings().ShortDateFormat)) : QString();
-}
+QString ShortDate(const QDate& date) { return DateText(date, FormatSettings().ShortDateFormat); }
 
 }  // namespace
 

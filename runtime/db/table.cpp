@@ -303,6 +303,7 @@ void Table::Open() {
   filter_.clear();
   filterParams_.clear();
   BuildOrder();
+  RangeChanged();
   state_ = dsBrowse;
   try {
     Restart();
@@ -517,6 +518,7 @@ void Table::UseOrder(std::unique_ptr<TOrder> order, const QString& indexName) {
   rangeStart_.clear();
   rangeEnd_.clear();
   order_ = std::move(order);
+  RangeChanged();
   ClearReadStatements();
   if (keep && !keysetOnly_) {
     window_ = {*keep};
@@ -575,6 +577,7 @@ void Table::SetRange(const QVariantList& start, const QVariantList& end) {
   rangeStart_ = CanonicalKey(start, order_->indexFields);
   rangeEnd_ = CanonicalKey(end, order_->indexFields);
   rangeActive_ = true;
+  RangeChanged();
   Restart();
 }
 
@@ -583,6 +586,7 @@ void Table::CancelRange() {
   rangeActive_ = false;
   rangeStart_.clear();
   rangeEnd_.clear();
+  RangeChanged();
   Restart();
 }
 
@@ -837,28 +841,50 @@ QString NullMask(const QList<QVariant>& values, int parts) {
 
 }  // namespace
 
-QString Table::RangeSignature() const {
-  if (!rangeActive_) return QString();
-  if (rangeStart_ == rangeEnd_) return QLatin1String("|=") + NullMask(rangeStart_, static_cast<int>(rangeStart_.size()));
-  return QLatin1Char('|') + NullMask(rangeStart_, static_cast<int>(rangeStart_.size())) + QLatin1Char('|') +
-         NullMask(rangeEnd_, static_cast<int>(rangeEnd_.size()));
+void Table::RangeChanged() {
+  rangeSig_.clear();
+  rangeFixed_.clear();
+  if (!rangeActive_) return;
+  if (rangeStart_ != rangeEnd_) {
+    rangeSig_ = QLatin1Char('|') + NullMask(rangeStart_, static_cast<int>(rangeStart_.size())) + QLatin1Char('|') +
+                NullMask(rangeEnd_, static_cast<int>(rangeEnd_.size()));
+    return;
+  }
+  rangeSig_ = QLatin1String("|=") + NullMask(rangeStart_, static_cast<int>(rangeStart_.size()));
+  // A text field the range holds to one value (compared as stored: not
+  // without case, not by length) reads as that value in every record of
+  // the range: the reads take it from the range instead of selecting it.
+  for (int i = 0; i < static_cast<int>(rangeStart_.size()); ++i) {
+    const TKeyPart& p = order_->parts[static_cast<size_t>(i)];
+    if (p.field >= 0 && !p.ci && !p.length && p.type == TFieldType::Text && !IsNullValue(rangeStart_[i]))
+      rangeFixed_.emplace_back(p.field, rangeStart_[i]);
+  }
 }
 
 std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVariant>& values, TCmp cmp, bool reverse,
                                          int limit, const QString& only, int* count) {
   if (memory_) return MemoryFetch(parts, values, cmp, reverse, limit, count);
   TDbCore& core = db_->Core();
+  // The fields the range fixes are not selected (RangeChanged).
+  QString read = only;
+  if (!rangeFixed_.empty()) {
+    if (read.isEmpty()) read.fill(QLatin1Char('1'), meta_->cols.size());
+    for (const auto& fixed : rangeFixed_) read[fixed.first] = QLatin1Char('0');
+  }
   QString key = QString(tag) + (reverse ? QLatin1Char('R') : QLatin1Char('F')) + QChar(static_cast<int>(cmp) + '0') +
                 NullMask(values, parts);
-  key += RangeSignature() + only + (count ? QLatin1String("#") : QLatin1String(""));
-  auto selectList = [&] { return SelectList(*meta_, only); };
+  key += rangeSig_ + read + (count ? QLatin1String("#") : QLatin1String(""));
+  auto selectList = [&] { return SelectList(*meta_, read); };
   std::vector<TRecord> rows;
   const TDbBackend backend = db_->Backend();
   auto run = [&](QSqlQuery& q, const QVariantList& binds) {
     int i = 0;
     for (const QVariant& b : binds) q.bindValue(i++, b);
     core.Exec(q, meta_->def.Name);
-    for (TRecord& r : ReadRecords<TRecord>(q, *meta_, backend, only, count)) rows.push_back(std::move(r));
+    for (TRecord& r : ReadRecords<TRecord>(q, *meta_, backend, read, count)) {
+      for (const auto& fixed : rangeFixed_) r.values[fixed.first] = fixed.second;
+      rows.push_back(std::move(r));
+    }
   };
   const std::vector<std::pair<int, int>> arms = SeekArms(parts, values, cmp);
   for (int a = static_cast<int>(arms.size()) - 1; a >= 0 && static_cast<int>(rows.size()) < limit; --a) {
@@ -1133,7 +1159,7 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
   RequireBrowse();
   if (keys.isEmpty()) return 0;
   QList<QList<QVariant>> canonical;
-  QString key = QStringLiteral("keys") + RangeSignature();
+  QString key = QStringLiteral("keys") + rangeSig_;
   for (const QVariantList& k : keys) {
     const QList<QVariant> c = CanonicalKey(k, order_->indexFields);
     if (c.isEmpty()) Refuse(kDbInvalidRequest, QStringLiteral("A key of %1 takes at least one value.").arg(tableName_));
@@ -1406,7 +1432,7 @@ int Table::RecordCount() {
     return count;
   }
   QVariantList binds;
-  const QString key = QStringLiteral("count") + RangeSignature();
+  const QString key = QStringLiteral("count") + rangeSig_;
   const bool cached = readStmts_.contains(key);
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);

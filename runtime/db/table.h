@@ -319,7 +319,9 @@ class Table {
   void ArmSelect(QString* sql, QVariantList& binds, const QString& select, std::pair<int, int> arm, int parts,
                  const QList<QVariant>& values, TCmp cmp, bool reverse) const;
   void BaseConditions(QString* sql, QVariantList& binds) const;
-  QString RangeSignature() const;
+  // After a change of range or order: the range's part of a read's
+  // statement key, and the fields it fixes.
+  void RangeChanged();
   // `only`: '1' or '0' per field, the fields read (empty: all).
   // `count`: the records of the range and filter (whatever the key), read
   // with the rows where it can (see VisitRows).
@@ -431,6 +433,9 @@ class Table {
   bool rangeActive_ = false;
   QList<QVariant> rangeStart_;
   QList<QVariant> rangeEnd_;
+  QString rangeSig_;  // which range values are blank, for statement keys
+  // The fields an equal range holds to one value, with that value.
+  std::vector<std::pair<int, QVariant>> rangeFixed_;
   QString filter_;
   QVariantList filterParams_;
 

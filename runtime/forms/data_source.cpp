@@ -116,7 +116,7 @@ void TDateField::SetDateMasks(const QString& editMask, const QString& displayFor
 QString TDateField::DisplayText() const {
   const TField* f = Field();
   if (!f || f->IsNull()) return {};
-  return f->AsDate().toString(QtDateFormat(displayFormat_));
+  return DateText(f->AsDate(), displayFormat_);
 }
 
 void TDateField::SetText(const QString& text) {

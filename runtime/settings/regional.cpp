@@ -1,6 +1,8 @@
 #include "runtime/settings/regional.h"
 
+#include <QDate>
 #include <exception>
+#include <vector>
 
 #include "runtime/settings/edit_mask.h"
 #include "runtime/settings/settings_store.h"
@@ -113,6 +115,88 @@ void SetQRCurrencyMasks(QObject* report) {
   RebuildCurrencyMasks(report, [&fs](const QString& design) {
     return QRCurrencyMask(design, fs.CurrencyFormat, fs.CurrencyString);
   });
+}
+
+namespace {
+
+// A date picture made of day, month and year numbers between separators
+// ("DD/MM/YYYY", "yyyy-mm-dd", "D.M.YY"): each run of one letter (kind 'd',
+// 'M' or 'y' with its width), or a separator. Empty for a picture with any
+// other letter or a quote, or a run Qt shows other than as a number (a
+// day's or month's name, a year of 1 or 3 letters): such a picture is left
+// to Qt's format.
+struct TDatePart {
+  char kind = 0;  // 0: the separator
+  int width = 0;
+  QChar separator;
+};
+
+std::vector<TDatePart> NumericDatePicture(const QString& qtFormat) {
+  std::vector<TDatePart> parts;
+  for (qsizetype i = 0; i < qtFormat.size();) {
+    const QChar c = qtFormat[i];
+    if (c != QLatin1Char('d') && c != QLatin1Char('M') && c != QLatin1Char('y')) {
+      if (c.isLetter() || c == QLatin1Char('\'') || c.unicode() > 0x7f) return {};
+      parts.push_back({0, 0, c});
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < qtFormat.size() && qtFormat[end] == c) ++end;
+    const int width = static_cast<int>(end - i);
+    const bool number = c == QLatin1Char('y') ? (width == 2 || width == 4) : width <= 2;
+    if (!number) return {};
+    parts.push_back({static_cast<char>(c.unicode()), width, QChar()});
+    i = end;
+  }
+  return parts;
+}
+
+void AppendNumber(QString& out, int value, int width) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 8);
+  for (int pad = n; pad < width; ++pad) out += QLatin1Char('0');
+  while (n > 0) out += QLatin1Char(digits[--n]);
+}
+
+}  // namespace
+
+QString DateText(const QDate& date, const QString& datePicture) {
+  if (!date.isValid()) return {};
+  // Pictures change seldom (the regional settings): the last one's parts
+  // are kept, per thread.
+  thread_local QString lastPicture;
+  thread_local QString lastFormat;
+  thread_local std::vector<TDatePart> lastParts;
+  if (datePicture != lastPicture || lastFormat.isEmpty()) {
+    lastPicture = datePicture;
+    lastFormat = QtDateFormat(datePicture);
+    lastParts = NumericDatePicture(lastFormat);
+  }
+  const int year = date.year();
+  if (lastParts.empty() || year < 1000 || year > 9999) return date.toString(lastFormat);
+  QString out;
+  out.reserve(lastFormat.size());
+  for (const TDatePart& p : lastParts) {
+    switch (p.kind) {
+      case 'd':
+        AppendNumber(out, date.day(), p.width);
+        break;
+      case 'M':
+        AppendNumber(out, date.month(), p.width);
+        break;
+      case 'y':
+        AppendNumber(out, p.width == 2 ? year % 100 : year, p.width);
+        break;
+      default:
+        out += p.separator;
+    }
+  }
+  return out;
 }
 
 QString QtDateFormat(const QString& datePicture) {

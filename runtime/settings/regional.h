@@ -7,6 +7,7 @@
 //   CurrAlign "L" or "l": symbol before the amount, else after   default "L"
 //   Intl      "Y" or "y": international wording                   default "N"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -53,6 +54,10 @@ QString DateMask(const QString& dateFormat);
 
 // A Qt date format for a date picture: "DD/MM/YYYY" gives "dd/MM/yyyy".
 QString QtDateFormat(const QString& datePicture);
+// A date shown with a date picture: date.toString(QtDateFormat(picture)),
+// the usual pictures (day, month and year as numbers between separators)
+// made without Qt's format parser; an invalid date gives "".
+QString DateText(const QDate& date, const QString& datePicture);
 
 // The Intl value of section "Settings", "N" when missing.
 void ReadIntlFlag(QString& value);

@@ -689,6 +689,110 @@ TEST_P(TableTest, SomeFieldsReadTheAutoincrementFieldAsAllFieldsDo) {
   EXPECT_EQ(none.FieldByName(QStringLiteral("Seq")).AsLargeInt(), 0);
 }
 
+// A range that holds text fields to one value (a document's lines): every
+// record of it reads those fields as stored, both ways, past the first
+// window, on a cursor that reads all fields and on one that reads some,
+// after a post; a range on a leading part, a blank value and a range
+// without case (whose records keep their own case) too.
+TEST_P(TableTest, RecordsOfARangeReadTheFieldsItHoldsToOneValue) {
+  db_->CreateTable(TTableDef{QStringLiteral("lines"),
+                             {{QStringLiteral("Doc"), TFieldType::Text, 1},
+                              {QStringLiteral("Number"), TFieldType::Text, 10},
+                              {QStringLiteral("Line"), TFieldType::Autoinc},
+                              {QStringLiteral("Descr"), TFieldType::Text, 20},
+                              {QStringLiteral("Qty"), TFieldType::Number}},
+                             {QStringLiteral("Line")},
+                             {{QStringLiteral("ByOrder"), {QStringLiteral("Doc"), QStringLiteral("Number")}, 0},
+                              {QStringLiteral("ByNumberCi"), {QStringLiteral("Number")}, ixCaseInsensitive}}});
+  struct TLine {
+    QString doc, number, descr;
+  };
+  std::vector<TLine> stored;
+  {
+    Table t(*db_, QStringLiteral("lines"));
+    t.Open();
+    TAtomicWrite scope(*db_);
+    auto add = [&](const QString& doc, const QString& number, int n) {
+      for (int i = 0; i < n; ++i) {
+        const QString descr = QStringLiteral("%1%2-%3").arg(doc, number).arg(i);
+        t.Append();
+        t.FieldByName(QStringLiteral("Doc")).SetAsString(doc);
+        t.FieldByName(QStringLiteral("Number")).SetAsString(number);
+        t.FieldByName(QStringLiteral("Descr")).SetAsString(descr);
+        t.FieldByName(QStringLiteral("Qty")).SetAsFloat(i);
+        t.Post();
+        stored.push_back({doc, number, descr});
+      }
+    };
+    add(QStringLiteral("2"), QStringLiteral("A1"), 150);
+    add(QStringLiteral("1"), QStringLiteral("A1"), 2);
+    add(QStringLiteral("2"), QStringLiteral("a1"), 3);
+    add(QStringLiteral("2"), QString(), 2);
+    add(QStringLiteral("2"), QStringLiteral("A1"), 150);  // the document's later lines: 300 in all
+    scope.Commit();
+  }
+  auto text = [](const TLine& l) { return l.doc + QLatin1Char('|') + l.number + QLatin1Char('|') + l.descr; };
+  struct TCase {
+    const char* index;
+    QVariantList range;
+    std::function<bool(const TLine&)> in;
+    std::function<QString(const TLine&)> order;  // before the line's number
+  };
+  const TCase cases[] = {
+      {"ByOrder", {QStringLiteral("2"), QStringLiteral("A1")},
+       [](const TLine& l) { return l.doc == QLatin1String("2") && l.number == QLatin1String("A1"); },
+       [](const TLine&) { return QString(); }},
+      {"ByOrder", {QStringLiteral("2")}, [](const TLine& l) { return l.doc == QLatin1String("2"); },
+       [](const TLine& l) { return l.number; }},
+      {"ByOrder", {QStringLiteral("2"), QString()},
+       [](const TLine& l) { return l.doc == QLatin1String("2") && l.number.isEmpty(); },
+       [](const TLine&) { return QString(); }},
+      {"ByNumberCi", {QStringLiteral("a1")}, [](const TLine& l) { return l.number.toLower() == QLatin1String("a1"); },
+       [](const TLine&) { return QString(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.index + (QLatin1Char(' ') + c.range.last().toString()).toStdString());
+    QStringList expected;
+    std::vector<TLine> inRange;
+    for (const TLine& l : stored)
+      if (c.in(l)) inRange.push_back(l);
+    std::stable_sort(inRange.begin(), inRange.end(),
+                     [&](const TLine& a, const TLine& b) { return c.order(a).toUtf8() < c.order(b).toUtf8(); });
+    for (const TLine& l : inRange) expected << text(l);
+    for (bool some : {false, true}) {
+      SCOPED_TRACE(some ? "some fields" : "all fields");
+      Table t(*db_, QStringLiteral("lines"));
+      const QStringList fields{QStringLiteral("Doc"), QStringLiteral("Descr")};
+      if (some) t.SetFieldsRead(fields);
+      t.Open();
+      t.SetIndexName(QLatin1String(c.index));
+      t.SetRange(c.range, c.range);
+      auto current = [&] {
+        return t.FieldByName(QStringLiteral("Doc")).AsString() + QLatin1Char('|') +
+               t.FieldByName(QStringLiteral("Number")).AsString() + QLatin1Char('|') +
+               t.FieldByName(QStringLiteral("Descr")).AsString();
+      };
+      QStringList forward, back, visited;
+      for (t.First(); !t.Eof(); t.Next()) forward << current();
+      EXPECT_EQ(forward, expected);
+      for (t.Last(); !t.Bof(); t.Prior()) back.prepend(current());
+      EXPECT_EQ(back, expected);
+      t.VisitRows(TRowsFrom::First, {}, 5, [&] { visited << current(); }, fields);
+      EXPECT_EQ(visited, expected.mid(0, 5));
+      if (some) continue;
+      // A record posted in the range reads as stored again.
+      t.First();
+      t.Edit();
+      t.FieldByName(QStringLiteral("Qty")).SetAsFloat(99);
+      t.Post();
+      EXPECT_EQ(current(), expected.front());
+      t.Refresh();
+      EXPECT_EQ(current(), expected.front());
+      EXPECT_EQ(t.FieldByName(QStringLiteral("Qty")).AsFloat(), 99);
+    }
+  }
+}
+
 // Windows read past a deep key of orders with computed parts (numbers
 // kept as text: the shorter first; names without case), which SQLite
 // reads in arms: every window from a key, both ways, holds the records

@@ -33,6 +33,27 @@ TEST(DateMask, DatePicturesGiveMasksThatKeepLiterals) {
   }
 }
 
+// A date shown through a picture reads as Qt's format of the picture
+// would show it: numeric pictures (made apart from Qt), pictures Qt shows
+// another way (names, a year of three letters, a quote), dates outside
+// four-digit years, one picture after another, and an invalid date.
+TEST(DateText, ShowsWhatQtShowsForThePicture) {
+  const QString pictures[] = {QStringLiteral("DD/MM/YYYY"), QStringLiteral("yyyy-mm-dd"), QStringLiteral("d.M.yy"),
+                              QStringLiteral("MM/DD/YY"),   QStringLiteral("DDMMYYYY"),   QStringLiteral("D/M/YYY"),
+                              QStringLiteral("DD MMM YYYY"), QStringLiteral("dddd d"),    QStringLiteral("DD/MM/YYYY 'x'"),
+                              QStringLiteral("Y-M-D"),      QString()};
+  const QDate dates[] = {QDate(2024, 12, 31), QDate(2001, 2, 3), QDate(1899, 12, 30), QDate(999, 7, 4),
+                         QDate(12345, 1, 9), QDate(2000, 10, 1)};
+  for (const QString& picture : pictures)
+    for (const QDate& date : dates) {
+      SCOPED_TRACE((picture + QLatin1Char(' ') + date.toString(Qt::ISODate)).toStdString());
+      EXPECT_EQ(DateText(date, picture), date.toString(QtDateFormat(picture)));
+    }
+  EXPECT_EQ(DateText(QDate(2024, 3, 5), QStringLiteral("DD/MM/YYYY")), QStringLiteral("05/03/2024"));
+  EXPECT_EQ(DateText(QDate(2024, 3, 5), QStringLiteral("d.m.yy")), QStringLiteral("5.3.24"));
+  EXPECT_EQ(DateText(QDate(), QStringLiteral("DD/MM/YYYY")), QString());
+}
+
 TEST_F(RegionalTest, InitRegionalSettingsAppliesTheSettingsSection) {
   struct Case {
     const char* file;
