@@ -132,6 +132,14 @@ TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
   // The control record and the chart are only read: no table locks.
   ctrl_.SetReadOnly(true);
   glm_.SetReadOnly(true);
+  // The party and the journal headers are searched for to be locked, then
+  // edited, and the edit reads the whole record: the search reads only what
+  // the checks and the locks before the write need (the party's currency
+  // and hold, a header's key).
+  QStringList partyFields{profile.PartyCurrency};
+  if (!profile.PartyHold.isEmpty()) partyFields << profile.PartyHold;
+  party_.SetFieldsRead(partyFields);
+  tjlh_.SetFieldsRead({QStringLiteral("Tjlh_period")});
   for (Table* t : {&ctrl_, &glm_, &party_, &trx_, &ori_, &tjlh_, &tjld_}) t->Open();
 }
 
