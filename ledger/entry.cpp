@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "ledger/entry_tables.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
 #include "runtime/db/locked_write.h"
@@ -132,6 +133,14 @@ TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
   // The control record and the chart are only read: no table locks.
   ctrl_.SetReadOnly(true);
   glm_.SetReadOnly(true);
+  // The party and the journal headers are searched for to be locked, then
+  // edited, and the edit reads the whole record: the search reads only what
+  // the checks and the locks before the write need (the party's currency
+  // and hold, a header's key).
+  QStringList partyFields{profile.PartyCurrency};
+  if (!profile.PartyHold.isEmpty()) partyFields << profile.PartyHold;
+  party_.SetFieldsRead(partyFields);
+  tjlh_.SetFieldsRead({QStringLiteral("Tjlh_period")});
   for (Table* t : {&ctrl_, &glm_, &party_, &trx_, &ori_, &tjlh_, &tjld_}) t->Open();
 }
 
@@ -337,12 +346,10 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       F(ori_, QStringLiteral("Stamp")).SetAsDateTime(now);
       F(ori_, QStringLiteral("User")).SetAsString(LinkSection.UserName);
       F(ori_, QStringLiteral("DebitCredit")).SetAsBoolean(doc.Type != TEntryType::Purchase);
-      for (int k = 1; k <= 15; ++k) {
+      for (int k = 1; k <= kDocumentSlots; ++k) {
         const TEntryLine blank;
         const TEntryLine& line = k <= kEntryLines ? doc.Lines[k - 1] : blank;
-        F(ori_, QStringLiteral("Account%1").arg(k)).SetAsInteger(line.Account);
-        F(ori_, QStringLiteral("Debit%1").arg(k)).SetAsCurrency(line.Debit);
-        F(ori_, QStringLiteral("Credit%1").arg(k)).SetAsCurrency(line.Credit);
+        SetDocumentSlot(ori_, k, line.Account, line.Debit, line.Credit);
       }
       ori_.Post();
     });

@@ -1,5 +1,7 @@
 #include "ledger/entry_tables.h"
 
+#include <array>
+
 TTableDef EntryDocumentsTableDef(const QString& name, const QString& partyField, const QString& directField,
                                  const QString& orderField) {
   using T = TFieldType;
@@ -19,4 +21,31 @@ TTableDef EntryDocumentsTableDef(const QString& name, const QString& partyField,
   def.Fields.append(F(QStringLiteral("User"), T::Text, 20));
   def.Fields.append(F(QStringLiteral("DebitCredit"), T::Logical));
   return def;
+}
+
+namespace {
+
+// The slots' field names, made once: a posting sets all 45 of them.
+const std::array<std::array<QString, 3>, kDocumentSlots>& SlotFields() {
+  static const auto names = [] {
+    std::array<std::array<QString, 3>, kDocumentSlots> n;
+    for (int k = 1; k <= kDocumentSlots; ++k)
+      n[k - 1] = {QStringLiteral("Account%1").arg(k), QStringLiteral("Debit%1").arg(k), QStringLiteral("Credit%1").arg(k)};
+    return n;
+  }();
+  return names;
+}
+
+}  // namespace
+
+void SetDocumentSlot(Table& t, int k, int account, Currency debit, Currency credit) {
+  // A slot the table does not have is refused by the field's search.
+  const std::array<QString, 3> fields = k >= 1 && k <= kDocumentSlots
+                                            ? SlotFields()[k - 1]
+                                            : std::array<QString, 3>{QStringLiteral("Account%1").arg(k),
+                                                                     QStringLiteral("Debit%1").arg(k),
+                                                                     QStringLiteral("Credit%1").arg(k)};
+  t.FieldByName(fields[0]).SetAsInteger(account);
+  t.FieldByName(fields[1]).SetAsCurrency(debit);
+  t.FieldByName(fields[2]).SetAsCurrency(credit);
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "ledger/cash_documents.h"
+#include "ledger/entry_tables.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/books/journal.h"
 #include "runtime/db/locked_write.h"
@@ -259,9 +260,7 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
     F(header_, "Comments").SetAsString(doc.Comment);
     for (int k = 1; k <= lines.size(); ++k) {
       const TPaymentLine& line = lines[k - 1];
-      F(header_, QStringLiteral("Account%1").arg(k)).SetAsInteger(line.Account);
-      F(header_, QStringLiteral("Debit%1").arg(k)).SetAsCurrency(line.Debit);
-      F(header_, QStringLiteral("Credit%1").arg(k)).SetAsCurrency(line.Credit);
+      SetDocumentSlot(header_, k, line.Account, line.Debit, line.Credit);
     }
     F(header_, "Stamp").SetAsDateTime(now);
     F(header_, "User").SetAsString(LinkSection.UserName);

@@ -365,6 +365,12 @@ QVariant EncodeValue(TDbBackend backend, TFieldType type, const QVariant& canoni
 QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw);
 // A bound value of a Query: dates, times and logicals encoded as stored.
 QVariant EncodeParam(TDbBackend backend, const QVariant& value);
+// SQLite: the name of a statement's placeholder number `i` (from 0), for a
+// statement with many values written as ":b0", ":b1"... Qt binds a value by
+// name with one look-up, where a bind by position makes the placeholder's
+// name anew for every value, which costs more than SQLite's own work on a
+// wide insert.
+const QString& SqliteBindName(int i);
 
 // The engine error for a failed statement.
 [[noreturn]] void ThrowSqlError(TDbBackend backend, const QSqlError& error, const QString& context);

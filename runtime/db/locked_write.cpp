@@ -262,6 +262,35 @@ void TLockedWrite::Take(const TWanted& wanted) {
   if (!it->scoped) held_.append(key);
 }
 
+// SQLite takes its locks without a statement, before the write opens; a
+// record locked with a count is read with its count as the write opens,
+// in one statement, as PostgreSQL reads it with its lock: the write's Edit
+// of it then sends no re-read, and LockedCount no count of its own. The
+// write holds the database from its start, so the copy and the count are
+// those the write works on. A record gone meanwhile is not kept: the Edit
+// finds it gone.
+void TLockedWrite::ReadCountedRecords() {
+  TDbCore& core = db_.Core();
+  for (TWanted& w : locks_) {
+    if (!w.count || w.counted) continue;
+    const TTableMeta& meta = *w.meta;
+    const auto it = core.rowLocks.find(TRowKey{meta.lockId, w.rowid});
+    if (it == core.rowLocks.end() || it->hasFresh) continue;
+    QSqlQuery& q = core.Stmt(QStringLiteral("SELECT %1, (%2) FROM %3 WHERE %4 = ?")
+                                 .arg(meta.selectList, w.count->sql, meta.sqlName, meta.rowidCol));
+    int b = 0;
+    for (const QVariant& v : w.count->values) q.bindValue(b++, EncodeParam(core.config.Backend, v));
+    q.bindValue(b, w.rowid);
+    core.Exec(q, meta.def.Name);
+    if (q.next()) {
+      it->fresh = DecodeRecord(q, meta, core.config.Backend);
+      it->hasFresh = true;
+      w.counted = q.value(static_cast<int>(meta.def.Fields.size()) + 1).toLongLong();
+    }
+    q.finish();
+  }
+}
+
 // A record found held by another session (while locking, or inside the
 // write) is waited for in the server's lock queue for a short while
 // (PostgreSQL), so that stations waiting for one record take it in turn as
@@ -345,6 +374,7 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
         core.scopedLocks = scoped;
         for (const TWanted& w : wanted_) Take(w);
         wanted_.clear();
+        if (!core.IsPg()) ReadCountedRecords();
         scope_ = &scope;
         write();
         scope.Commit();

@@ -84,8 +84,9 @@ class TLockedWrite {
   // Inside `write`: the count given with lock `lock`, read under the lock.
   // A record waited for outside the write is taken into it by a statement
   // that sees everything committed before its lock was granted (PostgreSQL):
-  // the count comes with it. Otherwise it is read now, by a statement of its
-  // own.
+  // the count comes with it. On SQLite it comes with the record, read as the
+  // write opens (the write's Edit of the record then reads it no more).
+  // Otherwise it is read now, by a statement of its own.
   qint64 LockedCount(int lock);
 
   // Inside `write`: puts the record of lock `lock` into edit on `table` (a
@@ -135,6 +136,7 @@ class TLockedWrite {
     std::optional<qint64> counted;  // read with the lock
   };
   void Take(const TWanted& wanted);
+  void ReadCountedRecords();
   void WaitOutside();
   void ReleaseAll();
   void CancelEdits();

@@ -1658,7 +1658,9 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits, const std::function<v
     for (int i = 0; i < def.Fields.size(); ++i) {
       if (i == meta_->autoincField) continue;
       cols << meta_->cols[i];
-      marks << QStringLiteral("?");
+      // SQLite: bound by name (a bind by position costs more there than
+      // the insert itself on a wide record).
+      marks << (returning ? QStringLiteral("?") : SqliteBindName(static_cast<int>(marks.size())));
     }
     // PostgreSQL returns the new row id; SQLite gives it as the last insert
     // row id, without the cost of RETURNING.
@@ -1691,8 +1693,12 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits, const std::function<v
     return true;
   }
   int b = 0;
-  for (int i = 0; i < def.Fields.size(); ++i)
-    if (i != meta_->autoincField) q.bindValue(b++, EncodeValue(backend, def.Fields[i].Type, edit_.values[i]));
+  for (int i = 0; i < def.Fields.size(); ++i) {
+    if (i == meta_->autoincField) continue;
+    const QVariant v = EncodeValue(backend, def.Fields[i].Type, edit_.values[i]);
+    if (returning) q.bindValue(b++, v);
+    else q.bindValue(SqliteBindName(b++), v);
+  }
   core.Exec(q, def.Name);
   bool ok = true;
   qint64 rowid = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "runtime/db/db_internal.h"
 
@@ -359,6 +360,19 @@ QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw) {
     }
   }
   return raw;
+}
+
+const QString& SqliteBindName(int i) {
+  // As many as SQLite's most columns of a table.
+  static const std::vector<QString> names = [] {
+    std::vector<QString> n;
+    n.reserve(2000);
+    for (int k = 0; k < 2000; ++k) n.push_back(QStringLiteral(":b%1").arg(k));
+    return n;
+  }();
+  if (i < 0 || i >= static_cast<int>(names.size()))
+    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("A statement cannot take %1 values.").arg(i + 1));
+  return names[static_cast<size_t>(i)];
 }
 
 QVariant EncodeParam(TDbBackend backend, const QVariant& v) {

@@ -987,8 +987,9 @@ TEST_P(TxnTest, ARecordWrittenMeanwhileByAnotherSessionStartsTheLockedWriteAgain
 
 // A count given with a record's lock, read inside the write: when the
 // record was held by another session, which wrote and let it go while the
-// write waited, the count sees what that session wrote; on PostgreSQL it
-// comes with the statement that takes the lock into the write.
+// write waited, the count and the write's edit of the record see what that
+// session wrote; both come with the statement that takes the lock into the
+// write (PostgreSQL) or that opens it (SQLite).
 TEST_P(TxnTest, ACountReadUnderALockSeesWhatItsLastHolderWrote) {
   auto other = OpenSession();
   Table theirs(*other, QStringLiteral("acct"));
@@ -1003,6 +1004,7 @@ TEST_P(TxnTest, ACountReadUnderALockSeesWhatItsLastHolderWrote) {
   wait.onPause = [&](int n) {
     if (n != 1) return;
     Add(added, QStringLiteral("Z"), 1);
+    theirs.FieldByName(QStringLiteral("Balance")).SetMoneyCount(4321);
     theirs.Post();
   };
   const TLockedCount count{QStringLiteral("SELECT COUNT(*) FROM acct WHERE Code >= ?"), {QStringLiteral("Y")}};
@@ -1018,13 +1020,14 @@ TEST_P(TxnTest, ACountReadUnderALockSeesWhatItsLastHolderWrote) {
       [&] {
         const qint64 before = db_->StatementCount();
         counts << write.LockedCount(0);
+        write.Edit(t, 0);
         statements = db_->StatementCount() - before;
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 4321);
+        t.Cancel();
       });
   EXPECT_EQ(counts.value(counts.size() - 1), 1);
   EXPECT_EQ(wait.pauses, 1);
-  if (GetParam() == TDbBackend::PostgreSQL) {
-    EXPECT_EQ(statements, 0);
-  }
+  EXPECT_EQ(statements, 0);
   EXPECT_EQ(CountNow(*db_, count), 1);
 }
 
