@@ -66,9 +66,9 @@ QString TSqlDialect::MoneyCount(const QString& expr) const {
 
 QVariant TSqlDialect::MoneyValue(qint64 count) const { return EncodeMoney(backend_, count); }
 
-// A JSON array of one array per row: PostgreSQL reads it as a set of rows
-// (json_to_recordset, each value converted by its column's type), SQLite
-// by json_each in the array's order.
+// A JSON array of one array per row, read in the array's order: on
+// PostgreSQL by json_array_elements, each value cast to its column's type
+// (an amount from its decimal text, exactly), on SQLite by json_each.
 QString TSqlDialect::BoundRows(const QString& param, const QList<TBoundColumn>& columns, const QString& alias) const {
   QStringList cols;
   if (backend_ == TDbBackend::PostgreSQL) {
