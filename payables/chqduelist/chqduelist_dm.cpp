@@ -20,9 +20,6 @@ struct TChequeSettings {
 
 namespace {
 
-// Cheques are appended in batches of this many records.
-constexpr int kWriteBatch = 1000;
-
 // The memory of each sort of the build's statements (the lines statement
 // orders every due row of the selected suppliers: about 55 MB for 500,000
 // rows), so that they sort in memory rather than in temporary files.
@@ -88,6 +85,18 @@ QString NumberedSuppliers(TDbBackend backend, const QString& filter, const QStri
       .arg(percentage, filter, dueRows);
 }
 
+// The cheques' sums of the lines: per cheque number `seq`, the lines' total
+// `a` and discounts `e` as money counts, the supplier `sup_code` and its
+// `sup_currency`, by number. All the lines of a number are one supplier's,
+// so they are summed by number alone and stream in the order of the lines'
+// index instead of being sorted.
+QString ChequeSums(const TSqlDialect& d) {
+  return QStringLiteral("SELECT t.seq, t.a, t.e, s.sup_code, s.sup_currency FROM ("
+                        " SELECT apchqd_seq AS seq, MIN(apchqd_fou) AS fou, %1 AS a, %2 AS e FROM apchqd GROUP BY apchqd_seq) t"
+                        " JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
+      .arg(d.MoneyCount(QStringLiteral("SUM(apchqd_montant)")), d.MoneyCount(QStringLiteral("SUM(apchqd_esc)")));
+}
+
 TChequeSettings ReadSettings(Database& db) {
   Table ctrl(db, QStringLiteral("ctrl"));
   ctrl.Open();
@@ -147,9 +156,10 @@ void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& w
   write.EmptyTable(QStringLiteral("apchqd"));
   write.EmptyTable(QStringLiteral("apchqh"));
   Step(TChequeListStep::Emptied);
-  Add_cheque_line(request, settings.DiscountAccountExists);
+  Query sums(db_);
+  Add_cheque_line(request, settings.DiscountAccountExists, sums);
   Step(TChequeListStep::LinesWritten);
-  const int written = Add_cheque_header(request, settings);
+  const int written = Add_cheque_header(request, settings, sums);
   Step(TChequeListStep::ChequesWritten);
   if (request.IncludeRecurring) {
     CopyRecurringCheques(request, written);
@@ -167,7 +177,7 @@ void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& w
 // the bank (a net credit takes none). An invoice whose rows add up to 0
 // gets no line. Lines are numbered by supplier (rows + 1 for each cheque:
 // the list is empty) and added in invoice order.
-void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists) {
+void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists, Query& sums) {
   TBinds binds;
   const QString filter = SupplierCondition(request, binds);
   const QString due = binds.Add(request.DueBefore);
@@ -222,66 +232,85 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
                        select);
   binds.BindTo(lines);
   lines.ExecSql();
+  sums.SetSql(ChequeSums(db_.Dialect()));
+  sums.Open();
 }
 
 // The cheques of the lines: the supplier's name and address, the payables
 // account of its currency (0 for a currency outside 0 to 4), its bank
 // account and the disbursement accounts; slot 1 the lines' total, slot 3
 // their discounts (a credit), slot 2 the bank's credit, the amount and its
-// words. Returns the cheques written. The lines are summed by cheque number
-// alone (all the lines of a number are one supplier's), so that the sums
-// stream in the order of the lines' index instead of being sorted.
-int TChequeListBuilder::Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings) {
+// words. Every cheque is written by one statement: its figures and words
+// are bound as one set of rows, the rest comes from `sup` and the request.
+// Returns the cheques written.
+int TChequeListBuilder::Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings,
+                                          Query& sums) {
+  using T = TFieldType;
   const TSqlDialect& d = db_.Dialect();
-  Query sums(db_, QStringLiteral("SELECT t.seq, t.a, t.e, s.sup_code, s.sup_name, s.sup_adr1, s.sup_adr2, s.sup_city,"
-                                 " s.sup_postal_code, s.sup_prov, s.sup_country, s.sup_currency, s.sup_bank_account FROM ("
-                                 "  SELECT apchqd_seq AS seq, MIN(apchqd_fou) AS fou, %1 AS a, %2 AS e FROM apchqd"
-                                 "  GROUP BY apchqd_seq) t JOIN sup s ON s.sup_code = t.fou ORDER BY t.seq")
-                                 .arg(d.MoneyCount(QStringLiteral("SUM(apchqd_montant)")),
-                                      d.MoneyCount(QStringLiteral("SUM(apchqd_esc)"))));
-  sums.Open();
-  Table headers(db_, QStringLiteral("apchqh"));
-  headers.Open();
-  auto f = [&](const QString& name) -> TField& { return headers.FieldByName(name); };
-  auto text = [&](const char* column) { return sums.AsString(QString::fromLatin1(column)); };
-  const int count = sums.RecordCount();
-  for (int from = 0; from < count; from += kWriteBatch) {
-    headers.AppendRecords(std::min(kWriteBatch, count - from), [&](int) {
-      const Currency total = Currency::FromCount(sums.AsMoneyCount(QStringLiteral("a")));
-      const Currency discount = Currency::FromCount(sums.AsMoneyCount(QStringLiteral("e")));
-      const Currency amount = total - discount;
-      const int currency = static_cast<int>(sums.AsInteger(QStringLiteral("sup_currency")));
-      f(QStringLiteral("Apchqh_seq")).SetAsInteger(sums.AsInteger(QStringLiteral("seq")));
-      f(QStringLiteral("Apchqh_fou")).SetAsString(text("sup_code"));
-      f(QStringLiteral("Apchqh_date_imp")).SetAsDate(request.PrintingDate);
-      f(QStringLiteral("Apchqh_nom")).SetAsString(text("sup_name"));
-      f(QStringLiteral("Apchqh_adr1")).SetAsString(text("sup_adr1"));
-      f(QStringLiteral("Apchqh_adr2")).SetAsString(text("sup_adr2"));
-      f(QStringLiteral("Apchqh_city")).SetAsString(text("sup_city"));
-      f(QStringLiteral("Apchqh_code_postal")).SetAsString(text("sup_postal_code"));
-      f(QStringLiteral("Apchqh_prov")).SetAsString(text("sup_prov"));
-      f(QStringLiteral("Apchqh_country")).SetAsString(text("sup_country"));
-      const bool knownCurrency = currency >= 0 && currency < 5;
-      f(QStringLiteral("Apchqh_accnt1"))
-          .SetAsInteger(knownCurrency ? settings.PayablesAccounts[static_cast<size_t>(currency)] : 0);
-      f(QStringLiteral("Apchqh_accnt2")).SetAsInteger(sums.AsInteger(QStringLiteral("sup_bank_account")));
-      for (int slot = 3; slot <= 9; ++slot)
-        f(Numbered("Apchqh_accnt", slot)).SetAsInteger(settings.DisbAccounts[static_cast<size_t>(slot - 3)]);
-      f(QStringLiteral("Apchqh_accnt10")).SetAsInteger(0);
-      const std::array<Currency, 3> dist{total, -amount, -discount};
-      for (int slot = 1; slot <= kChequeSlots; ++slot)
-        f(Numbered("Apchqh_dist", slot)).SetAsCurrency(slot <= 3 ? dist[static_cast<size_t>(slot - 1)] : Currency());
-      f(QStringLiteral("Apchqh_Montant")).SetAsCurrency(amount);
-      TChequeCurrency words;
-      words.HasSupplier = true;
-      words.SupplierCurrency = currency;
-      words.Bank = &request.Bank;
-      f(QStringLiteral("Apchqh_desc"))
-          .SetAsString(AmountInWords(TChequeWordsCopy::DueList, amount, request.Language, settings.Words, words));
-      sums.Next();
-    });
+  const QList<TFieldDef> fields = ChequeHeaderFields();
+  // A text field takes at most its width, as a record's field does.
+  auto cut = [&](const char* field, const QString& value) {
+    for (const TFieldDef& f : fields)
+      if (f.Name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("substr(%1, 1, %2)").arg(value).arg(f.Size);
+    throw std::logic_error("no such cheque field");
+  };
+  const QList<TSqlDialect::TBoundColumn> columns{{QStringLiteral("seq"), T::Long},   {QStringLiteral("fou"), T::Text},
+                                                 {QStringLiteral("accnt1"), T::Long}, {QStringLiteral("dist1"), T::Money},
+                                                 {QStringLiteral("dist2"), T::Money}, {QStringLiteral("dist3"), T::Money},
+                                                 {QStringLiteral("amount"), T::Money}, {QStringLiteral("words"), T::Text}};
+  QList<QList<QVariant>> cheques;
+  for (sums.First(); !sums.Eof(); sums.Next()) {
+    const Currency total = Currency::FromCount(sums.AsMoneyCount(QStringLiteral("a")));
+    const Currency discount = Currency::FromCount(sums.AsMoneyCount(QStringLiteral("e")));
+    const Currency amount = total - discount;
+    const int currency = static_cast<int>(sums.AsInteger(QStringLiteral("sup_currency")));
+    TChequeCurrency words;
+    words.HasSupplier = true;
+    words.SupplierCurrency = currency;
+    words.Bank = &request.Bank;
+    const bool knownCurrency = currency >= 0 && currency < 5;
+    cheques.append({sums.AsInteger(QStringLiteral("seq")), sums.AsString(QStringLiteral("sup_code")),
+                    knownCurrency ? settings.PayablesAccounts[static_cast<size_t>(currency)] : 0,
+                    qint64{total.Count()}, qint64{(-amount).Count()}, qint64{(-discount).Count()}, qint64{amount.Count()},
+                    AmountInWords(TChequeWordsCopy::DueList, amount, request.Language, settings.Words, words)});
   }
-  return count;
+  if (cheques.isEmpty()) return 0;
+  TBinds binds;
+  QStringList targets{QStringLiteral("apchqh_seq"), QStringLiteral("apchqh_fou"), QStringLiteral("apchqh_date_imp")};
+  QStringList values{QStringLiteral("v.seq"), QStringLiteral("s.sup_code"), binds.Add(request.PrintingDate)};
+  const std::array<std::pair<const char*, const char*>, 7> address{{{"Apchqh_nom", "s.sup_name"},
+                                                                    {"Apchqh_adr1", "s.sup_adr1"},
+                                                                    {"Apchqh_adr2", "s.sup_adr2"},
+                                                                    {"Apchqh_city", "s.sup_city"},
+                                                                    {"Apchqh_code_postal", "s.sup_postal_code"},
+                                                                    {"Apchqh_prov", "s.sup_prov"},
+                                                                    {"Apchqh_country", "s.sup_country"}}};
+  for (const auto& [field, column] : address) {
+    targets << QString::fromLatin1(field).toLower();
+    values << cut(field, QString::fromLatin1(column));
+  }
+  targets << QStringLiteral("apchqh_accnt1") << QStringLiteral("apchqh_accnt2");
+  values << QStringLiteral("v.accnt1") << QStringLiteral("s.sup_bank_account");
+  for (int slot = 3; slot <= 9; ++slot) {
+    targets << Numbered("apchqh_accnt", slot);
+    values << binds.Add(settings.DisbAccounts[static_cast<size_t>(slot - 3)]);
+  }
+  targets << QStringLiteral("apchqh_accnt10");
+  values << QStringLiteral("0");
+  for (int slot = 1; slot <= kChequeSlots; ++slot) {
+    targets << Numbered("apchqh_dist", slot);
+    values << (slot <= 3 ? Numbered("v.dist", slot) : QStringLiteral("0"));
+  }
+  targets << QStringLiteral("apchqh_montant") << QStringLiteral("apchqh_desc");
+  values << QStringLiteral("v.amount") << cut("Apchqh_desc", QStringLiteral("v.words"));
+  const QString rows = binds.Add(d.BoundRowsValue(columns, cheques));
+  Query write(db_, QStringLiteral("INSERT INTO apchqh (%1) SELECT %2 FROM %3 JOIN sup s ON s.sup_code = v.fou ORDER BY v.seq")
+                       .arg(targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                            d.BoundRows(rows, columns, QStringLiteral("v"))));
+  binds.BindTo(write);
+  write.ExecSql();
+  return static_cast<int>(cheques.size());
 }
 
 // The recurring cheques of the bank account whose supplier is blank or one

@@ -4,9 +4,10 @@
 //
 // The builder works on sets, in SQL, not row by row: one statement writes
 // every line (Add_cheque_line: one per invoice of a selected supplier whose
-// rows due up to the date do not add up to 0), numbered by supplier; the
-// cheques (Add_cheque_header) are then written from their lines' sums and
-// their suppliers, with the amount in words.
+// rows due up to the date do not add up to 0), numbered by supplier, and
+// gives their sums by cheque; the cheques (Add_cheque_header) are then
+// written from those sums and their suppliers, with the amount in words, by
+// one statement.
 //
 // For every supplier that passes the supplier filter and is paid from the
 // chosen bank account, the builder gathers the supplier's open `cap` rows due
@@ -59,6 +60,7 @@ enum class TChequeListStep { Emptied, LinesWritten, ChequesWritten, RecurringCop
 // What every cheque of a build takes from the control record.
 struct TChequeSettings;
 class TLockedWrite;
+class Query;
 
 class TChequeListBuilder {
  public:
@@ -77,8 +79,9 @@ class TChequeListBuilder {
 
  private:
   void Fill(const TChequeListRequest& request, TLockedWrite& write);
-  void Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists);
-  int Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings);
+  // Writes the lines and opens `sums` on their sums by cheque.
+  void Add_cheque_line(const TChequeListRequest& request, bool discountAccountExists, Query& sums);
+  int Add_cheque_header(const TChequeListRequest& request, const TChequeSettings& settings, Query& sums);
   void CopyRecurringCheques(const TChequeListRequest& request, int written);
   void Delete_negative_cheques();
   void Step(TChequeListStep step) {

@@ -1,5 +1,8 @@
 #include "runtime/db/dialect.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "runtime/db/db_internal.h"
 
 QString TSqlDialect::QuoteName(const QString& name) {
@@ -62,3 +65,50 @@ QString TSqlDialect::MoneyCount(const QString& expr) const {
 }
 
 QVariant TSqlDialect::MoneyValue(qint64 count) const { return EncodeMoney(backend_, count); }
+
+// A JSON array of one array per row, read in the array's order: on
+// PostgreSQL by json_array_elements, each value cast to its column's type
+// (an amount from its decimal text, exactly), on SQLite by json_each.
+QString TSqlDialect::BoundRows(const QString& param, const QList<TBoundColumn>& columns, const QString& alias) const {
+  QStringList cols;
+  if (backend_ == TDbBackend::PostgreSQL) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+      const TFieldType t = columns[i].Type;
+      cols << QStringLiteral("(r.v->>%1)::%2 AS %3")
+                  .arg(i)
+                  .arg(t == TFieldType::Money  ? QStringLiteral("numeric")
+                       : t == TFieldType::Text ? QStringLiteral("text")
+                                               : QStringLiteral("bigint"))
+                  .arg(columns[i].Name);
+    }
+    return QStringLiteral("(SELECT %1 FROM json_array_elements(CAST(%2 AS json)) WITH ORDINALITY AS r(v, n) ORDER BY r.n) %3")
+        .arg(cols.join(QStringLiteral(", ")), param, alias);
+  }
+  for (qsizetype i = 0; i < columns.size(); ++i) cols << QStringLiteral("r.value->>%1 AS %2").arg(i).arg(columns[i].Name);
+  return QStringLiteral("(SELECT %1 FROM json_each(%2) AS r ORDER BY r.key) %3").arg(cols.join(QStringLiteral(", ")), param, alias);
+}
+
+QVariant TSqlDialect::BoundRowsValue(const QList<TBoundColumn>& columns, const QList<QList<QVariant>>& rows) const {
+  QJsonArray all;
+  for (const QList<QVariant>& row : rows) {
+    if (row.size() != columns.size())
+      throw EDBEngineError(kDbInvalidRequest, QStringLiteral("A bound row needs a value per column."));
+    QJsonArray values;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+      switch (columns[i].Type) {
+        case TFieldType::Money:
+          // PostgreSQL: the decimal text, read exactly as numeric.
+          values.append(backend_ == TDbBackend::PostgreSQL ? QJsonValue(FormatMoney(row[i].toLongLong()))
+                                                           : QJsonValue(row[i].toLongLong()));
+          break;
+        case TFieldType::Text:
+          values.append(row[i].toString());
+          break;
+        default:
+          values.append(row[i].toLongLong());
+      }
+    }
+    all.append(values);
+  }
+  return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}

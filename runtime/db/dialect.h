@@ -4,11 +4,13 @@
 // under their lower-case names, so unquoted names work on both; QuoteName
 // serves names that are SQL keywords ("Date", "User").
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include "runtime/db/db_config.h"
+#include "runtime/db/table_def.h"
 
 enum class TDatePart { Year, Month, Day };
 
@@ -53,6 +55,19 @@ class TSqlDialect {
   // and a count as a value bound against money columns.
   QString MoneyCount(const QString& expr) const;
   QVariant MoneyValue(qint64 count) const;
+
+  // Rows of values given in one bound text, for a statement that writes
+  // many rows from values computed by the program (and from joined
+  // tables) as one set, whatever their number. BoundRows is a FROM term,
+  // the rows under `alias` with `columns` (Long, Text or Money); the
+  // value of `param` is BoundRowsValue of the rows, in that order, each a
+  // value per column (Money as its count of 1/10000).
+  struct TBoundColumn {
+    QString Name;
+    TFieldType Type;
+  };
+  QString BoundRows(const QString& param, const QList<TBoundColumn>& columns, const QString& alias) const;
+  QVariant BoundRowsValue(const QList<TBoundColumn>& columns, const QList<QList<QVariant>>& rows) const;
 
  private:
   TDbBackend backend_;

@@ -38,8 +38,9 @@ class ChequeListTest : public DbTest {
 
   // What every built cheque holds: slots that sum to 0, an amount equal to
   // slot 1 + slot 3, to -slot 2 and to the sum of the payments, each line's
-  // payment its amount less its discount, and the amount in words.
-  void ExpectBalanced(const TListedCheque& c) {
+  // payment its amount less its discount, and the amount in words (of the
+  // supplier's currency).
+  void ExpectBalanced(const TListedCheque& c, int supplierCurrency = 0) {
     SCOPED_TRACE(c.Supplier.toStdString());
     Currency sum, payments;
     for (const Currency& d : c.Dist) sum += d;
@@ -58,6 +59,7 @@ class ChequeListTest : public DbTest {
     words.Cents[0] = QStringLiteral("Cents");
     TChequeCurrency currency;
     currency.HasSupplier = true;
+    currency.SupplierCurrency = supplierCurrency;
     EXPECT_EQ(c.Words, AmountInWords(TChequeWordsCopy::DueList, c.Amount, 1, words, currency));
   }
 
@@ -113,6 +115,57 @@ TEST_P(ChequeListTest, TheWorkedExampleGivesItsLineAndSlotsExactly) {
   EXPECT_EQ(list[1].Lines[0].Amount, C("300"));
   EXPECT_EQ(list[1].Lines[0].Discount, Currency());
   EXPECT_EQ(list[1].Amount, C("300"));
+}
+
+// Each cheque takes its own supplier's name and address, each cut to the
+// cheque's field as a record's field is (postal code and province hold 20
+// characters where the supplier's hold 30 and 40), and the payables
+// account of its currency: 0 outside 0 to 4. The codes carry a quote, a
+// backslash and a letter outside ASCII, and the figures and words of every
+// cheque go to the right one whatever the order of the suppliers.
+TEST_P(ChequeListTest, EachChequeTakesItsSuppliersAddressCutToItsFields) {
+  struct Supplier {
+    QString code;
+    int currency;
+    const char* amount;
+    QString postal, prov;
+    int payables;
+  };
+  const std::vector<Supplier> suppliers = {
+      {QStringLiteral("A\\\"É"), 0, "1234.56", QStringLiteral("H2X 1Y4-0000-1111-2222-3333-44"),
+       QStringLiteral("Québec, province de Québec, Canada, Terre"), 2100},
+      {QStringLiteral("B'Z"), 7, "10", QStringLiteral("short"), QStringLiteral("ON"), 0},
+      {QStringLiteral("C"), 0, "99999.99", QStringLiteral(""), QStringLiteral(""), 2100}};
+  for (const Supplier& s : suppliers) {
+    AddChequeSupplier(*db_, s.code, 1000, 0, s.currency);
+    Query set(*db_, QStringLiteral("UPDATE sup SET sup_name = :n, sup_postal_code = :p, sup_prov = :v WHERE sup_code = :c"));
+    set.SetParam(QStringLiteral("n"), QStringLiteral("Émile ") + s.code);
+    set.SetParam(QStringLiteral("p"), s.postal);
+    set.SetParam(QStringLiteral("v"), s.prov);
+    set.SetParam(QStringLiteral("c"), s.code);
+    set.ExecSql();
+    AddCapRow(*db_, s.code, QStringLiteral("1"), QString(), C(s.amount), QDate(2024, 3, 10));
+  }
+
+  ASSERT_EQ(Build(SampleRequest()), 3);
+  const auto list = ReadChequeList(*db_);
+  ASSERT_EQ(list.size(), 3u);
+  Table h(*db_, QStringLiteral("apchqh"));
+  h.Open();
+  for (size_t i = 0; i < suppliers.size(); ++i) {
+    const Supplier& s = suppliers[i];
+    SCOPED_TRACE(s.code.toStdString());
+    ExpectBalanced(list[i], s.currency);
+    EXPECT_EQ(list[i].Supplier, s.code);
+    EXPECT_EQ(list[i].Amount, C(s.amount));
+    EXPECT_EQ(list[i].Accounts[0], s.payables);
+    ASSERT_TRUE(h.FindKey({list[i].Seq}));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("Apchqh_nom")).AsString(), QStringLiteral("Émile ") + s.code);
+    EXPECT_EQ(h.FieldByName(QStringLiteral("Apchqh_adr1")).AsString(), QStringLiteral("1 Main Street"));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("Apchqh_city")).AsString(), QStringLiteral("Springfield"));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("Apchqh_code_postal")).AsString(), s.postal.left(20));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("Apchqh_prov")).AsString(), s.prov.left(20));
+  }
 }
 
 // The discount of a row is the exact product of its amount and the

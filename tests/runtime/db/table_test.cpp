@@ -147,6 +147,43 @@ TEST_P(TableTest, AmountsAsCurrencyStayExact) {
   EXPECT_EQ(r.FieldByName(QStringLiteral("Amount")).AsCurrency(), Currency::Parse(QStringLiteral("-12.3456")));
 }
 
+// Rows bound as one value (TSqlDialect::BoundRows) are written by one
+// statement in their order, each value as given: text with quotes, a
+// backslash, a line break and letters outside ASCII, whole numbers, and
+// amounts to the last of their 1/10000 at both ends of the range.
+TEST_P(TableTest, RowsBoundAsOneValueAreWrittenExactlyInTheirOrder) {
+  db_->CreateTable(AllTypes());
+  using T = TFieldType;
+  const QList<TSqlDialect::TBoundColumn> columns{
+      {QStringLiteral("code"), T::Text}, {QStringLiteral("big"), T::Long}, {QStringLiteral("bal"), T::Money}};
+  const QList<QList<QVariant>> rows{
+      {QStringLiteral("z\"q'"), 2147483647, std::numeric_limits<qint64>::max()},
+      {QStringLiteral("a\\b"), -7, -std::numeric_limits<qint64>::max()},
+      {QStringLiteral("é\n😀"), 0, qint64{-5}},
+      {QStringLiteral(""), 1, qint64{0}}};
+  const TSqlDialect& d = db_->Dialect();
+  Query q(*db_, QStringLiteral("INSERT INTO kinds (code, big, balance) SELECT v.code, v.big, v.bal FROM %1")
+                    .arg(d.BoundRows(QStringLiteral(":rows"), columns, QStringLiteral("v"))));
+  q.SetParam(QStringLiteral("rows"), d.BoundRowsValue(columns, rows));
+  q.ExecSql();
+  EXPECT_EQ(q.RowsAffected(), rows.size());
+
+  Table t(*db_, QStringLiteral("KINDS"));
+  t.Open();
+  t.SetIndexName(QString());
+  qint64 last = 0;
+  for (const QList<QVariant>& row : rows) {
+    SCOPED_TRACE(row[0].toString().toStdString());
+    ASSERT_TRUE(t.FindKey({row[0]}));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Big")).AsInteger(), row[1].toLongLong());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), row[2].toLongLong());
+    // Written in the rows' order: each takes a later autoincrement.
+    const qint64 seq = t.FieldByName(QStringLiteral("Seq")).AsInteger();
+    EXPECT_GT(seq, last);
+    last = seq;
+  }
+}
+
 // A money field takes text as an exact amount (the fifth decimal rounds it
 // half away from zero, later ones do not count) and reads back the same
 // count through a window of several records; text that is no amount is
