@@ -546,23 +546,21 @@ void TDbCore::RunDdl(const std::function<void()>& body) {
   ExecDirect(QStringLiteral("COMMIT"));
 }
 
-std::shared_ptr<TTableMeta> TDbCore::KeptMeta(const QString& key, bool lockFree) {
+std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFree) {
+  const QString key = TableKey(table);
   // PostgreSQL: a round trip saved per table opened. (A definition names
   // the table's record locks by the table's name there; on SQLite by its
   // id, which a table dropped and made again by another session changes:
   // there, only a cursor that takes no locks keeps what was read.)
-  if (!(IsPg() || lockFree) || inDdl) return nullptr;
-  if (const quint64 changes = DefinitionChangesIn(DefinitionsPlace()); changes != metasSeen) {
-    metas.clear();
-    metasSeen = changes;
+  const bool keep = (IsPg() || lockFree) && !inDdl;
+  if (keep) {
+    if (const quint64 changes = DefinitionChangesIn(DefinitionsPlace()); changes != metasSeen) {
+      metas.clear();
+      metasSeen = changes;
+    }
+    const auto known = metas.constFind(key);
+    if (known != metas.constEnd()) return known->second;
   }
-  const auto known = metas.constFind(key);
-  return known != metas.constEnd() ? known->second : nullptr;
-}
-
-std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFree) {
-  const QString key = TableKey(table);
-  if (auto kept = KeptMeta(key, lockFree)) return kept;
   QSqlQuery& q = Stmt(QStringLiteral("SELECT id, def FROM hb_tables WHERE name = ?"));
   q.addBindValue(key);
   Exec(q, key);
@@ -1334,10 +1332,9 @@ void ReadSchemaDefinitions(TSpareOpened& r, const QString& schema) {
 // reads the folder's table definitions too, and the first row of every
 // table in its primary order as text (the server reads each table's
 // columns, indexes, orderings and column types), which the first
-// statements of a session there would otherwise pay for. `reads` says how
-// much of this it does.
+// statements of a session there would otherwise pay for.
 TSpareOpened OpenSpare(const TDbConfig& config, const QString& conn, const QString& options, const QString& role,
-                       QThread* owner, const QString& schema, TAheadReads reads) {
+                       QThread* owner, const QString& schema) {
   TSpareOpened r;
   r.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
   ConfigurePg(r.db, config, options);
@@ -1346,24 +1343,22 @@ TSpareOpened OpenSpare(const TDbConfig& config, const QString& conn, const QStri
     QSqlQuery q(r.db);
     QStringList statements;
     if (!role.isEmpty()) statements << role;
-    if (reads != TAheadReads::None)
-      statements << QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()");
+    statements << QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()");
     for (const QString& statement : statements) {
       ++r.statements;
       if (!(r.open = q.exec(statement))) break;
     }
   }
-  if (r.open && !schema.isEmpty() && reads != TAheadReads::None) {
+  if (r.open && !schema.isEmpty()) {
     ReadSchemaDefinitions(r, schema);
-    QStringList rows;
-    if (reads == TAheadReads::FirstRows)
-      for (const auto& [json, meta] : std::as_const(r.metas))
-        rows << QStringLiteral("(SELECT length(hb_row::text) FROM %1 hb_row ORDER BY %2 LIMIT 1)")
-                    .arg(meta->sqlName, OrderBySql(TDbBackend::PostgreSQL, BuildOrder(*meta, nullptr), false));
-    if (!rows.isEmpty()) {
+    QStringList reads;
+    for (const auto& [json, meta] : std::as_const(r.metas))
+      reads << QStringLiteral("(SELECT length(hb_row::text) FROM %1 hb_row ORDER BY %2 LIMIT 1)")
+                   .arg(meta->sqlName, OrderBySql(TDbBackend::PostgreSQL, BuildOrder(*meta, nullptr), false));
+    if (!reads.isEmpty()) {
       QSqlQuery read(r.db);
       ++r.statements;
-      read.exec(QStringLiteral("SELECT ") + rows.join(QLatin1Char(',')));
+      read.exec(QStringLiteral("SELECT ") + reads.join(QLatin1Char(',')));
     }
   }
   r.db.driver()->moveToThread(owner);
@@ -1530,7 +1525,7 @@ void KeepOrCloseConnection(TDbCore& c, bool released) {
 
 }  // namespace
 
-void PrepareConnections(const TDbConfig& config, int sessions, const QString& folder, TAheadReads reads) {
+void PrepareConnections(const TDbConfig& config, int sessions, const QString& folder) {
   if (config.Backend != TDbBackend::PostgreSQL) return;
   QString role;
   try {
@@ -1550,7 +1545,7 @@ void PrepareConnections(const TDbConfig& config, int sessions, const QString& fo
   for (; ready < sessions; ++ready) {
     TSpareConnection spare{key, NextConnectionName(), owner, schema, config.ReadOnly, DefinitionChangesIn(schema), {}};
     ++ConnectionsOpened();
-    spare.opened = std::async(std::launch::async, OpenSpare, config, spare.conn, options, role, owner, schema, reads);
+    spare.opened = std::async(std::launch::async, OpenSpare, config, spare.conn, options, role, owner, schema);
     spares.push_back(std::move(spare));
   }
 }
@@ -1737,9 +1732,6 @@ QString Database::SchemaName() const { return core_->schema; }
 namespace {
 
 bool TableKnown(TDbCore& c, const QString& key) {
-  // A definition the session would use without reading it names a table
-  // that is there.
-  if (c.KeptMeta(key)) return true;
   QSqlQuery& exists = c.Stmt(QStringLiteral("SELECT 1 FROM hb_tables WHERE name = ?"));
   exists.addBindValue(key);
   c.Exec(exists, key);

@@ -251,9 +251,6 @@ struct TDbCore {
   // needs only the fields and indexes: a definition already read is kept on
   // SQLite too.
   std::shared_ptr<TTableMeta> LoadMeta(const QString& table, bool lockFree = false);
-  // The description of a table (by its key) that LoadMeta would give
-  // without reading it; null when it would read it.
-  std::shared_ptr<TTableMeta> KeptMeta(const QString& key, bool lockFree = false);
 
   // Record locks. AcquireRowLock throws kDbRecordLocked when another session
   // holds the record, or another cursor of this session has it in edit; a

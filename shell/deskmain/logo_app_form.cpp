@@ -128,21 +128,16 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
   if (const QString picture = QDir(link_.ProgDir).filePath(QStringLiteral("Qmark32.jpg"));
       QFileInfo::exists(picture) && !desk_->LoadWallpaper(picture))
     ShowError(MessageLine(0));
-  // The sign-on holds two sessions at once: the menus' language table's,
-  // then the data root's (with the session row), and the company's. On
-  // PostgreSQL both connections open in the background from here on: one
-  // on the language tables' schema, which the menus' table is read from
-  // as soon as it is open; one on the data root's, which reads the folder's
-  // table definitions meanwhile, for the first activation. The company's
-  // session takes the first. (Opened before the window is made, they slow
-  // the making of its first widgets more than they save.) Settings that
-  // name no usable database are reported by the first activation.
+  Translate(QStringLiteral("MainMenu") + link_.LangCode);
+  // The sign-on holds two sessions at once (the data root's, with the
+  // session row, and the company's): on PostgreSQL the connection that the
+  // language tables' session left serves the first, and the second opens
+  // in the background from here on. Settings that name no usable database
+  // are reported by the first activation.
   try {
-    PrepareConnections(LanguagesDbConfig(false), 1, LanguagesFolder(), TAheadReads::None);
-    PrepareConnections(DbConfigFromSettings(), 2, link_.DataDir);
+    PrepareConnections(DbConfigFromSettings(), 2);
   } catch (const std::exception&) {
   }
-  Translate(QStringLiteral("MainMenu") + link_.LangCode);
   AdjustCaptions();
   BuildPrinterMenu();
 

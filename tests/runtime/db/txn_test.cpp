@@ -1309,49 +1309,37 @@ TEST_P(TxnTest, AConnectionOpenedAheadServesTheNextSessionThatNeedsOne) {
 }
 
 // A connection opened ahead for a folder (PostgreSQL) has read the
-// folder's table definitions meanwhile: the session that takes it tells
-// that a table is there, and opens it, without reading its definition;
-// a table that is not there is still looked for.
+// folder's table definitions meanwhile: the session that takes it opens a
+// table without reading its definition.
 TEST_P(TxnTest, AConnectionOpenedAheadForAFolderHasReadItsTables) {
   if (GetParam() != TDbBackend::PostgreSQL) GTEST_SKIP() << "nothing is opened ahead on SQLite";
-  const auto opening = [&](const QString& folder, TAheadReads reads) {
+  const auto opening = [&](const QString& folder) {
     DbDropKeptConnections();
     const qint64 opened = DbConnectionsOpened();
-    PrepareConnections(config_, 1, folder, reads);
+    PrepareConnections(config_, 1, folder);
     Database session(config_, dir_.path());
     EXPECT_EQ(DbConnectionsOpened() - opened, 1) << "the one opened ahead";
     const qint64 sent = DbStatementsSent();
-    EXPECT_TRUE(session.TableExists(QStringLiteral("acct")));
-    EXPECT_FALSE(session.TableExists(QStringLiteral("nowhere")));
     Table t(session, QStringLiteral("acct"));
     t.Open();
     return DbStatementsSent() - sent;
   };
-  const qint64 unprepared = opening(QString(), TAheadReads::FirstRows);
-  for (const TAheadReads reads : {TAheadReads::Definitions, TAheadReads::FirstRows}) {
-    SCOPED_TRACE(static_cast<int>(reads));
-    EXPECT_LE(opening(dir_.path(), reads), unprepared - 3) << "no definition read, nor its look-up for acct";
-  }
-  EXPECT_EQ(opening(dir_.path(), TAheadReads::None), unprepared) << "on the folder, with nothing read";
+  EXPECT_LT(opening(dir_.path()), opening(QString()));
 }
 
-// A table that one session of the process changes or drops is read again
-// by the others that had read it: a session open meanwhile, the next
-// session on a connection kept from an earlier one, the first session on a
-// connection opened ahead for the folder.
+// A table that one session of the process changes is read again by the
+// others that had read it: a session open meanwhile, the next session on a
+// connection kept from an earlier one, the first session on a connection
+// opened ahead for the folder.
 TEST_P(TxnTest, ATableChangedByOneSessionIsReadAgainByTheOthers) {
   enum class TReader { OpenMeanwhile, KeptConnection, OpenedAhead };
   for (const TReader reader : {TReader::OpenMeanwhile, TReader::KeptConnection, TReader::OpenedAhead}) {
     SCOPED_TRACE(static_cast<int>(reader));
     DbDropKeptConnections();
     const QString field = QStringLiteral("Memo%1").arg(static_cast<int>(reader));
-    const QString dropped = QStringLiteral("gone%1").arg(static_cast<int>(reader));
-    db_->CreateTable(TTableDef{dropped, {{QStringLiteral("Code"), TFieldType::Text, 10, true}}, {QStringLiteral("Code")}, {}});
-    const auto readsAcct = [&](Database& db) {
+    const auto readsAcct = [](Database& db) {
       Table t(db, QStringLiteral("acct"));
       t.Open();
-      Table gone(db, dropped);
-      gone.Open();
     };
     std::unique_ptr<Database> meanwhile;
     if (reader == TReader::OpenMeanwhile) {
@@ -1363,9 +1351,7 @@ TEST_P(TxnTest, ATableChangedByOneSessionIsReadAgainByTheOthers) {
       PrepareConnections(config_, 1, dir_.path());
     }
     db_->AddField(QStringLiteral("acct"), {field, TFieldType::Text, 20});
-    db_->DropTable(dropped);
     std::unique_ptr<Database> later = meanwhile ? std::move(meanwhile) : OpenSession();
-    EXPECT_FALSE(later->TableExists(dropped));
     Table t(*later, QStringLiteral("acct"));
     t.Open();
     ASSERT_NE(t.FindField(field), nullptr);
