@@ -12,7 +12,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -180,22 +179,19 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   TOptions o;
   // The receivables rows are not read here.
   o.size.Receivables.Clients = 1;
   o.size.Receivables.CarRows = 0;
   int docs = 0;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (ReadGeneratedCompanyOption(k, v, o.size, docs)) return true;
         if (k == QLatin1String("--repeat")) o.repeat = std::max(1, v.toInt());
         else return false;
         return true;
       },
-      "usage: chqlist_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: chqlist_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -7,7 +7,6 @@
 // example the cluster of scripts/pg-test-cluster.sh). SQLite works in a
 // temporary folder under --folder (default: the system's temporary folder).
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -242,10 +241,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--rows")) o.rows = std::max(200, v.toInt());
         else if (k == QLatin1String("--edits")) o.edits = v.toInt();
@@ -253,10 +251,11 @@ int main(int argc, char** argv) {
         else return false;
         return true;
       },
-      "usage: db_bench [--backend sqlite|pg|both] [--rows N] [--edits N] [--ranges N] [--folder DIR]");
-  if (!known) return 2;
-  o.edits = std::min(o.edits, o.rows);
-  o.ranges = std::min(o.ranges, o.rows);
-  std::printf("%-10s %-12s %8s %10s %10s %7s\n", "backend", "operation", "count", "table ms", "raw ms", "ratio");
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: db_bench [--backend sqlite|pg|both] [--rows N] [--edits N] [--ranges N] [--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, o); },
+      [&] {
+        o.edits = std::min(o.edits, o.rows);
+        o.ranges = std::min(o.ranges, o.rows);
+        std::printf("%-10s %-12s %8s %10s %10s %7s\n", "backend", "operation", "count", "table ms", "raw ms", "ratio");
+      });
 }

@@ -16,7 +16,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -223,10 +222,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   TOptions o;
-  const bool known = ReadBenchArguments(
-      app.arguments(), o.backends, o.folder,
+  return BenchMain(
+      argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (k == QLatin1String("--suppliers")) o.company.Suppliers = std::max(1, v.toInt());
         else if (k == QLatin1String("--orders")) o.purchasing.Orders = std::max(1, v.toInt());
@@ -235,7 +233,6 @@ int main(int argc, char** argv) {
         else return false;
         return true;
       },
-      "usage: poinquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--products N] [--repeat N] [--folder DIR]\n");
-  if (!known) return 2;
-  return RunOnBackends(o.backends, [&](const TDbConfig& config) { RunBackend(config, o); });
+      "usage: poinquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--products N] [--repeat N] [--folder DIR]\n",
+      [&](const TDbConfig& config) { RunBackend(config, o); });
 }

@@ -22,7 +22,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -201,19 +200,16 @@ void RunBackend(const TDbConfig& config, const QString& parent, int opens) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
   QString folder = QDir::tempPath();
   int opens = 20;
-  const bool known = ReadBenchArguments(
-      app.arguments(), backends, folder,
+  return BenchMain(
+      argc, argv, backends, folder,
       [&](const QString& k, const QString& v) {
         if (k != QLatin1String("--opens")) return false;
         opens = std::max(1, v.toInt());
         return true;
       },
-      "usage: open_bench [--backend sqlite|pg|both] [--opens N] [--folder DIR]");
-  if (!known) return 2;
-  return RunOnBackends(backends, [&](const TDbConfig& config) { RunBackend(config, folder, opens); });
+      "usage: open_bench [--backend sqlite|pg|both] [--opens N] [--folder DIR]",
+      [&](const TDbConfig& config) { RunBackend(config, folder, opens); });
 }
