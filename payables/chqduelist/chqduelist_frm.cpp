@@ -43,7 +43,7 @@ TPrinterSetup*& PrinterSetupForTests() {
 }
 
 QDate DateOf(const QLineEdit* edit) {
-  return QDate::fromString(edit->text().trimmed(), QtDateFormat(FormatSettings().ShortDateFormat));
+  return DateFromText(edit->text(), FormatSettings().ShortDateFormat);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ void Tchqduelist_frm::ModuleSetup() {
   Table& ctrl = *chqduelist_dm->Ctrl;
   ctrl.First();
   ui->Create_New_List->setFocus();
-  const QString today = QDate::currentDate().toString(QtDateFormat(FormatSettings().ShortDateFormat));
+  const QString today = DateText(QDate::currentDate(), FormatSettings().ShortDateFormat);
   ui->next_report_date->setText(today);
   ui->Due_before->setText(today);
   banks_ = BankAccounts(ctrl, *chqduelist_dm->Glm);

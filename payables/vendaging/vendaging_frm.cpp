@@ -37,7 +37,7 @@ TMainFormConfig ModuleConfig() {
 }
 
 QDate DateOf(const QLineEdit* edit) {
-  return QDate::fromString(edit->text().trimmed(), QtDateFormat(FormatSettings().ShortDateFormat));
+  return DateFromText(edit->text(), FormatSettings().ShortDateFormat);
 }
 
 // A list's fixed first entry (number -1), then the currencies of `ctrl`
@@ -89,7 +89,7 @@ void Tvendaging_frm::ModuleSetup() {
     report->SetColumnNames(names);
     report->CompanyLabel->SetCaption(LinkSection.CompanyName);
   }
-  ui->report_date->setText(QDate::currentDate().toString(QtDateFormat(FormatSettings().ShortDateFormat)));
+  ui->report_date->setText(DateText(QDate::currentDate(), FormatSettings().ShortDateFormat));
   printCurrencies_ = FillCurrencies(ui->ComboBox2, ctrl);
   convertCurrencies_ = FillCurrencies(ui->ComboBox1, ctrl);
   SetRatesFromCtrl(ctrl);

@@ -7,6 +7,7 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
+#include "runtime/settings/regional.h"
 
 // Registered by the runtime when it is loaded, never first by a plug-in
 // (see RegisterCurrencyType).
@@ -128,7 +129,7 @@ void TDateField::SetText(const QString& text) {
     f->Clear();
     return;
   }
-  const QDate d = QDate::fromString(text.trimmed(), QtDateFormat(displayFormat_));
+  const QDate d = DateFromText(text, displayFormat_);
   if (!d.isValid()) throw Exception(QStringLiteral("'%1' is not a valid date").arg(text.trimmed()));
   f->SetAsDate(d);
 }

@@ -165,6 +165,10 @@ void AppendNumber(QString& out, int value, int width) {
 
 }  // namespace
 
+QDate DateFromText(const QString& text, const QString& datePicture) {
+  return QDate::fromString(text.trimmed(), QtDateFormat(datePicture));
+}
+
 QString DateText(const QDate& date, const QString& datePicture) {
   if (!date.isValid()) return {};
   // Pictures change seldom (the regional settings): the last one's parts

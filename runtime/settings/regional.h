@@ -58,6 +58,9 @@ QString QtDateFormat(const QString& datePicture);
 // the usual pictures (day, month and year as numbers between separators)
 // made without Qt's format parser; an invalid date gives "".
 QString DateText(const QDate& date, const QString& datePicture);
+// The date a text gives in a date picture (spaces around it ignored); an
+// invalid date when it does not give one.
+QDate DateFromText(const QString& text, const QString& datePicture);
 
 // The Intl value of section "Settings", "N" when missing.
 void ReadIntlFlag(QString& value);
