@@ -12,8 +12,6 @@ namespace {
 
 TField& F(Table& t, const QString& name) { return t.FieldByName(name); }
 
-void AddTo(TField& field, Currency amount) { field.SetAsCurrency(field.AsCurrency() + amount); }
-
 bool IsControl(const std::array<int, 5>& accounts, int account) {
   return account != 0 && std::find(accounts.begin(), accounts.end(), account) != accounts.end();
 }
@@ -245,21 +243,30 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
   // changed meanwhile only makes the write lock its header inside). The
   // party is found once per document: an attempt after a wait locks the
   // record found before, and its lock reads it as it is now (a record gone
-  // meanwhile is refused by the write's edit).
+  // meanwhile is refused by the write's read).
   bool partyFound = false;
   int partyLock = -1;
+  bool counted = false;
   QList<QVariantList> absentHeaders;
   const auto prepare = [&] {
     int currency = 0;
     partyLock = -1;
+    counted = false;
     if (!doc.Direct) {
       if (!partyFound && !party_.FindKey({doc.PartyCode})) throw EEntryRefused({TEntryRefusal::UnknownParty});
       partyFound = true;
-      // The invoice is checked under the party's lock; after a wait for the
-      // party the check comes with the statement that takes its lock into
-      // the write.
-      if (doc.Type == TEntryType::Adjustment) write.Lock(party_);
-      else partyLock = write.Lock(party_, InvoiceCount(trx_, ori_, profile_, doc.PartyCode, doc.Invoice));
+      // The party is held shared: postings for one party go on together,
+      // each adding to its figures, while an edit of the party keeps them
+      // out. The invoice is checked under the lock of the party's invoice
+      // number (as the payables rows store it): two postings of one invoice
+      // take turns.
+      if (doc.Type == TEntryType::Adjustment) {
+        partyLock = write.LockShared(party_);
+      } else {
+        partyLock = write.LockShared(party_, InvoiceCount(trx_, ori_, profile_, doc.PartyCode, doc.Invoice),
+                                     {doc.PartyCode, doc.Invoice.left(F(trx_, profile_.TrxInvoice).Size())});
+        counted = true;
+      }
       currency = F(party_, profile_.PartyCurrency).AsInteger();
     }
     LockJournalHeaders(write, tjlh_, JournalLines(doc, JournalOf(currency), QString()), &absentHeaders);
@@ -268,10 +275,8 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
     int currency = 0;
     QString memo = doc.Comments;
     if (!doc.Direct) {
-      // The party's lock keeps two stations from posting documents of one
-      // party at the same time, so the invoice check below sees every
-      // document posted before. The edit only re-reads the locked record.
-      party_.Edit();
+      // The party as read with its lock.
+      write.Read(party_, partyLock);
       // The party as it is now: a hold set since the screen read it refuses
       // the document.
       if (PartyOnHold(party_)) throw EEntryRefused({TEntryRefusal::PartyOnHold});
@@ -279,7 +284,7 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       memo = F(party_, profile_.PartyName).AsString();
       if (!doc.Comments.isEmpty()) memo += QLatin1Char('\r') + doc.Comments;
     }
-    const TEntryRefusal invoice = partyLock >= 0 ? InvoiceRefusal(write.LockedCount(partyLock), doc.Type)
+    const TEntryRefusal invoice = counted ? InvoiceRefusal(write.LockedCount(partyLock), doc.Type)
                                                  : CheckInvoiceNumber(trx_, ori_, profile_, PartyOf(doc), doc.Invoice, doc.Type);
     if (invoice != TEntryRefusal::None) throw EEntryRefused({invoice});
     // The journal lines, the party, its transaction and the document's copy
@@ -297,15 +302,18 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       if (midHook_) midHook_();
       if (!doc.Direct && partyAmount) {
         const Currency amount = *partyAmount;
+        // Added to the figures as they are when the write reaches them:
+        // other postings for the party may add to them meanwhile.
+        const QVariant count = QVariant::fromValue(amount.Count());
+        QList<TLockedWrite::TFieldChange> changes;
         if (doc.Type == TEntryType::Purchase) {
-          F(party_, profile_.PartyLastDate).SetAsDate(doc.Date);
-          if (profile_.LastReplaced) F(party_, profile_.PartyLast).SetAsCurrency(amount);
-          else AddTo(F(party_, profile_.PartyLast), amount);
-          AddTo(F(party_, profile_.PartyMonth), amount);
-          AddTo(F(party_, profile_.PartyYear), amount);
+          changes.append({profile_.PartyLastDate, doc.Date, false});
+          changes.append({profile_.PartyLast, count, !profile_.LastReplaced});
+          changes.append({profile_.PartyMonth, count, true});
+          changes.append({profile_.PartyYear, count, true});
         }
-        AddTo(F(party_, profile_.PartyBalance), amount);
-        party_.Post();
+        changes.append({profile_.PartyBalance, count, true});
+        write.ChangeFields(party_, partyLock, changes);
         trx_.Append();
         F(trx_, profile_.TrxParty).SetAsString(doc.PartyCode);
         F(trx_, profile_.TrxInvoice).SetAsString(doc.Invoice);
@@ -322,16 +330,14 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
         for (const QString& field : profile_.TrxZero) F(trx_, field).SetAsCurrency(Currency());
         // Only a row whose key exists falls back to the reference "adj"; a
         // second clash, or any other error, abandons the document. A
-        // purchase's row has none: the invoice check above, under the party's
-        // lock, found no purchase of this invoice for the party.
+        // purchase's row has none: the invoice check above, under the lock
+        // of the party's invoice, found no purchase of this invoice for it.
         if (doc.Type == TEntryType::Purchase) {
           trx_.Post();
         } else if (!trx_.PostUnlessKeyExists()) {
           F(trx_, profile_.TrxRef).SetAsString(QStringLiteral("adj"));
           trx_.Post();
         }
-      } else if (!doc.Direct) {
-        party_.Cancel();
       }
       ori_.Append();
       F(ori_, QStringLiteral("Reference")).SetAsString(doc.Invoice);

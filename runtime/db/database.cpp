@@ -37,12 +37,16 @@ QString NextConnectionName() { return QStringLiteral("hbdb_%1").arg(++connection
 
 QString Q(const QString& name) { return TSqlDialect::QuoteName(name); }
 
+}  // namespace
+
 quint64 Hash64(const QString& text) {
   const QByteArray h = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
   quint64 v = 0;
   for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(h[i]);
   return v;
 }
+
+namespace {
 
 // The advisory lock class of a folder's set-up lock (PostgreSQL).
 qint64 SetUpLockClass(const TDbCore& c) { return static_cast<qint32>(Hash64(QStringLiteral("setup:") + c.schema) >> 32); }
@@ -591,12 +595,6 @@ QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBack
 
 // ---------------------------------------------------------------- locks
 
-namespace {
-// The object of a table's batch key: every record lock of the table holds
-// it shared, a batch lock exclusively.
-constexpr int kPgBatchKey = -4;
-}  // namespace
-
 // PostgreSQL: one of the advisory lock functions on the key (class, object):
 // a record is (table, row id), a table is (table, -1), the table's batch
 // lock (table, kPgBatchKey).
@@ -710,7 +708,7 @@ bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
   return lockFile->TryLockRecord(lockId, rowid);
 }
 
-void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
+void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid, bool shared) {
   if (config.ReadOnly) return;
   if (IsPg()) {
     QSqlQuery& q = Stmt(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)), "
@@ -723,7 +721,7 @@ void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid) {
     q.finish();
     return;
   }
-  lockFile->UnlockRecord(lockId, rowid);
+  lockFile->UnlockRecord(lockId, rowid, shared);
 }
 
 void TDbCore::RefuseHeldRow(const TTableMeta& meta, qint64 rowid) {
@@ -735,6 +733,10 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
   const TRowKey key{meta.lockId, rowid};
   auto it = rowLocks.find(key);
   if (it != rowLocks.end()) {
+    // A record held shared is only added to (TLockedWrite::ChangeFields):
+    // another writer may change it at the same time.
+    if (it->shared && editor)
+      Refuse(kDbInvalidRequest, QStringLiteral("A record of %1 held shared cannot be edited.").arg(meta.def.Name));
     if (it->editor && editor && it->editor != editor)
       Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
     if (editor) it->editor = editor;
@@ -919,8 +921,9 @@ void TDbCore::ReleaseLock(const TRowKey& key) {
     if (!deferred.contains(key)) deferred.append(key);
     return;
   }
+  const bool shared = it->shared;
   rowLocks.erase(it);
-  BackendRowUnlock(key.first, key.second);
+  BackendRowUnlock(key.first, key.second, shared);
 }
 
 void TDbCore::ReleaseLocks(const QList<TRowKey>& keys) {

@@ -73,10 +73,18 @@ struct TRowLockState {
   bool heldForWrite = false;     // taken for a locked write (TLockedWrite): held to its end
   bool scoped = false;           // PostgreSQL: a lock of the atomic write, which its end releases
   bool hasFresh = false;         // `fresh` holds the record as read with its lock
+  bool shared = false;           // held shared (TLockedWrite::LockShared): other shared holders go on
   QList<QVariant> fresh;
 };
 
 using TRowKey = QPair<qint64, qint64>;  // lock id of the table, row id
+
+// PostgreSQL: the object of a table's batch key: every record lock of the
+// table holds it shared, a batch lock exclusively.
+inline constexpr int kPgBatchKey = -4;
+
+// The first 64 bits of the text's SHA-1 (advisory lock keys).
+quint64 Hash64(const QString& text);
 
 // PostgreSQL, inside TAtomicWrite::Together: a write held back to go with
 // the others in one statement. `sql` ends with "RETURNING <row id> AS
@@ -308,7 +316,7 @@ struct TDbCore {
   // The record as read with its lock, once, for an Edit of this session.
   bool TakeFresh(qint64 lockId, qint64 rowid, QList<QVariant>* values);
   bool TryBackendRowLock(qint64 lockId, qint64 rowid);
-  void BackendRowUnlock(qint64 lockId, qint64 rowid);
+  void BackendRowUnlock(qint64 lockId, qint64 rowid, bool shared = false);
 
   // Table locks: shared while a table is open, exclusive to change its
   // structure; throws kDbTableLocked when another session conflicts.

@@ -31,6 +31,10 @@ constexpr off_t kBatchBase = off_t{1} << 61;
 
 off_t BatchOffset(qint64 tableId) { return kBatchBase | static_cast<off_t>(tableId & (kBatchBase - 1)); }
 
+constexpr off_t kKeyBase = kBatchBase | (off_t{1} << 60);
+
+off_t KeyOffset(quint64 hash) { return kKeyBase | static_cast<off_t>(hash & ((quint64{1} << 60) - 1)); }
+
 }  // namespace
 
 TLockFile::TLockFile(const QString& path) : path_(path) {
@@ -62,7 +66,7 @@ bool TLockFile::Set(short type, off_t start) {
   }
 }
 
-bool TLockFile::TryLockRecord(qint64 tableId, qint64 rowid) {
+bool TLockFile::TryLockRecord(qint64 tableId, qint64 rowid, bool shared) {
   // The table's batch byte first (shared, once for all the session's
   // records of the table; a batch lock of this session covers it).
   int& tableRefs = batchRefs_[tableId];
@@ -71,25 +75,51 @@ bool TLockFile::TryLockRecord(qint64 tableId, qint64 rowid) {
     return false;
   }
   ++tableRefs;
-  const off_t at = RecordOffset(tableId, rowid);
-  int& refs = recordRefs_[at];
-  if (refs == 0 && !Set(F_WRLCK, at)) {
-    recordRefs_.remove(at);
+  if (!Hold(RecordOffset(tableId, rowid), shared)) {
     ReleaseBatchRef(tableId);
     return false;
   }
-  ++refs;
   return true;
 }
 
-void TLockFile::UnlockRecord(qint64 tableId, qint64 rowid) {
+void TLockFile::UnlockRecord(qint64 tableId, qint64 rowid, bool shared) {
   const off_t at = RecordOffset(tableId, rowid);
+  if (!recordRefs_.contains(at)) return;
+  ReleaseBatchRef(tableId);
+  Drop(at, shared);
+}
+
+bool TLockFile::TryLockKey(quint64 hash) { return Hold(KeyOffset(hash), false); }
+
+void TLockFile::UnlockKey(quint64 hash) {
+  const off_t at = KeyOffset(hash);
+  if (recordRefs_.contains(at)) Drop(at, false);
+}
+
+bool TLockFile::Hold(off_t at, bool shared) {
+  TRefs& refs = recordRefs_[at];
+  // The byte's lock changes only when this session held it less strongly.
+  const bool needed = shared ? refs.shared == 0 && refs.exclusive == 0 : refs.exclusive == 0;
+  if (needed && !Set(shared ? F_RDLCK : F_WRLCK, at)) {
+    if (refs.shared == 0 && refs.exclusive == 0) recordRefs_.remove(at);
+    return false;
+  }
+  ++(shared ? refs.shared : refs.exclusive);
+  return true;
+}
+
+void TLockFile::Drop(off_t at, bool shared) {
   auto it = recordRefs_.find(at);
   if (it == recordRefs_.end()) return;
-  ReleaseBatchRef(tableId);
-  if (--*it > 0) return;
-  recordRefs_.erase(it);
-  Set(F_UNLCK, at);
+  int& count = shared ? it->shared : it->exclusive;
+  if (count == 0) return;
+  --count;
+  if (it->shared == 0 && it->exclusive == 0) {
+    recordRefs_.erase(it);
+    Set(F_UNLCK, at);
+  } else if (!shared && it->exclusive == 0) {
+    Set(F_RDLCK, at);
+  }
 }
 
 void TLockFile::ReleaseBatchRef(qint64 tableId) {

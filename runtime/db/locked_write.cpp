@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 #include "runtime/db/db_error.h"
 #include "runtime/db/db_internal.h"
@@ -96,13 +97,15 @@ TLockedWrite::~TLockedWrite() {
 
 int TLockedWrite::Lock(Table& table) { return Lock(table, TLockedCount{}); }
 
-int TLockedWrite::Lock(Table& table, const TLockedCount& count) {
+int TLockedWrite::Lock(Table& table, const TLockedCount& count) { return Want(table, count, false, QString()); }
+
+int TLockedWrite::Want(Table& table, const TLockedCount& count, bool shared, const QString& key) {
   table.RequireBrowse();
   table.RequireCurrent();
   if (&table.Db() != &db_)
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 belongs to another database.").arg(table.TableName()));
   if (!tables_.contains(&table)) tables_.append(&table);
-  TWanted wanted{table.meta_, table.Current()->rowid, static_cast<int>(locks_.size()), nullptr, std::nullopt};
+  TWanted wanted{table.meta_, table.Current()->rowid, static_cast<int>(locks_.size()), nullptr, std::nullopt, shared, key};
   if (!count.sql.isEmpty()) wanted.count = std::make_shared<const TLockedCount>(count);
   locks_.push_back(wanted);
   if (preparing_) wanted_.push_back(wanted);
@@ -244,6 +247,10 @@ void TLockedWrite::EmptyTable(const QString& table) {
 }
 
 void TLockedWrite::Take(const TWanted& wanted) {
+  if (wanted.shared) {
+    TakeShared(wanted);
+    return;
+  }
   const TTableMeta& meta = *wanted.meta;
   const qint64 rowid = wanted.rowid;
   TDbCore& core = db_.Core();
@@ -303,6 +310,16 @@ void TLockedWrite::WaitOutside() {
   TDbCore& core = db_.Core();
   const std::optional<TRowKey> refused = core.refusedRow;
   core.refusedRow.reset();
+  // A shared hold or a key: waited for by its kind (a shared hold only
+  // while an exclusive holder has the record), let go at once, and the
+  // write starts again.
+  if (const std::optional<TRefusedHold> hold = std::exchange(refusedHold_, std::nullopt)) {
+    for (;;) {
+      if (WaitForHold(*hold, 50)) return;
+      if (!wait_.Pause()) throw EAbandon();
+      if (!core.IsPg()) return;
+    }
+  }
   for (;;) {
     if (refused && core.WaitRowLock(refused->first, refused->second, 50)) {
       core.rowLocks[*refused].heldForWrite = true;
@@ -316,6 +333,7 @@ void TLockedWrite::WaitOutside() {
 
 void TLockedWrite::ReleaseAll() {
   TDbCore& core = db_.Core();
+  ReleaseKeys();
   const QList<QPair<qint64, qint64>> keys = held_;
   held_.clear();
   for (const TRowKey& key : keys) {
@@ -345,6 +363,7 @@ void TLockedWrite::Run(const std::function<void()>& prepare, const std::function
   if (db_.Core().inScope)
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("A locked write cannot start inside an atomic write."));
   db_.Core().refusedRow.reset();
+  refusedHold_.reset();
   for (;;) {
     try {
       wanted_.clear();

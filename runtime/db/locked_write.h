@@ -81,6 +81,19 @@ class TLockedWrite {
   // (LockedCount).
   int Lock(Table& table, const TLockedCount& count);
 
+  // The table's current record will be added to by the write, which other
+  // writes may do at the same time: the record is held shared until the
+  // write ends. Other shared holders go on; an exclusive holder (an Edit, a
+  // write's Lock) keeps it out, and it keeps them out. With a `key` (the
+  // values of a key that the count checks, such as a party's invoice
+  // number), the key of the table is also held exclusively, and the count
+  // is read under it: two writes of one key take turns, writes of
+  // different keys of one record go on together. Inside a local
+  // transaction, or on a database open for reading only, it is Lock (the
+  // record exclusive, no key). The record's copy is read with Read and its
+  // figures changed with ChangeFields; an Edit of it is refused.
+  int LockShared(Table& table, const TLockedCount& count = {}, const QVariantList& key = {});
+
   // Inside `write`: the count given with lock `lock`, read under the lock.
   // A record waited for outside the write is taken into it by a statement
   // that sees everything committed before its lock was granted (PostgreSQL):
@@ -93,6 +106,27 @@ class TLockedWrite {
   // cursor of the same table) and makes it current, with the copy read with
   // its lock where there is one: no search for it again.
   void Edit(Table& table, int lock);
+
+  // Inside `write`: makes the record of lock `lock` current on `table` (a
+  // cursor of the same table), with the copy read with its lock where there
+  // is one, without putting it into edit. A record gone meanwhile raises
+  // kDbRecordDeleted.
+  void Read(Table& table, int lock);
+
+  // Inside `write`: changes fields of the record of lock `lock` on
+  // `table`'s table in one statement, each change adding its value to the
+  // field as the record is when the statement runs (`add`: number and money
+  // fields; a blank counts as 0) or setting it. Values are given as the
+  // fields hold them (an amount as its count). Safe under a shared hold:
+  // what another write added meanwhile stays. On PostgreSQL inside
+  // TAtomicWrite::Together it goes with the write's other writes. The
+  // cursor's copy of the record shows the changes.
+  struct TFieldChange {
+    QString field;
+    QVariant value;
+    bool add = false;
+  };
+  void ChangeFields(Table& table, int lock, const QList<TFieldChange>& changes);
 
   // Inside `write`: adds to number fields of records locked on `table`'s
   // table, each (lock, amount) of `amounts` adding its amount to every
@@ -134,8 +168,23 @@ class TLockedWrite {
     int lock = -1;  // its number in locks_
     std::shared_ptr<const TLockedCount> count;
     std::optional<qint64> counted;  // read with the lock
+    bool shared = false;            // LockShared
+    QString key;                    // LockShared: the key held exclusively with it (empty: none)
   };
+  // A shared record or a key refused because another session holds it:
+  // waited for by its kind (PostgreSQL advisory class and object).
+  struct TRefusedHold {
+    qint64 cls = 0;
+    qint64 obj = 0;
+    bool shared = false;
+  };
+  int Want(Table& table, const TLockedCount& count, bool shared, const QString& key);
   void Take(const TWanted& wanted);
+  void TakeShared(const TWanted& wanted);
+  // PostgreSQL, outside any write: waits up to `ms` in the server's queue
+  // until the hold refused could be granted; false when it still could not.
+  bool WaitForHold(const TRefusedHold& hold, int ms);
+  void ReleaseKeys();
   void ReadCountedRecords();
   void WaitOutside();
   void ReleaseAll();
@@ -146,6 +195,8 @@ class TLockedWrite {
   std::vector<TWanted> wanted_;
   std::vector<TWanted> locks_;  // every Lock of the attempt, by number
   QList<QPair<qint64, qint64>> held_;
+  QList<quint64> keysHeld_;  // SQLite: keys held in the lock file
+  std::optional<TRefusedHold> refusedHold_;
   QList<Table*> tables_;
   TAtomicWrite* scope_ = nullptr;
   bool preparing_ = false;

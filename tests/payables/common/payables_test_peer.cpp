@@ -4,6 +4,8 @@
 //       prints "ready", posts the sample purchase of ACME (the sample sale
 //       of BOWEN when HB_TEST_LEDGER is "Receivables") once a line
 //       arrives on its input, and prints "posted" or "refused";
+//   payables_test_peer sqlite|pg FOLDER wait INVOICE AMOUNT
+//       the same, printing "waiting" when it first has to wait;
 //   payables_test_peer sqlite|pg FOLDER batch SUPPLIER PREFIX COUNT
 //       prints "ready", and once a line arrives posts COUNT purchases of
 //       SUPPLIER (invoices PREFIX-1 ..., amounts 1.01, 2.02, ...), printing
@@ -92,7 +94,7 @@ int EditSupplier(Database& db, const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return TestPeerMain(argc, argv, 4, "payables_test_peer sqlite|pg FOLDER INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
+  return TestPeerMain(argc, argv, 4, "payables_test_peer sqlite|pg FOLDER [wait] INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
                          " | hold INVOICE | edit SUPPLIER NAME | pay|receive SESSION REFERENCE INVOICE AMOUNT", [](const QStringList& args) {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
@@ -121,6 +123,14 @@ int main(int argc, char** argv) {
     }
     PeerSay("ready");
     if (!PeerWaitForLine()) return 1;
+    if (args[3] == QLatin1String("wait")) {
+      wait.onPause = [](int pause) {
+        if (pause == 1) PeerSay("waiting");
+      };
+      posting.Post(ledger.Sample(args[4], Currency::Parse(args.value(5))), wait);
+      PeerSay("posted");
+      return 0;
+    }
     if (args[3] == QLatin1String("batch")) {
       const int count = args.value(6).toInt();
       qint64 longest = 0;

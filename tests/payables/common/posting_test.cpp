@@ -465,6 +465,95 @@ TEST_P(PostingTest, FourStationsPostingAtOnceKeepTheBooksExact) {
             0);
 }
 
+// Four stations post the same ten invoices of one supplier at once: each
+// invoice is posted once, by one of them, and refused to the others; the
+// supplier's balance is the sum of the ten.
+TEST_P(PostingTest, FourStationsPostingTheSameInvoicesAtOncePostEachOnce) {
+  constexpr int kStations = 4;
+  constexpr int kEach = 10;
+  std::vector<QProcess*> stations;
+  for (int k = 0; k < kStations; ++k)
+    stations.push_back(StartStation({QStringLiteral("batch"), QStringLiteral("ACME"), QStringLiteral("D"), QString::number(kEach)}));
+  for (QProcess* p : stations) ASSERT_TRUE(WaitForLine(p, "ready")) << p->readAllStandardError().toStdString();
+  for (QProcess* p : stations) p->write("go\n");
+  for (QProcess* p : stations) ASSERT_TRUE(p->waitForBytesWritten(30000));
+  int posted = 0, refused = 0;
+  Currency sum;
+  for (QProcess* p : stations) {
+    ASSERT_TRUE(p->waitForFinished(120000));
+    ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    for (const QByteArray& raw : p->readAllStandardOutput().split('\n')) {
+      const QByteArray line = raw.trimmed();
+      if (line.startsWith("posted ")) {
+        ++posted;
+        sum = sum + Currency::Parse(QString::fromLatin1(line.mid(7)));
+      } else if (line == "refused") {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_EQ(posted, kEach);
+  EXPECT_EQ(refused, (kStations - 1) * kEach);
+  EXPECT_EQ(sum, C("55.55"));
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), sum);
+  EXPECT_EQ(Count("cap"), kEach);
+  EXPECT_EQ(Count("apori"), kEach);
+  EXPECT_EQ(Count("tjld"), 2 * kEach);
+}
+
+// Postings inside their writes (both at once on PostgreSQL, where a
+// supplier is held shared; one after the other on SQLite, whose writes take
+// turns on the database) keep a maintenance edit of the supplier waiting
+// until both have ended; then the edit goes through on the supplier as
+// they left it.
+TEST_P(PostingTest, PostingsInsideTheirWritesKeepTheSuppliersEditOutUntilTheyEnd) {
+  const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  QProcess* first = StartStation({QStringLiteral("hold"), QStringLiteral("E1")});
+  ASSERT_TRUE(WaitForLine(first, "inside")) << first->readAllStandardError().toStdString();
+  QProcess* second = StartStation({QStringLiteral("hold"), QStringLiteral("E2")});
+  if (pg) ASSERT_TRUE(WaitForLine(second, "inside")) << second->readAllStandardError().toStdString();
+  QProcess* editor = StartStation({QStringLiteral("edit"), QStringLiteral("ACME"), QStringLiteral("Acme Renamed")});
+  ASSERT_TRUE(WaitForLine(editor, "ready")) << editor->readAllStandardError().toStdString();
+  editor->write("go\n");
+  ASSERT_TRUE(WaitForLine(editor, "waiting")) << editor->readAllStandardError().toStdString();
+  first->write("go\n");
+  ASSERT_TRUE(WaitForLine(first, "posted")) << first->readAllStandardError().toStdString();
+  if (!pg) ASSERT_TRUE(WaitForLine(second, "inside")) << second->readAllStandardError().toStdString();
+  second->write("go\n");
+  ASSERT_TRUE(WaitForLine(second, "posted")) << second->readAllStandardError().toStdString();
+  // The edit began only once both had ended: it kept what they wrote.
+  ASSERT_TRUE(WaitForLine(editor, "editing")) << editor->readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitForLine(editor, "posted")) << editor->readAllStandardError().toStdString();
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("20"));
+  Table sup(*db_, QStringLiteral("sup"));
+  sup.Open();
+  ASSERT_TRUE(sup.FindKey({QStringLiteral("ACME")}));
+  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_name")).AsString(), QStringLiteral("Acme Renamed"));
+  EXPECT_EQ(Count("apori"), 2);
+}
+
+// Two stations wait for a supplier that a maintenance screen has in edit;
+// once it has written its balance and let go, both post, each adding to
+// what the edit wrote.
+TEST_P(PostingTest, TwoStationsWaitingForASupplierInEditBothAddToWhatItWrote) {
+  auto station = OpenSession();
+  Table held(*station, QStringLiteral("sup"));
+  held.Open();
+  ASSERT_TRUE(held.FindKey({QStringLiteral("ACME")}));
+  held.Edit();
+  std::vector<QProcess*> peers{StartStation({QStringLiteral("wait"), QStringLiteral("W1"), QStringLiteral("12.50")}),
+                               StartStation({QStringLiteral("wait"), QStringLiteral("W2"), QStringLiteral("7.25")})};
+  for (QProcess* p : peers) ASSERT_TRUE(WaitForLine(p, "ready")) << p->readAllStandardError().toStdString();
+  for (QProcess* p : peers) p->write("go\n");
+  for (QProcess* p : peers) ASSERT_TRUE(WaitForLine(p, "waiting")) << p->readAllStandardError().toStdString();
+  EXPECT_EQ(Count("apori"), 0);
+  held.FieldByName(QStringLiteral("Sup_current_bal")).SetAsCurrency(C("1000"));
+  held.Post();
+  for (QProcess* p : peers) ASSERT_TRUE(WaitForLine(p, "posted")) << p->readAllStandardError().toStdString();
+  EXPECT_EQ(Sup("ACME", "Sup_current_bal"), C("1019.75"));
+  EXPECT_EQ(Count("cap"), 2);
+}
+
 // A supplier held by another station outside any write of its own (a
 // maintenance screen): the posting asks its wait, outside its write, and
 // writes nothing while it waits; Cancel abandons it; once the holder has

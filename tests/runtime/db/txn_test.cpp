@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "runtime/db/db_stats.h"
+#include "runtime/db/lock_file.h"
 #include "runtime/db/locked_write.h"
 #include "runtime/db/query.h"
 #include "runtime/db/spare_connection.h"
@@ -819,6 +820,92 @@ TEST_P(TxnTest, ALockedWriteAddsToTheFiguresOfSeveralRecordsAtOnce) {
   EXPECT_EQ(figures(*other), QStringList({"A=1.5/10", "B=1.5/10", "C=1.5/10"}));
   theirs.Edit();
   theirs.Cancel();
+}
+
+// A record held shared by a locked write keeps another session's Edit out
+// and is not edited by its holder, which adds to it instead. On PostgreSQL
+// another session's write holding it shared goes on meanwhile, unless it
+// asks for the same key: both additions stay. (SQLite's writes take turns
+// on the database itself; its holds are those of the lock file.)
+TEST_P(TxnTest, ARecordHeldSharedKeepsOutAnEditButNotAnotherSharedWrite) {
+  const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  // Another session's write adding `amount` to A under `key`; its wait
+  // cancels at the first pause. Returns the pauses.
+  const auto addElsewhere = [&](const char* key, qint64 amount) {
+    TTestWait cancelling;
+    cancelling.cancelAt = 1;
+    TLockedWrite write(*other, cancelling);
+    int lock = -1;
+    try {
+      write.Run(
+          [&] {
+            ASSERT_TRUE(theirs.FindKey({QStringLiteral("A")}));
+            lock = write.LockShared(theirs, {}, {QStringLiteral("A"), QLatin1String(key)});
+          },
+          [&] { write.ChangeFields(theirs, lock, {{QStringLiteral("Balance"), amount, true}}); });
+    } catch (const EAbandon&) {
+    }
+    return cancelling.pauses;
+  };
+  TTestWait wait;
+  TLockedWrite write(*db_, wait);
+  int lock = -1;
+  write.Run(
+      [&] {
+        ASSERT_TRUE(t.FindKey({QStringLiteral("A")}));
+        lock = write.LockShared(t, {}, {QStringLiteral("A"), QStringLiteral("K1")});
+      },
+      [&] {
+        ASSERT_TRUE(theirs.FindKey({QStringLiteral("A")}));
+        EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+        EXPECT_EQ(HB_DB_ERROR_CODE(t.Edit()), kDbInvalidRequest);
+        if (pg) {
+          EXPECT_EQ(addElsewhere("K1", 7), 1);
+          EXPECT_EQ(addElsewhere("K2", 5), 0);
+        }
+        write.Read(t, lock);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 100);
+        write.ChangeFields(t, lock, {{QStringLiteral("Balance"), 10, true}, {QStringLiteral("Code"), QStringLiteral("A"), false}});
+      });
+  EXPECT_EQ(wait.pauses, 0);
+  EXPECT_EQ(Contents(*other), QStringList({pg ? "A=115" : "A=110", "B=200", "C=300"}));
+  theirs.Edit();
+  theirs.Cancel();
+}
+
+// The lock file's holds between two sessions: a record shared by both, or
+// exclusive (a session's exclusive hold over its own shared one, and back
+// to shared when it ends); a key exclusive, counted per session.
+TEST(LockFile, RecordsAreHeldSharedOrExclusiveAndKeysExclusive) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TLockFile a(dir.filePath(QStringLiteral("locks"))), b(dir.filePath(QStringLiteral("locks")));
+  EXPECT_TRUE(a.TryLockRecord(1, 5, true));
+  EXPECT_TRUE(b.TryLockRecord(1, 5, true));
+  EXPECT_FALSE(b.TryLockRecord(1, 5));
+  EXPECT_FALSE(a.TryLockBatch(1));
+  a.UnlockRecord(1, 5, true);
+  EXPECT_TRUE(b.TryLockRecord(1, 5));
+  EXPECT_FALSE(a.TryLockRecord(1, 5, true));
+  b.UnlockRecord(1, 5);
+  EXPECT_TRUE(a.TryLockRecord(1, 5, true));
+  EXPECT_FALSE(a.TryLockRecord(1, 5));
+  EXPECT_TRUE(b.TryLockRecord(1, 6));
+
+  EXPECT_TRUE(a.TryLockKey(42));
+  EXPECT_TRUE(a.TryLockKey(42));
+  EXPECT_FALSE(b.TryLockKey(42));
+  EXPECT_TRUE(b.TryLockKey(43));
+  a.UnlockKey(42);
+  EXPECT_FALSE(b.TryLockKey(42));
+  a.UnlockKey(42);
+  EXPECT_TRUE(b.TryLockKey(42));
+  EXPECT_FALSE(a.TryLockKey(42));
 }
 
 // A table emptied inside a locked write and filled again: a failure keeps
