@@ -508,17 +508,23 @@ TEST_P(PostingTest, FourStationsPostingTheSameInvoicesAtOncePostEachOnce) {
 // they left it.
 TEST_P(PostingTest, PostingsInsideTheirWritesKeepTheSuppliersEditOutUntilTheyEnd) {
   const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  // The maintenance screen is open on the supplier before the postings
+  // begin (on SQLite a session's start waits for a write in progress).
+  QProcess* editor = StartStation({QStringLiteral("edit"), QStringLiteral("ACME"), QStringLiteral("Acme Renamed")});
+  ASSERT_TRUE(WaitForLine(editor, "ready")) << editor->readAllStandardError().toStdString();
   QProcess* first = StartStation({QStringLiteral("hold"), QStringLiteral("E1")});
   ASSERT_TRUE(WaitForLine(first, "inside")) << first->readAllStandardError().toStdString();
   QProcess* second = StartStation({QStringLiteral("hold"), QStringLiteral("E2")});
-  if (pg) ASSERT_TRUE(WaitForLine(second, "inside")) << second->readAllStandardError().toStdString();
-  QProcess* editor = StartStation({QStringLiteral("edit"), QStringLiteral("ACME"), QStringLiteral("Acme Renamed")});
-  ASSERT_TRUE(WaitForLine(editor, "ready")) << editor->readAllStandardError().toStdString();
+  if (pg) {
+    ASSERT_TRUE(WaitForLine(second, "inside")) << second->readAllStandardError().toStdString();
+  }
   editor->write("go\n");
   ASSERT_TRUE(WaitForLine(editor, "waiting")) << editor->readAllStandardError().toStdString();
   first->write("go\n");
   ASSERT_TRUE(WaitForLine(first, "posted")) << first->readAllStandardError().toStdString();
-  if (!pg) ASSERT_TRUE(WaitForLine(second, "inside")) << second->readAllStandardError().toStdString();
+  if (!pg) {
+    ASSERT_TRUE(WaitForLine(second, "inside")) << second->readAllStandardError().toStdString();
+  }
   second->write("go\n");
   ASSERT_TRUE(WaitForLine(second, "posted")) << second->readAllStandardError().toStdString();
   // The edit began only once both had ended: it kept what they wrote.
