@@ -585,15 +585,15 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFre
   return meta;
 }
 
-QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBackend backend) {
-  const TTableDef& def = meta.def;
-  QList<QVariant> values;
-  values.reserve(def.Fields.size());
-  for (int f = 0; f < def.Fields.size(); ++f) values.append(DecodeValue(backend, def.Fields[f].Type, q.value(f + 1)));
-  return values;
-}
-
 // ---------------------------------------------------------------- locks
+
+namespace {
+// The object of a record's lock, from its row id column: the row id's low
+// 31 bits, as the locks taken with a bound row id use.
+QString PgLockObjectSql(const QString& rowidCol) {
+  return QStringLiteral("CAST(%1 & 2147483647 AS integer)").arg(rowidCol);
+}
+}  // namespace
 
 // PostgreSQL: one of the advisory lock functions on the key (class, object):
 // a record is (table, row id), a table is (table, -1), the table's batch
@@ -813,17 +813,19 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
 // tells, as before.
 void TDbCore::LockAndReadSession(const TTableMeta& meta, qint64 rowid, const void* editor) {
   const TRowKey key{meta.lockId, rowid};
-  QSqlQuery& q = Stmt(QStringLiteral("SELECT %1, CAST(xmax AS text) FROM %2 WHERE %3 = ? AND CASE WHEN "
-                                     "pg_try_advisory_lock_shared(CAST(? AS integer), %4) THEN "
-                                     "(pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer)) OR NOT "
-                                     "pg_advisory_unlock_shared(CAST(? AS integer), %4)) ELSE false END")
-                          .arg(meta.selectList, meta.sqlName, meta.rowidCol)
-                          .arg(kPgBatchKey));
-  q.addBindValue(rowid);
-  q.addBindValue(meta.lockId);
-  q.addBindValue(meta.lockId);
-  q.addBindValue(rowid & 0x7fffffff);
-  q.addBindValue(meta.lockId);
+  // Fixed per table: the table's lock class is in the text, the record's
+  // object is taken from the row's own id, so only the row id is bound.
+  if (meta.editLockSql.isEmpty())
+    meta.editLockSql = QStringLiteral("SELECT %1, CAST(xmax AS text) FROM %2 WHERE %3 = ? AND CASE WHEN "
+                                      "pg_try_advisory_lock_shared(CAST(%4 AS integer), %5) THEN "
+                                      "(pg_try_advisory_lock(CAST(%4 AS integer), %6) OR NOT "
+                                      "pg_advisory_unlock_shared(CAST(%4 AS integer), %5)) ELSE false END")
+                           .arg(meta.selectList, meta.sqlName, meta.rowidCol)
+                           .arg(meta.lockId)
+                           .arg(kPgBatchKey)
+                           .arg(PgLockObjectSql(meta.rowidCol));
+  QSqlQuery& q = Stmt(meta.editLockSql);
+  q.bindValue(0, rowid);
   Exec(q, meta.def.Name);
   if (!q.next()) {
     q.finish();
@@ -850,18 +852,18 @@ bool TDbCore::EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, co
 // The transaction's locks first (granted at once: the session holds the
 // same keys), then the session's let go; each step only once the one before
 // it held, and none unless the row was found. The unlocks' answers do not
-// choose the row.
-QString TDbCore::PassLockToStatementSql() const {
-  return QStringLiteral(" AND pg_try_advisory_xact_lock_shared(CAST(? AS integer), %1) AND "
-                        "pg_try_advisory_xact_lock(CAST(? AS integer), CAST(? AS integer)) AND "
-                        "pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer)) IS NOT NULL AND "
-                        "pg_advisory_unlock_shared(CAST(? AS integer), %1) IS NOT NULL")
-      .arg(kPgBatchKey);
-}
-
-QVariantList TDbCore::PassLockToStatementValues(const TTableMeta& meta, qint64 rowid) const {
-  const qint64 obj = rowid & 0x7fffffff;
-  return {meta.lockId, meta.lockId, obj, meta.lockId, obj, meta.lockId};
+// choose the row. The record's object is the written row's own id (the
+// clause follows the row id's condition), so nothing of it is bound.
+const QString& TDbCore::PassLockToStatementSql(const TTableMeta& meta) const {
+  if (meta.passLockSql.isEmpty())
+    meta.passLockSql = QStringLiteral(" AND pg_try_advisory_xact_lock_shared(CAST(%1 AS integer), %2) AND "
+                                      "pg_try_advisory_xact_lock(CAST(%1 AS integer), %3) AND "
+                                      "pg_advisory_unlock(CAST(%1 AS integer), %3) IS NOT NULL AND "
+                                      "pg_advisory_unlock_shared(CAST(%1 AS integer), %2) IS NOT NULL")
+                           .arg(meta.lockId)
+                           .arg(kPgBatchKey)
+                           .arg(PgLockObjectSql(meta.rowidCol));
+  return meta.passLockSql;
 }
 
 bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid, const TLockedCount* count,

@@ -47,6 +47,10 @@ struct TTableMeta {
   // brought to (kWorkTableBuild); 0 for one built by an older program,
   // which Database::EmptyTable brings up to date once.
   int workBuild = 0;
+  // PostgreSQL: the edit lock's statement and the update's lock clause,
+  // built once the table first needs them (they name its lock class).
+  mutable QString editLockSql;
+  mutable QString passLockSql;
 };
 
 // A table of the session's memory (Database::CreateMemoryTable): its
@@ -302,11 +306,10 @@ struct TDbCore {
   // in one that `commits` with this write): the record's lock is the
   // session's for `editor` alone, so the statement that writes the record
   // can take it over for its own transaction (PassLockToStatementSql, the
-  // WHERE clause's end, with its values after the statement's own); the
+  // end of a WHERE clause that binds the row id; it binds nothing); the
   // caller then forgets the lock (ForgetEditLock) once the row was written.
   bool EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor, bool commits = false) const;
-  QString PassLockToStatementSql() const;
-  QVariantList PassLockToStatementValues(const TTableMeta& meta, qint64 rowid) const;
+  const QString& PassLockToStatementSql(const TTableMeta& meta) const;
   // PostgreSQL inside a locked write: a record this session holds with a
   // lock of its own (waited for outside the write) passes to the
   // transaction's lock, read in the same statement, so the end of the

@@ -899,6 +899,10 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
   }
   if (arms.empty()) {
     QVariantList binds;
+    // One record (a unique key's search): its LIMIT is in the text, a value
+    // less to bind.
+    const bool one = limit == 1;
+    if (one) key += QLatin1String("#1");
     const bool cached = readStmts_.contains(key);
     // The count (of the range and filter, whatever the key), a subquery of
     // the select list, binds its conditions first.
@@ -907,13 +911,14 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
     QString where;
     BaseConditions(cached ? nullptr : &where, binds);
     if (parts > 0) AppendCondition(cached ? nullptr : &where, binds, parts, values, cmp);
-    binds << limit;
+    if (!one) binds << limit;
     const auto whereSql = [](const QString& w) { return w.isEmpty() ? QString() : QLatin1String(" WHERE ") + w; };
     QSqlQuery& q = Statement(key, [&] {
       QString select = selectList();
       if (count) select += QStringLiteral(",(SELECT COUNT(*) FROM %1%2)").arg(meta_->sqlName, whereSql(counted));
-      return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-          .arg(select, meta_->sqlName, whereSql(where), OrderBySql(backend, *order_, reverse));
+      return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5")
+          .arg(select, meta_->sqlName, whereSql(where), OrderBySql(backend, *order_, reverse),
+               one ? QStringLiteral("1") : QStringLiteral("?"));
     });
     if (count) *count = 0;  // no row: none in the range and filter
     run(q, binds);
@@ -1929,13 +1934,11 @@ void Table::PostEdit(bool commits) {
       QSqlQuery& q = Statement((lockEndsWithUpdate ? QStringLiteral("updateu") : QStringLiteral("update")) + mask, [&] {
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
             .arg(meta_->sqlName, UpdateSets(*meta_, modified_), meta_->rowidCol,
-                 lockEndsWithUpdate ? core.PassLockToStatementSql() : QString());
+                 lockEndsWithUpdate ? core.PassLockToStatementSql(*meta_) : QString());
       });
       int b = 0;
       for (const QVariant& v : UpdateValues(*meta_, db_->Backend(), modified_, edit_.values)) q.bindValue(b++, v);
       q.bindValue(b++, edit_.rowid);
-      if (lockEndsWithUpdate)
-        for (const QVariant& v : core.PassLockToStatementValues(*meta_, edit_.rowid)) q.bindValue(b++, v);
       core.Exec(q, def.Name);
       const int affected = q.numRowsAffected();
       q.finish();

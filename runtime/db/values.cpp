@@ -4,9 +4,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QSqlResult>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <libpq-fe.h>
 #include <limits>
 #include <vector>
 
@@ -139,26 +142,32 @@ QString FormatMoney(qint64 count) {
   return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10000) + QLatin1Char('.') + frac;
 }
 
-bool ParseMoney(const QString& text, qint64* count) {
-  // Read in place: every money value read from PostgreSQL comes this way.
-  QStringView t = QStringView(text).trimmed();
-  if (t.isEmpty()) return false;
+namespace {
+
+// A money amount's text, as ParseMoney reads it, from any kind of
+// characters (Qt's text, or PostgreSQL's own reply read in place).
+template <typename Ch>
+bool ParseMoneyChars(const Ch* begin, const Ch* end, qint64* count) {
+  const auto space = [](Ch c) { return c == Ch(' ') || (c >= Ch('\t') && c <= Ch('\r')); };
+  while (begin != end && space(*begin)) ++begin;
+  while (begin != end && space(end[-1])) --end;
+  if (begin == end) return false;
   bool negative = false;
-  if (t.front() == u'-' || t.front() == u'+') {
-    negative = t.front() == u'-';
-    t = t.sliced(1);
+  if (*begin == Ch('-') || *begin == Ch('+')) {
+    negative = *begin == Ch('-');
+    ++begin;
   }
   qint64 whole = 0, frac = 0;
   int wholeDigits = 0, fracDigits = 0;
   bool dot = false, roundUp = false;
-  for (const QChar c : t) {
-    const char16_t u = c.unicode();
-    if (u == u'.' && !dot) {
+  for (const Ch* p = begin; p != end; ++p) {
+    const Ch u = *p;
+    if (u == Ch('.') && !dot) {
       dot = true;
       continue;
     }
-    if (u < u'0' || u > u'9') return false;
-    const int digit = u - u'0';
+    if (u < Ch('0') || u > Ch('9')) return false;
+    const int digit = static_cast<int>(u - Ch('0'));
     if (!dot) {
       if (++wholeDigits <= 15) whole = whole * 10 + digit;
     } else if (fracDigits < 4) {
@@ -175,6 +184,14 @@ bool ParseMoney(const QString& text, qint64* count) {
   if (roundUp) ++v;
   *count = negative ? -v : v;
   return true;
+}
+
+}  // namespace
+
+bool ParseMoney(const QString& text, qint64* count) {
+  // Read in place: no copy of the text.
+  const char16_t* begin = reinterpret_cast<const char16_t*>(text.utf16());
+  return ParseMoneyChars(begin, begin + text.size(), count);
 }
 
 QVariant EncodeMoney(TDbBackend backend, qint64 count) {
@@ -360,6 +377,159 @@ QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw) {
     }
   }
   return raw;
+}
+
+namespace {
+
+// PostgreSQL's text of a value, read in place from its reply (libpq's
+// PGresult, which Qt's driver keeps), converted by the field's type. Each
+// reader takes only the exact form the server sends for the column type
+// the data layer gives the field (ColumnSql) with the session's settings
+// (ISO dates, UTF-8); anything else is left to Qt's conversion.
+constexpr Oid kOidInt2 = 21, kOidInt4 = 23, kOidText = 25, kOidFloat8 = 701, kOidDate = 1082, kOidTime = 1083,
+              kOidTimestamp = 1114, kOidNumeric = 1700;
+
+// Fixed-width digits.
+bool PgDigits(const char* s, int width, int* out) {
+  int v = 0;
+  for (int i = 0; i < width; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// "YYYY-MM-DD" (a year of four digits, after Christ).
+bool PgDate(const char* s, int n, QDate* date) {
+  int y = 0, m = 0, d = 0;
+  if (n != 10 || s[4] != '-' || s[7] != '-' || !PgDigits(s, 4, &y) || !PgDigits(s + 5, 2, &m) || !PgDigits(s + 8, 2, &d))
+    return false;
+  *date = QDate(y, m, d);
+  return date->isValid();
+}
+
+// "HH:MM:SS", then up to three decimals.
+bool PgTime(const char* s, int n, QTime* time) {
+  int h = 0, m = 0, sec = 0, ms = 0;
+  if (n < 8 || s[2] != ':' || s[5] != ':' || !PgDigits(s, 2, &h) || !PgDigits(s + 3, 2, &m) || !PgDigits(s + 6, 2, &sec))
+    return false;
+  if (n > 8) {
+    const int decimals = n - 9;
+    if (s[8] != '.' || decimals < 1 || decimals > 3 || !PgDigits(s + 9, decimals, &ms)) return false;
+    for (int i = decimals; i < 3; ++i) ms *= 10;
+  }
+  *time = QTime(h, m, sec, ms);
+  return time->isValid();
+}
+
+template <typename T>
+bool PgNumber(const char* s, int n, T* out) {
+  const auto r = std::from_chars(s, s + n, *out);
+  return r.ec == std::errc() && r.ptr == s + n;
+}
+
+// The value of one field, or an invalid variant when the reply's text is
+// not in the form expected for the column.
+QVariant PgFieldValue(TFieldType type, Oid oid, const char* s, int n) {
+  switch (type) {
+    case TFieldType::Text:
+    case TFieldType::Memo:
+      if (oid == kOidText) return QString::fromUtf8(s, n);
+      break;
+    case TFieldType::Number: {
+      double d = 0;
+      if (oid == kOidFloat8 && PgNumber(s, n, &d)) return d;
+      break;
+    }
+    case TFieldType::Money: {
+      qint64 c = 0;
+      if (oid == kOidNumeric && ParseMoneyChars(s, s + n, &c)) return c;
+      break;
+    }
+    case TFieldType::Short:
+    case TFieldType::Long: {
+      int v = 0;
+      if ((oid == kOidInt2 || oid == kOidInt4) && PgNumber(s, n, &v)) return v;
+      break;
+    }
+    case TFieldType::Autoinc: {
+      qint64 v = 0;
+      if (oid == kOidInt4 && PgNumber(s, n, &v)) return v;
+      break;
+    }
+    case TFieldType::Logical: {
+      int v = 0;
+      if (oid == kOidInt2 && PgNumber(s, n, &v)) return v != 0;
+      break;
+    }
+    case TFieldType::Date: {
+      QDate d;
+      if (oid == kOidDate && PgDate(s, n, &d)) return d;
+      break;
+    }
+    case TFieldType::Time: {
+      QTime t;
+      if (oid == kOidTime && PgTime(s, n, &t)) return t;
+      break;
+    }
+    case TFieldType::Timestamp: {
+      // Stored without a zone: the wall-clock time it was written with.
+      QDate d;
+      QTime t;
+      if (oid == kOidTimestamp && n >= 19 && s[10] == ' ' && PgDate(s, 10, &d) && PgTime(s + 11, n - 11, &t)) {
+        const QDateTime dt(d, t);
+        if (dt.isValid()) return dt;
+      }
+      break;
+    }
+    case TFieldType::Bytes:
+      break;  // escaped: Qt's driver reads it
+  }
+  return QVariant();
+}
+
+// The reply a PostgreSQL query of Qt's driver is on, and the row of it
+// that is the query's current one; null for another driver.
+const PGresult* PgReply(const QSqlQuery& q, int* row) {
+  const QSqlResult* result = q.result();
+  if (!result) return nullptr;
+  const QVariant handle = result->handle();
+  const char* name = handle.typeName();
+  if (!name || (qstrcmp(name, "PGresult*") != 0 && qstrcmp(name, "pg_result*") != 0)) return nullptr;
+  const PGresult* reply = *static_cast<PGresult* const*>(handle.constData());
+  // A forward-only query's reply holds its current row alone.
+  *row = q.isForwardOnly() ? 0 : q.at();
+  if (!reply || *row < 0 || *row >= PQntuples(reply)) return nullptr;
+  return reply;
+}
+
+}  // namespace
+
+QList<QVariant> DecodeRecord(const QSqlQuery& q, const TTableMeta& meta, TDbBackend backend) {
+  const TTableDef& def = meta.def;
+  const int n = static_cast<int>(def.Fields.size());
+  QList<QVariant> values;
+  values.reserve(n);
+  int row = 0;
+  const PGresult* reply = backend == TDbBackend::PostgreSQL ? PgReply(q, &row) : nullptr;
+  if (reply && PQnfields(reply) <= n) reply = nullptr;
+  for (int f = 0; f < n; ++f) {
+    const TFieldType type = def.Fields[f].Type;
+    if (reply) {
+      if (PQgetisnull(reply, row, f + 1)) {
+        values.append(BlankValue(type));
+        continue;
+      }
+      QVariant v = PgFieldValue(type, PQftype(reply, f + 1), PQgetvalue(reply, row, f + 1), PQgetlength(reply, row, f + 1));
+      if (v.isValid()) {
+        values.append(std::move(v));
+        continue;
+      }
+    }
+    values.append(DecodeValue(backend, type, q.value(f + 1)));
+  }
+  return values;
 }
 
 const QString& SqliteBindName(int i) {

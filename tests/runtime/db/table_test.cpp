@@ -128,6 +128,73 @@ TEST_P(TableTest, FieldsOfEveryTypeRoundTripAndBlankFieldsReadAsBlank) {
   EXPECT_EQ(r.Fields(11).FieldName(), QStringLiteral("Seq"));
 }
 
+// Values at the ends of each kind, and blanks, read back as written: by a
+// search (a read of one window), by an edit (a record read with its lock)
+// and by a walk of the table.
+TEST_P(TableTest, ValuesAtTheEndsOfEachKindReadBackAsWritten) {
+  db_->CreateTable(AllTypes());
+  const QByteArray bytes("\x00'\\\xff\x80x", 6);
+  // Code, Amount, Balance, Small, Big, Day, At, Stamp, Flag, Notes, Blob;
+  // an invalid variant: left blank.
+  const QList<QVariantList> rows = {
+      {QStringLiteral("lo"), -std::numeric_limits<double>::max(), -std::numeric_limits<qint64>::max(),
+       -32768, std::numeric_limits<qint32>::min(), QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(1, 1, 1), QTime(0, 0)), false,
+       QStringLiteral("O'Brien \"q\" \\ é ∑ 😀"), bytes},
+      {QStringLiteral("hi"), std::numeric_limits<double>::max(), std::numeric_limits<qint64>::max(),
+       32767, std::numeric_limits<qint32>::max(), QDate(9999, 12, 31), QTime(23, 59, 59, 999),
+       QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), true, QString(5000, QChar(0x00e9)), QByteArray(1000, '\x7f')},
+      {QStringLiteral("mid"), 0.1, -5, 0, -1, QDate(2024, 2, 29), QTime(12, 0, 0, 50),
+       QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0, 500)), true, QStringLiteral("'"), QByteArray("\x01", 1)},
+      {QStringLiteral("tiny"), std::numeric_limits<double>::denorm_min(), 1, 1, 1, QDate(2000, 1, 1), QTime(0, 0, 0, 1),
+       QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 1)), false, QStringLiteral("\t\n"), QVariant()},
+      {QStringLiteral("blank"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+       QVariant(), QVariant()},
+  };
+  Table t(*db_, QStringLiteral("kinds"));
+  t.Open();
+  for (const QVariantList& row : rows) {
+    t.Append();
+    for (int f = 0; f < row.size(); ++f)
+      if (row[f].isValid()) {
+        if (f == 2) t.Fields(f).SetMoneyCount(row[f].toLongLong());
+        else t.Fields(f).SetValue(row[f]);
+      }
+    t.Post();
+  }
+  const auto check = [&](Table& r, const QVariantList& row, const char* how) {
+    const QString code = row[0].toString();
+    for (int f = 1; f < row.size(); ++f) {
+      const TField& field = r.Fields(f);
+      if (!row[f].isValid()) {
+        EXPECT_TRUE(field.IsNull() || field.AsString().isEmpty()) << how << ' ' << qPrintable(code) << " field " << f;
+        continue;
+      }
+      if (f == 2) EXPECT_EQ(field.AsMoneyCount(), row[f].toLongLong()) << how << ' ' << qPrintable(code);
+      else EXPECT_EQ(field.Value(), row[f]) << how << ' ' << qPrintable(code) << " field " << f << ": "
+                                            << qPrintable(field.AsString());
+    }
+  };
+  auto other = OpenSession();
+  Table r(*other, QStringLiteral("kinds"));
+  r.Open();
+  for (const QVariantList& row : rows) {
+    ASSERT_TRUE(r.FindKey({row[0]}));
+    check(r, row, "found");
+    r.Edit();
+    check(r, row, "edited");
+    r.Cancel();
+  }
+  int n = 0;
+  for (r.First(); !r.Eof(); r.Next(), ++n) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const QVariantList& x) {
+      return x[0].toString() == r.Fields(0).AsString();
+    });
+    ASSERT_NE(row, rows.end());
+    check(r, *row, "walked");
+  }
+  EXPECT_EQ(n, rows.size());
+}
+
 TEST_P(TableTest, AmountsAsCurrencyStayExact) {
   db_->CreateTable(AllTypes());
   Table t(*db_, QStringLiteral("KINDS"));

@@ -146,6 +146,65 @@ TEST_P(TxnTest, AnEditLocksAndReadsInOneStatementAndHoldsNothingOfAGoneRecord) {
   other->UnlockBatch(QStringLiteral("acct"));
 }
 
+// A record's lock is the same whichever statement takes or lets it go (the
+// edit's lock with its read, a delete's lock, the update that takes it
+// over), for row ids beyond 32 bits too; the same row id in two tables is
+// two locks.
+TEST_P(TxnTest, AnEditsLockIsItsRecordsWhateverItsRowId) {
+  const auto ledger = [](const QString& name) {
+    return TTableDef{name,
+                     {{QStringLiteral("Code"), TFieldType::Text, 10, true}, {QStringLiteral("Balance"), TFieldType::Money}},
+                     {QStringLiteral("Code")},
+                     {}};
+  };
+  const qint64 rowids[] = {7, 2147483647, 2147483648LL + 9, 5000000000LL, 9007199254740993LL};
+  for (const QString& name : {QStringLiteral("ledga"), QStringLiteral("ledgb")}) {
+    db_->CreateTable(ledger(name));
+    Query ins(*db_, QStringLiteral("INSERT INTO %1 (hb_rowid, code, balance) VALUES (:r, :c, :b)").arg(name));
+    for (const qint64 rowid : rowids) {
+      ins.SetParam(QStringLiteral("r"), rowid);
+      ins.SetParam(QStringLiteral("c"), QStringLiteral("r%1").arg(rowid % 1000));
+      ins.SetParam(QStringLiteral("b"), db_->Dialect().MoneyValue(0));
+      ins.ExecSql();
+    }
+  }
+  auto other = OpenSession();
+  Table mine(*db_, QStringLiteral("ledga"));
+  Table theirs(*other, QStringLiteral("ledga"));
+  Table theirsB(*other, QStringLiteral("ledgb"));
+  mine.Open();
+  theirs.Open();
+  theirsB.Open();
+  qint64 written = 0;
+  for (int round = 0; round < 2; ++round)  // the second round on statements already prepared
+    for (const qint64 rowid : rowids) {
+      const QString code = QStringLiteral("r%1").arg(rowid % 1000);
+      ASSERT_TRUE(mine.FindKey({code}));
+      ASSERT_TRUE(theirs.FindKey({code}));
+      ASSERT_TRUE(theirsB.FindKey({code}));
+      mine.Edit();
+      EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked) << rowid;
+      EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Delete()), kDbRecordLocked) << rowid;
+      theirsB.Edit();  // the same row id of another table
+      theirsB.Cancel();
+      mine.FieldByName(QStringLiteral("Balance")).SetMoneyCount(++written);
+      mine.Post();
+      // The post let the record go: the other session takes it and reads
+      // what was written.
+      theirs.Edit();
+      EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), written) << rowid;
+      EXPECT_EQ(HB_DB_ERROR_CODE(mine.Edit()), kDbRecordLocked) << rowid;
+      theirs.Cancel();
+      mine.Edit();
+      mine.Cancel();
+    }
+  // Nothing of either table stays held.
+  EXPECT_TRUE(other->TryLockBatch(QStringLiteral("ledga")));
+  EXPECT_TRUE(db_->TryLockBatch(QStringLiteral("ledgb")));
+  other->UnlockBatch(QStringLiteral("ledga"));
+  db_->UnlockBatch(QStringLiteral("ledgb"));
+}
+
 // A change that is its local transaction's only write commits with its
 // post: an edit's update (its lock taken over by the update on PostgreSQL)
 // and a new record each cost one statement, the transaction is over and
