@@ -724,9 +724,17 @@ void TDbCore::BackendRowUnlock(qint64 lockId, qint64 rowid, bool shared) {
   lockFile->UnlockRecord(lockId, rowid, shared);
 }
 
+void RefuseRecordLocked(const QString& table) {
+  Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(table));
+}
+
+void RefuseRecordDeleted(const QString& table) {
+  Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table));
+}
+
 void TDbCore::RefuseHeldRow(const TTableMeta& meta, qint64 rowid) {
   refusedRow = TRowKey{meta.lockId, rowid};
-  Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+  RefuseRecordLocked(meta.def.Name);
 }
 
 void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* editor, bool withRecord) {
@@ -738,7 +746,7 @@ void TDbCore::AcquireRowLock(const TTableMeta& meta, qint64 rowid, const void* e
     if (it->shared && editor)
       Refuse(kDbInvalidRequest, QStringLiteral("A record of %1 held shared cannot be edited.").arg(meta.def.Name));
     if (it->editor && editor && it->editor != editor)
-      Refuse(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
+      RefuseRecordLocked(meta.def.Name);
     if (editor) it->editor = editor;
     deferred.removeAll(key);
     return;

@@ -90,6 +90,11 @@ inline constexpr int kPgBatchKey = -4;
 // The first 64 bits of the text's SHA-1 (advisory lock keys).
 quint64 Hash64(const QString& text);
 
+// The refusals of a record of `table` that another session holds
+// (kDbRecordLocked) or has deleted (kDbRecordDeleted).
+[[noreturn]] void RefuseRecordLocked(const QString& table);
+[[noreturn]] void RefuseRecordDeleted(const QString& table);
+
 // PostgreSQL, inside TAtomicWrite::Together: a write held back to go with
 // the others in one statement. `sql` ends with "RETURNING <row id> AS
 // hb_id"; `done` gets the row ids it wrote, in ascending order, once they

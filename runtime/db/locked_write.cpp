@@ -122,16 +122,25 @@ qint64 TLockedWrite::LockedCount(int lock) {
   return CountNow(db_, *w.count);
 }
 
-void TLockedWrite::Edit(Table& table, int lock) {
+void TLockedWrite::RequireOpen() const {
   if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+}
+
+const TLockedWrite::TWanted& TLockedWrite::HeldLock(const Table& table, int lock) const {
   if (lock < 0 || lock >= static_cast<int>(locks_.size()) || !table.Active() || table.meta_->lockId != locks_[lock].meta->lockId)
     throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
+  return locks_[lock];
+}
+
+void TLockedWrite::Edit(Table& table, int lock) {
+  RequireOpen();
+  const qint64 rowid = HeldLock(table, lock).rowid;
   if (!tables_.contains(&table)) tables_.append(&table);
-  table.EditRow(locks_[lock].rowid);
+  table.EditRow(rowid);
 }
 
 void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QList<QPair<int, double>>& amounts) {
-  if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+  RequireOpen();
   table.RequireActive();
   TDbCore& core = db_.Core();
   const std::shared_ptr<TTableMeta> meta = table.meta_;
@@ -147,9 +156,7 @@ void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QL
   QList<qint64> order;
   QHash<qint64, double> added;
   for (const auto& [lock, amount] : amounts) {
-    if (lock < 0 || lock >= static_cast<int>(locks_.size()) || locks_[lock].meta->lockId != meta->lockId)
-      throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
-    const qint64 rowid = locks_[lock].rowid;
+    const qint64 rowid = HeldLock(table, lock).rowid;
     if (!added.contains(rowid)) order << rowid;
     added[rowid] += amount;
   }
@@ -177,7 +184,7 @@ void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QL
     if (!r.fresh) {
       const auto it = read.constFind(r.rowid);
       if (it == read.constEnd())
-        throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+        RefuseRecordDeleted(table.TableName());
       r.before = *it;
     }
     r.after = r.before;
@@ -222,7 +229,7 @@ void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QL
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected != n)
-      throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+      RefuseRecordDeleted(table.TableName());
   }
   for (const TRow& r : rows) {
     if (core.inTransaction) {

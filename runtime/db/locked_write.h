@@ -179,6 +179,11 @@ class TLockedWrite {
     bool shared = false;
   };
   int Want(Table& table, const TLockedCount& count, bool shared, const QString& key);
+  // Inside `write` only (refused otherwise).
+  void RequireOpen() const;
+  // Lock `lock` of this attempt, which must be of `table`'s table, an open
+  // cursor (refused otherwise).
+  const TWanted& HeldLock(const Table& table, int lock) const;
   void Take(const TWanted& wanted);
   void TakeShared(const TWanted& wanted);
   // PostgreSQL, outside any write: waits up to `ms` in the server's queue

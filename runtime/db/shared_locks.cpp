@@ -37,10 +37,6 @@ quint64 KeyHash(const TTableMeta& meta, const QString& key) {
   return Hash64(QString::number(meta.lockId) + QLatin1Char(':') + key);
 }
 
-[[noreturn]] void RefuseHeld(const TTableMeta& meta) {
-  throw EDBEngineError(kDbRecordLocked, QStringLiteral("Record locked by another user. Table: %1.").arg(meta.def.Name));
-}
-
 }  // namespace
 
 int TLockedWrite::LockShared(Table& table, const TLockedCount& count, const QVariantList& key) {
@@ -79,7 +75,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
       q.finish();
       if (granted) return;
       refusedHold_ = TRefusedHold{keyClass, keyObject, false};
-      RefuseHeld(meta);
+      RefuseRecordLocked(meta.def.Name);
     }
     // FOR KEY SHARE: the record as last committed (an exclusive holder's
     // write committed after this statement's snapshot included), without
@@ -123,7 +119,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
       if (!batchFree) refusedHold_ = TRefusedHold{meta.lockId, kPgBatchKey, true};
       else if (!recordFree) refusedHold_ = TRefusedHold{meta.lockId, wanted.rowid & 0x7fffffff, true};
       else if (!keyFree) refusedHold_ = TRefusedHold{keyClass, keyObject, false};
-      if (refusedHold_) RefuseHeld(meta);
+      if (refusedHold_) RefuseRecordLocked(meta.def.Name);
     }
     core.rowLocks.insert(row, state);
     return;
@@ -132,7 +128,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
   if (!recordHeld) {
     if (!core.lockFile->TryLockRecord(meta.lockId, wanted.rowid, true)) {
       refusedHold_ = TRefusedHold{meta.lockId, wanted.rowid, true};
-      RefuseHeld(meta);
+      RefuseRecordLocked(meta.def.Name);
     }
     TRowLockState state;
     state.shared = true;
@@ -144,7 +140,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
   const quint64 hash = KeyHash(meta, wanted.key);
   if (!core.lockFile->TryLockKey(hash)) {
     refusedHold_ = TRefusedHold{meta.lockId, static_cast<qint64>(hash), false};
-    RefuseHeld(meta);
+    RefuseRecordLocked(meta.def.Name);
   }
   keysHeld_.append(hash);
 }
@@ -182,14 +178,13 @@ void TLockedWrite::ReleaseKeys() {
 }
 
 void TLockedWrite::Read(Table& table, int lock) {
-  if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
-  if (lock < 0 || lock >= static_cast<int>(locks_.size()) || !table.Active() || table.meta_->lockId != locks_[lock].meta->lockId)
-    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
+  RequireOpen();
+  const qint64 rowid = HeldLock(table, lock).rowid;
   table.RequireBrowse();
   Table::TRecord rec;
-  rec.rowid = locks_[lock].rowid;
+  rec.rowid = rowid;
   const bool found = db_.Core().TakeFresh(table.meta_->lockId, rec.rowid, &rec.values) || table.ReadRow(rec.rowid, rec);
-  if (!found) throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+  if (!found) RefuseRecordDeleted(table.TableName());
   if (table.Current() && table.Current()->rowid == rec.rowid) {
     table.window_[table.pos_] = std::move(rec);
     table.firstWindowTaken_ = -1;
@@ -199,16 +194,14 @@ void TLockedWrite::Read(Table& table, int lock) {
 }
 
 void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange>& changes) {
-  if (!scope_ || preparing_) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("The locked write is not open."));
+  RequireOpen();
   table.RequireActive();
-  if (lock < 0 || lock >= static_cast<int>(locks_.size()) || table.meta_->lockId != locks_[lock].meta->lockId)
-    throw EDBEngineError(kDbInvalidRequest, QStringLiteral("Table %1 holds no such lock.").arg(table.TableName()));
+  const qint64 rowid = HeldLock(table, lock).rowid;
   if (changes.isEmpty()) return;
   TDbCore& core = db_.Core();
   const std::shared_ptr<TTableMeta> meta = table.meta_;
   const TTableDef& def = meta->def;
   const TDbBackend backend = db_.Backend();
-  const qint64 rowid = locks_[lock].rowid;
   QList<int> cols;
   QList<QVariant> values;  // canonical
   QStringList mask, sets;
@@ -233,7 +226,7 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
   if (core.inTransaction) {
     Table::TRecord before;
     if (!table.ReadRow(rowid, before))
-      throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+      RefuseRecordDeleted(table.TableName());
     core.undo.push_back(TUndo{meta, TUndoKind::Update, rowid, before.values});
     core.HoldForTransaction(meta->lockId, rowid);
   }
@@ -247,7 +240,7 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
     w.values = bound;
     w.updatedRowid = rowid;
     w.done = [name = table.TableName()](std::vector<qint64>& ids) {
-      if (ids.empty()) throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(name));
+      if (ids.empty()) RefuseRecordDeleted(name);
     };
     core.Gather(std::move(w));
   } else {
@@ -257,7 +250,7 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected == 0)
-      throw EDBEngineError(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(table.TableName()));
+      RefuseRecordDeleted(table.TableName());
   }
   // The cursor's copies show the changes (added to the copy it read).
   for (Table::TRecord& held : table.window_) {

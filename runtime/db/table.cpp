@@ -1558,7 +1558,7 @@ void Table::EditRow(qint64 rowid) {
   }
   if (!found) {
     if (LocksRecords()) core.ReleaseRowLock(meta_->lockId, rowid, this);
-    Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+    RefuseRecordDeleted(tableName_);
   }
   if (Current() && Current()->rowid == rowid) {
     window_[pos_] = fresh;
@@ -1921,7 +1921,7 @@ void Table::PostEdit(bool commits) {
     w.values << edit_.rowid;
     w.updatedRowid = edit_.rowid;
     w.done = [this](std::vector<qint64>& ids) {
-      if (ids.empty()) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      if (ids.empty()) RefuseRecordDeleted(tableName_);
       postedChanges_ = db_->Core().changes;
     };
     core.Gather(std::move(w));
@@ -1942,7 +1942,7 @@ void Table::PostEdit(bool commits) {
       core.Exec(q, def.Name);
       const int affected = q.numRowsAffected();
       q.finish();
-      if (affected == 0) Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+      if (affected == 0) RefuseRecordDeleted(tableName_);
       if (lockEndsWithUpdate) {
         core.ForgetEditLock(meta_->lockId, edit_.rowid, this);
         lockedForEdit_ = false;
@@ -2000,7 +2000,7 @@ void Table::Delete() {
       ++core.changes;
     } else {
       if (core.inTransaction && !ReadRow(gone.rowid, before))
-        Refuse(kDbRecordDeleted, QStringLiteral("Record deleted by another user. Table: %1.").arg(tableName_));
+        RefuseRecordDeleted(tableName_);
       QSqlQuery& q = Statement(QStringLiteral("delete"), [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(meta_->sqlName, meta_->rowidCol);
       });
