@@ -24,6 +24,7 @@
 #include "runtime/db/locked_write.h"
 #include "runtime/db/db_stats.h"
 #include "runtime/db/lock_file.h"
+#include "runtime/db/pg_driver.h"
 #include "runtime/db/query.h"
 #include "runtime/db/spare_connection.h"
 #include "runtime/db/table.h"
@@ -1206,7 +1207,7 @@ QString SetRoleStatement(const TDbConfig& config) {
 
 void OpenPg(TDbCore& c) {
   c.schema = SchemaForFolder(c.config.PgDataSet, c.folder);
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), c.conn);
+  QSqlDatabase db = AddPgDatabase(c.conn);
   ConfigurePg(db, c.config, PgConnectOptions(c.config, c.schema));
   if (!db.open())
     Refuse(kDbConnectFailed, QStringLiteral("Cannot connect to %1: %2").arg(DescribeDbConfig(c.config), db.lastError().databaseText().trimmed()));
@@ -1349,7 +1350,7 @@ void ReadSchemaDefinitions(TSpareOpened& r, const QString& schema) {
 TSpareOpened OpenSpare(const TDbConfig& config, const QString& conn, const QString& options, const QString& role,
                        QThread* owner, const QString& schema) {
   TSpareOpened r;
-  r.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+  r.db = AddPgDatabase(conn);
   ConfigurePg(r.db, config, options);
   r.open = r.db.open();
   if (r.open) {
