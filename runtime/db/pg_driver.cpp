@@ -261,7 +261,7 @@ QByteArray ParamText(const QVariant& v) {
     case QMetaType::QString:
       return static_cast<const QString*>(v.constData())->toUtf8();
     case QMetaType::Bool:
-      return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
+      return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
