@@ -121,7 +121,7 @@ int Digits(const char* s, int width) {
   return v;
 }
 
-// "HH:MM:SS[.ffffff]" at s; *end past it.
+// A time at s, up to what follows it (a zone); *end past it.
 QTime ParseTime(const char* s, const char* limit, const char** end) {
   if (limit - s < 8 || s[2] != ':' || s[5] != ':') return {};
   const int h = Digits(s, 2), m = Digits(s + 3, 2), sec = Digits(s + 6, 2);
@@ -129,34 +129,47 @@ QTime ParseTime(const char* s, const char* limit, const char** end) {
   const char* p = s + 8;
   int ms = 0;
   if (p < limit && *p == '.') {
-    int scale = 100;
-    for (++p; p < limit && *p >= '0' && *p <= '9'; ++p) {
-      ms += (*p - '0') * scale;
-      scale /= 10;
-    }
+    const char* digits = ++p;
+    for (int scale = 100; p < limit && *p >= '0' && *p <= '9'; ++p, scale /= 10) ms += (*p - '0') * scale;
+    if (p == digits) return {};
   }
   *end = p;
-  if (h == 24 && m == 0 && sec == 0) return QTime(23, 59, 59, 999);
   return QTime(h, m, sec, ms);
 }
 
 // "+HH[:MM[:SS]]" or "-HH..." at s: seconds ahead of UTC.
 bool ParseOffset(const char* s, const char* limit, int* seconds) {
-  if (s >= limit || (*s != '+' && *s != '-') || limit - s < 3) return false;
-  const int sign = *s == '-' ? -1 : 1;
+  if (limit - s < 3 || (*s != '+' && *s != '-')) return false;
   int total = Digits(s + 1, 2) * 3600;
   if (limit - s >= 6 && s[3] == ':') total += Digits(s + 4, 2) * 60;
   if (limit - s >= 9 && s[6] == ':') total += Digits(s + 7, 2);
-  *seconds = sign * total;
+  *seconds = *s == '-' ? -total : total;
   return total >= 0;
 }
 
-QDate ParseDate(const char* s, const char* limit) {
-  if (limit - s < 10 || s[4] != '-' || s[7] != '-') return {};
+}  // namespace
+
+QDate PgDateText(const char* s, int n) {
+  if (n != 10 || s[4] != '-' || s[7] != '-') return {};
   const int y = Digits(s, 4), m = Digits(s + 5, 2), d = Digits(s + 8, 2);
   if (y < 0 || m < 0 || d < 0) return {};
   return QDate(y, m, d);
 }
+
+QTime PgTimeText(const char* s, int n) {
+  const char* end = nullptr;
+  const QTime t = ParseTime(s, s + n, &end);
+  return end == s + n ? t : QTime();
+}
+
+QDateTime PgTimestampText(const char* s, int n) {
+  if (n < 19 || s[10] != ' ') return {};
+  const QDate d = PgDateText(s, 10);
+  const QTime t = PgTimeText(s + 11, n - 11);
+  return d.isValid() && t.isValid() ? QDateTime(d, t) : QDateTime();
+}
+
+namespace {
 
 double ParseDouble(const char* s, int n) {
   if (std::strcmp(s, "NaN") == 0) return std::numeric_limits<double>::quiet_NaN();
@@ -195,7 +208,7 @@ QVariant FieldValue(Oid oid, const char* s, int n, QSql::NumericalPrecisionPolic
       }
     }
     case kDate: {
-      const QDate d = ParseDate(s, limit);
+      const QDate d = PgDateText(s, n);
       return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
     }
     case kTime:
@@ -204,16 +217,17 @@ QVariant FieldValue(Oid oid, const char* s, int n, QSql::NumericalPrecisionPolic
       const QTime t = ParseTime(s, limit, &end);
       return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QTime));
     }
-    case kTimestamp:
+    case kTimestamp: {
+      const QDateTime dt = PgTimestampText(s, n);
+      return dt.isValid() ? QVariant(dt) : QVariant(QMetaType(QMetaType::QDateTime));
+    }
     case kTimestampTz: {
-      const QDate d = ParseDate(s, limit);
+      const QDate d = n > 11 && s[10] == ' ' ? PgDateText(s, 10) : QDate();
       const char* end = s;
-      const QTime t = d.isValid() && n > 11 && s[10] == ' ' ? ParseTime(s + 11, limit, &end) : QTime();
-      if (!t.isValid()) return QVariant(QMetaType(QMetaType::QDateTime));
+      const QTime t = d.isValid() ? ParseTime(s + 11, limit, &end) : QTime();
       int offset = 0;
-      if (oid == kTimestampTz && ParseOffset(end, limit, &offset))
-        return QDateTime(d, t, Qt::OffsetFromUTC, offset).toLocalTime();
-      return QDateTime(d, t);
+      if (!t.isValid() || !ParseOffset(end, limit, &offset)) return QVariant(QMetaType(QMetaType::QDateTime));
+      return QDateTime(d, t, Qt::OffsetFromUTC, offset).toLocalTime();
     }
     case kBytea: {
       size_t length = 0;

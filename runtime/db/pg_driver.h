@@ -3,8 +3,11 @@
 // values as parameters; a forward-only query reads its rows one by one.
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTime>
 
 // A new connection of the given name on the data layer's PostgreSQL driver
 // (to be configured and opened like any QSqlDatabase).
@@ -17,3 +20,11 @@ QByteArray PgNumberPlaceholders(const QString& sql, int* count);
 // libpq's connection keywords and values of a connect-options string
 // ("key=value;key='quoted value'", a quote escaped by a backslash).
 QList<std::pair<QByteArray, QByteArray>> PgConnectOptionPairs(const QString& options);
+
+// The server's text of a date ("YYYY-MM-DD"), a time ("HH:MM:SS", then
+// decimals, read to the millisecond) and a timestamp without a zone (the
+// two with a space between), as the session's ISO date style gives them:
+// the value, or an invalid one for any other text.
+QDate PgDateText(const char* s, int n);
+QTime PgTimeText(const char* s, int n);
+QDateTime PgTimestampText(const char* s, int n);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/db/db_internal.h"
+#include "runtime/db/pg_driver.h"
 
 namespace {
 
@@ -389,40 +390,6 @@ namespace {
 constexpr Oid kOidInt2 = 21, kOidInt4 = 23, kOidText = 25, kOidFloat8 = 701, kOidDate = 1082, kOidTime = 1083,
               kOidTimestamp = 1114, kOidNumeric = 1700;
 
-// Fixed-width digits.
-bool PgDigits(const char* s, int width, int* out) {
-  int v = 0;
-  for (int i = 0; i < width; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  *out = v;
-  return true;
-}
-
-// "YYYY-MM-DD" (a year of four digits, after Christ).
-bool PgDate(const char* s, int n, QDate* date) {
-  int y = 0, m = 0, d = 0;
-  if (n != 10 || s[4] != '-' || s[7] != '-' || !PgDigits(s, 4, &y) || !PgDigits(s + 5, 2, &m) || !PgDigits(s + 8, 2, &d))
-    return false;
-  *date = QDate(y, m, d);
-  return date->isValid();
-}
-
-// "HH:MM:SS", then up to three decimals.
-bool PgTime(const char* s, int n, QTime* time) {
-  int h = 0, m = 0, sec = 0, ms = 0;
-  if (n < 8 || s[2] != ':' || s[5] != ':' || !PgDigits(s, 2, &h) || !PgDigits(s + 3, 2, &m) || !PgDigits(s + 6, 2, &sec))
-    return false;
-  if (n > 8) {
-    const int decimals = n - 9;
-    if (s[8] != '.' || decimals < 1 || decimals > 3 || !PgDigits(s + 9, decimals, &ms)) return false;
-    for (int i = decimals; i < 3; ++i) ms *= 10;
-  }
-  *time = QTime(h, m, sec, ms);
-  return time->isValid();
-}
-
 template <typename T>
 bool PgNumber(const char* s, int n, T* out) {
   const auto r = std::from_chars(s, s + n, *out);
@@ -464,23 +431,19 @@ QVariant PgFieldValue(TFieldType type, Oid oid, const char* s, int n) {
       break;
     }
     case TFieldType::Date: {
-      QDate d;
-      if (oid == kOidDate && PgDate(s, n, &d)) return d;
+      const QDate d = oid == kOidDate ? PgDateText(s, n) : QDate();
+      if (d.isValid()) return d;
       break;
     }
     case TFieldType::Time: {
-      QTime t;
-      if (oid == kOidTime && PgTime(s, n, &t)) return t;
+      const QTime t = oid == kOidTime ? PgTimeText(s, n) : QTime();
+      if (t.isValid()) return t;
       break;
     }
     case TFieldType::Timestamp: {
       // Stored without a zone: the wall-clock time it was written with.
-      QDate d;
-      QTime t;
-      if (oid == kOidTimestamp && n >= 19 && s[10] == ' ' && PgDate(s, 10, &d) && PgTime(s + 11, n - 11, &t)) {
-        const QDateTime dt(d, t);
-        if (dt.isValid()) return dt;
-      }
+      const QDateTime dt = oid == kOidTimestamp ? PgTimestampText(s, n) : QDateTime();
+      if (dt.isValid()) return dt;
       break;
     }
     case TFieldType::Bytes:

@@ -65,6 +65,34 @@ TEST(PgDriverTextTest, ConnectOptionsSplitIntoKeywordsWithTheirQuotesUndone) {
   for (const auto& c : cases) EXPECT_EQ(PgConnectOptionPairs(QString::fromUtf8(c.options)), c.pairs) << c.options;
 }
 
+TEST(PgDriverTextTest, DatesAndTimesAreReadOnlyInTheServersIsoForm) {
+  const QDate day(2024, 2, 29);
+  const struct {
+    const char* text;
+    QDate date;
+    QTime time;
+    QDateTime timestamp;
+  } cases[] = {
+      {"2024-02-29", day, {}, {}},
+      {"2023-02-29", {}, {}, {}},
+      {"24-02-29", {}, {}, {}},
+      {"13:14:15", {}, QTime(13, 14, 15), {}},
+      {"13:14:15.5", {}, QTime(13, 14, 15, 500), {}},
+      {"13:14:15.678901", {}, QTime(13, 14, 15, 678), {}},
+      {"13:14:15.", {}, {}, {}},
+      {"13:14:15+02", {}, {}, {}},
+      {"2024-02-29 13:14:15.04", {}, {}, QDateTime(day, QTime(13, 14, 15, 40))},
+      {"2024-02-29T13:14:15", {}, {}, {}},
+      {"2024-02-29 13:14", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(qstrlen(c.text));
+    EXPECT_EQ(PgDateText(c.text, n), c.date) << c.text;
+    EXPECT_EQ(PgTimeText(c.text, n), c.time) << c.text;
+    EXPECT_EQ(PgTimestampText(c.text, n), c.timestamp) << c.text;
+  }
+}
+
 // A connection of the driver to the test server.
 class PgDriverTest : public ::testing::Test {
  protected:
