@@ -382,7 +382,7 @@ class TPgResult final : public QSqlResult {
   bool exec() override;
   bool reset(const QString& query) override;
   QVariant data(int i) override;
-  bool isNull(int i) override { return !reply_ || PQgetisnull(reply_, Row(), i); }
+  bool isNull(int i) override { return !OnRow(i) || PQgetisnull(reply_, Row(), i); }
   bool fetch(int i) override;
   bool fetchNext() override;
   bool fetchFirst() override;
@@ -398,7 +398,12 @@ class TPgResult final : public QSqlResult {
 
  private:
   TPgDriver* Driver() const { return static_cast<TPgDriver*>(const_cast<QSqlDriver*>(driver())); }
-  int Row() const { return streaming_ || isForwardOnly() ? 0 : at(); }
+  // The current row's index in the reply: a reply that comes row by row
+  // holds the current one alone.
+  int Row() const { return rowByRow_ ? 0 : at(); }
+  bool OnRow(int column) const {
+    return reply_ && column >= 0 && column < PQnfields(reply_) && Row() >= 0 && Row() < PQntuples(reply_);
+  }
   bool Connected(TPgDriver* d) {
     if (d && d->conn) return true;
     setLastError(QSqlError(QStringLiteral("No connection"), QStringLiteral("no connection to the server"),
@@ -413,6 +418,7 @@ class TPgResult final : public QSqlResult {
 
   PGresult* reply_ = nullptr;
   bool streaming_ = false;
+  bool rowByRow_ = false;  // read in single-row mode
   bool lost_ = false;
   QByteArray sql_;        // the prepared text, placeholders numbered
   int params_ = 0;
@@ -575,6 +581,7 @@ bool TPgResult::Send(bool sent) {
   TPgDriver* d = Driver();
   if (!sent) return Fail(QStringLiteral("Unable to send query"), nullptr);
   const bool single = isForwardOnly() && PQsetSingleRowMode(d->conn) == 1;
+  rowByRow_ = single;
   PGresult* last = nullptr;
   while (PGresult* r = PQgetResult(d->conn)) {
     const ExecStatusType status = PQresultStatus(r);
@@ -646,7 +653,7 @@ bool TPgResult::reset(const QString& query) {
 }
 
 QVariant TPgResult::data(int i) {
-  if (!reply_ || i < 0 || i >= PQnfields(reply_)) return {};
+  if (!OnRow(i)) return {};
   const int row = Row();
   const Oid oid = PQftype(reply_, i);
   if (PQgetisnull(reply_, row, i)) return QVariant(QMetaType(TypeOfOid(oid)));
