@@ -383,10 +383,10 @@ QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw) {
 namespace {
 
 // PostgreSQL's text of a value, read in place from its reply (libpq's
-// PGresult, which Qt's driver keeps), converted by the field's type. Each
+// PGresult, which the driver keeps), converted by the field's type. Each
 // reader takes only the exact form the server sends for the column type
 // the data layer gives the field (ColumnSql) with the session's settings
-// (ISO dates, UTF-8); anything else is left to Qt's conversion.
+// (ISO dates, UTF-8); anything else is left to the driver's conversion.
 constexpr Oid kOidInt2 = 21, kOidInt4 = 23, kOidText = 25, kOidFloat8 = 701, kOidDate = 1082, kOidTime = 1083,
               kOidTimestamp = 1114, kOidNumeric = 1700;
 
@@ -447,12 +447,12 @@ QVariant PgFieldValue(TFieldType type, Oid oid, const char* s, int n) {
       break;
     }
     case TFieldType::Bytes:
-      break;  // escaped: Qt's driver reads it
+      break;  // escaped: the driver reads it
   }
   return QVariant();
 }
 
-// The reply a PostgreSQL query of Qt's driver is on, and the row of it
+// The reply a PostgreSQL query is on, and the row of it
 // that is the query's current one; null for another driver.
 const PGresult* PgReply(const QSqlQuery& q, int* row) {
   const QSqlResult* result = q.result();
