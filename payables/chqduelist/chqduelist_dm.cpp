@@ -22,7 +22,8 @@ namespace {
 
 // The memory of each sort of the build's statements (the lines statement
 // orders every due row of the selected suppliers: about 55 MB for 500,000
-// rows), so that they sort in memory rather than in temporary files.
+// rows), so that they sort in memory rather than in temporary files
+// (TAtomicWrite::SetLargeSets).
 constexpr int kSortMemoryMb = 128;
 
 QString Numbered(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
@@ -151,7 +152,7 @@ int TChequeListBuilder::Create_cheque_list(const TChequeListRequest& request, TR
 
 void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& write) {
   const TChequeSettings settings = ReadSettings(db_);
-  write.Scope().SetSortMemory(kSortMemoryMb);
+  write.Scope().SetLargeSets(kSortMemoryMb);
   // The old list goes whole, at once rather than row by row.
   write.EmptyTable(QStringLiteral("apchqd"));
   write.EmptyTable(QStringLiteral("apchqh"));
@@ -209,21 +210,23 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
                  .arg(suppliers, dueRows, taken);
   } else {
     // The rows sorted once in key order: the first row's dates by window,
-    // then the invoices grouped and the lines written in that order. A
-    // row's discount is worked out only when its invoice's due date is in
-    // the window.
+    // then the invoices grouped and the lines written in that order. The
+    // supplier's number stands for its code in the sort (it numbers the
+    // codes in order, and an integer compares faster than a text). A row's
+    // discount is worked out only when its invoice's due date is in the
+    // window.
     select = QStringLiteral(
                  "WITH %1"
                  " SELECT k, sup, inv, d0, due0, a, CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END,"
                  "  a - CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END FROM ("
-                 "  SELECT MIN(k) AS k, sup, inv, MIN(d0) AS d0, MIN(due0) AS due0, SUM(x) AS a,"
+                 "  SELECT k, MIN(sup) AS sup, inv, MIN(d0) AS d0, MIN(due0) AS due0, SUM(x) AS a,"
                  "   SUM(CASE WHEN due0 >= %5 AND due0 <= %4 THEN %3 ELSE 0 END) AS dsum FROM ("
                  "    SELECT n.k, n.pct, c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x,"
                  "     FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
                  "    FROM n JOIN cap c ON c.cap_supplier = n.code WHERE %2"
-                 "    WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
-                 "  ) r GROUP BY sup, inv"
-                 " ) g WHERE a <> 0 ORDER BY sup, inv")
+                 "    WINDOW w AS (PARTITION BY n.k, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
+                 "  ) r GROUP BY k, inv"
+                 " ) g WHERE a <> 0 ORDER BY k, inv")
                  .arg(suppliers, dueRows, RowDiscount(db_.Backend(), QStringLiteral("x"), QStringLiteral("pct")), due,
                       printing, takes);
   }
