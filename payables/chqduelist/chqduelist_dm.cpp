@@ -22,7 +22,8 @@ namespace {
 
 // The memory of each sort of the build's statements (the lines statement
 // orders every due row of the selected suppliers: about 55 MB for 500,000
-// rows), so that they sort in memory rather than in temporary files.
+// rows), so that they sort in memory rather than in temporary files
+// (TAtomicWrite::SetLargeSets).
 constexpr int kSortMemoryMb = 128;
 
 QString Numbered(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
@@ -151,7 +152,7 @@ int TChequeListBuilder::Create_cheque_list(const TChequeListRequest& request, TR
 
 void TChequeListBuilder::Fill(const TChequeListRequest& request, TLockedWrite& write) {
   const TChequeSettings settings = ReadSettings(db_);
-  write.Scope().SetSortMemory(kSortMemoryMb);
+  write.Scope().SetLargeSets(kSortMemoryMb);
   // The old list goes whole, at once rather than row by row.
   write.EmptyTable(QStringLiteral("apchqd"));
   write.EmptyTable(QStringLiteral("apchqh"));
@@ -208,24 +209,28 @@ void TChequeListBuilder::Add_cheque_line(const TChequeListRequest& request, bool
                  " ORDER BY c.cap_supplier, c.cap_invoice)")
                  .arg(suppliers, dueRows, taken);
   } else {
-    // The rows sorted once in key order: the first row's dates by window,
-    // then the invoices grouped and the lines written in that order. A
-    // row's discount is worked out only when its invoice's due date is in
-    // the window.
+    // The rows sorted once in key order, the supplier's number standing for
+    // its code (it numbers the codes in order, and an integer compares
+    // faster than a text); each invoice's sums taken by window over its rows
+    // and its first row kept (DISTINCT ON), with the dates of that row; the
+    // lines written in that order. The discounts of an invoice count or not
+    // as a whole (by its first row's due date), so every row's discount is
+    // summed and the sum taken or not.
     select = QStringLiteral(
                  "WITH %1"
-                 " SELECT k, sup, inv, d0, due0, a, CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END,"
-                 "  a - CASE WHEN %6 = 1 AND dsum > 0 THEN dsum ELSE 0 END FROM ("
-                 "  SELECT MIN(k) AS k, sup, inv, MIN(d0) AS d0, MIN(due0) AS due0, SUM(x) AS a,"
-                 "   SUM(CASE WHEN due0 >= %5 AND due0 <= %4 THEN %3 ELSE 0 END) AS dsum FROM ("
-                 "    SELECT n.k, n.pct, c.cap_supplier AS sup, c.cap_invoice AS inv, c.cap_amount AS x,"
-                 "     FIRST_VALUE(c.cap_date) OVER w AS d0, FIRST_VALUE(c.cap_du_date) OVER w AS due0"
+                 " SELECT k, sup, inv, d0, due0, a, e, a - e FROM ("
+                 "  SELECT k, sup, inv, d0, due0, a,"
+                 "   CASE WHEN %5 = 1 AND due0 >= %4 AND due0 <= %3 AND dsum > 0 THEN dsum ELSE 0 END AS e FROM ("
+                 "    SELECT DISTINCT ON (n.k, c.cap_invoice) n.k, c.cap_supplier AS sup, c.cap_invoice AS inv,"
+                 "     c.cap_date AS d0, c.cap_du_date AS due0, SUM(c.cap_amount) OVER w AS a, SUM(%6) OVER w AS dsum"
                  "    FROM n JOIN cap c ON c.cap_supplier = n.code WHERE %2"
-                 "    WINDOW w AS (PARTITION BY c.cap_supplier, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type)"
-                 "  ) r GROUP BY sup, inv"
-                 " ) g WHERE a <> 0 ORDER BY sup, inv")
-                 .arg(suppliers, dueRows, RowDiscount(db_.Backend(), QStringLiteral("x"), QStringLiteral("pct")), due,
-                      printing, takes);
+                 "    WINDOW w AS (PARTITION BY n.k, c.cap_invoice ORDER BY c.cap_ref, c.cap_date, c.cap_type"
+                 "     ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)"
+                 "    ORDER BY n.k, c.cap_invoice, c.cap_ref, c.cap_date, c.cap_type"
+                 "  ) f WHERE a <> 0"
+                 " ) g ORDER BY k, inv")
+                 .arg(suppliers, dueRows, due, printing, takes,
+                      RowDiscount(db_.Backend(), QStringLiteral("c.cap_amount"), QStringLiteral("n.pct")));
   }
   Query lines(db_, QStringLiteral("INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date,"
                                   " apchqd_montant, apchqd_esc, apchqd_payment) ") +

@@ -2315,11 +2315,13 @@ void TAtomicWrite::RestoreDurability() {
   QSqlQuery(c.db).exec(c.SqliteSyncPragma(c.flushEachCommit));
 }
 
-void TAtomicWrite::SetSortMemory(int megabytes) {
+void TAtomicWrite::SetLargeSets(int sortMegabytes) {
   TDbCore& c = db_.Core();
   if (done_) Refuse(kDbInvalidRequest, QStringLiteral("The atomic write is finished."));
-  if (megabytes < 1) Refuse(kDbInvalidRequest, QStringLiteral("A sort needs some memory."));
-  if (c.IsPg()) c.ExecDirect(QStringLiteral("SET LOCAL work_mem = '%1MB'").arg(megabytes));
+  if (sortMegabytes < 1) Refuse(kDbInvalidRequest, QStringLiteral("A sort needs some memory."));
+  if (c.IsPg())
+    c.ExecDirect(QStringLiteral("SELECT set_config('work_mem', '%1MB', true), set_config('jit', 'off', true)")
+                     .arg(sortMegabytes));
 }
 
 void TAtomicWrite::Savepoint(const std::function<void()>& step) {

@@ -179,12 +179,15 @@ class TAtomicWrite {
   // sends each post at once, as outside the block.
   void Together(const std::function<void()>& writes);
 
-  // The write's statements sort and group large sets (a list rebuilt whole
-  // from hundreds of thousands of rows): on PostgreSQL each sort or hash of
-  // its statements may use up to `megabytes` of memory for the rest of the
-  // write (work_mem, set for this transaction only) instead of spilling to
-  // temporary files at the server's default. SQLite needs nothing.
-  void SetSortMemory(int megabytes);
+  // The write's statements sort and group large sets, each statement run
+  // once (a list rebuilt whole from hundreds of thousands of rows). On
+  // PostgreSQL, for the rest of the write (settings of this transaction
+  // only): each sort or hash of its statements may use up to
+  // `sortMegabytes` of memory (work_mem) instead of spilling to temporary
+  // files at the server's default, and their plans are run as they stand,
+  // not compiled to machine code first (jit), which on this scale costs
+  // more than it saves. One statement sets both. SQLite needs nothing.
+  void SetLargeSets(int sortMegabytes);
 
   // Commits; throws (and rolls back) when the backend did not commit.
   void Commit();

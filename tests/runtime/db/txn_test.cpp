@@ -1000,37 +1000,40 @@ TEST_P(TxnTest, ATableEmptiedInsideALockedWriteIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(Contents(*other), QStringList{QStringLiteral("D=400")});
 }
 
-// A write's sort memory holds for that write alone: PostgreSQL's work_mem
-// is back to the session's own after a commit and after a rollback, and the
-// write's rows go or stay with it as usual. A finished write, or no memory,
-// is refused.
-TEST_P(TxnTest, AWritesSortMemoryEndsWithTheWrite) {
+// A write's settings for large sets hold for that write alone: PostgreSQL's
+// work_mem and jit are back to the session's own after a commit and after a
+// rollback, and the write's rows go or stay with it as usual. A finished
+// write, or no memory, is refused.
+TEST_P(TxnTest, AWritesLargeSetSettingsEndWithTheWrite) {
   const bool pg = db_->Backend() == TDbBackend::PostgreSQL;
-  auto workMem = [&] {
-    Query q(*db_, QStringLiteral("SELECT current_setting('work_mem')"));
+  auto settings = [&] {
+    Query q(*db_, QStringLiteral("SELECT current_setting('work_mem') || ' ' || current_setting('jit')"));
     q.Open();
     return q.Value(0).toString();
   };
-  const QString before = pg ? workMem() : QString();
+  const QString before = pg ? settings() : QString();
+  if (pg) {
+    EXPECT_NE(before, QStringLiteral("96MB off"));
+  }
   Table t(*db_, QStringLiteral("acct"));
   t.Open();
   for (const bool commit : {false, true}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
     {
       TAtomicWrite scope(*db_);
-      scope.SetSortMemory(96);
+      scope.SetLargeSets(96);
       if (pg) {
-        EXPECT_EQ(workMem(), QStringLiteral("96MB"));
+        EXPECT_EQ(settings(), QStringLiteral("96MB off"));
       }
-      EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetSortMemory(0)), kDbInvalidRequest);
+      EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetLargeSets(0)), kDbInvalidRequest);
       Add(t, commit ? QStringLiteral("E") : QStringLiteral("D"), 400);
       if (commit) {
         scope.Commit();
-        EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetSortMemory(96)), kDbInvalidRequest);
+        EXPECT_EQ(HB_DB_ERROR_CODE(scope.SetLargeSets(96)), kDbInvalidRequest);
       }
     }
     if (pg) {
-      EXPECT_EQ(workMem(), before);
+      EXPECT_EQ(settings(), before);
     }
   }
   EXPECT_EQ(Contents(*db_), QStringList({"A=100", "B=200", "C=300", "E=400"}));
