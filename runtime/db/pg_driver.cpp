@@ -79,33 +79,30 @@ QList<std::pair<QByteArray, QByteArray>> PgConnectOptionPairs(const QString& opt
 
 namespace {
 
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-              kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700;
-
 QMetaType::Type TypeOfOid(Oid oid) {
   switch (oid) {
-    case kBool:
+    case kPgTypeBool:
       return QMetaType::Bool;
-    case kInt8:
+    case kPgTypeInt8:
       return QMetaType::LongLong;
-    case kInt2:
-    case kInt4:
+    case kPgTypeInt2:
+    case kPgTypeInt4:
       return QMetaType::Int;
-    case kOid:
+    case kPgTypeOid:
       return QMetaType::UInt;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric:
+    case kPgTypeFloat4:
+    case kPgTypeFloat8:
+    case kPgTypeNumeric:
       return QMetaType::Double;
-    case kDate:
+    case kPgTypeDate:
       return QMetaType::QDate;
-    case kTime:
-    case kTimeTz:
+    case kPgTypeTime:
+    case kPgTypeTimeTz:
       return QMetaType::QTime;
-    case kTimestamp:
-    case kTimestampTz:
+    case kPgTypeTimestamp:
+    case kPgTypeTimestampTz:
       return QMetaType::QDateTime;
-    case kBytea:
+    case kPgTypeBytea:
       return QMetaType::QByteArray;
     default:
       return QMetaType::QString;
@@ -184,19 +181,19 @@ double ParseDouble(const char* s, int n) {
 QVariant FieldValue(Oid oid, const char* s, int n, QSql::NumericalPrecisionPolicy precision) {
   const char* limit = s + n;
   switch (oid) {
-    case kBool:
+    case kPgTypeBool:
       return QVariant(s[0] == 't');
-    case kInt8:
+    case kPgTypeInt8:
       return QVariant(static_cast<qlonglong>(std::strtoll(s, nullptr, 10)));
-    case kInt2:
-    case kInt4:
+    case kPgTypeInt2:
+    case kPgTypeInt4:
       return QVariant(static_cast<int>(std::strtol(s, nullptr, 10)));
-    case kOid:
+    case kPgTypeOid:
       return QVariant(static_cast<uint>(std::strtoul(s, nullptr, 10)));
-    case kNumeric:
-    case kFloat4:
-    case kFloat8: {
-      if (oid == kNumeric && precision == QSql::HighPrecision) return QString::fromLatin1(s, n);
+    case kPgTypeNumeric:
+    case kPgTypeFloat4:
+    case kPgTypeFloat8: {
+      if (oid == kPgTypeNumeric && precision == QSql::HighPrecision) return QString::fromLatin1(s, n);
       const double d = ParseDouble(s, n);
       switch (precision) {
         case QSql::LowPrecisionInt32:
@@ -207,21 +204,21 @@ QVariant FieldValue(Oid oid, const char* s, int n, QSql::NumericalPrecisionPolic
           return QVariant(d);
       }
     }
-    case kDate: {
+    case kPgTypeDate: {
       const QDate d = PgDateText(s, n);
       return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
     }
-    case kTime:
-    case kTimeTz: {
+    case kPgTypeTime:
+    case kPgTypeTimeTz: {
       const char* end = s;
       const QTime t = ParseTime(s, limit, &end);
       return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QTime));
     }
-    case kTimestamp: {
+    case kPgTypeTimestamp: {
       const QDateTime dt = PgTimestampText(s, n);
       return dt.isValid() ? QVariant(dt) : QVariant(QMetaType(QMetaType::QDateTime));
     }
-    case kTimestampTz: {
+    case kPgTypeTimestampTz: {
       const QDate d = n > 11 && s[10] == ' ' ? PgDateText(s, 10) : QDate();
       const char* end = s;
       const QTime t = d.isValid() ? ParseTime(s + 11, limit, &end) : QTime();
@@ -229,7 +226,7 @@ QVariant FieldValue(Oid oid, const char* s, int n, QSql::NumericalPrecisionPolic
       if (!t.isValid() || !ParseOffset(end, limit, &offset)) return QVariant(QMetaType(QMetaType::QDateTime));
       return QDateTime(d, t, Qt::OffsetFromUTC, offset).toLocalTime();
     }
-    case kBytea: {
+    case kPgTypeBytea: {
       size_t length = 0;
       unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &length);
       if (!bytes) return QVariant(QMetaType(QMetaType::QByteArray));

@@ -9,6 +9,13 @@
 #include <QString>
 #include <QTime>
 
+// The server's numbers of the column types the layer reads (a reply's
+// PQftype), as in the server's catalogue.
+inline constexpr unsigned int kPgTypeBool = 16, kPgTypeBytea = 17, kPgTypeInt8 = 20, kPgTypeInt2 = 21, kPgTypeInt4 = 23,
+                              kPgTypeText = 25, kPgTypeOid = 26, kPgTypeFloat4 = 700, kPgTypeFloat8 = 701,
+                              kPgTypeDate = 1082, kPgTypeTime = 1083, kPgTypeTimestamp = 1114, kPgTypeTimestampTz = 1184,
+                              kPgTypeTimeTz = 1266, kPgTypeNumeric = 1700;
+
 // A new connection of the given name on the data layer's PostgreSQL driver
 // (to be configured and opened like any QSqlDatabase).
 QSqlDatabase AddPgDatabase(const QString& connectionName);

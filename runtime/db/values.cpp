@@ -387,8 +387,6 @@ namespace {
 // reader takes only the exact form the server sends for the column type
 // the data layer gives the field (ColumnSql) with the session's settings
 // (ISO dates, UTF-8); anything else is left to the driver's conversion.
-constexpr Oid kOidInt2 = 21, kOidInt4 = 23, kOidText = 25, kOidFloat8 = 701, kOidDate = 1082, kOidTime = 1083,
-              kOidTimestamp = 1114, kOidNumeric = 1700;
 
 template <typename T>
 bool PgNumber(const char* s, int n, T* out) {
@@ -402,47 +400,47 @@ QVariant PgFieldValue(TFieldType type, Oid oid, const char* s, int n) {
   switch (type) {
     case TFieldType::Text:
     case TFieldType::Memo:
-      if (oid == kOidText) return QString::fromUtf8(s, n);
+      if (oid == kPgTypeText) return QString::fromUtf8(s, n);
       break;
     case TFieldType::Number: {
       double d = 0;
-      if (oid == kOidFloat8 && PgNumber(s, n, &d)) return d;
+      if (oid == kPgTypeFloat8 && PgNumber(s, n, &d)) return d;
       break;
     }
     case TFieldType::Money: {
       qint64 c = 0;
-      if (oid == kOidNumeric && ParseMoneyChars(s, s + n, &c)) return c;
+      if (oid == kPgTypeNumeric && ParseMoneyChars(s, s + n, &c)) return c;
       break;
     }
     case TFieldType::Short:
     case TFieldType::Long: {
       int v = 0;
-      if ((oid == kOidInt2 || oid == kOidInt4) && PgNumber(s, n, &v)) return v;
+      if ((oid == kPgTypeInt2 || oid == kPgTypeInt4) && PgNumber(s, n, &v)) return v;
       break;
     }
     case TFieldType::Autoinc: {
       qint64 v = 0;
-      if (oid == kOidInt4 && PgNumber(s, n, &v)) return v;
+      if (oid == kPgTypeInt4 && PgNumber(s, n, &v)) return v;
       break;
     }
     case TFieldType::Logical: {
       int v = 0;
-      if (oid == kOidInt2 && PgNumber(s, n, &v)) return v != 0;
+      if (oid == kPgTypeInt2 && PgNumber(s, n, &v)) return v != 0;
       break;
     }
     case TFieldType::Date: {
-      const QDate d = oid == kOidDate ? PgDateText(s, n) : QDate();
+      const QDate d = oid == kPgTypeDate ? PgDateText(s, n) : QDate();
       if (d.isValid()) return d;
       break;
     }
     case TFieldType::Time: {
-      const QTime t = oid == kOidTime ? PgTimeText(s, n) : QTime();
+      const QTime t = oid == kPgTypeTime ? PgTimeText(s, n) : QTime();
       if (t.isValid()) return t;
       break;
     }
     case TFieldType::Timestamp: {
       // Stored without a zone: the wall-clock time it was written with.
-      const QDateTime dt = oid == kOidTimestamp ? PgTimestampText(s, n) : QDateTime();
+      const QDateTime dt = oid == kPgTypeTimestamp ? PgTimestampText(s, n) : QDateTime();
       if (dt.isValid()) return dt;
       break;
     }
