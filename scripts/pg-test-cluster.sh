@@ -30,8 +30,13 @@ case "$action" in
         -keyout "$dir/server.key" -out "$dir/server.crt" 2>/dev/null
       extra="-c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file=$dir/server.crt -c ssl_key_file=$dir/server.key"
     fi
+    # The tests' cluster does not flush its writes to disk (fsync=off), so a
+    # commit costs only its round trip. HOLLENBY_PG_DURABLE=1 keeps the
+    # server's default (fsync on), as an office server runs, for benchmarks.
+    durability="-c fsync=off"
+    if [ "${HOLLENBY_PG_DURABLE:-}" = 1 ]; then durability=""; fi
     as_postgres "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-k $dir -p $port $extra -c fsync=off -c max_connections=200" start >/dev/null
+      -o "-k $dir -p $port $extra $durability -c max_connections=200" start >/dev/null
     as_postgres "$bindir/createdb" -h "$dir" -p "$port" -U postgres hollenby_test
     echo "export HOLLENBY_TEST_PG_HOST=$dir HOLLENBY_TEST_PG_PORT=$port HOLLENBY_TEST_PG_USER=postgres HOLLENBY_TEST_PG_DB=hollenby_test"
     ;;
