@@ -120,14 +120,16 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   GenerateCompany(db, o.size);
   AddGeneratedBankAccounts(db);
   AddGeneratedPaymentDiscounts(db);
-  // Statistics for both sides' plans, so that they do not depend on whether
-  // the server's autovacuum has reached the new tables yet.
-  // ANALYZE cannot be prepared, as the layer's statements are: it goes on a
-  // connection of its own.
+  // Statistics for both sides' plans, and the tables settled as a company's
+  // old rows are (their rows marked visible, the visibility map made), so
+  // that neither side depends on whether the server's autovacuum has reached
+  // the new tables yet, nor meets it in the middle of a run.
+  // VACUUM cannot be prepared, as the layer's statements are, nor run in a
+  // transaction: it goes on a connection of its own.
   if (config.Backend == TDbBackend::PostgreSQL) {
     {
       QSqlDatabase raw = OpenRawConnection(config, dir.Path(), db.SchemaName(), QStringLiteral("chqlist_analyze"));
-      if (!QSqlQuery(raw).exec(QStringLiteral("ANALYZE"))) throw std::runtime_error("ANALYZE failed");
+      if (!QSqlQuery(raw).exec(QStringLiteral("VACUUM (ANALYZE)"))) throw std::runtime_error("VACUUM failed");
       raw.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("chqlist_analyze"));
