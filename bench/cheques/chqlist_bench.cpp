@@ -14,10 +14,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 #include "bench/posting/bench_folder.h"
@@ -124,16 +122,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   // old rows are (their rows marked visible, the visibility map made), so
   // that neither side depends on whether the server's autovacuum has reached
   // the new tables yet, nor meets it in the middle of a run.
-  // VACUUM cannot be prepared, as the layer's statements are, nor run in a
-  // transaction: it goes on a connection of its own.
-  if (config.Backend == TDbBackend::PostgreSQL) {
-    {
-      QSqlDatabase raw = OpenRawConnection(config, dir.Path(), db.SchemaName(), QStringLiteral("chqlist_analyze"));
-      if (!QSqlQuery(raw).exec(QStringLiteral("VACUUM (ANALYZE)"))) throw std::runtime_error("VACUUM failed");
-      raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("chqlist_analyze"));
-  }
+  VacuumAnalyze(config, dir.Path(), db.SchemaName());
   std::printf("%-7s generated %d suppliers and %d cap rows over two bank accounts, with discounts, in %.1f s\n", name,
               o.size.Suppliers, o.size.CapRows, Seconds(gen));
   std::fflush(stdout);

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -240,12 +239,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
         // As the server's autovacuum leaves the table some time after its
         // rows were written: its visibility map set, so that the count
         // reads an index alone instead of every row of the table.
-        {
-          QSqlDatabase raw = OpenRawConnection(config, dir.path(), db.SchemaName(), QStringLiteral("lists_vacuum"));
-          if (!QSqlQuery(raw).exec(QStringLiteral("VACUUM (ANALYZE) sup"))) throw std::runtime_error("VACUUM failed");
-          raw.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("lists_vacuum"));
+        VacuumAnalyze(config, dir.path(), db.SchemaName(), QStringLiteral("sup"));
         RunPickerOpen(db, name, suppliers, o, "picker: open, vacuumed", "picker: count, vacuumed");
       }
       RunClientList(db, name, suppliers, o);

@@ -83,6 +83,21 @@ QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, c
   return db;
 }
 
+void VacuumAnalyze(const TDbConfig& config, const QString& folder, const QString& schema, const QString& table) {
+  if (config.Backend != TDbBackend::PostgreSQL) return;
+  const QString name = QStringLiteral("hb_vacuum_analyze");
+  bool done = false;
+  {
+    QSqlDatabase raw = OpenRawConnection(config, folder, schema, name);
+    const QString statement = QStringLiteral("VACUUM (ANALYZE)") +
+                              (table.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(table));
+    done = QSqlQuery(raw).exec(statement);
+    raw.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+  if (!done) throw std::runtime_error("VACUUM failed");
+}
+
 QSqlDatabase RawPgConnection(const TDbConfig& config, const QString& name) {
   QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
   c.setHostName(config.PgHost);

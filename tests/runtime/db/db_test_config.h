@@ -89,6 +89,14 @@ class TTestWait : public TRetryWait {
 // cannot be opened; the caller removes the connection by its name.
 QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, const QString& schema, const QString& name);
 
+// PostgreSQL: VACUUM (ANALYZE) of `table` (every table of the schema when
+// empty) in the folder's schema, as the server's autovacuum leaves tables
+// some time after their rows were written (statistics, visibility map). It
+// goes on a connection of its own, since VACUUM can neither be prepared, as
+// the layer's statements are, nor run in a transaction. Nothing on SQLite.
+// Throws std::runtime_error when it fails.
+void VacuumAnalyze(const TDbConfig& config, const QString& folder, const QString& schema, const QString& table = {});
+
 // A plain Qt connection of that name to the configured PostgreSQL server,
 // outside the data layer (another tool, an administrator); open when it
 // could connect. The caller closes it and removes the name.
