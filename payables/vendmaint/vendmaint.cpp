@@ -27,7 +27,8 @@ using namespace SupplierMaint;
 
 namespace {
 
-// The mail link's failures, after the Part's lines.
+// The mail link's failures: lines 6 and 7 of the module's language table
+// (languages/vendmaint.lang), after the maintenance's own messages.
 constexpr int kBadEmailLine = 6;
 constexpr int kNoMailProgramLine = 7;
 
