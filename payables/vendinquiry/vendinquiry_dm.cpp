@@ -144,18 +144,7 @@ QStringList Tvendinquiry_dm::CurrencyNames() {
 Tvendinquiry_dm::TSearchOutcome Tvendinquiry_dm::Search(int column, int op, const QString& value, const QDate& today) {
   TSearchOutcome outcome;
   const TInquiryRequest request{column, op, value, FormatSettings().ShortDateFormat, today};
-  const TInquiryCondition condition = InquirySearch(request, SupTableDef(), SearchFields(), Db()->Backend());
-  if (!Sup->Active()) Sup->Open();
-  outcome.Opened = condition.Valid;
-  if (outcome.Opened) {
-    try {
-      Sup->SetFilter(condition.Where, condition.Params);
-      Sup->FirstAndCount();
-    } catch (const EDBEngineError&) {
-      outcome.Opened = false;
-    }
-  }
-  if (!outcome.Opened) Sup->Close();
+  outcome.Opened = ApplyInquirySearch(*Sup, request, SearchFields(), {.Count = true}).Opened;
   Suppliers->DataChanged(TDataChange::Reset);
   return outcome;
 }

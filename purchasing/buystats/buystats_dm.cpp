@@ -334,24 +334,15 @@ bool Tbuystats_dm::Refresh(int column, int op, const QString& value) {
   filter = {};
   ForgetNames();
   const TInquiryRequest request{column, op, value, FormatSettings().ShortDateFormat, QDate()};
-  const TInquiryCondition condition =
-      InquirySearch(request, DefOf(kind), StatsFilterFields(kind), Db()->Backend());
-  bool opened = condition.Valid;
-  if (opened) {
-    try {
-      if (!t->Active()) t->Open();
-      if (kind == TStatsKind::SupplierProducts) OrderFor(tab_);
-      t->SetFilter(condition.Where, condition.Params);
-      t->First();
-      filter = {condition.Where, condition.Params};
-    } catch (const EDBEngineError& e) {
-      if (e.LastCode() == kDbConnectionLost) throw;
-      opened = false;
-    }
-  }
-  if (!opened) t->Close();
+  // An open table keeps the order ShowTab gave it; one that a refused
+  // search closed takes the tab's order again.
+  const TInquiryOutcome searched =
+      ApplyInquirySearch(*t, request, StatsFilterFields(kind), {.AfterOpen = [this, kind] {
+                           if (kind == TStatsKind::SupplierProducts) OrderFor(tab_);
+                         }});
+  if (searched.Opened) filter = {searched.Where, searched.Params};
   Source(kind)->DataChanged(TDataChange::Reset);
-  return opened;
+  return searched.Opened;
 }
 
 bool Tbuystats_dm::HasCurrentRow(TBuystatsTab tab) {

@@ -167,24 +167,13 @@ void Tpoinquiry_dm::OrderNewestFirst() {
 Tpoinquiry_dm::TSearchOutcome Tpoinquiry_dm::Search(int column, int op, const QString& value) {
   TSearchOutcome outcome;
   const TInquiryRequest request{column, op, value, FormatSettings().ShortDateFormat, kZeroDate};
-  const TInquiryCondition condition =
-      InquirySearch(request, CfhdrTableDef(), SearchFields(), Db()->Backend(), {QStringLiteral("Cfhdr_order_number")});
-  outcome.InvalidDate = condition.InvalidDate;
   ForgetSuppliers();
-  if (!Cfhdr->Active()) {
-    Cfhdr->Open();
-    OrderNewestFirst();
-  }
-  outcome.Opened = condition.Valid;
-  if (outcome.Opened) {
-    try {
-      Cfhdr->SetFilter(condition.Where, condition.Params);
-      Cfhdr->First();
-    } catch (const EDBEngineError&) {
-      outcome.Opened = false;
-    }
-  }
-  if (!outcome.Opened) Cfhdr->Close();
+  const TInquiryOutcome searched =
+      ApplyInquirySearch(*Cfhdr, request, SearchFields(),
+                         {.NumberTextFields = {QStringLiteral("Cfhdr_order_number")},
+                          .AfterOpen = [this] { OrderNewestFirst(); }});
+  outcome.InvalidDate = searched.InvalidDate;
+  outcome.Opened = searched.Opened;
   Orders->DataChanged(TDataChange::Reset);
   return outcome;
 }

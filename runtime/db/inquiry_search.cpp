@@ -3,8 +3,11 @@
 #include <QDateTime>
 #include <cmath>
 
+#include "runtime/db/database.h"
+#include "runtime/db/db_error.h"
 #include "runtime/db/db_internal.h"
 #include "runtime/db/dialect.h"
+#include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
@@ -180,4 +183,31 @@ TInquiryCondition InquirySearch(const TInquiryRequest& request, const TTableDef&
       return c;
     }
   }
+}
+
+TInquiryOutcome ApplyInquirySearch(Table& cursor, const TInquiryRequest& request, const QStringList& fields,
+                                   const TInquiryCursorSearch& how) {
+  TInquiryOutcome outcome;
+  try {
+    if (!cursor.Active()) {
+      cursor.Open();
+      if (how.AfterOpen) how.AfterOpen();
+    }
+    const TInquiryCondition condition =
+        InquirySearch(request, cursor.Def(), fields, cursor.Db().Backend(), how.NumberTextFields);
+    outcome.InvalidDate = condition.InvalidDate;
+    if (condition.Valid) {
+      cursor.SetFilter(condition.Where, condition.Params);
+      if (how.Count) cursor.FirstAndCount();
+      else cursor.First();
+      outcome.Opened = true;
+      outcome.Where = condition.Where;
+      outcome.Params = condition.Params;
+    }
+  } catch (const EDBEngineError& e) {
+    // A connection error is no fault of the search.
+    if (e.LastCode() == kDbConnectionLost || e.LastCode() == kDbConnectFailed) throw;
+  }
+  if (!outcome.Opened) cursor.Close();
+  return outcome;
 }

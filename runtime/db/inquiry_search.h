@@ -29,14 +29,19 @@
 //  - Logical columns take 1, 0, true or false; other column types cannot
 //    be searched.
 // The order of the rows is the caller's.
+//
+// ApplyInquirySearch puts such a search on a screen's cursor.
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 #include "runtime/db/db_config.h"
 #include "runtime/db/table_def.h"
+
+class Table;
 
 // The operators in the order of the screens' list.
 enum class TInquiryOperator { Equal, Greater, Less, NotEqual, Containing };
@@ -69,3 +74,37 @@ struct TInquiryCondition {
 // `fields` that the table lacks cannot be searched.
 TInquiryCondition InquirySearch(const TInquiryRequest& request, const TTableDef& table, const QStringList& fields,
                                 TDbBackend backend, const QStringList& numberTextFields = {});
+
+// How a screen's cursor takes its search.
+struct TInquiryCursorSearch {
+  // The searchable fields kept as numbers in text (see InquirySearch).
+  QStringList NumberTextFields;
+  // Called when the search opened the cursor, before its filter: the
+  // screen's order, which a closed cursor has lost.
+  std::function<void()> AfterOpen;
+  // The rows counted with the first ones (Table::FirstAndCount), for a
+  // list about to be shown from its first row.
+  bool Count = false;
+};
+
+struct TInquiryOutcome {
+  // True: the cursor is open, filtered and on its first row. False: the
+  // search cannot be made and the cursor is closed (the screen says so and
+  // shows an empty list).
+  bool Opened = false;
+  // The date column's value was not a date: FallbackDate was searched for.
+  bool InvalidDate = false;
+  // The condition the cursor was filtered with (empty: every row).
+  QString Where;
+  QVariantList Params;
+};
+
+// Puts the search on `cursor`: opens it when it is closed, builds the
+// condition from its table's fields, filters it and stands on its first
+// row. A search that no statement can take, or that the database refuses
+// with an engine error (a table that is missing, a value the server
+// rejects), leaves the cursor closed. A connection error (kDbConnectionLost,
+// kDbConnectFailed) is no fault of the search: it is passed on as it came,
+// the cursor left as it stood.
+TInquiryOutcome ApplyInquirySearch(Table& cursor, const TInquiryRequest& request, const QStringList& fields,
+                                   const TInquiryCursorSearch& how = {});

@@ -26,21 +26,93 @@ Q_DECLARE_METATYPE(PGconn*)
 Q_DECLARE_OPAQUE_POINTER(PGresult*)
 Q_DECLARE_METATYPE(PGresult*)
 
+namespace {
+
+// A character that continues a name or keyword: a "$" after one is part of
+// it, not the start of a dollar quote.
+bool NameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// The end of the piece of text at `i` in which the server sees no
+// placeholder (a quoted string or name, a comment, a dollar-quoted
+// string), or `i` when none starts there. An unterminated piece runs to
+// the end of the text (the server then refuses the statement).
+qsizetype SkipInert(const QString& sql, qsizetype i) {
+  const qsizetype size = sql.size();
+  const QChar ch = sql[i];
+  const QChar next = i + 1 < size ? sql[i + 1] : QChar();
+  if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+    // A doubled quote stands for one; an E'...' string also takes
+    // backslash escapes.
+    const bool escapes = ch == QLatin1Char('\'') && i > 0 && sql[i - 1].toUpper() == QLatin1Char('E') &&
+                         (i < 2 || !NameChar(sql[i - 2]));
+    qsizetype end = i + 1;
+    while (end < size) {
+      if (escapes && sql[end] == QLatin1Char('\\')) {
+        end += 2;
+      } else if (sql[end] == ch) {
+        if (end + 1 < size && sql[end + 1] == ch) end += 2;
+        else return end + 1;
+      } else {
+        ++end;
+      }
+    }
+    return size;
+  }
+  if (ch == QLatin1Char('-') && next == QLatin1Char('-')) {
+    const qsizetype line = sql.indexOf(QLatin1Char('\n'), i);
+    return line < 0 ? size : line + 1;
+  }
+  if (ch == QLatin1Char('/') && next == QLatin1Char('*')) {
+    // Block comments nest.
+    int depth = 1;
+    qsizetype end = i + 2;
+    while (end < size && depth > 0) {
+      const QChar after = end + 1 < size ? sql[end + 1] : QChar();
+      if (sql[end] == QLatin1Char('/') && after == QLatin1Char('*')) {
+        ++depth;
+        end += 2;
+      } else if (sql[end] == QLatin1Char('*') && after == QLatin1Char('/')) {
+        --depth;
+        end += 2;
+      } else {
+        ++end;
+      }
+    }
+    return end;
+  }
+  if (ch == QLatin1Char('$') && (i == 0 || !NameChar(sql[i - 1]))) {
+    // $$...$$ or $tag$...$tag$, a tag being a name without "$" ($1 is a
+    // parameter, not a tag).
+    qsizetype t = i + 1;
+    if (t < size && (sql[t].isLetter() || sql[t] == QLatin1Char('_')))
+      while (++t < size && (sql[t].isLetterOrNumber() || sql[t] == QLatin1Char('_'))) {
+      }
+    if (t < size && sql[t] == QLatin1Char('$')) {
+      const QStringView tag = QStringView(sql).mid(i, t - i + 1);
+      const qsizetype close = sql.indexOf(tag, t + 1);
+      return close < 0 ? size : close + tag.size();
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
 QByteArray PgNumberPlaceholders(const QString& sql, int* count) {
   QString out;
   out.reserve(sql.size() + 16);
   int n = 0;
-  QChar quote;
-  for (const QChar ch : sql) {
-    if (!quote.isNull()) {
-      if (ch == quote) quote = QChar();
-    } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-      quote = ch;
-    } else if (ch == QLatin1Char('?')) {
+  for (qsizetype i = 0; i < sql.size();) {
+    const qsizetype end = SkipInert(sql, i);
+    if (end > i) {
+      out += QStringView(sql).mid(i, end - i);
+      i = end;
+    } else if (sql[i] == QLatin1Char('?')) {
       out += QLatin1Char('$') + QString::number(++n);
-      continue;
+      ++i;
+    } else {
+      out += sql[i++];
     }
-    out += ch;
   }
   *count = n;
   return out.toUtf8();

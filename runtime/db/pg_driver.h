@@ -20,8 +20,10 @@ inline constexpr unsigned int kPgTypeBool = 16, kPgTypeBytea = 17, kPgTypeInt8 =
 // (to be configured and opened like any QSqlDatabase).
 QSqlDatabase AddPgDatabase(const QString& connectionName);
 
-// The placeholders of a statement's text ("?", outside quoted strings and
-// names) numbered for the server ($1, $2...); *count gets how many.
+// The placeholders of a statement's text ("?") numbered for the server
+// ($1, $2...); *count gets how many. A "?" in what the server reads as no
+// code stays as it is: quoted strings (E'...' with its backslash escapes)
+// and names, "--" and nested "/* */" comments, dollar-quoted strings.
 QByteArray PgNumberPlaceholders(const QString& sql, int* count);
 
 // libpq's connection keywords and values of a connect-options string

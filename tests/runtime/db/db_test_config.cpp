@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "runtime/db/database.h"
+#include "runtime/db/pg_driver.h"
 #include "runtime/settings/settings_store.h"
 
 TDbConfig TestConfig(TDbBackend backend, QString* missing) {
@@ -64,7 +65,7 @@ TDbConfig TestConfig(const QString& backendName) {
 
 QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, const QString& schema, const QString& name) {
   const bool pg = config.Backend == TDbBackend::PostgreSQL;
-  QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+  QSqlDatabase db = pg ? AddPgDatabase(name) : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
   if (pg) {
     db.setHostName(config.PgHost);
     db.setPort(config.PgPort);

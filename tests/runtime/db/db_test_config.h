@@ -85,8 +85,11 @@ class TTestWait : public TRetryWait {
 // folder's session works on: its database file (SQLite, with the data
 // layer's busy timeout) or the server (PostgreSQL, with the search path set
 // to `schema` when one is given); for the raw side of comparisons and for
-// what an older program would have written. Throws std::runtime_error when it
-// cannot be opened; the caller removes the connection by its name.
+// what an older program would have written. Both backends go through the
+// drivers the data layer uses (Qt's SQLite driver, the layer's own
+// PostgreSQL driver), so that a comparison with the layer times the layer,
+// not another driver. Throws std::runtime_error when it cannot be opened;
+// the caller removes the connection by its name.
 QSqlDatabase OpenRawConnection(const TDbConfig& config, const QString& folder, const QString& schema, const QString& name);
 
 // PostgreSQL: VACUUM (ANALYZE) of `table` (every table of the schema when

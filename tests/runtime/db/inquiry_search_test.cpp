@@ -1,10 +1,17 @@
 // The inquiry search on both backends: each operator on a text, a number,
 // a money, a date, a logical, a memo and a timestamp column, a number kept as text, literal CONTAINING,
-// values that no statement can take, and no typed text in the statement.
+// values that no statement can take, and no typed text in the statement;
+// then the search put on a screen's cursor, and the database's errors
+// there: a missing table is a search that cannot be made, a lost
+// connection is passed on as such.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "runtime/db/db_error.h"
 #include "runtime/db/inquiry_search.h"
+#include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/db/db_fixture.h"
 
@@ -72,9 +79,20 @@ class InquirySearchTest : public DbTest {
     }
   }
 
+  static TInquiryRequest Request(int column, int op, const char* value) {
+    return {column, op, QString::fromUtf8(value), QStringLiteral("DD/MM/YYYY"), QDate(1899, 12, 30)};
+  }
+
   TInquiryCondition Condition(int column, int op, const char* value) {
-    TInquiryRequest r{column, op, QString::fromUtf8(value), QStringLiteral("DD/MM/YYYY"), QDate(1899, 12, 30)};
-    return InquirySearch(r, SearchedDef(), kFields, config_.Backend, {QStringLiteral("Number")});
+    return InquirySearch(Request(column, op, value), SearchedDef(), kFields, config_.Backend, {QStringLiteral("Number")});
+  }
+
+  // The codes of the rows the cursor lists from where it stands, in its
+  // order.
+  static QString Listed(Table& t) {
+    QString codes;
+    for (; !t.Eof(); t.Next()) codes += t.FieldByName(QStringLiteral("Code")).AsString();
+    return codes;
   }
 
   // The codes of the rows the condition lists, in key order.
@@ -82,9 +100,8 @@ class InquirySearchTest : public DbTest {
     Table t(*db_, QStringLiteral("searched"));
     t.Open();
     t.SetFilter(c.Where, c.Params);
-    QString codes;
-    for (t.First(); !t.Eof(); t.Next()) codes += t.FieldByName(QStringLiteral("Code")).AsString();
-    return codes;
+    t.First();
+    return Listed(t);
   }
 };
 
@@ -191,6 +208,79 @@ TEST_P(InquirySearchTest, ARowWithoutADateIsListedByNoDateCondition) {
   for (int op : {kEq, kGt, kLt, kNe}) {
     EXPECT_FALSE(Codes(Condition(kDay, op, "15/03/2026")).contains(QLatin1Char('E'))) << op;
     EXPECT_FALSE(Codes(Condition(kStamp, op, "15/03/2026")).contains(QLatin1Char('E'))) << op;
+  }
+}
+
+// One screen's cursor through a run of searches: a refused search closes
+// it, the next one opens it again in the screen's order.
+TEST_P(InquirySearchTest, SearchesPutOnAScreensCursor) {
+  Table t(*db_, QStringLiteral("searched"));
+  int opens = 0;
+  const TInquiryCursorSearch how{.NumberTextFields = {QStringLiteral("Number")}, .AfterOpen = [&] {
+                                   ++opens;
+                                   t.SetIndexFieldNames({QStringLiteral("Code")}, ixDescending);
+                                 }};
+  struct Case {
+    int column, op;
+    const char* value;
+    bool opened, invalidDate;
+    const char* listed;
+    int opens;  // the openings so far, each given the screen's order
+  };
+  const Case cases[] = {
+      {kName, kContaining, "b", true, false, "DC", 1},  // the cursor was closed
+      {kQty, kEq, "5", true, false, "CA", 1},           // open: its order kept
+      {kTotal, kEq, "12x", false, false, "", 1},        // no statement: closed
+      {kDay, kEq, "31/02/2026", true, true, "", 2},     // the fallback date searched
+      {kName, kEq, "  ", true, false, "DCBA", 2},       // blank: every row
+      {kOutside, kEq, "1", false, false, "", 2},
+      {kNumber, kGt, "9", true, false, "DCB", 3},  // numbers kept as text
+      {kStamp, kContaining, "2026", false, false, "", 3},
+      {kFlag, kEq, "true", true, false, "CA", 4},
+  };
+  bool count = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 '%3'").arg(c.column).arg(c.op).arg(QLatin1String(c.value)).toStdString());
+    TInquiryCursorSearch each = how;
+    each.Count = count = !count;  // every other search counts its rows with the first ones
+    const TInquiryOutcome outcome = ApplyInquirySearch(t, Request(c.column, c.op, c.value), kFields, each);
+    EXPECT_EQ(outcome.Opened, c.opened);
+    EXPECT_EQ(outcome.InvalidDate, c.invalidDate);
+    EXPECT_EQ(t.Active(), c.opened);
+    EXPECT_EQ(opens, c.opens);
+    if (t.Active()) {
+      EXPECT_EQ(Listed(t), QLatin1String(c.listed));
+    }
+  }
+}
+
+// A table the database lacks is a search that cannot be made; a lost
+// connection (PostgreSQL: the server ends the session's connection;
+// SQLite: the data folder goes away) is passed on as it came, on a cursor
+// the search opens and, on PostgreSQL, on one it finds open (an open SQLite
+// file still answers reads).
+TEST_P(InquirySearchTest, ADatabaseErrorIsARefusedSearchButALostConnectionIsPassedOn) {
+  Table missing(*db_, QStringLiteral("nosuchtable"));
+  TInquiryOutcome outcome;
+  EXPECT_NO_THROW(outcome = ApplyInquirySearch(missing, Request(kName, kEq, "x"), kFields));
+  EXPECT_FALSE(outcome.Opened);
+  EXPECT_FALSE(missing.Active());
+
+  Table open(*db_, QStringLiteral("searched"));
+  open.Open();
+  Table closed(*db_, QStringLiteral("searched"));
+  const QString folder = dir_.path(), away = folder + QStringLiteral("-away");
+  if (config_.Backend == TDbBackend::PostgreSQL) {
+    Query end(*db_, QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid())"));
+    EXPECT_EQ(HB_DB_ERROR_CODE(end.Open()), kDbConnectionLost);
+  } else {
+    ASSERT_TRUE(QDir().rename(folder, away));
+  }
+  EXPECT_EQ(HB_DB_ERROR_CODE(ApplyInquirySearch(closed, Request(kName, kContaining, "b"), kFields)), kDbConnectionLost);
+  if (config_.Backend == TDbBackend::PostgreSQL) {
+    EXPECT_EQ(HB_DB_ERROR_CODE(ApplyInquirySearch(open, Request(kName, kContaining, "b"), kFields)), kDbConnectionLost);
+  } else {
+    ASSERT_TRUE(QDir().rename(away, folder));
   }
 }
 

@@ -30,7 +30,7 @@ T* Handle(const QVariant& handle, const char* name, const char* structName) {
 
 PGconn* Connection(const QSqlDatabase& db) { return Handle<PGconn>(db.driver()->handle(), "PGconn*", "pg_conn*"); }
 
-TEST(PgDriverTextTest, PlaceholdersAreNumberedOutsideQuotedStringsAndNames) {
+TEST(PgDriverTextTest, PlaceholdersAreNumberedOutsideQuotedStringsNamesCommentsAndDollarQuotes) {
   const struct {
     const char* sql;
     const char* numbered;
@@ -41,6 +41,25 @@ TEST(PgDriverTextTest, PlaceholdersAreNumberedOutsideQuotedStringsAndNames) {
       {"SELECT '?', \"a?b\", ?", "SELECT '?', \"a?b\", $1", 1},
       {"SELECT 'it''s ?', ?", "SELECT 'it''s ?', $1", 1},
       {"SELECT ?::int8 WHERE x = 'é?'", "SELECT $1::int8 WHERE x = 'é?'", 1},
+      {"SELECT \"a\"\"?\", ?", "SELECT \"a\"\"?\", $1", 1},
+      // E'' strings take backslash escapes; elsewhere a backslash is a character.
+      {"SELECT E'\\'?', ?", "SELECT E'\\'?', $1", 1},
+      {"SELECT e'a\\\\', ?", "SELECT e'a\\\\', $1", 1},
+      {"SELECT '\\', ?", "SELECT '\\', $1", 1},
+      {"SELECT type'\\', ?", "SELECT type'\\', $1", 1},
+      // Comments: to the end of the line, or nested blocks.
+      {"SELECT ? -- why?\n, ?", "SELECT $1 -- why?\n, $2", 2},
+      {"SELECT ? -- to the end?", "SELECT $1 -- to the end?", 1},
+      {"SELECT /* a? /* b? */ c? */ ?", "SELECT /* a? /* b? */ c? */ $1", 1},
+      {"SELECT 1 - -?, 2 / ?", "SELECT 1 - -$1, 2 / $2", 2},
+      {"SELECT ? /* unterminated ?", "SELECT $1 /* unterminated ?", 1},
+      // Dollar quotes, with or without a tag; "$" inside a name starts none.
+      {"SELECT $$a?$$, ?", "SELECT $$a?$$, $1", 1},
+      {"SELECT $f$ $$? $f$, ?", "SELECT $f$ $$? $f$, $1", 1},
+      {"SELECT $_x1$?$_x2$?$_x1$ || ?", "SELECT $_x1$?$_x2$?$_x1$ || $1", 1},
+      {"SELECT a$b$ ? $b$", "SELECT a$b$ $1 $b$", 1},
+      {"SELECT x FROM t$a WHERE $a$?$a$ = ?", "SELECT x FROM t$a WHERE $a$?$a$ = $1", 1},
+      {"SELECT $$never closed ?", "SELECT $$never closed ?", 0},
   };
   for (const auto& c : cases) {
     int count = -1;
@@ -148,6 +167,21 @@ TEST_F(PgDriverTest, TheConnectionStartsWithItsOptionsAndTheSettingsTheValuesNee
   EXPECT_FALSE(refused.isOpen());
   EXPECT_EQ(refused.lastError().type(), QSqlError::ConnectionError);
   EXPECT_FALSE(refused.lastError().databaseText().trimmed().isEmpty());
+}
+
+// The server takes what the scanner left alone as text and comments: each
+// value lands on its own placeholder.
+TEST_F(PgDriverTest, AStatementWithCommentsAndQuotesBindsItsValuesInOrder) {
+  QSqlQuery q(db_);
+  ASSERT_TRUE(q.prepare(QStringLiteral("SELECT $q$a?$q$ || ?::text /* ? /* ? */ */, E'\\'?' || ?::text, -- ?\n ?::int + 1")))
+      << q.lastError().text().toStdString();
+  q.addBindValue(QStringLiteral("x"));
+  q.addBindValue(QStringLiteral("y"));
+  q.addBindValue(41);
+  ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+  EXPECT_EQ(q.value(0).toString(), QStringLiteral("a?x"));
+  EXPECT_EQ(q.value(1).toString(), QStringLiteral("'?y"));
+  EXPECT_EQ(q.value(2).toInt(), 42);
 }
 
 TEST_F(PgDriverTest, ValuesComeBackAsTheTypeOfTheirColumnEitherWayOfReading) {
