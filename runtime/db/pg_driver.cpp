@@ -84,9 +84,10 @@ qsizetype SkipInert(const QString& sql, qsizetype i) {
     // $$...$$ or $tag$...$tag$, a tag being a name without "$" ($1 is a
     // parameter, not a tag).
     qsizetype t = i + 1;
-    if (t < size && (sql[t].isLetter() || sql[t] == QLatin1Char('_')))
-      while (++t < size && (sql[t].isLetterOrNumber() || sql[t] == QLatin1Char('_'))) {
-      }
+    if (t < size && (sql[t].isLetter() || sql[t] == QLatin1Char('_'))) {
+      ++t;
+      while (t < size && (sql[t].isLetterOrNumber() || sql[t] == QLatin1Char('_'))) ++t;
+    }
     if (t < size && sql[t] == QLatin1Char('$')) {
       const QStringView tag = QStringView(sql).mid(i, t - i + 1);
       const qsizetype close = sql.indexOf(tag, t + 1);

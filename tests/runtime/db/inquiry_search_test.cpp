@@ -254,11 +254,11 @@ TEST_P(InquirySearchTest, SearchesPutOnAScreensCursor) {
   }
 }
 
-// A table the database lacks is a search that cannot be made; a lost
-// connection (PostgreSQL: the server ends the session's connection;
-// SQLite: the data folder goes away) is passed on as it came, on a cursor
-// the search opens and, on PostgreSQL, on one it finds open (an open SQLite
-// file still answers reads).
+// A table the database lacks is a search that cannot be made. A lost
+// connection is passed on as it came, on a cursor the search opens and on
+// one it finds open: on PostgreSQL the server ended the session's
+// connection; on SQLite the data folder went away and a reconnection
+// failed (a window's Retry while the share is still gone).
 TEST_P(InquirySearchTest, ADatabaseErrorIsARefusedSearchButALostConnectionIsPassedOn) {
   Table missing(*db_, QStringLiteral("nosuchtable"));
   TInquiryOutcome outcome;
@@ -271,15 +271,19 @@ TEST_P(InquirySearchTest, ADatabaseErrorIsARefusedSearchButALostConnectionIsPass
   Table closed(*db_, QStringLiteral("searched"));
   const QString folder = dir_.path(), away = folder + QStringLiteral("-away");
   if (config_.Backend == TDbBackend::PostgreSQL) {
+    // The server ends the connection that runs this statement; whether the
+    // statement itself reports it does not matter here.
     Query end(*db_, QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid())"));
-    EXPECT_EQ(HB_DB_ERROR_CODE(end.Open()), kDbConnectionLost);
+    HB_DB_ERROR_CODE(end.Open());
   } else {
     ASSERT_TRUE(QDir().rename(folder, away));
+    EXPECT_EQ(HB_DB_ERROR_CODE(db_->Reconnect()), kDbConnectFailed);
   }
-  EXPECT_EQ(HB_DB_ERROR_CODE(ApplyInquirySearch(closed, Request(kName, kContaining, "b"), kFields)), kDbConnectionLost);
-  if (config_.Backend == TDbBackend::PostgreSQL) {
-    EXPECT_EQ(HB_DB_ERROR_CODE(ApplyInquirySearch(open, Request(kName, kContaining, "b"), kFields)), kDbConnectionLost);
-  } else {
+  for (Table* t : {&closed, &open}) {
+    SCOPED_TRACE(t == &open ? "open" : "closed");
+    EXPECT_EQ(HB_DB_ERROR_CODE(ApplyInquirySearch(*t, Request(kName, kContaining, "b"), kFields)), kDbConnectionLost);
+  }
+  if (config_.Backend == TDbBackend::SQLite) {
     ASSERT_TRUE(QDir().rename(away, folder));
   }
 }
