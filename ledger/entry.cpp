@@ -80,15 +80,18 @@ bool CountsAny(Query& q) {
   return any;
 }
 
-// How many documents of the party already carry the invoice: the
-// transaction rows and, for a party, the document copies, in one statement.
-TLockedCount InvoiceCount(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party, const QString& invoice) {
+// How many invoices of the party carry the number, in one statement. A
+// note counts the ledger's rows only: it needs its invoice still open there.
+// A new invoice also counts the document copies, which keep the numbers of
+// invoices that a month end removed from the ledger.
+TLockedCount InvoiceCount(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party, const QString& invoice,
+                          TEntryType type) {
   const QString purchase = EntryTypeCode(TEntryType::Purchase);
   TLockedCount count;
   count.sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ?)")
                   .arg(profile.TrxTable, profile.TrxParty, profile.TrxInvoice, profile.TrxType);
   count.values = {party, invoice.left(F(trx, profile.TrxInvoice).Size()), purchase};
-  if (!party.isEmpty()) {
+  if (!party.isEmpty() && type == TEntryType::Purchase) {
     count.sql += QStringLiteral(" + (SELECT COUNT(*) FROM %1 WHERE Reference = ? AND %2 = ? AND Trx_type = ?)")
                      .arg(profile.OriTable, profile.OriParty);
     count.values << invoice.left(F(ori, QStringLiteral("Reference")).Size()) << party << purchase;
@@ -107,7 +110,7 @@ TEntryRefusal InvoiceRefusal(qint64 count, TEntryType type) {
 TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,
                                  const QString& invoice, TEntryType type) {
   if (type == TEntryType::Adjustment) return TEntryRefusal::None;
-  return InvoiceRefusal(CountNow(trx.Db(), InvoiceCount(trx, ori, profile, party, invoice)), type);
+  return InvoiceRefusal(CountNow(trx.Db(), InvoiceCount(trx, ori, profile, party, invoice, type)), type);
 }
 
 bool PurchaseOrderExists(Database& db, const QString& order) {
@@ -263,7 +266,7 @@ void TEntryPosting::Post(const TEntryDocument& doc, TRetryWait& wait) {
       if (doc.Type == TEntryType::Adjustment) {
         partyLock = write.LockShared(party_);
       } else {
-        partyLock = write.LockShared(party_, InvoiceCount(trx_, ori_, profile_, doc.PartyCode, doc.Invoice),
+        partyLock = write.LockShared(party_, InvoiceCount(trx_, ori_, profile_, doc.PartyCode, doc.Invoice, doc.Type),
                                      {doc.PartyCode, doc.Invoice.left(F(trx_, profile_.TrxInvoice).Size())});
         counted = true;
       }

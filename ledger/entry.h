@@ -140,12 +140,14 @@ std::array<int, 5> ControlAccounts(Table& ctrl, const TLedgerProfile& profile);
 
 // The invoice check of the entry screens and of the posting: a purchase
 // (sale) number already used for the party, or a debit or credit note for a
-// number the party never had; an adjustment always passes. A direct
-// document is checked under the empty party code, so a direct note is
-// refused. A purchase (sale) is known by its transaction row (type "1") or,
-// for a party, by its document copy: a document without a control-account
-// line writes no transaction row, and its number must not pass a second
-// time. The number is compared as the tables store it: cut to the width of
+// number that has no invoice in the ledger; an adjustment always passes. A
+// direct document is checked under the empty party code, so a direct note is
+// refused. A note needs the invoice's transaction row (type "1"): an invoice
+// that a month end removed takes no more notes. A new purchase (sale) number
+// is also refused by a document copy of the party: a document without a
+// control-account line writes no transaction row, a month end removes the
+// row of a settled invoice, and neither number may pass a second time. The
+// number is compared as the tables store it: cut to the width of
 // their fields. `trx` and `ori` are the open transaction and document
 // tables of the profile.
 TEntryRefusal CheckInvoiceNumber(Table& trx, Table& ori, const TLedgerProfile& profile, const QString& party,

@@ -287,8 +287,14 @@ bool TEntryForm::PO_numberExit() {
 void TEntryForm::AccountEditExit(int line) {
   bool ok = false;
   const int account = Cell("Account", line)->text().trimmed().toInt(&ok);
-  screen_.ChooseLineAccount(line, ok ? account : 0, *EntryTables().Glm);
   TEntryLine& l = screen_.Doc.Lines[static_cast<size_t>(line - 1)];
+  // Passing through the account keeps the line's description, typed or not:
+  // only another account brings its own.
+  if ((ok ? account : 0) == l.Account) {
+    ShowLine(line);
+    return;
+  }
+  screen_.ChooseLineAccount(line, ok ? account : 0, *EntryTables().Glm);
   if (l.Account != 0 && l.Description.isEmpty() && !EntryTables().Glm->FindKey({l.Account})) {
     l.Account = 0;
     ShowLine(line);

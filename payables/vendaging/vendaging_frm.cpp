@@ -36,6 +36,10 @@ TMainFormConfig ModuleConfig() {
   return c;
 }
 
+// The message lines 0 to 4 name the kinds of rows; line 5 refuses a report
+// date that is not a date.
+constexpr int kInvalidDateLine = 5;
+
 QDate DateOf(const QLineEdit* edit) {
   return DateFromText(edit->text(), FormatSettings().ShortDateFormat);
 }
@@ -150,15 +154,25 @@ void Tvendaging_frm::RunChosenReport(const std::function<void(TReport&)>& action
   report->Run(*vendaging_dm->Db(), Options(), ui->SupplierComments->isChecked(), action);
 }
 
+bool Tvendaging_frm::ReportDateValid() {
+  if (DateOf(ui->report_date).isValid()) return true;
+  MessageDlg(MessageLine(kInvalidDateLine), TMsgKind::Information, mbOK, this);
+  ui->report_date->setFocus();
+  return false;
+}
+
 void Tvendaging_frm::Button1Click() {
+  if (!ReportDateValid()) return;
   PrintChosenReport([this](const auto& action) { RunChosenReport(action); }, ui->PrintDialog->isChecked(), this);
 }
 
 void Tvendaging_frm::Button2Click() {
+  if (!ReportDateValid()) return;
   PreviewChosenReport([this](const auto& action) { RunChosenReport(action); }, this);
 }
 
 void Tvendaging_frm::ExportButtonClick() {
+  if (!ReportDateValid()) return;
   if (SupplierRangeReversed(ui->FromSupplier->text(), ui->ToSupplier->text())) {
     ui->FromSupplier->clear();
     ui->ToSupplier->clear();

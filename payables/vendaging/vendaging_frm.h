@@ -45,6 +45,8 @@ class Tvendaging_frm : public TModuleMainForm {
   void ModuleSetup() override;
 
  private:
+  // A report date that is not a date is told, with the focus back on it.
+  bool ReportDateValid();
   TAgingReport* ChosenReport() const;
   // Runs `action` on the chosen report with the buttons disabled; they come
   // back whatever the outcome.

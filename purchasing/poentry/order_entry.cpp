@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <algorithm>
 #include <cmath>
 
 #include "purchasing/common/order_numbers.h"
@@ -62,6 +63,8 @@ class TOrderEntry::TAction {
   TOrderEntry& e_;
 };
 
+double OutstandingQuantity(double ordered, double received) { return std::max(0.0, ordered - received); }
+
 Currency OrderLineTotal(double qty, double price, double discount, double priceUnit) {
   const long double factor = priceUnit != 0 ? priceUnit : 1.0L;
   const long double t = (1.0L - static_cast<long double>(discount) * 0.01L) *
@@ -118,6 +121,7 @@ void TOrderEntry::Open() {
   cfpkey_ = Own(o, S("cfpkey"));
   cfpkeyOrder_ = Own(o, S("cfpkey"));
   sup_ = Own(o, S("sup"));
+  orderSup_ = Own(o, S("sup"));
   ivprod_ = Own(o, S("ivprod"));
   ivprodAlt1_ = Own(o, S("ivprod"));
   ivprodAlt2_ = Own(o, S("ivprod"));
@@ -453,7 +457,7 @@ void TOrderEntry::ItemCodeChanged() {
   };
   With(descriptionEvent_, false, [&] { set("Cfdet_desc", desc); });
   set("Cfdet_price", cost);
-  set("Cfdet_discount", sup_->FieldByName(S("Sup_purch_discount")).AsFloat());
+  set("Cfdet_discount", OrderSupplierDiscount());
   if (FindStock(L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString())) {
     const QString bin = ivinv_->FieldByName(S("Ivinv_bin")).AsString().left(6);
     const int minOrder = ivinv_->FieldByName(S("Ivinv_min_order")).AsInteger();
@@ -464,6 +468,14 @@ void TOrderEntry::ItemCodeChanged() {
   }
   ShowAvailability();
   if (lines_->State() == dsEdit || lines_->State() == dsInsert) PostQuietly(true);
+}
+
+double TOrderEntry::OrderSupplierDiscount() {
+  // A cursor of its own: the supplier file's cursor is the list tab's,
+  // wherever the user left it.
+  const QString code = H("Cfhdr_supplier").AsString();
+  if (code.isEmpty() || !orderSup_->FindKey({code})) return 0;
+  return orderSup_->FieldByName(S("Sup_purch_discount")).AsFloat();
 }
 
 void TOrderEntry::PostQuietly(bool withDescriptionEvent) {
@@ -558,15 +570,18 @@ TOrderEntry::TLoad TOrderEntry::LoadOrder(const QString& number, TRetryWait& wai
         RecomputeLineTotal();
         L("Cfdet_total").SetValue(xferDet_->FieldByName(S("Cfdet_total")).Value());
         Lines->Post();
-        // The line's quantity out of the stock figures, inside the order's
-        // transaction (its rollback puts it back).
+        // The line out of the stock figures as saving put it in, inside the
+        // order's transaction (its rollback puts it back).
         if (ivinv_->FindKey({L("Cfdet_line_code").AsString(), L("Cfdet_item_code").AsString(), store})) {
           EditWithRetry(*ivinv_, wait);
           const double qty = L("Cfdet_qty_order").AsFloat();
-          for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"}) {
+          const auto subtract = [&](const char* f, double amount) {
             TField& fig = ivinv_->FieldByName(S(f));
-            fig.SetAsFloat(fig.AsFloat() - qty);
-          }
+            fig.SetAsFloat(fig.AsFloat() - amount);
+          };
+          subtract("Ivinv_on_order", OutstandingQuantity(qty, L("Cfdet_qty_received").AsFloat()));
+          subtract("Ivinv_mth_purch", qty);
+          subtract("Ivinv_ytd_purch", qty);
           ivinv_->Post();
         }
       }
@@ -618,9 +633,10 @@ QString TOrderEntry::Save(TRetryWait& wait) {
 
   // What the lines add, per product (line code, item code), in the order
   // the products first appear: to the stock row in the store, the
-  // quantities ordered; to `cfpkey`, what is still expected from the
-  // supplier (ordered and not yet received, never below 0) at the price of
-  // the product's last line.
+  // quantities ordered to its purchases and what is still expected from the
+  // supplier (ordered and not yet received, never below 0) to its quantity
+  // on order; to `cfpkey`, that same expected quantity at the price of the
+  // product's last line. Loading the order took out the same amounts.
   struct TProduct {
     QString lineCode, itemCode;
     double ordered = 0, expected = 0, price = 0;
@@ -637,7 +653,7 @@ QString TOrderEntry::Save(TRetryWait& wait) {
     }
     TProduct& p = products[*it];
     p.ordered += l.qty;
-    p.expected += std::max(0.0, l.qty - l.received);
+    p.expected += OutstandingQuantity(l.qty, l.received);
     p.price = l.price;
   }
   const int cfdetLine = linesWalk_->FieldByName(S("Cfdet_line")).Index();
@@ -686,11 +702,16 @@ QString TOrderEntry::Save(TRetryWait& wait) {
           cfdet_->FieldByName(S("Cfdet_doc")).SetAsString(kDoc);
           cfdet_->FieldByName(S("Cfdet_order_number")).SetAsString(number);
         });
-        // The stock figures of every stock row, together.
-        QList<QPair<int, double>> ordered;
+        // The stock figures of every stock row, together: on order what
+        // `cfpkey` expects, purchased what was ordered.
+        QList<QPair<int, double>> ordered, expected;
         for (const TProduct& p : products)
-          if (p.lock >= 0) ordered.append({p.lock, p.ordered});
-        write.AddToFields(*ivinv_, {S("Ivinv_on_order"), S("Ivinv_mth_purch"), S("Ivinv_ytd_purch")}, ordered);
+          if (p.lock >= 0) {
+            ordered.append({p.lock, p.ordered});
+            expected.append({p.lock, p.expected});
+          }
+        write.AddToFields(*ivinv_, {S("Ivinv_on_order")}, expected);
+        write.AddToFields(*ivinv_, {S("Ivinv_mth_purch"), S("Ivinv_ytd_purch")}, ordered);
         // `cfpkey`: a loaded order's rows are gone by now; a new number may
         // still meet rows left on file, which are added to.
         for (TProduct& p : products) p.onFile = false;

@@ -77,6 +77,10 @@ struct TAvailability {
 // product), to 1/10000.
 Currency OrderLineTotal(double qty, double price, double discount, double priceUnit);
 
+// What a line still expects from the supplier: ordered less received,
+// never below 0. The stock row's quantity on order and `cfpkey` hold it.
+double OutstandingQuantity(double ordered, double received);
+
 // Message lines of the order entry (the module's language table).
 enum TOrderLine {
   kLineKit = 0,             // the product is a kit
@@ -214,12 +218,16 @@ class TOrderEntry : public QObject {
   void ClearAvailability();
   // The current line posted without the code events, then in edit again.
   void PostQuietly(bool withDescriptionEvent);
+  // The purchase discount of the order's supplier (`Cfhdr_supplier`); 0
+  // when the order has none.
+  double OrderSupplierDiscount();
   void DeleteCurrentLine();
 
   TOrderDatabases dbs_;
   TOrderSession session_;
   std::vector<std::unique_ptr<Table>> tables_;
-  Table *cfhdr_ = nullptr, *cfhdrOld_ = nullptr, *cfdet_ = nullptr, *cfpkey_ = nullptr, *cfpkeyOrder_ = nullptr, *sup_ = nullptr;
+  Table *cfhdr_ = nullptr, *cfhdrOld_ = nullptr, *cfdet_ = nullptr, *cfpkey_ = nullptr, *cfpkeyOrder_ = nullptr, *sup_ = nullptr,
+        *orderSup_ = nullptr;
   Table *ivprod_ = nullptr, *ivprodAlt1_ = nullptr, *ivprodAlt2_ = nullptr, *ivinv_ = nullptr, *ivmag_ = nullptr;
   Table *cli_ = nullptr, *ivctrl_ = nullptr, *lines_ = nullptr, *linesWalk_ = nullptr;
   Table *xferHdr_ = nullptr, *xferDet_ = nullptr, *comp_ = nullptr;

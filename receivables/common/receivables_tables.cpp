@@ -122,15 +122,25 @@ TTableDef Fafrm1TableDef() {
   return def;
 }
 
-TTableDef ArterrTableDef() {
+namespace {
+
+// A territory table: `<Stem>_code` (key), `<Stem>_desc`.
+TTableDef TerritoryTableDef(const char* stem) {
   using T = TFieldType;
-  TTableDef def{QStringLiteral("arterr"),
-                {F("Arterr_code", T::Text, 12), F("Arterr_desc", T::Text, 40)},
-                {QStringLiteral("Arterr_code")},
+  const QString code = QString::fromLatin1(stem) + QStringLiteral("_code");
+  TTableDef def{QString::fromLatin1(stem).toLower(),
+                {TFieldDef{code, T::Text, 12}, TFieldDef{QString::fromLatin1(stem) + QStringLiteral("_desc"), T::Text, 40}},
+                {code},
                 {}};
   def.Fields[0].Required = true;
   return def;
 }
+
+}  // namespace
+
+TTableDef ArterrTableDef() { return TerritoryTableDef("Arterr"); }
+
+TTableDef ApterrTableDef() { return TerritoryTableDef("Apterr"); }
 
 TTableDef ArtermsTableDef() {
   using T = TFieldType;
@@ -150,6 +160,8 @@ const TCompanyTables kReceivablesTables(20, [] {
                           SlsmTableDef(),  Fafrm1TableDef(), crorihdr,      croridet};
 });
 
-const TRootTables kReceivablesRootTables([] { return QList<TTableDef>{ArterrTableDef(), ArtermsTableDef()}; });
+const TRootTables kReceivablesRootTables([] {
+  return QList<TTableDef>{ArterrTableDef(), ApterrTableDef(), ArtermsTableDef()};
+});
 
 }  // namespace

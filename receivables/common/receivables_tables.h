@@ -2,12 +2,11 @@
 // The receivables tables of a company folder: the client file `cli`, the
 // receivables transactions `car` and their history `carh`, the sales
 // documents as entered `arori`, the receipt documents `crorihdr` and
-// `croridet`, and the sales representatives `slsm`.
+// `croridet`, the sales representatives `slsm` and the invoice formats
+// `fafrm1`; at the data root, the territories of clients `arterr` and of
+// suppliers `apterr` (one kind of table), and the terms `arterms`.
 
 #include <utility>
-// documents as entered `arori`, the sales representatives `slsm` and the
-// invoice formats `fafrm1`; at the data root, the client territories
-// `arterr` and the terms `arterms`.
 
 #include "runtime/db/table_def.h"
 
@@ -46,6 +45,9 @@ TTableDef Fafrm1TableDef();
 
 // Client territories of the data root: `Arterr_code` (key), `Arterr_desc`.
 TTableDef ArterrTableDef();
+// Supplier territories of the data root, beside the clients': `Apterr_code`
+// (key), `Apterr_desc`.
+TTableDef ApterrTableDef();
 
 // Terms of the data root: `Arterms_code` (integer key), `Arterms_desc`,
 // `Arterms_days` (the due days a client of those terms gets).

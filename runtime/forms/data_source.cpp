@@ -2,9 +2,12 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <cmath>
 
 #include "runtime/db/locked_write.h"
 #include "runtime/forms/db_controls.h"
+#include "runtime/forms/db_texts.h"
+#include "runtime/link/linku.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
@@ -50,10 +53,11 @@ void TFieldBinding::SetText(const QString& text) {
   if (!f) return;
   switch (f->DataType()) {
     case TFieldType::Money:
+      // Typed money is what will post: the cents the control shows.
       if (text.trimmed().isEmpty())
         f->Clear();
       else
-        f->SetAsCurrency(Currency::Parse(text));
+        f->SetAsCurrency(ParseTypedAmount(text, LinkSection.Language));
       return;
     case TFieldType::Number:
     case TFieldType::Short:
@@ -65,10 +69,15 @@ void TFieldBinding::SetText(const QString& text) {
       bool ok = false;
       const double v = text.trimmed().toDouble(&ok);
       if (!ok) throw Exception(QStringLiteral("'%1' is not a valid number").arg(text));
-      if (f->DataType() == TFieldType::Number)
+      if (f->DataType() == TFieldType::Number) {
         f->SetAsFloat(v);
-      else
-        f->SetAsInteger(static_cast<qint64>(v));
+        return;
+      }
+      // A whole-number field keeps what was typed or refuses it: never a
+      // value other than the one shown.
+      if (v != std::trunc(v) || std::abs(v) >= 9.2e18)
+        throw Exception(DbTexts::NotAWholeNumber(text.trimmed(), LinkSection.Language));
+      f->SetAsInteger(static_cast<qint64>(v));
       return;
     }
     case TFieldType::Logical:

@@ -60,6 +60,9 @@ class TFieldBinding : public QObject {
   virtual QString EditText() const;
   // Sets the field (in the edit buffer) from typed text; a text the field
   // cannot take raises an Exception with a clear message and changes nothing.
+  // Money takes the amount as it will post (ParseTypedAmount in the
+  // session's language: rounded to the cents shown); a whole-number field
+  // refuses a fraction rather than cut it.
   virtual void SetText(const QString& text);
 
   // Sets the field by `set` (which writes the edit buffer) under the

@@ -141,7 +141,12 @@ void THollenbyDBEdit::focusInEvent(QFocusEvent* event) {
 
 void THollenbyDBEdit::focusOutEvent(QFocusEvent* event) {
   THollenbyCustomMaskEdit::focusOutEvent(event);
-  if (!WriteOrSay(link_, this)) setFocus();
+  if (!WriteOrSay(link_, this)) {
+    setFocus();
+    return;
+  }
+  // What was taken is shown as the field holds it (money to its cents).
+  Refresh();
 }
 
 // ---- Check box

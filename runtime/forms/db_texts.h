@@ -28,6 +28,12 @@ inline QString TableInUseWait(int language) {
                              "pendant que le systèm attend que la table soit disponible.");
 }
 
+// A whole-number field given a fraction ("1000.555"); language 2 is French.
+inline QString NotAWholeNumber(const QString& typed, int language) {
+  return language == 2 ? QStringLiteral("« %1 » n'est pas un nombre entier.").arg(typed)
+                       : QStringLiteral("'%1' is not a whole number.").arg(typed);
+}
+
 // Category and code shown for an exception that is not an engine error.
 inline QString UnknownErrorPart() { return QStringLiteral("xxxxx"); }
 

@@ -38,8 +38,9 @@ void CreateRootTables(Database& dataRoot) {
   const auto missing = [&](const QString& table) { return !known.contains(TableKey(table)); };
   for (const TTableDef& def : {SessionTableDef(), CompTableDef(), UserTableDef(), DesktopTableDef()})
     if (missing(def.Name)) dataRoot.CreateTable(def);
-  for (const TTableDef& def : RootTableDefs())
-    if (missing(def.Name)) dataRoot.CreateTable(def);
+  // The subsystems' tables are brought up to their definitions, so a data
+  // root made before a table was declared gets it in place.
+  dataRoot.UpgradeTables(RootTableDefs());
   if (missing(AppsTableDef().Name)) EnsureAppsTable(dataRoot);
   WriteLanguagesList(dataRoot);
 }

@@ -21,7 +21,9 @@ void RunUnderSetUpLock(Database& dataRoot, const std::function<bool()>& pause, c
 
 // Creates the root tables of the data folder that are missing: session.DB,
 // comp.db, user.db, Desktop.db, apps.db (with its standard row) and
-// Languages.db (with English and French). Tables that exist are kept.
+// Languages.db (with English and French). Tables that exist are kept. The
+// tables the subsystems declare (RootTableDefs) are upgraded in place to
+// their definitions: created when missing, fields and indexes added.
 void CreateRootTables(Database& dataRoot);
 
 // The rights bitmap (200 bytes) that allows every option (`all`), none, or

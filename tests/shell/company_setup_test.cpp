@@ -16,6 +16,7 @@
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
+#include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
@@ -49,6 +50,38 @@ TEST_P(CompanySetupTest, CompanyGetsTheNextNumberAndEveryCompanyTable) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
   EXPECT_EQ(ctrl.RecordCount(), 1);
+}
+
+// A data root made before a table of the subsystems was declared gets it
+// at the next start, in place: the supplier territories beside the
+// clients', whose rows stay.
+TEST_P(CompanySetupTest, AnExistingDataRootGetsTheSupplierTerritories) {
+  Table arterr(*db_, QStringLiteral("arterr"));
+  arterr.Open();
+  arterr.Append();
+  arterr.FieldByName(QStringLiteral("Arterr_code")).SetAsString(QStringLiteral("T1"));
+  arterr.Post();
+  arterr.Close();
+  // The folder as an older set-up left it: no supplier territories, and no
+  // record of the root tables' definitions.
+  db_->DropTable(QStringLiteral("apterr"));
+  Query(*db_, QStringLiteral("DROP TABLE hb_schema")).ExecSql();
+  ASSERT_FALSE(db_->TableExists(QStringLiteral("apterr")));
+  CreateRootTables(*db_);
+  ASSERT_TRUE(db_->TableExists(QStringLiteral("apterr")));
+  Table apterr(*db_, QStringLiteral("apterr"));
+  apterr.Open();
+  apterr.Append();
+  apterr.FieldByName(QStringLiteral("Apterr_code")).SetAsString(QStringLiteral("EAST"));
+  apterr.FieldByName(QStringLiteral("Apterr_desc")).SetAsString(QStringLiteral("Eastern suppliers"));
+  apterr.Post();
+  apterr.Close();
+  CreateRootTables(*db_);  // the next start changes nothing
+  Table again(*db_, QStringLiteral("apterr"));
+  again.Open();
+  EXPECT_EQ(again.RecordCount(), 1);
+  arterr.Open();
+  EXPECT_TRUE(arterr.FindKey({QStringLiteral("T1")}));
 }
 
 // Two stations adding a company at the same moment add two companies, each

@@ -36,6 +36,7 @@ TTableDef FixtureDef(const TPickerDef& def) {
   if (def.Table == QLatin1String("cli")) return CliTableDef();
   if (def.Table == QLatin1String("slsm")) return SlsmTableDef();
   if (def.Table == QLatin1String("arterr")) return ArterrTableDef();
+  if (def.Table == QLatin1String("apterr")) return ApterrTableDef();
   if (def.Table == QLatin1String("arterms")) return ArtermsTableDef();
   if (def.Table == QLatin1String("ivprod")) return IvprodTableDef();
   if (def.Table == QLatin1String("ivmag")) return IvmagTableDef();

@@ -213,6 +213,37 @@ TEST_F(BuyEntryTest, AccountChosenFromTheListKeepsTheTypedAmounts) {
   EXPECT_EQ(ori.FieldByName(QStringLiteral("Debit3")).AsCurrency(), C("25"));
 }
 
+// A description typed on a line is posted as typed when Accept is clicked
+// straight from that line's account; another account typed there brings
+// its own description.
+TEST_F(BuyEntryTest, ATypedDescriptionSurvivesAcceptFromItsAccount) {
+  struct Case {
+    const char* account;
+    const char* posted;
+  };
+  const Case cases[] = {{"5001", "Freight in"}, {" 5001", "Freight in"}, {"5002", "Account 5002"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account);
+    shown_.clear();
+    const QString invoice = QStringLiteral("D%1").arg(++n);
+    Launch([&](TModuleMainForm* f) {
+      Type(f, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
+      Type(f, "InvoiceNum", invoice, "Credit1");
+      Type(f, "Credit1", QStringLiteral("100"), "Debit2");
+      Type(f, "Debit2", QStringLiteral("100"), "Desc2");
+      Type(f, "Desc2", QStringLiteral("Freight in"), "Account2");
+      f->findChild<QLineEdit*>(QStringLiteral("Account2"))->setText(QLatin1String(c.account));
+      QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("PostBtn")), Qt::LeftButton);
+    });
+    EXPECT_EQ(shown_, QStringList());
+    Query q(*db_, QStringLiteral("SELECT tjld_description AS d FROM tjld WHERE tjld_reference = :r AND tjld_debit > 0"));
+    q.SetParam(QStringLiteral("r"), invoice);
+    q.Open();
+    EXPECT_EQ(q.AsString(QStringLiteral("d")), QLatin1String(c.posted));
+  }
+}
+
 // An engine error met while posting ends in the button's slot: the error
 // form shows it, the module ends, nothing is written and Qt has nothing to
 // say about an exception crossing its frames.

@@ -313,6 +313,59 @@ TEST_P(PaymentScreenTest, AcceptPostsWhatTheStateSays) {
   EXPECT_EQ(Count("concil"), 2);
 }
 
+// Amounts typed finer than a cent, in either grid, post the cents the grid
+// shows: every row of the payment and the supplier's balance agree.
+TEST_P(PaymentScreenTest, TypedAmountsPostTheCentsTheGridsShow) {
+  struct Case {
+    const char* name;
+    std::function<void()> type;
+    QStringList lines;  // as shown before Accept
+    QStringList books;  // journal debits and credits, bank rows, payment rows, paid invoices, balance
+  };
+  const Case cases[] = {
+      {"a payment of 50.555",
+       [this] {
+         ASSERT_TRUE(screen_->ChooseParty(QStringLiteral("ACME")));
+         Pay("A", "50.555");
+       },
+       {"2100:50.56:0", "1000:0:50.56"},
+       {"50.56", "50.56", "-50.56", "-50.56", "50.56", "78.63"}},
+      {"distribution lines of 12.345",
+       [this] {
+         screen_->NoPartyBox(true);
+         TypeLine(5001, "12.345", "0");
+         TypeLine(1000, "0", "12.345");
+       },
+       {"2100:0:0", "1000:0:0", "5001:12.35:0", "1000:0:12.35"},
+       {"12.35", "12.35", "-12.35", "0", "0", "129.19"}},
+      {"a distribution line of 12.345 beside a payment",
+       [this] {
+         ASSERT_TRUE(screen_->ChooseParty(QStringLiteral("ACME")));
+         Pay("A", "40");
+         TypeLine(5001, "12.345", "0");
+         TypeLine(1000, "0", "12.345");
+       },
+       {"2100:40:0", "1000:0:40", "5001:12.35:0", "1000:0:12.35"},
+       {"52.35", "52.35", "-52.35", "-40", "40", "89.19"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewCompany();
+    Cap("A", "1", "129.19");
+    Open();
+    c.type();
+    EXPECT_EQ(Lines(), c.lines);
+    ASSERT_EQ(Accept("CHQ9", "typed"), TPaymentRefusal::None);
+    QStringList books;
+    for (const char* sql : {"SELECT SUM(tjld_debit) AS v FROM tjld", "SELECT SUM(tjld_credit) AS v FROM tjld",
+                            "SELECT SUM(concil_montant) AS v FROM concil", "SELECT SUM(cap_amount) AS v FROM cap WHERE cap_type = '2'",
+                            "SELECT SUM(invoice_payment) AS v FROM cdoridet",
+                            "SELECT sup_current_bal AS v FROM sup WHERE sup_code = 'ACME'"})
+      books << QueryMoney(*db_, QLatin1String(sql)).ToString();
+    EXPECT_EQ(books, c.books);
+  }
+}
+
 // A supplier whose currency is not one of the company's five is refused
 // when chosen and the screen stays idle; an unknown code likewise.
 TEST_P(PaymentScreenTest, ASupplierThatCannotBePaidLeavesTheScreenIdle) {

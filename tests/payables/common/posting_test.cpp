@@ -616,7 +616,8 @@ TEST_P(PostingTest, AStationKilledInTheMiddleOfAPostingLeavesNothingAndFreesTheS
 // The invoice check at the field (CheckInvoiceNumber, as the screen calls
 // it) and in the posting: direct notes are checked under the empty code; a
 // number is compared as the tables store it; a purchase that wrote no
-// payables row is known by its document copy.
+// payables row is known by its document copy to a new purchase of its
+// number, but a note needs the payables row.
 TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithoutPayablesRow) {
   TEntryDocument longNumber = SamplePurchase(QStringLiteral("ABCDEFGHIJK"), C("10"));  // stored as ABCDEFGHIJ
   posting_->Post(longNumber, wait_);
@@ -659,7 +660,8 @@ TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithout
       {"the long number again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("ABCDEFGHIJXYZ"); }, R::InvoiceExists},
       {"a credit note for the long number", note(TEntryType::Credit, "ABCDEFGHIJK", false), R::None},
       {"the expense-only purchase again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("X1"); }, R::InvoiceExists},
-      {"a credit note for the expense-only purchase", note(TEntryType::Credit, "X1", false), R::None},
+      // Without a payables row there is no invoice in the ledger to note.
+      {"a credit note for the expense-only purchase", note(TEntryType::Credit, "X1", false), R::NoSuchInvoice},
       {"another supplier's number", [](TEntryDocument& d) {
          d.PartyCode = QStringLiteral("EURO");
          d.Invoice = QStringLiteral("X1");

@@ -341,6 +341,30 @@ TEST_F(AgingModuleTest, ActivationCurrenciesAndPrint) {
   for (const char* other : {"A100", "B200", "D400"}) EXPECT_FALSE(text.contains(QString::fromLatin1(other))) << other;
 }
 
+// A report date that is not a date stops Print, Preview and Export before
+// anything is laid out: the message, the focus on the date, nothing printed.
+TEST_F(AgingModuleTest, AReportDateThatIsNoDateStopsEveryOutput) {
+  const QString pdf = dir_.filePath(QStringLiteral("aging.pdf"));
+  Answer(true, pdf);
+  QStringList focus;
+  bool exitEnabled = false;
+  LaunchModule(QStringLiteral("vendaging"), link_, [&](TModuleMainForm* f) {
+    f->findChild<QCheckBox*>(QStringLiteral("PrintDialog"))->setChecked(true);
+    for (const char* button : {"Button1", "Button2", "ExportButton"}) {
+      f->findChild<QWidget*>(QStringLiteral("FromSupplier"))->setFocus();
+      f->findChild<QLineEdit*>(QStringLiteral("report_date"))->setText(QStringLiteral("31/02/2026"));
+      ClickButton(f, button);
+      focus << FocusedName();
+    }
+    exitEnabled = f->findChild<QPushButton*>(QStringLiteral("Exit_btn"))->isEnabled();
+  });
+  EXPECT_EQ(focus, (QStringList{"report_date", "report_date", "report_date"}));
+  EXPECT_EQ(shown_, QStringList(3, ModuleLine(QStringLiteral("vendaging"), 5, "en")));
+  EXPECT_EQ(setups_, 0);
+  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_TRUE(exitEnabled);
+}
+
 // Export with a reversed range empties both boxes and exports nothing; a
 // date that does not convert keeps the focus; Enter stops on the age group.
 TEST_F(AgingModuleTest, ReversedRangeDateExitAndEnterStops) {

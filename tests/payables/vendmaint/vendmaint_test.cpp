@@ -18,6 +18,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
 #include "runtime/link/linku.h"
+#include "runtime/settings/currency.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
@@ -123,6 +124,54 @@ TEST_F(VendMaintTest, F2OnTheCodeTakesThePickersAnswerAndClosingReleasesTheSuppl
   EXPECT_EQ(nameAfterF2, QStringLiteral("Euro Parts"));
   EXPECT_EQ(lockWhileEditing, kDbRecordLocked);
   EXPECT_EQ(lockAfterClose, 0);
+}
+
+// Money typed in the supplier's fields is stored as the field shows it: the
+// purchases of the month to the cent, the credit limit in whole units, a
+// fraction of which is refused with a message and the focus kept.
+TEST_F(VendMaintTest, TypedAmountsAreStoredAsShown) {
+  struct Case {
+    const char* edit;
+    const char* typed;
+    const char* field;
+    const char* stored;  // null: refused
+  };
+  const Case cases[] = {
+      {"DBEdit22", "12.345", "Sup_purch_mth", "12.35"},
+      {"DBEdit22", "0.004", "Sup_purch_mth", "0"},
+      {"DBEdit18", "1000.555", "Sup_credit_limit", nullptr},
+      {"DBEdit18", "2500", "Sup_credit_limit", "2500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
+    shown_.clear();
+    const QString before = Stored(QStringLiteral("ACME"), c.field);
+    QString focus, text;
+    Launch([&](TModuleMainForm* f) {
+      Navigator(f)->Button(nbEdit)->click();
+      auto* edit = f->findChild<QLineEdit*>(QLatin1String(c.edit));
+      ASSERT_NE(edit, nullptr);
+      edit->setFocus();
+      QApplication::processEvents();
+      edit->selectAll();
+      QTest::keyClicks(edit, QLatin1String(c.typed));
+      f->findChild<QWidget*>(QStringLiteral("DBEdit2"))->setFocus();
+      QApplication::processEvents();
+      focus = FocusedName();
+      text = edit->text();
+      if (c.stored) Navigator(f)->Button(nbPost)->click();
+      else Navigator(f)->Button(nbCancel)->click();
+    });
+    if (c.stored) {
+      EXPECT_EQ(shown_, QStringList());
+      EXPECT_EQ(Currency::Parse(Stored(QStringLiteral("ACME"), c.field)), Currency::Parse(QLatin1String(c.stored)));
+      EXPECT_EQ(Currency::Parse(text), Currency::Parse(QLatin1String(c.stored)));
+    } else {
+      EXPECT_EQ(shown_, QStringList{QStringLiteral("'%1' is not a whole number.").arg(QLatin1String(c.typed))});
+      EXPECT_EQ(focus, QLatin1String(c.edit));
+      EXPECT_EQ(Stored(QStringLiteral("ACME"), c.field), before);
+    }
+  }
 }
 
 // "E-Mail" opens a message to the current supplier's address; an address

@@ -145,13 +145,14 @@ void WriteStoredOrder(Database& db, const QString& number, const QString& suppli
     Set(cfdet, "Cfdet_price", l.price);
     cfdet.FieldByName(S("Cfdet_total")).SetAsCurrency(Currency::Parse(S(l.total)));
     cfdet.Post();
+    // On order what is still expected; received goods left it.
+    const double expected = std::max(0.0, l.qty - l.received);
     if (ivinv.FindKey({S(l.line), S(l.item), store})) {
       ivinv.Edit();
-      for (const char* f : {"Ivinv_on_order", "Ivinv_mth_purch", "Ivinv_ytd_purch"})
-        Set(ivinv, f, ivinv.FieldByName(S(f)).AsFloat() + l.qty);
+      Set(ivinv, "Ivinv_on_order", ivinv.FieldByName(S("Ivinv_on_order")).AsFloat() + expected);
+      for (const char* f : {"Ivinv_mth_purch", "Ivinv_ytd_purch"}) Set(ivinv, f, ivinv.FieldByName(S(f)).AsFloat() + l.qty);
       ivinv.Post();
     }
-    const double expected = std::max(0.0, l.qty - l.received);
     if (cfpkey.FindKey({S(l.line), S(l.item), store, number})) {
       cfpkey.Edit();
       Set(cfpkey, "Cfpkey_qty", cfpkey.FieldByName(S("Cfpkey_qty")).AsFloat() + expected);

@@ -24,7 +24,8 @@
 
 // An order written straight into the tables (as saved earlier): its lines
 // (line code, item code, quantity, received, price, total), with the stock
-// figures and `cfpkey` as a save leaves them.
+// figures and `cfpkey` as a save and the receipts leave them (on order and
+// `cfpkey` what is still expected, the purchases what was ordered).
 struct TStoredLine {
   const char *line, *item;
   double qty, received, price;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runtime/db/db_error.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
@@ -91,6 +93,37 @@ TEST_P(OrderLinesTest, TheProductFillsTheLineAndTheTotalsFollow) {
   E().PostLine();
   EXPECT_EQ(E().Total() - before, C("10"));
   EXPECT_EQ(said_, QList<int>());
+}
+
+// A line takes the purchase discount of the order's supplier, wherever the
+// list of suppliers (the same file, another tab) was left standing.
+TEST_P(OrderLinesTest, TheDiscountIsTheOrdersSupplierWhateverTheListShows) {
+  Table sup(*setup_, S("sup"));
+  sup.Open();
+  for (const auto& [code, discount] : {std::pair{"ACME", 5.0}, std::pair{"EURO", 15.0}}) {
+    ASSERT_TRUE(sup.FindKey({S(code)}));
+    sup.Edit();
+    sup.FieldByName(S("Sup_purch_discount")).SetAsFloat(discount);
+    sup.Post();
+  }
+  struct Case {
+    const char *order, *list;
+    double discount;
+  };
+  const Case cases[] = {{"ACME", "ACME", 5}, {"ACME", "EURO", 5}, {"EURO", "ACME", 15}, {"EURO", "EURO", 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.order) + " listed on " + c.list);
+    E().NewOrder();
+    ASSERT_TRUE(E().SelectStore(0));
+    ASSERT_TRUE(E().FindSupplier(S(c.order)));
+    ASSERT_TRUE(E().TakeSupplier());
+    ASSERT_TRUE(E().SupplierTable().FindKey({S(c.list)}));
+    E().Suppliers->DataChanged(TDataChange::Scroll);
+    Line("L01", "P1");
+    EXPECT_EQ(F("Cfdet_discount").AsFloat(), c.discount);
+    EXPECT_EQ(F("Cfdet_total").AsCurrency(), OrderLineTotal(10, 2.5, c.discount, 0));
+    E().PostLine();
+  }
 }
 
 TEST_P(OrderLinesTest, CancelledChangesTakeBackWhatTheyAddedToTheTotal) {
@@ -382,6 +415,61 @@ TEST_P(OrderSaveTest, LinesLoadAsStoredAndKeepWhatWasReceived) {
   EXPECT_EQ(codes, (QStringList{S("L09/GONE"), S("Z/Z9"), S("L01/P1")}));
   EXPECT_EQ(received, 4);
   EXPECT_EQ(Expected("P1", "40"), 6);
+}
+
+// The quantity on order follows what `cfpkey` expects: a partly received
+// line loads and saves its outstanding quantity, never below 0, while the
+// purchases of the month and year move by the quantity ordered.
+TEST_P(OrderSaveTest, OnOrderFollowsWhatIsStillExpected) {
+  struct Case {
+    const char* name;
+    double received;
+    std::function<void(TOrderEntry&)> change;
+    QList<double> whileLoaded, saved;  // on order, month, year of P1
+    double expected;                   // `cfpkey` after the save; -1 none
+  };
+  const Case cases[] = {
+      {"the line deleted", 4, [](TOrderEntry& e) { e.DeleteLine(); }, {100, 50, 500}, {100, 50, 500}, -1},
+      {"reduced from 10 to 8",
+       4,
+       [](TOrderEntry& e) {
+         e.SetLineField(S("Cfdet_qty_order"), 8.0);
+         e.PostLine();
+       },
+       {100, 50, 500},
+       {104, 58, 508},
+       4},
+      {"saved unchanged", 4, [](TOrderEntry&) {}, {100, 50, 500}, {106, 60, 510}, 6},
+      {"received beyond the order, deleted", 12, [](TOrderEntry& e) { e.DeleteLine(); }, {100, 50, 500}, {100, 50, 500}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table key(*setup_, S("cfpkey"));
+    key.Open();
+    while (!key.IsEmpty()) {
+      key.First();
+      key.Delete();
+    }
+    Table stock(*setup_, S("ivinv"));
+    stock.Open();
+    ASSERT_TRUE(stock.FindKey({S("L01"), S("P1"), 1}));
+    stock.Edit();
+    stock.FieldByName(S("Ivinv_on_order")).SetAsFloat(100);
+    stock.FieldByName(S("Ivinv_mth_purch")).SetAsFloat(50);
+    stock.FieldByName(S("Ivinv_ytd_purch")).SetAsFloat(500);
+    stock.Post();
+    const QString number = S("7%1").arg(&c - cases);
+    WriteStoredOrder(*setup_, number, S("ACME"), 1, {{"L01", "P1", 10, c.received, 2, "20"}});
+    E().NewOrder();
+    ASSERT_EQ(E().LoadOrder(number, wait_), TOrderEntry::TLoad::Loaded);
+    EXPECT_EQ(Figures("P1"), c.whileLoaded);
+    E().Lines->First();
+    c.change(E());
+    EXPECT_EQ(E().Save(wait_), number);
+    E().Commit();
+    EXPECT_EQ(Figures("P1"), c.saved);
+    EXPECT_EQ(Expected("P1", number.toLatin1().constData()), c.expected);
+  }
 }
 
 TEST_P(OrderSaveTest, AFailureInTheSaveLeavesNothingButTheNumber) {

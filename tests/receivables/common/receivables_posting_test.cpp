@@ -6,6 +6,7 @@
 
 #include "ledger/entry.h"
 #include "payables/common/payables_profile.h"
+#include "receivables/common/month_close.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
@@ -303,6 +304,48 @@ TEST_P(SalesPostingTest, RefusedDocumentsWriteNothing) {
   EXPECT_TRUE(posting_->Check(cashSale, true).Ok());
   posting_->Post(cashSale, wait_);
   EXPECT_EQ(Count("arori"), 3);
+}
+
+// Once a month end removed a settled sale from the ledger, a note against
+// it is refused, by the check and by the posting under the client's lock,
+// and writes nothing; its number still cannot be used for a new sale.
+TEST_P(SalesPostingTest, ASaleTheMonthEndRemovedTakesNoNoteAndKeepsItsNumber) {
+  posting_->Post(SampleSale(QStringLiteral("S1"), C("100")), wait_);
+  const auto note = [](TEntryType type, const char* reference, const char* amount) {
+    TEntryDocument d = SampleSale(QStringLiteral("S1"), C(amount));
+    d.Type = type;
+    d.Reference = QLatin1String(reference);
+    std::swap(d.Lines[0].Debit, d.Lines[0].Credit);
+    std::swap(d.Lines[1].Debit, d.Lines[1].Credit);
+    return d;
+  };
+  // Before the month end the sale takes a note, which settles it.
+  posting_->Post(note(TEntryType::Credit, "N1", "100"), wait_);
+  TMonthClose close(*db_);
+  ASSERT_EQ(close.Run(QDate(2024, 3, 31), wait_).PurgedInvoices, 1);
+  ASSERT_EQ(Count("car"), 0);
+  const QString books = Books();
+  using R = TEntryRefusal;
+  struct Case {
+    const char* what;
+    TEntryDocument doc;
+    R refusal;
+  };
+  const Case cases[] = {
+      {"a credit note", note(TEntryType::Credit, "N2", "10"), R::NoSuchInvoice},
+      {"a debit note", note(TEntryType::Debit, "N3", "10"), R::NoSuchInvoice},
+      {"a new sale of the same number", SampleSale(QStringLiteral("S1"), C("10")), R::InvoiceExists},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(posting_->Check(c.doc, true).Refusal, c.refusal) << c.what;
+    try {
+      posting_->Post(c.doc, wait_);
+      ADD_FAILURE() << c.what << ": posted";
+    } catch (const EEntryRefused& e) {
+      EXPECT_EQ(e.Check.Refusal, c.refusal) << c.what;
+    }
+    EXPECT_EQ(Books(), books) << c.what;
+  }
 }
 
 // The same unequal note without its reference under the purchases order

@@ -200,6 +200,59 @@ TEST_P(DbControlsTest, CurrencyAndDateFieldsTakeTheirTextRules) {
   EXPECT_EQ(table_->FieldByName("Price").AsCurrency(), Currency::Parse(QStringLiteral("-12.5")));
 }
 
+// Typed money is what posts: rounded to the cents the control shows, in
+// the session's language. A whole-number field refuses a fraction with a
+// message in that language instead of cutting it.
+TEST_P(DbControlsTest, TypedMoneyKeepsTheCentsShownAndWholeNumbersTakeNoFraction) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    int language;
+    const char* stored;  // null: refused, the field unchanged
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Price", "50.555", 1, "50.56", "50.56"},
+      {"Price", "12.345", 1, "12.35", "12.35"},
+      {"Price", "-0.005", 1, "-0.01", "-0.01"},
+      {"Price", "0.004", 1, "0", "0.00"},
+      {"Price", "1,000.555", 1, "1000.56", "1000.56"},
+      {"Price", "12.345-", 1, "-12.35", "-12.35"},
+      {"Price", "1 234,565", 2, "1234.57", "1234.57"},
+      {"Price", "1.2.3", 1, nullptr, "7.00"},
+      {"Curr", "1000", 1, "1000", "1000"},
+      {"Curr", "1000.00", 1, "1000", "1000"},
+      {"Curr", "1000.555", 1, nullptr, "7"},
+      {"Curr", "1000.555", 2, nullptr, "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    LinkSection.Language = c.language;
+    TFieldBinding* binding = source_.Binding(QLatin1String(c.field));
+    TField& field = table_->FieldByName(QLatin1String(c.field));
+    source_.Edit();
+    field.SetAsInteger(7);
+    if (c.stored) {
+      binding->Assign(QLatin1String(c.typed));
+      if (field.DataType() == TFieldType::Money) EXPECT_EQ(field.AsCurrency(), Currency::Parse(QLatin1String(c.stored)));
+      else EXPECT_EQ(field.AsString(), QLatin1String(c.stored));
+    } else {
+      try {
+        binding->Assign(QLatin1String(c.typed));
+        ADD_FAILURE() << "taken";
+      } catch (const Exception& e) {
+        if (field.DataType() != TFieldType::Money) {
+          EXPECT_EQ(e.Message(), c.language == 2 ? QStringLiteral("« 1000.555 » n'est pas un nombre entier.")
+                                                 : QStringLiteral("'1000.555' is not a whole number."));
+        }
+      }
+    }
+    source_.Post();
+    EXPECT_EQ(binding->DisplayText(), QLatin1String(c.shown));
+  }
+  LinkSection = TLinkSection{};
+}
+
 TEST_P(DbControlsTest, NavigatorButtonsMoveTheCursorAndNameThemselves) {
   TDBNavigator nav;
   nav.SetDataSource(&source_);
