@@ -5,17 +5,23 @@
 //   straight  the same texts and lines drawn onto a QPdfWriter by a plain loop.
 // Prints each time, the ratio and each run's peak memory (ru_maxrss), and the
 // layer's peak for a tenth of the rows, to show that memory does not grow with
-// the page count.
+// the page count. With --preview, the list's preview instead, at two sizes
+// (rows and 20 times as many): the time until its first page is painted, the
+// time until every page is counted, and its memory.
 //
 //   report_bench [rows]            (default 50000 rows, about 2,000 pages)
+//   report_bench --preview [rows]  (default 50000 and 1,000,000 rows)
 //   report_bench --phase layer|straight --rows N --out file.pdf
+//   report_bench --phase preview --rows N
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -25,6 +31,7 @@
 #include "runtime/report/report.h"
 #include "runtime/report/report_format.h"
 #include "runtime/report/report_items.h"
+#include "runtime/report/report_preview.h"
 #include "runtime/report/report_render.h"
 
 namespace {
@@ -92,9 +99,14 @@ TReportText* Place(TReportText* text, double left, double width, bool right) {
   return text;
 }
 
-int RunLayer(int rows, const QString& out) {
-  TGeneratedRows data(rows);
+// The banded list over generated rows.
+struct TBenchReport {
+  TGeneratedRows data;
   TReport report;
+  explicit TBenchReport(int rows);
+};
+
+TBenchReport::TBenchReport(int rows) : data(rows) {
   report.SetTitle(QStringLiteral("Supplier transactions"));
   report.SetDataSource(&data);
   TReportBand* header = report.AddBand(TBandType::PageHeader, QStringLiteral("PageHeader"), kPageHeader);
@@ -138,10 +150,13 @@ int RunLayer(int rows, const QString& out) {
   auto* total = new TReportSum(summary, QStringLiteral("Total"));
   total->SetSum(detail, QStringLiteral("Amount"));
   Place(total, 570, 150, true)->SetDesignMask(QString::fromLatin1(kAmountMask));
+}
 
+int RunLayer(int rows, const QString& out) {
+  TBenchReport bench(rows);
   QString error;
   TLayoutResult result;
-  if (!ExportReportPdf(report, out, &error, &result)) {
+  if (!ExportReportPdf(bench.report, out, &error, &result)) {
     std::fprintf(stderr, "layer: %s\n", qPrintable(error));
     return -1;
   }
@@ -242,23 +257,94 @@ int RunStraight(int rows, const QString& out) {
   return page;
 }
 
+long ResidentKilobytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Notes when the page view first paints a page.
+class TFirstPaint : public QObject {
+ public:
+  TFirstPaint(TReportPageView* view, const QElapsedTimer& clock) : view_(view), clock_(clock) {
+    view->installEventFilter(this);
+  }
+  double Seconds() const { return seconds_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (seconds_ < 0 && watched == view_ && event->type() == QEvent::Paint && view_->Shown())
+      seconds_ = clock_.nsecsElapsed() / 1e9;
+    return false;
+  }
+
+ private:
+  TReportPageView* view_;
+  const QElapsedTimer& clock_;
+  double seconds_ = -1;
+};
+
+// The preview of the list, shown as a module shows it: the time until its
+// first page is painted, the time until every page is counted, the resident
+// memory before the preview, at its peak, and once it is closed. Prints
+// "pages first counted peakKb beforeKb afterKb".
+bool RunPreview(int rows) {
+  const long before = ResidentKilobytes();
+  int pages = 0;
+  double first = -1, counted = 0;
+  {
+    QElapsedTimer clock;
+    clock.start();
+    TBenchReport bench(rows);
+    TReportPreview preview(bench.report, -1);
+    TFirstPaint paint(preview.findChild<TReportPageView*>(QStringLiteral("PageView")), clock);
+    preview.show();
+    while (!preview.Counted()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    counted = clock.nsecsElapsed() / 1e9;
+    pages = preview.PageCount();
+    first = paint.Seconds();
+    if (!preview.Layout().ok) {
+      std::fprintf(stderr, "preview: %s\n", qPrintable(preview.Layout().error));
+      return false;
+    }
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::printf("%d %.3f %.3f %ld %ld %ld", pages, first, counted, PeakKilobytes(), before, ResidentKilobytes());
+  return true;
+}
+
 struct TPhase {
   int pages = 0;
   double seconds = 0;
   long peakKb = 0;
 };
 
-// Runs one phase in a child process of this program.
-bool RunChild(const QString& phase, int rows, const QString& out, TPhase* result) {
+// The fields of the line that a phase run in a child process of this
+// program prints; empty when it failed or printed something else.
+QStringList RunPhase(const QString& phase, int rows, const QStringList& more, qsizetype fields) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--phase"), phase, QStringLiteral("--rows"), QString::number(rows),
-               QStringLiteral("--out"), out});
-  if (!child.waitForFinished(-1) || child.exitCode() != 0) return false;
+              QStringList{QStringLiteral("--phase"), phase, QStringLiteral("--rows"), QString::number(rows)} + more);
+  if (!child.waitForFinished(-1) || child.exitCode() != 0) return {};
   const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-  if (f.size() != 3) return false;
+  return f.size() == fields ? f : QStringList();
+}
+
+bool RunChild(const QString& phase, int rows, const QString& out, TPhase* result) {
+  const QStringList f = RunPhase(phase, rows, {QStringLiteral("--out"), out}, 3);
+  if (f.isEmpty()) return false;
   *result = {f[0].toInt(), f[1].toDouble(), f[2].toLong()};
+  return true;
+}
+
+// Runs the preview phase for `rows` and prints its line.
+bool RunPreviewChild(int rows) {
+  const QStringList f = RunPhase(QStringLiteral("preview"), rows, {}, 6);
+  if (f.isEmpty()) return false;
+  std::printf("%-8d %7d %12.3f %10.2f %12.1f %12.1f %12.1f\n", rows, f[0].toInt(), f[1].toDouble(), f[2].toDouble(),
+              f[3].toLong() / 1024.0, f[4].toLong() / 1024.0, f[5].toLong() / 1024.0);
   return true;
 }
 
@@ -266,10 +352,31 @@ bool RunChild(const QString& phase, int rows, const QString& out, TPhase* result
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   const QStringList args = app.arguments();
 
+  const int previewAt = static_cast<int>(args.indexOf(QStringLiteral("--preview")));
+  if (previewAt > 0) {
+    const int rows = args.size() > previewAt + 1 ? args[previewAt + 1].toInt() : 50000;
+    if (rows <= 0) {
+      std::fprintf(stderr, "usage: report_bench --preview [rows]\n");
+      return 2;
+    }
+    std::printf("preview of the banded list: %d and %d rows, groups of %d, Letter\n", rows, rows * 20,
+                kRowsPerGroup);
+    std::printf("%-8s %7s %12s %10s %12s %12s %12s\n", "rows", "pages", "first page s", "counted s",
+                "peak RSS MB", "before MB", "closed MB");
+    if (!RunPreviewChild(rows) || !RunPreviewChild(rows * 20)) {
+      std::fprintf(stderr, "a benchmark run failed\n");
+      return 1;
+    }
+    std::printf("goals: first page under 1 s; peak memory of the larger within 1.5 times the smaller\n");
+    return 0;
+  }
+
   const int phaseAt = static_cast<int>(args.indexOf(QStringLiteral("--phase")));
+  if (phaseAt > 0 && args.size() >= phaseAt + 4 && args[phaseAt + 1] == QLatin1String("preview"))
+    return RunPreview(args[phaseAt + 3].toInt()) ? 0 : 1;
   if (phaseAt > 0 && args.size() >= phaseAt + 6) {
     const QString phase = args[phaseAt + 1];
     const int rows = args[phaseAt + 3].toInt();

@@ -207,10 +207,7 @@ void Tchqduelist_frm::Button1Click() {
 }
 
 void Tchqduelist_frm::Button2Click() {
-  WithReport([this](int printer) {
-    TReportPreview preview(*chqduelist_qrfrm->QuickRep1, printer, this);
-    preview.exec();
-  });
+  WithReport([this](int printer) { PreviewReport(*chqduelist_qrfrm->QuickRep1, printer, this); });
 }
 
 void Tchqduelist_frm::ExportButtonClick() {

@@ -40,6 +40,7 @@ enum class TReportMessage {
   BarCodeDigits = 13,       // %1 the text
   BarCodeRefused = 14,      // %1 the text, %2 the library's reason
   SumInvalid = 15,          // %1 the sum's name
+  PageNotRead = 16,         // %1 the page number, kept by the preview
 };
 QString ReportMessage(TReportMessage m);
 

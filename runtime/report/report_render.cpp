@@ -30,9 +30,10 @@ QString ReportMessage(TReportMessage m) {
       "An EAN-13 bar code needs 12 or 13 digits, not \"%1\"",
       "An EAN-13 bar code holds digits only, not \"%1\"",
       "Bar code \"%1\" refused: %2",
-      "Sum \"%1\": a value is not a number or the total is out of range"};
+      "Sum \"%1\": a value is not a number or the total is out of range",
+      "Page %1 of the preview could not be read back"};
   const int n = static_cast<int>(m);
-  static_assert(std::size(kEnglish) == static_cast<int>(TReportMessage::SumInvalid) + 1);
+  static_assert(std::size(kEnglish) == static_cast<int>(TReportMessage::PageNotRead) + 1);
   const QString line = RuntimeMessageLine(QStringLiteral("ReportPrint"), QStringLiteral("PrinterStrings"), n);
   return line.isEmpty() ? QString::fromUtf8(kEnglish[n]) : line;
 }
@@ -267,16 +268,20 @@ bool PrintReport(TReport& report, int printerIndex, QString* error) {
   return PrintOn(report, printerIndex, LayoutProducer(report), error);
 }
 
-bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pages,
-                      int printerIndex, QString* error) {
+bool PrintReportPages(const TReport& report, TPageStore& pages, int printerIndex, QString* error) {
   return PrintOn(report, printerIndex,
                  [&pages](const std::function<bool(const TReportPage&)>& paint) {
                    TLayoutResult result;
                    result.ok = true;
-                   for (const TReportPage& page : pages) {
-                     if (!paint(page)) {
+                   for (int number = 1; number <= pages.Count(); ++number) {
+                     const std::shared_ptr<const TReportPage> page = pages.Page(number, &result.error);
+                     if (!page) {
                        result.ok = false;
-                       result.error = ReportMessage(TReportMessage::PageNotStarted).arg(page.number);
+                       break;
+                     }
+                     if (!paint(*page)) {
+                       result.ok = false;
+                       result.error = ReportMessage(TReportMessage::PageNotStarted).arg(number);
                        break;
                      }
                      ++result.pages;

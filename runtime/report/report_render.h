@@ -16,6 +16,7 @@
 #include "runtime/report/report.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_page.h"
+#include "runtime/report/report_page_store.h"
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -57,9 +58,9 @@ bool ExportReportPdf(TReport& report, const QString& fileName, QString* error = 
 // Prints the report on printer `printerIndex` (of ReportPrinterNames()).
 // False, with a message, when that printer is not installed or the job fails.
 bool PrintReport(TReport& report, int printerIndex, QString* error = nullptr);
-// Prints pages already laid out (the preview's).
-bool PrintReportPages(const TReport& report, const std::vector<TReportPage>& pages,
-                      int printerIndex, QString* error = nullptr);
+// Prints pages already laid out (the preview's), read back one at a time.
+bool PrintReportPages(const TReport& report, TPageStore& pages, int printerIndex,
+                      QString* error = nullptr);
 
 // The printer set-up step before printing: the user sees the printer a
 // report is about to print on and may choose another one, or a PDF file,
