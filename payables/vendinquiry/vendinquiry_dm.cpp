@@ -146,15 +146,7 @@ Tvendinquiry_dm::TSearchOutcome Tvendinquiry_dm::Search(int column, int op, cons
   const TInquiryRequest request{column, op, value, FormatSettings().ShortDateFormat, today};
   const TInquiryCondition condition = InquirySearch(request, SupTableDef(), SearchFields(), Db()->Backend());
   if (!Sup->Active()) Sup->Open();
-  outcome.Opened = condition.Valid;
-  if (outcome.Opened) {
-    try {
-      Sup->SetFilter(condition.Where, condition.Params);
-      Sup->FirstAndCount();
-    } catch (const EDBEngineError&) {
-      outcome.Opened = false;
-    }
-  }
+  outcome.Opened = ApplyInquiryFilter(*Sup, condition, [this] { Sup->FirstAndCount(); });
   if (!outcome.Opened) Sup->Close();
   Suppliers->DataChanged(TDataChange::Reset);
   return outcome;

@@ -175,15 +175,7 @@ Tpoinquiry_dm::TSearchOutcome Tpoinquiry_dm::Search(int column, int op, const QS
     Cfhdr->Open();
     OrderNewestFirst();
   }
-  outcome.Opened = condition.Valid;
-  if (outcome.Opened) {
-    try {
-      Cfhdr->SetFilter(condition.Where, condition.Params);
-      Cfhdr->First();
-    } catch (const EDBEngineError&) {
-      outcome.Opened = false;
-    }
-  }
+  outcome.Opened = ApplyInquiryFilter(*Cfhdr, condition, [this] { Cfhdr->First(); });
   if (!outcome.Opened) Cfhdr->Close();
   Orders->DataChanged(TDataChange::Reset);
   return outcome;

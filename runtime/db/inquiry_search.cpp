@@ -5,6 +5,7 @@
 
 #include "runtime/db/db_internal.h"
 #include "runtime/db/dialect.h"
+#include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
@@ -180,4 +181,16 @@ TInquiryCondition InquirySearch(const TInquiryRequest& request, const TTableDef&
       return c;
     }
   }
+}
+
+bool ApplyInquiryFilter(Table& table, const TInquiryCondition& condition, const std::function<void()>& first) {
+  if (!condition.Valid) return false;
+  try {
+    table.SetFilter(condition.Where, condition.Params);
+    first();
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() == kDbConnectionLost) throw;
+    return false;
+  }
+  return true;
 }

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 #include "runtime/db/db_config.h"
 #include "runtime/db/table_def.h"
@@ -69,3 +70,12 @@ struct TInquiryCondition {
 // `fields` that the table lacks cannot be searched.
 TInquiryCondition InquirySearch(const TInquiryRequest& request, const TTableDef& table, const QStringList& fields,
                                 TDbBackend backend, const QStringList& numberTextFields = {});
+
+class Table;
+
+// Sets a valid condition as the cursor's filter and runs `first` (the
+// screen's move to its first row). False when the condition is not valid or
+// the backend refuses it (a value it cannot compare): the screen says the
+// statement cannot be made. A lost connection is no such refusal: it goes to
+// the caller, as every other failure does.
+bool ApplyInquiryFilter(Table& table, const TInquiryCondition& condition, const std::function<void()>& first);
