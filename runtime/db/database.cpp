@@ -1669,7 +1669,7 @@ bool Database::Ping() {
   return !c.ConnectionLost(q.lastError());
 }
 
-void Database::Reconnect() {
+QList<Table*> Database::Reconnect() {
   TDbCore& c = *core_;
   if (c.inScope)
     Refuse(kDbInvalidRequest, QStringLiteral("A database cannot reconnect inside an atomic write."));
@@ -1719,11 +1719,18 @@ void Database::Reconnect() {
     }
   }
   // A record in edit keeps its edit only when nobody changed it meanwhile.
-  for (Table* t : c.tables)
-    if (!t->RecheckEditAfterReconnect()) lost << QStringLiteral("the record in edit in %1").arg(t->TableName());
+  QList<Table*> changed;
+  for (Table* t : c.tables) {
+    switch (t->RecheckEditAfterReconnect()) {
+      case Table::TEditRecheck::Kept: break;
+      case Table::TEditRecheck::Changed: changed << t; break;
+      case Table::TEditRecheck::Held: lost << QStringLiteral("the record in edit in %1").arg(t->TableName()); break;
+    }
+  }
   if (!lost.isEmpty())
     Refuse(kDbRecordLocked, QStringLiteral("Another user took what this session held while the connection was lost (%1).")
                                 .arg(lost.join(QStringLiteral(", "))));
+  return changed;
 }
 
 

@@ -17,6 +17,7 @@
 #include "runtime/db/table_def.h"
 
 struct TDbCore;
+class Table;
 
 // PostgreSQL: how long a statement waits for a row or table that another
 // connection holds before it fails with kDbRecordLocked.
@@ -134,11 +135,13 @@ class Database {
   bool Ping();
   // After kDbConnectionLost: opens new connections and takes the session's
   // table and record locks again. A record in edit keeps its edit when it
-  // is unchanged, else the edit is cancelled. Raises kDbConnectFailed while
+  // is unchanged; else the edit ends, its cursor shows the record as the
+  // other session left it, and the cursor is among those returned (what was
+  // typed: Table::EditEndedByReconnect). Raises kDbConnectFailed while
   // the server cannot be reached (the database stays usable for another
   // try), and kDbRecordLocked when another session took one of the locks
   // meanwhile (the others are held again).
-  void Reconnect();
+  QList<Table*> Reconnect();
 
   TDbCore& Core() { return *core_; }
 

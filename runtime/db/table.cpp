@@ -360,6 +360,8 @@ void Table::Close() {
 
 void Table::AfterReconnect() {
   readStmts_.clear();
+  endedEdit_.clear();
+  endedEditGone_ = false;
   if (!Active()) return;
   if (state_ == dsInsert) state_ = dsBrowse;
   editToRecheck_ = state_ == dsEdit && lockedForEdit_;
@@ -372,28 +374,36 @@ void Table::AfterReconnect() {
   AfterRollback(false);
 }
 
-bool Table::RecheckEditAfterReconnect() {
-  if (!editToRecheck_) return true;
+Table::TEditRecheck Table::RecheckEditAfterReconnect() {
+  if (!editToRecheck_) return TEditRecheck::Kept;
   editToRecheck_ = false;
-  if (state_ != dsEdit) return true;
+  if (state_ != dsEdit) return TEditRecheck::Kept;
   state_ = dsBrowse;
   TDbCore& core = db_->Core();
   // The record's lock again, then the record: unchanged since Edit read it,
-  // the edit goes on; changed (or gone, or held by another), it is cancelled.
+  // the edit goes on.
   try {
     core.AcquireRowLock(*meta_, edit_.rowid, this);
   } catch (const EDBEngineError& e) {
-    if (e.LastCode() == kDbRecordLocked) return false;
+    if (e.LastCode() == kDbRecordLocked) return TEditRecheck::Held;
     throw;
   }
   TRecord now;
-  if (ReadRow(edit_.rowid, now) && now.values == before_.values) {
+  const bool found = ReadRow(edit_.rowid, now);
+  if (found && now.values == before_.values) {
     lockedForEdit_ = true;
     state_ = dsEdit;
-    return true;
+    return TEditRecheck::Kept;
   }
   core.ReleaseRowLock(meta_->lockId, edit_.rowid, this);
-  return true;
+  // Another session changed (or deleted) it meanwhile: the edit ends, the
+  // cursor shows the record as that session left it, and what this edit
+  // had typed is kept for the caller to offer again.
+  for (int i = 0; i < static_cast<int>(modified_.size()); ++i)
+    if (modified_[static_cast<size_t>(i)]) endedEdit_.append({i, edit_.values[i]});
+  endedEditGone_ = !found;
+  if (found) Reposition(now);
+  return TEditRecheck::Changed;
 }
 
 void Table::AfterRollback(bool cancelEdits) {

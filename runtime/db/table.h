@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -260,6 +261,14 @@ class Table {
   // transaction it is Post. A failed post leaves the record in edit and
   // the transaction open, as Post does.
   void PostAndCommit();
+  // The fields (by position) and values that this cursor's edit had been
+  // given when a reconnection (Database::Reconnect) ended it because
+  // another session had changed or deleted the record while the connection
+  // was lost; the cursor then shows the record as it is now. Empty
+  // otherwise; cleared by the next reconnection.
+  const QList<QPair<int, QVariant>>& EditEndedByReconnect() const { return endedEdit_; }
+  // Whether that record is gone (deleted by the other session).
+  bool EndedEditRecordGone() const { return endedEditGone_; }
   // Appends `count` records (on PostgreSQL in one statement): record i
   // starts blank in insert and `fill(i)` sets its fields; then all are
   // written, or none (a duplicate key raises kDbKeyViolation). The cursor
@@ -289,10 +298,12 @@ class Table {
   void AfterRollback(bool cancelEdits);
   // The connection was replaced: statements dropped, an insert cancelled,
   // an edit's lock forgotten until RecheckEditAfterReconnect, which takes
-  // it again and keeps the edit when the record is unchanged (false when
-  // another session holds the record now).
+  // it again and keeps the edit when the record is unchanged; Changed: the
+  // edit ended on the record as it is now (EditEndedByReconnect); Held:
+  // another session holds the record now.
   void AfterReconnect();
-  bool RecheckEditAfterReconnect();
+  enum class TEditRecheck { Kept, Changed, Held };
+  TEditRecheck RecheckEditAfterReconnect();
   void RequireActive() const;
   void RequireBrowse() const;
   void RequireCurrent() const;
@@ -421,6 +432,8 @@ class Table {
   std::vector<bool> modified_;
   bool lockedForEdit_ = false;
   bool editToRecheck_ = false;  // an edit that outlived a lost connection
+  QList<QPair<int, QVariant>> endedEdit_;
+  bool endedEditGone_ = false;
   TRecord before_;           // the record as re-read by Edit
   // The record this cursor posted last, and the session's changes then
   // (an exclusive table's record needs no re-read while they stand).

@@ -4,6 +4,7 @@
 // name; these are the texts chosen in code).
 
 #include <QString>
+#include <iterator>
 
 namespace DbTexts {
 
@@ -39,35 +40,38 @@ inline QString UnknownErrorPart() { return QStringLiteral("xxxxx"); }
 
 inline QString NoPrinter() { return QStringLiteral("No printer is installed."); }
 
-// These texts are shown when the database (and so the language tables in
-// it) may be out of reach: they are chosen here, by language (2 French).
-inline QString ConnectionLost(int language) {
-  return language == 2 ? QStringLiteral(
-                             "La connexion au serveur de base de données a été perdue.\n\nRéessayer : se reconnecter "
-                             "et continuer. Fermer : fermer cette fenêtre ; le bureau reste ouvert.")
-                       : QStringLiteral(
-                             "The connection to the database server was lost.\n\nRetry: connect again and go on. "
-                             "Close: close this window; the desktop stays open.");
+// The lost connection's notice and what follows it, by line of
+// [ConnectionLost/ConnectionStrings] in the runtime's language table, for
+// when that table could not be read before the database went out of reach
+// (language 2 French, else English). 0 lost, 1 still lost, 2 what Retry and
+// Close do, 3 the reconnection refused (%1 why), 4 the window closes, 5 an
+// edit ended by another user's change, its changes (%1) offered again, 6 the
+// same, its changes (%1) not kept.
+inline QString LostConnectionLine(int n, int language) {
+  static const char* const kEnglish[] = {
+      "The connection to the database server was lost.",
+      "The connection to the database server was lost, and the server still does not answer.",
+      "Retry: connect again and go on. Close: close this window; the desktop stays open.",
+      "The connection is back, but this window cannot go on: %1",
+      "It will close; the desktop stays open.",
+      "While the connection was lost, another user changed the record you were editing: it now shows their values. "
+      "Apply your changes to %1 again?",
+      "While the connection was lost, another user changed the record you were editing: it now shows their values, "
+      "and your changes to %1 were not kept."};
+  static const char* const kFrench[] = {
+      "La connexion au serveur de base de données a été perdue.",
+      "La connexion au serveur de base de données a été perdue et le serveur ne répond toujours pas.",
+      "Réessayer : se reconnecter et continuer. Fermer : fermer cette fenêtre ; le bureau reste ouvert.",
+      "La connexion est rétablie, mais cette fenêtre ne peut pas continuer : %1",
+      "Elle va se fermer ; le bureau reste ouvert.",
+      "Pendant la perte de connexion, un autre utilisateur a modifié l'enregistrement que vous modifiiez : il montre "
+      "maintenant ses valeurs. Appliquer de nouveau vos modifications de %1 ?",
+      "Pendant la perte de connexion, un autre utilisateur a modifié l'enregistrement que vous modifiiez : il montre "
+      "maintenant ses valeurs, et vos modifications de %1 n'ont pas été gardées."};
+  if (n < 0 || n >= static_cast<int>(std::size(kEnglish))) return {};
+  return QString::fromUtf8(language == 2 ? kFrench[n] : kEnglish[n]);
 }
-
-inline QString ConnectionStillLost(int language) {
-  return language == 2 ? QStringLiteral(
-                             "La connexion au serveur de base de données a été perdue et le serveur ne répond toujours "
-                             "pas.\n\nRéessayer : se reconnecter et continuer. Fermer : fermer cette fenêtre ; le "
-                             "bureau reste ouvert.")
-                       : QStringLiteral(
-                             "The connection to the database server was lost, and the server still does not "
-                             "answer.\n\nRetry: connect again and go on. Close: close this window; the desktop "
-                             "stays open.");
-}
-
-inline QString ReconnectRefused(int language, const QString& reason) {
-  return (language == 2 ? QStringLiteral("La connexion est rétablie, mais cette fenêtre ne peut pas continuer : ")
-                        : QStringLiteral("The connection is back, but this window cannot go on: ")) +
-         reason +
-         (language == 2 ? QStringLiteral("\nElle va se fermer ; le bureau reste ouvert.")
-                        : QStringLiteral("\nIt will close; the desktop stays open."));
-}
+inline constexpr int kLostConnectionLines = 7;
 
 // What follows an error shown in the error form: the window that met it
 // closes, or only the operation is abandoned.

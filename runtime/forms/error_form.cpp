@@ -72,7 +72,8 @@ void TErrorForm::HandleDBError(const std::exception_ptr& e) {
     case TDBErrorDisplay::Abandoned:
       std::rethrow_exception(e);
     case TDBErrorDisplay::ConnectionLost:
-      if (!RecoverLostConnection(LinkSection.Language, this)) throw EAbandon();
+      // Close, or the notice of another caller open: the operation ends.
+      if (RecoverLostConnection(LinkSection.Language, this) != TRecovery::Reconnected) throw EAbandon();
       Status = 1;  // connected again: the operation runs again
       return;
     case TDBErrorDisplay::Show:

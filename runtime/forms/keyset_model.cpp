@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/forms/connection_lost.h"
 #include "runtime/link/application.h"
 
 namespace {
@@ -240,8 +241,7 @@ const QList<QVariant>* TKeysetModel::ViewCells(int row) const {
   try {
     cells = self->Cells(row);
   } catch (...) {
-    QMetaObject::invokeMethod(
-        self, [e = std::current_exception()] { HandleApplicationException(e); }, Qt::QueuedConnection);
+    HandleLater(self, std::current_exception());
   }
   self->painting_ = false;
   // The rows are shown: the count follows on the next turn.

@@ -66,7 +66,10 @@ TModuleMainForm::TModuleMainForm(TMainFormConfig config, QWidget* parent)
 TModuleMainForm::~TModuleMainForm() {
   qApp->removeEventFilter(this);
   if (errorForm_ && ErrorForm == errorForm_) ErrorForm = nullptr;
-  if (reconnectSet_) SetModuleReconnect(std::move(previousReconnect_));
+  if (reconnectSet_) {
+    SetModuleReconnect(std::move(previousReconnect_));
+    SetDefaultExceptionPresenter(std::move(previousPresenter_));
+  }
 }
 
 void TModuleMainForm::ShowErrorForm(const std::exception_ptr& e) {
@@ -81,8 +84,8 @@ void TModuleMainForm::ShowErrorForm(const std::exception_ptr& e) {
 
 void TModuleMainForm::OnAppException(const std::exception_ptr& e) {
   const int code = DBErrorCode(e);
-  if (code == kDbConnectionLost && RecoverLostConnection(LinkSection.Language, this)) {
-    SkipNextNavigation = true;  // connected again: the module goes on
+  if (code == kDbConnectionLost && RecoverLostConnection(LinkSection.Language, this) != TRecovery::Closed) {
+    SkipNextNavigation = true;  // connected again (or being asked): the module goes on
     return;
   }
   if (code != 0) {
@@ -172,6 +175,8 @@ void TModuleMainForm::FormActivate() {
       TranslateLibraryForm(errorForm_, kRuntimeLanguageCode);
       TranslateForm(errorForm_, table, languages);
     }
+    // Read now: once the connection is lost, the tables are out of reach.
+    ReadLostConnectionTexts();
   }
   // 2. A module run without the desktop.
   if (config_.companyFallback) ApplyCompanyFallback(LinkSection);
@@ -192,11 +197,32 @@ void TModuleMainForm::FormActivate() {
     }
     dm->TablesChanged();
   }
-  // A lost connection reconnects the module's data modules.
+  // A lost connection reconnects the module's data modules; an edit that
+  // another station's change ended meanwhile is told, its values offered
+  // again.
   previousReconnect_ = SetModuleReconnect([guard = QPointer<TModuleMainForm>(this)] {
     if (!guard) return;
+    QList<TEndedEdit> ended;
     for (TModuleData* dm : guard->DataModules())
-      if (dm && dm->Connected()) dm->Reconnect();
+      if (dm && dm->Connected()) ended += dm->Reconnect();
+    try {
+      TellEndedEdits(ended, LinkSection.Language, guard);
+    } catch (...) {
+      // Not the reconnection's failure: the module's handler says it.
+      HandleLater(guard, std::current_exception());
+    }
+  });
+  // Whatever handler the module has (or none), a lost connection met while
+  // it is open is its notice, Retry or Close; other exceptions go on as before.
+  previousPresenter_ = SetDefaultExceptionPresenter([guard = QPointer<TModuleMainForm>(this)](
+                                                        const std::exception_ptr& e) {
+    if (!guard) return;
+    if (IsConnectionLost(e))
+      guard->OnAppException(e);
+    else if (guard->previousPresenter_)
+      guard->previousPresenter_(e);
+    else
+      ShowExceptionBox(e);
   });
   reconnectSet_ = true;
   // 7. One quick-link window at a time.

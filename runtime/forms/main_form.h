@@ -96,7 +96,8 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   // the module then ends (closed, or through Exit_btnClick). A lost
   // connection asks Retry or Close instead: connected again, the module
   // goes on; otherwise it ends. Any other exception is dropped: the
-  // operation that raised it is abandoned.
+  // operation that raised it is abandoned. A module with another kind of
+  // handler (or none) answers a lost connection here all the same.
   void ApplicationException(const std::exception_ptr& e) override { OnAppException(e); }
   void OnAppException(const std::exception_ptr& e);
   // Set by the handler; the next navigation key is not acted on.
@@ -178,4 +179,5 @@ class TModuleMainForm : public QDialog, public TExceptionHandlerHost {
   QPointer<TErrorForm> errorForm_;  // the module's ErrorForm, when this form made it
   TReconnectStep previousReconnect_;
   bool reconnectSet_ = false;
+  TExceptionEvent previousPresenter_;
 };

@@ -27,15 +27,24 @@ void TModuleData::Disconnect() {
   db_.reset();
 }
 
-void TModuleData::Reconnect() {
-  if (!db_) return;
+QList<TEndedEdit> TModuleData::Reconnect() {
+  if (!db_) return {};
+  QList<Table*> changed;
   try {
-    db_->Reconnect();
+    changed = db_->Reconnect();
   } catch (...) {
     TablesChanged();
     throw;
   }
   TablesChanged();
+  QList<TEndedEdit> ended;
+  for (Table* t : changed) {
+    TDataSource* source = nullptr;
+    for (auto& [table, s] : sources_)
+      if (table == t && s) source = s;
+    ended.append({t, source});
+  }
+  return ended;
 }
 
 Table* TModuleData::AddTable(const QString& name, TDataSource* source) {

@@ -22,6 +22,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/connection_lost.h"
 #include "runtime/forms/data_source.h"
 
 // The folder a data module's database is: data folder + company code, or
@@ -45,8 +46,10 @@ class TModuleData : public QObject {
   // session. Never fails: what cannot be released now goes with the session.
   void Disconnect();
   // After a lost connection: the session connected again with its locks
-  // (Database::Reconnect), the controls told that the tables changed.
-  void Reconnect();
+  // (Database::Reconnect), the controls told that the tables changed (the
+  // grids read their rows again at their records, the detail sets follow
+  // their masters). Returns the edits that another session's change ended.
+  QList<TEndedEdit> Reconnect();
 
   // Tells the controls of every data source that its table has changed
   // (after the tables are opened).

@@ -11,14 +11,18 @@
 #include "runtime/lang/language_db.h"
 #include "runtime/link/linku.h"
 
-QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
   QWidget holderForm;
   holderForm.setObjectName(formName);
   TIntlStrings holder(&holderForm);
   holder.setObjectName(holderName);
   TranslateLibraryForm(&holderForm, kRuntimeLanguageCode);
-  return MessageLineOrEnglish(holder.Strings(), n, kRuntimeLanguageCode, LinkSection.LangCode, holderForm.objectName(),
-                              holder.objectName());
+  return holder.Strings();
+}
+
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
+  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName), n, kRuntimeLanguageCode, LinkSection.LangCode,
+                              formName, holderName);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include "runtime/link/application.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <cstdio>
+#include <utility>
 
 #include "runtime/settings/exception.h"
 
@@ -18,11 +20,18 @@ TExceptionEvent& Presenter() {
 }
 
 void ShowDefault(const std::exception_ptr& e) {
-  const QString text = ExceptionMessage(e);
-  if (Presenter()) {
-    Presenter()(e);
+  // Copied: a presenter may replace itself while it runs.
+  if (const TExceptionEvent presenter = Presenter()) {
+    presenter(e);
     return;
   }
+  ShowExceptionBox(e);
+}
+
+}  // namespace
+
+void ShowExceptionBox(const std::exception_ptr& e) {
+  const QString text = ExceptionMessage(e);
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), QString(), QMessageBox::Ok,
                     QApplication::activeWindow());
@@ -34,8 +43,6 @@ void ShowDefault(const std::exception_ptr& e) {
   }
 }
 
-}  // namespace
-
 void SetApplicationExceptionHandler(TExceptionEvent handler) { InstalledHandler() = std::move(handler); }
 
 void ClearApplicationExceptionHandler() { InstalledHandler() = nullptr; }
@@ -44,7 +51,9 @@ bool HasApplicationExceptionHandler() { return static_cast<bool>(InstalledHandle
 
 TExceptionEvent ApplicationExceptionHandler() { return InstalledHandler(); }
 
-void SetDefaultExceptionPresenter(TExceptionEvent presenter) { Presenter() = std::move(presenter); }
+TExceptionEvent SetDefaultExceptionPresenter(TExceptionEvent presenter) {
+  return std::exchange(Presenter(), std::move(presenter));
+}
 
 void HandleApplicationException(const std::exception_ptr& e) {
   // Copy first: the handler may clear or replace itself while it runs.
@@ -68,6 +77,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 TApplication::~TApplication() = default;
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // Labels show data (names and texts that users typed): a label left to
+  // guess its format would read markup in them, and load what an image tag
+  // names. Every label is polished before it is first laid out or shown, so
+  // it shows its text as it stands from then on; a label that asks for rich
+  // text itself keeps it.
+  if (event->type() == QEvent::Polish)
+    if (auto* label = qobject_cast<QLabel*>(receiver); label && label->textFormat() == Qt::AutoText)
+      label->setTextFormat(Qt::PlainText);
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

@@ -23,8 +23,13 @@ TExceptionEvent ApplicationExceptionHandler();
 void HandleApplicationException(const std::exception_ptr& e);
 
 // Replaces the default presentation; an empty function restores the message
-// box. Test programs use it to keep message boxes off the screen.
-void SetDefaultExceptionPresenter(TExceptionEvent presenter);
+// box. Test programs use it to keep message boxes off the screen; a window
+// that answers some exceptions itself while no handler is installed (a lost
+// connection) sets one for its time and passes the others on. Returns the
+// presentation it replaces.
+TExceptionEvent SetDefaultExceptionPresenter(TExceptionEvent presenter);
+// The message box with the exception's text: the presentation when none is set.
+void ShowExceptionBox(const std::exception_ptr& e);
 
 // A form whose handler can serve as the application's exception handler.
 class TExceptionHandlerHost {
@@ -35,7 +40,8 @@ class TExceptionHandlerHost {
 
 // QApplication with the last net that Qt itself lacks: an exception thrown
 // while an event is delivered goes to HandleApplicationException instead of
-// crossing the event loop.
+// crossing the event loop. Every label shows plain text unless it asks for
+// rich text itself (its text may be data).
 class TApplication : public QApplication {
   Q_OBJECT
  public:

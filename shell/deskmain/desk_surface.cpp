@@ -308,6 +308,11 @@ void TDesktopSurface::SetCompany(Database* company) {
   }
 }
 
+void TDesktopSurface::CompanyReconnected() {
+  for (auto& p : panels_)
+    if (p->Source && p->Data && p->Data->Active()) p->Source->DataChanged(TDataChange::Reset);
+}
+
 void TDesktopSurface::TogglePanel(int number) {
   for (auto& p : panels_) {
     if (p->Def->Number != number) continue;

@@ -45,6 +45,9 @@ class TDesktopSurface : public TWallpaper {
   // opened again on it (nullptr closes them). The database outlives the call
   // that replaces it.
   void SetCompany(Database* company);
+  // The company database connected again after a lost connection: the shown
+  // panels read their rows again at their records.
+  void CompanyReconnected();
 
   // The saved desktop: icons of the standard desktop are replaced when there
   // are rows; a row that cannot be read, or of a number out of range, is

@@ -18,6 +18,7 @@
 #include "runtime/db/db_settings.h"
 #include "runtime/db/spare_connection.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/connection_lost.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form_support.h"
 #include "runtime/forms/retry_notice.h"
@@ -147,7 +148,10 @@ TLogoAppForm::TLogoAppForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TLogoAppForm::~TLogoAppForm() {
-  if (sessionReconnectSet_) SetSessionReconnect(std::move(previousSessionReconnect_));
+  if (sessionReconnectSet_) {
+    SetSessionReconnect(std::move(previousSessionReconnect_));
+    SetDefaultExceptionPresenter(std::move(previousPresenter_));
+  }
   // The panels' tables close before the company database they read goes.
   desk_->SetCompany(nullptr);
 }
@@ -160,7 +164,10 @@ void TLogoAppForm::ReconnectSession() {
     if (e.LastCode() == kDbRecordLocked) sessionLost_ = e.Message();
     throw;
   }
-  if (company_) company_->Reconnect();
+  if (company_) {
+    company_->Reconnect();
+    desk_->CompanyReconnected();
+  }
 }
 
 void TLogoAppForm::CheckSession() {
@@ -450,6 +457,16 @@ bool TLogoAppForm::FirstActivation() {
     link_.SessionNo = session_->SessionNo();
     previousSessionReconnect_ = SetSessionReconnect([this] { ReconnectSession(); });
     sessionReconnectSet_ = true;
+    // A lost connection that the panels meet while no module is open is the
+    // notice, Retry or Close (Close leaves the desktop as it is).
+    previousPresenter_ = SetDefaultExceptionPresenter([this](const std::exception_ptr& e) {
+      if (IsConnectionLost(e))
+        RecoverLostConnection(link_.Language, this);
+      else if (previousPresenter_)
+        previousPresenter_(e);
+      else
+        ShowExceptionBox(e);
+    });
     auto* check = new QTimer(this);
     check->setInterval(kSessionCheckMs);
     connect(check, &QTimer::timeout, this, &TLogoAppForm::CheckSession);

@@ -12,6 +12,7 @@
 #include "runtime/db/database.h"
 #include "runtime/forms/connection_lost.h"
 #include "runtime/lang/language_table.h"
+#include "runtime/link/application.h"
 #include "runtime/link/linku.h"
 #include "shell/core/desk_choices.h"
 #include "shell/core/desk_startup.h"
@@ -166,6 +167,7 @@ class TLogoAppForm : public QMainWindow {
   QString sessionLost_;  // why the session row was lost, empty while held
   TReconnectStep previousSessionReconnect_;
   bool sessionReconnectSet_ = false;
+  TExceptionEvent previousPresenter_;
   QString trackerAccount_;
   QStringList trackerAccounts_;  // line for line with the items of trkopen
   int userCompany_ = 0;

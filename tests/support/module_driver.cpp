@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -112,11 +113,19 @@ void SelectGridRow(TModuleMainForm* form, const char* grid, int row) {
 }
 
 void TModuleFormTest::SetUpCompany(const QString& languages, void (*createCompany)(Database&), TDbBackend backend) {
-  ASSERT_TRUE(dir_.isValid());
-  config_ = TDbConfig{};
+  TDbConfig config;
   if (backend == TDbBackend::PostgreSQL) {
-    UseTestBackend(backend, config_);
+    UseTestBackend(backend, config);
     if (TestCaseStopped()) return;
+  }
+  SetUpCompanyOn(config, languages, createCompany);
+}
+
+void TModuleFormTest::SetUpCompanyOn(const TDbConfig& config, const QString& languages,
+                                     void (*createCompany)(Database&)) {
+  ASSERT_TRUE(dir_.isValid());
+  config_ = config;
+  if (config_.Backend == TDbBackend::PostgreSQL) {
     // The module reads its database from the settings file.
     QFile settings(dir_.filePath(QStringLiteral("settings.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -170,4 +179,38 @@ int TModuleFormTest::Count(const char* table) {
   Query q(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)));
   q.Open();
   return static_cast<int>(q.AsInteger(QStringLiteral("n")));
+}
+
+const QString& TModuleFormTest::MarkupName() {
+  // Harmless if it were read as markup (nothing to load), but it would be.
+  static const QString name = QStringLiteral("<b>Bold</b><img src=\"hb-none.png\">");
+  return name;
+}
+
+TModuleFormTest::TMarkupLabels TModuleFormTest::TypePartyWithMarkupName(const QString& module, const char* table,
+                                                                        const char* codeField, const QString& code,
+                                                                        const char* nameField, const char* codeEdit,
+                                                                        const char* next) {
+  {
+    Table t(*db_, QLatin1String(table));
+    t.Open();
+    t.SetFilter(QLatin1String(codeField) + QStringLiteral(" = ?"), {code});
+    t.First();
+    EXPECT_FALSE(t.Eof()) << code.toStdString();
+    if (t.Eof()) return {};
+    t.Edit();
+    t.FieldByName(QLatin1String(nameField)).SetAsString(MarkupName());
+    t.Post();
+  }
+  TMarkupLabels r;
+  LaunchModule(module, link_, [&](TModuleMainForm* f) {
+    TypeInto(f, codeEdit, code, next);
+    for (QWidget* window : QApplication::topLevelWidgets())
+      for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->text().contains(MarkupName())) continue;
+        r.showing << label->objectName();
+        if (label->textFormat() != Qt::PlainText) r.asMarkup << label->objectName();
+      }
+  });
+  return r;
 }

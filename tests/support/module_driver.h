@@ -50,10 +50,27 @@ class TModuleFormTest : public ::testing::Test {
  protected:
   void SetUpCompany(const QString& languages, void (*createCompany)(Database&),
                     TDbBackend backend = TDbBackend::SQLite);
+  // The same on a PostgreSQL server of the test's own (TPrivatePgCluster's
+  // configuration), for a test that restarts it.
+  void SetUpCompanyOn(const TDbConfig& pg, const QString& languages, void (*createCompany)(Database&));
   void TearDown() override;
 
   // Message line n of `module`'s language table in `language` ("en", "fr").
   QString ModuleLine(const QString& module, int n, const char* language);
+
+  // The party whose key field `codeField` of `table` is `code` renamed (its
+  // field `nameField`) to a name that holds markup; `module` launched and
+  // the code typed into `codeEdit`, the focus moved on to `next`. What the
+  // labels of every window then show of that name: the labels showing it,
+  // and those of them that would read it as markup.
+  struct TMarkupLabels {
+    QStringList showing;
+    QStringList asMarkup;
+  };
+  TMarkupLabels TypePartyWithMarkupName(const QString& module, const char* table, const char* codeField,
+                                        const QString& code, const char* nameField, const char* codeEdit,
+                                        const char* next);
+  static const QString& MarkupName();
   int Count(const char* table);
   // The money value `v` of the first row of `sql` (0 when it is null).
   Currency Money(const QString& sql);

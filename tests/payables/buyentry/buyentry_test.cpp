@@ -544,4 +544,12 @@ TEST_F(BuyEntryTest, TheWindowKeepsItsWidthWhenTheSupplierAppears) {
   EXPECT_EQ(after, before);
   EXPECT_EQ(hintAfter, hintBefore);
 }
+// A party name that holds markup shows as it stands on the entry screen.
+TEST_F(BuyEntryTest, APartyNameWithMarkupShowsAsText) {
+  const TMarkupLabels labels = TypePartyWithMarkupName(QStringLiteral("buyentry"), "sup", "Sup_code",
+                                                       QStringLiteral("ACME"), "Sup_name", "Hollenbydbedit1", "InvoiceNum");
+  EXPECT_FALSE(labels.showing.isEmpty());
+  EXPECT_EQ(labels.asMarkup, QStringList());
+}
+
 }  // namespace

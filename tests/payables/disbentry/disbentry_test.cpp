@@ -104,6 +104,14 @@ TEST_P(DisbEntryTest, ARefusalIsShownInTheSessionsLanguage) {
   EXPECT_EQ(Money(QStringLiteral("SELECT sup_current_bal AS v FROM sup WHERE sup_code = 'ACME'")), C("150"));
 }
 
+// A party name that holds markup shows as it stands on the entry screen.
+TEST_P(DisbEntryTest, APartyNameWithMarkupShowsAsText) {
+  const TMarkupLabels labels = TypePartyWithMarkupName(QStringLiteral("disbentry"), "sup", "Sup_code",
+                                                       QStringLiteral("ACME"), "Sup_name", "Client_code_edit", "CheckBox1");
+  EXPECT_FALSE(labels.showing.isEmpty());
+  EXPECT_EQ(labels.asMarkup, QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DisbEntryTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
                          [](const ::testing::TestParamInfo<TDbBackend>& info) {
                            return std::string(info.param == TDbBackend::SQLite ? "SQLite" : "PostgreSQL");

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QUrl>
@@ -20,7 +21,9 @@
 #include "runtime/forms/main_form.h"
 #include "runtime/forms/open_mailto.h"
 #include "runtime/report/report_render.h"
+#include "runtime/forms/dialogs.h"
 #include "tests/payables/vendinquiry/vendinquiry_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
 #include "tests/support/module_driver.h"
 
 namespace {
@@ -134,6 +137,65 @@ TEST_F(VendinquiryFormTest, AFailedSearchSaysSoAndEMailGoesToTheCurrentSupplier)
   EXPECT_EQ(opened, (QStringList{QStringLiteral("mailto:a@b.ca"), QStringLiteral("mailto:")}));
   EXPECT_EQ(rowsAfterFailure, 0);
   EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("vendinquiry"), 6, "en")});
+}
+
+// The server restarts under the open inquiry (a cluster of the test's own),
+// in a French session: moving to another supplier, and later Refresh, meet
+// the loss; each is one notice in French with Retry, never the search's
+// refusal, and after Retry the statement is that of the supplier the list
+// shows as current.
+class VendinquiryRestartTest : public VendinquiryFormTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cluster_.Started()) << cluster_.Error().toStdString();
+    SetUpCompanyOn(cluster_.Config(), QStringLiteral(HB_LANGUAGES), CreateInquiryCompany);
+    SetDialogHook([this](const TDialogRequest& r) {
+      if (r.Buttons & mbRetry) notices_ << r.Text;
+      else shown_ << r.Text;
+      return TDialogAnswer{(r.Buttons & mbRetry) ? mbRetry : mbOK, {}};
+    });
+    link_.Language = 2;
+    link_.LangCode = QStringLiteral("fr");
+  }
+  TPrivatePgCluster cluster_;
+  QStringList notices_;
+};
+
+TEST_F(VendinquiryRestartTest, ServerRestartIsOneNoticeAndTheStatementFollowsTheSelectedSupplier) {
+  QStringList before, after, listed;
+  QString selected;
+  Launch([&](TModuleMainForm* f) {
+    SelectGridRow(f, "DBGrid1", 0);  // ACME
+    ShowPage(f, 4);
+    before = GridColumn(f, "DBGrid2", 0);
+    ShowPage(f, 0);
+    ASSERT_TRUE(cluster_.Restart()) << cluster_.Error().toStdString();
+    SelectGridRow(f, "DBGrid1", 2);  // EURO: meets the loss
+    QApplication::processEvents();
+    auto* grid = f->findChild<THollenbyDBGrid*>(QStringLiteral("DBGrid1"));
+    selected = grid->model()->index(grid->currentIndex().row(), 0).data().toString();
+    ShowPage(f, 4);
+    after = GridColumn(f, "DBGrid2", 0);
+    ShowPage(f, 0);
+    ASSERT_TRUE(cluster_.Restart()) << cluster_.Error().toStdString();
+    Search(f, 1, 4, QString());  // Refresh: meets the loss
+    Search(f, 1, 4, QString());
+    listed = GridColumn(f, "DBGrid1", 0);
+  });
+  // The move that met the loss may have been abandoned: whichever supplier
+  // the list shows as current, the statement is that supplier's.
+  EXPECT_EQ(before.size(), 4);
+  const QMap<QString, QStringList> statements{{QStringLiteral("ACME"), before},
+                                              {QStringLiteral("EURO"), {QStringLiteral("P1"), QStringLiteral("P1")}}};
+  ASSERT_TRUE(statements.contains(selected)) << selected.toStdString();
+  EXPECT_EQ(after, statements[selected]);
+  ASSERT_EQ(notices_.size(), 2) << notices_.join(QLatin1Char('|')).toStdString();
+  for (const QString& notice : notices_)
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("La connexion au serveur de base de données a été perdue.")))
+        << notice.toStdString();
+  EXPECT_EQ(shown_, QStringList());
+  EXPECT_GE(listed.size(), 3);
+  db_ = std::make_unique<Database>(config_, dir_.path() + QStringLiteral("/data/1"));  // for the teardown
 }
 
 }  // namespace

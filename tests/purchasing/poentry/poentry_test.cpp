@@ -263,4 +263,12 @@ TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
   EXPECT_EQ(shown_, QStringList());
 }
 
+// A supplier name that holds markup shows as it stands on the order screen.
+TEST_F(PoentryFormTest, ASupplierNameWithMarkupShowsAsText) {
+  const TMarkupLabels labels =
+      TypePartyWithMarkupName(S("poentry"), "sup", "Sup_code", S("ACME"), "Sup_name", "SupCode", "OrderDate");
+  EXPECT_FALSE(labels.showing.isEmpty());
+  EXPECT_EQ(labels.asMarkup, QStringList());
+}
+
 }  // namespace

@@ -165,6 +165,14 @@ TEST_P(RcptEntryTest, NsfBoxCaptionFollowsTheInternationalWording) {
   RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("N"));
 }
 
+// A party name that holds markup shows as it stands on the entry screen.
+TEST_P(RcptEntryTest, APartyNameWithMarkupShowsAsText) {
+  const TMarkupLabels labels = TypePartyWithMarkupName(QStringLiteral("rcptentry"), "cli", "Cli_code",
+                                                       QStringLiteral("BOWEN"), "Cli_name", "Client_code_edit", "CheckBox1");
+  EXPECT_FALSE(labels.showing.isEmpty());
+  EXPECT_EQ(labels.asMarkup, QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RcptEntryTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
                          [](const ::testing::TestParamInfo<TDbBackend>& info) {
                            return std::string(info.param == TDbBackend::SQLite ? "SQLite" : "PostgreSQL");

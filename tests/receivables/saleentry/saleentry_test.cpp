@@ -191,4 +191,12 @@ TEST_F(SaleEntryTest, EmailRefusesAnAddressThatIsNotPlain) {
   EXPECT_EQ(shown_, QStringList{Line(20)});
 }
 
+// A party name that holds markup shows as it stands on the entry screen.
+TEST_F(SaleEntryTest, APartyNameWithMarkupShowsAsText) {
+  const TMarkupLabels labels = TypePartyWithMarkupName(QStringLiteral("saleentry"), "cli", "Cli_code",
+                                                       QStringLiteral("BOWEN"), "Cli_name", "Hollenbydbedit1", "InvoiceNum");
+  EXPECT_FALSE(labels.showing.isEmpty());
+  EXPECT_EQ(labels.asMarkup, QStringList());
+}
+
 }  // namespace

@@ -121,6 +121,51 @@ TEST(ReconnectTest, ALockTakenByAnotherSessionMeanwhileIsRefusedAndClosingNeverF
   EXPECT_NO_THROW(db.reset());
 }
 
+// Another session changed the record in edit while the connection was
+// lost: the edit ends, the cursor shows that session's values, and the
+// values this edit had been given are kept for the caller to offer again.
+TEST(ReconnectTest, AnEditWhoseRecordAnotherSessionChangedEndsAndKeepsWhatWasTyped) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("books"));
+  Database db(cluster.Config(), folder);
+  AddAccounts(db, {QStringLiteral("A"), QStringLiteral("B")});
+  Table t(db, QStringLiteral("acct"));
+  t.Open();
+  Table unchanged(db, QStringLiteral("acct"));
+  unchanged.Open();
+  Find(unchanged, QStringLiteral("B"));
+  unchanged.Edit();
+  Find(t, QStringLiteral("A"));
+  t.Edit();
+  TField& balance = t.FieldByName(QStringLiteral("Balance"));
+  balance.SetAsCurrency(Currency::Parse(QStringLiteral("7")));
+
+  ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+  {
+    Database peer(cluster.Config(), folder);
+    Table p(peer, QStringLiteral("acct"));
+    p.Open();
+    Find(p, QStringLiteral("A"));
+    p.Edit();
+    p.FieldByName(QStringLiteral("Balance")).SetAsCurrency(Currency::Parse(QStringLiteral("3")));
+    p.Post();
+  }
+
+  EXPECT_EQ(db.Reconnect(), QList<Table*>{&t});
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("Code")).AsString(), QStringLiteral("A"));
+  EXPECT_EQ(balance.AsCurrency(), Currency::Parse(QStringLiteral("3")));  // the other session's
+  const auto& typed = t.EditEndedByReconnect();
+  ASSERT_EQ(typed.size(), 1);
+  EXPECT_EQ(typed[0].first, balance.Index());
+  EXPECT_EQ(unchanged.State(), dsEdit);  // nobody changed B: its edit goes on
+  unchanged.Cancel();
+  t.Edit();  // the record is free again
+  t.Cancel();
+}
+
 TEST(ReconnectTest, SqliteFolderThatGoesAwayIsALostConnectionUntilItIsBack) {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("share"));

@@ -27,6 +27,7 @@
 #include "runtime/lang/version.h"
 #include "runtime/link/plugin_loader.h"
 #include "tests/runtime/db/db_test_config.h"
+#include "tests/support/module_driver.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -129,6 +130,21 @@ class SampleModuleTest : public ::testing::Test {
     driver.start();
     TLinkSection link = link_;
     return CallPluginGuarded(QStringLiteral("hbsample"), link);
+  }
+
+  // The module's data on a cluster of the test's own (its settings, its
+  // language tables, the sample tables); returns its configuration.
+  TDbConfig UseCluster(const TPrivatePgCluster& cluster) {
+    const TDbConfig pg = cluster.Config();
+    WritePgSettings(pg);
+    {
+      Database languages(pg, LanguagesFolder());
+      LoadLanguageTables(QStringLiteral(HB_SAMPLE_LANGUAGES), languages);
+      LoadLanguageTables(QStringLiteral(HB_LANGUAGES_SOURCE), languages);
+    }
+    db_ = std::make_unique<Database>(pg, CompanyFolder());
+    CreateSampleTables(*db_);
+    return pg;
   }
 
   template <class T>
@@ -325,14 +341,7 @@ TEST_F(SampleModuleTest, AnEngineErrorShowsTheErrorFormAndARecordLockClosesWitho
 TEST_F(SampleModuleTest, ServerRestartUnderTheOpenModuleRetryReconnectsAndCloseEndsOnlyTheModule) {
   TPrivatePgCluster cluster;
   ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
-  const TDbConfig pg = cluster.Config();
-  WritePgSettings(pg);
-  {
-    Database languages(pg, LanguagesFolder());
-    LoadLanguageTables(QStringLiteral(HB_SAMPLE_LANGUAGES), languages);
-  }
-  db_ = std::make_unique<Database>(pg, CompanyFolder());
-  CreateSampleTables(*db_);
+  const TDbConfig pg = UseCluster(cluster);
   int sessionSteps = 0;
   const TReconnectStep oldSession = SetSessionReconnect([&] { ++sessionSteps; });
   QStringList asked;
@@ -380,6 +389,122 @@ TEST_F(SampleModuleTest, ServerRestartUnderTheOpenModuleRetryReconnectsAndCloseE
   EXPECT_EQ(asked.size(), 1);
   EXPECT_TRUE(shown_.empty());
   SetSessionReconnect(oldSession);
+  db_.reset();
+}
+
+// The server restarts under the open module: the grid, the controls and
+// every source that asks while the notice is open meet the same loss, and
+// one notice answers them all (the views repaint and the user presses keys
+// meanwhile, as under a real notice). After Retry the grid shows every row
+// again, and the controls show the grid's current record.
+TEST_F(SampleModuleTest, ServerRestartUnderAGridIsOneNoticeAndTheRightRowsAfterRetry) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  UseCluster(cluster);
+  QStringList asked;
+  std::function<void()> underTheNotice;
+  SetDialogHook([&](const TDialogRequest& r) {
+    asked << r.Text;
+    if (underTheNotice) std::exchange(underTheNotice, {})();
+    return TDialogAnswer{mbRetry};
+  });
+  QStringList rows;
+  QString current, shown;
+  const TPluginCallResult r = Launch([&](TModuleMainForm* f) {
+    auto* grid = Child<THollenbyDBGrid>(f, "DBGrid1");
+    auto* name = Child<THollenbyDBEdit>(f, "Name_edt");
+    grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+    auto* refresh = Child<TDBNavigator>(f, "DBNavigator1")->Button(nbRefresh);
+    underTheNotice = [&] {
+      for (int i = 0; i < 3; ++i) {
+        grid->viewport()->repaint();
+        refresh->click();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QApplication::processEvents();
+      }
+      QTest::keyClicks(name, QStringLiteral("yz"));
+    };
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("x"));  // meets the loss
+    QApplication::processEvents();
+    QApplication::processEvents();
+    rows = GridColumn(f, "DBGrid1", 0);
+    current = grid->model()->index(grid->currentIndex().row(), 0).data().toString();
+    shown = Child<TDBText>(f, "Name_txt")->text();
+  });
+  EXPECT_EQ(r.status, TPluginCallStatus::Done);
+  EXPECT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")}));
+  EXPECT_FALSE(current.isEmpty());
+  EXPECT_EQ(shown, QStringLiteral("Name ") + current);
+  EXPECT_TRUE(shown_.empty());
+  db_.reset();
+}
+
+// An edit typed before the server restarted, while another station saved
+// the same record: after Retry the user is told in the session's language,
+// the record shows the other station's values, and the typed ones are
+// offered again: Yes puts them back in the edit for the user to post, No
+// keeps the other station's.
+TEST_F(SampleModuleTest, AnEditThatAnotherStationChangedMeanwhileIsToldAndOffered) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  const TDbConfig pg = UseCluster(cluster);
+  struct Case {
+    int language;
+    const char* code;
+    int answer;
+    const char* told;  // the start of the question
+    const char* shownAfter;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {1, "en", mbYes, "While the connection was lost, another user changed", "Bolt", "Bolt"},
+      {2, "fr", mbNo, "Pendant la perte de connexion, un autre utilisateur a modifié", "Peer", "Peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    link_.Language = c.language;
+    link_.LangCode = QLatin1String(c.code);
+    QStringList asked;
+    SetDialogHook([&](const TDialogRequest& r) {
+      asked << r.Text;
+      return TDialogAnswer{(r.Buttons & mbRetry) ? mbRetry : c.answer};
+    });
+    QString shownAfter, stateAfter;
+    Launch([&](TModuleMainForm* f) {
+      auto* name = Child<THollenbyDBEdit>(f, "Name_edt");
+      name->setFocus();
+      name->selectAll();
+      QTest::keyClicks(name, QStringLiteral("Bolt"));  // A1 in edit, locked
+      ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+      {  // the other station saves A1 meanwhile
+        Database peer(pg, CompanyFolder());
+        Table t(peer, QStringLiteral("items"));
+        t.Open();
+        ASSERT_TRUE(t.FindKey({QStringLiteral("A1")}));
+        t.Edit();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Peer"));
+        t.Post();
+      }
+      Child<TDBNavigator>(f, "DBNavigator1")->Button(nbPost)->click();  // meets the loss
+      QApplication::processEvents();
+      shownAfter = name->text();
+      stateAfter = Child<TDBNavigator>(f, "DBNavigator1")->Button(nbPost)->isEnabled() ? QStringLiteral("edit")
+                                                                                         : QStringLiteral("browse");
+      Child<TDBNavigator>(f, "DBNavigator1")->Button(nbPost)->click();
+    });
+    ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(asked[1].startsWith(QString::fromUtf8(c.told))) << asked[1].toStdString();
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("Name"))) << asked[1].toStdString();
+    EXPECT_EQ(shownAfter, QString::fromUtf8(c.shownAfter));
+    EXPECT_EQ(stateAfter, c.answer == mbYes ? QStringLiteral("edit") : QStringLiteral("browse"));
+    db_ = std::make_unique<Database>(pg, CompanyFolder());
+    EXPECT_EQ(Stored(QStringLiteral("A1"), "Name"), QString::fromUtf8(c.stored));
+    EXPECT_TRUE(shown_.empty());
+  }
   db_.reset();
 }
 

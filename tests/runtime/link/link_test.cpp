@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -178,6 +179,28 @@ TEST(PluginLibraries, HaveNoUniqueSymbolsThatWouldKeepThemLoaded) {
     const QString out = QString::fromUtf8(readelf.readAllStandardOutput());
     EXPECT_FALSE(out.contains(QStringLiteral(" UNIQUE "))) << lib.toStdString();
   }
+}
+
+// Labels show their text as it stands, whenever it was set: before the
+// window shows, after, or on a label added to a window already shown. A
+// label that asks for rich text keeps it.
+TEST(ApplicationLabels, ShowDataAsPlainTextUnlessTheyAskForRichText) {
+  const QString markup = QStringLiteral("<b>Bold</b><img src=\"hb-none.png\">");
+  QWidget window;
+  auto* before = new QLabel(markup, &window);
+  auto* after = new QLabel(&window);
+  auto* rich = new QLabel(&window);
+  rich->setTextFormat(Qt::RichText);
+  rich->setText(QStringLiteral("<b>Ours</b>"));
+  window.show();
+  after->setText(markup);
+  auto* added = new QLabel(markup, &window);
+  added->show();
+  for (QLabel* label : {before, after, added}) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), markup);
+  }
+  EXPECT_EQ(rich->textFormat(), Qt::RichText);
 }
 
 }  // namespace
