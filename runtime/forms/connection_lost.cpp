@@ -18,6 +18,8 @@ TReconnectStep& ModuleStep() {
 
 }  // namespace
 
+ESessionEnded::~ESessionEnded() = default;
+
 TReconnectStep SetSessionReconnect(TReconnectStep step) { return std::exchange(SessionStep(), std::move(step)); }
 
 TReconnectStep SetModuleReconnect(TReconnectStep step) { return std::exchange(ModuleStep(), std::move(step)); }
@@ -32,6 +34,9 @@ bool RecoverLostConnection(int language, QWidget* parent) {
       if (SessionStep()) SessionStep()();
       if (ModuleStep()) ModuleStep()();
       return true;
+    } catch (const ESessionEnded& e) {
+      MessageDlg(e.Message(), TMsgKind::Error, mbOK, parent);
+      return false;
     } catch (const EDBEngineError& e) {
       if (e.LastCode() == kDbConnectFailed || e.LastCode() == kDbConnectionLost) {
         text = DbTexts::ConnectionStillLost(language);
