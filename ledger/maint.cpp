@@ -4,6 +4,7 @@
 #include "runtime/db/locked_write.h"
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/retry_notice.h"
+#include "runtime/mail/mail_message.h"
 
 bool PartyHasRows(const std::vector<Table*>& tables, const QString& code) { return Table::AnyHasKey(tables, {code}); }
 
@@ -23,6 +24,12 @@ TMaintCheck MaintAccountExit(Table* glm, const QString& field, const TMaintOutco
   return [glm, field, refusal](TMaintEngine& e) {
     const TField& f = e.Field(field);
     return f.IsNull() || UnknownAccount(*glm, f.AsInteger()) ? refusal : TMaintOutcome::Done();
+  };
+}
+
+TMaintCheck MaintEmailCheck(const QString& field, const TMaintOutcome& refusal) {
+  return [field, refusal](TMaintEngine& e) {
+    return CheckMailField(e.Field(field).AsString()) == TMailField::Bad ? refusal : TMaintOutcome::Done();
   };
 }
 

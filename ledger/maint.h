@@ -121,6 +121,12 @@ bool PartyHasRows(const std::vector<Table*>& tables, const QString& code);
 TMaintCheck MaintAccountCheck(Table* glm, const QString& field, const TMaintOutcome& refusal);
 TMaintCheck MaintAccountExit(Table* glm, const QString& field, const TMaintOutcome& refusal);
 
+// An e-mail field (`field`, text) before a post: empty, or one address that
+// mail can be sent to (CheckMailField of the mail layer); anything else
+// gives `refusal`, so an address is refused when it is saved, not when it
+// is first used.
+TMaintCheck MaintEmailCheck(const QString& field, const TMaintOutcome& refusal);
+
 // The wait of the engine's retry loops (the lock notice with Cancel in a
 // window; tests pass their own).
 using TMaintWaitFactory = std::function<std::unique_ptr<TRetryWait>()>;

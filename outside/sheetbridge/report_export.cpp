@@ -148,11 +148,15 @@ bool ExportReportPages(TReport& report, const QString& fileName, const TPageWrit
 
 QString CsvField(const QString& rawText) {
   // A cell that a spreadsheet would run as a formula (=, +, -, @, a tab or a
-  // carriage return first) gets a leading quote, so it stays text; a plain
-  // number such as -12.50 stays a number.
-  static const QRegularExpression number(QStringLiteral(R"(^[-+]?[\s$€£]*[0-9][0-9\s,.]*[\s$€£]*-?$)"));
+  // carriage return first, or after leading blanks, which spreadsheets may
+  // trim) gets a leading quote, so it stays text; a plain number such as
+  // -12.50 stays a number.
+  static const QRegularExpression number(QStringLiteral(R"(^\s*[-+]?[\s$€£]*[0-9][0-9\s,.]*[\s$€£]*-?\s*$)"));
+  static const QString formulaStarts = QStringLiteral("=+-@\t\r");
   QString text = rawText;
-  if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()) && !number.match(text).hasMatch())
+  qsizetype first = 0;
+  while (first < text.size() && text.at(first).isSpace() && !formulaStarts.contains(text.at(first))) ++first;
+  if (first < text.size() && formulaStarts.contains(text.at(first)) && !number.match(text).hasMatch())
     text.prepend(QLatin1Char('\''));
   const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
                      text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||

@@ -65,8 +65,9 @@ bool ExportReportPages(TReport& report, const QString& fileName, const TPageWrit
 
 // A CSV field: quoted when it holds a comma, a quote, a line break or
 // spaces at either end, with quotes doubled; a cell that a spreadsheet
-// would take for a formula (=, +, -, @, tab or carriage return first, and
-// not a plain number) is kept text by a leading quote.
+// would take for a formula (=, +, -, @, tab or carriage return first, or
+// after leading blanks, and not a plain number) is kept text by a leading
+// quote.
 QString CsvField(const QString& text);
 
 // One line of a page's texts: texts whose tops lie within half a line of

@@ -72,11 +72,11 @@ Tchqduelist_qrfrm::Tchqduelist_qrfrm(QWidget* parent) : QWidget(parent) {
 
   details_ = QuickRep1->AddBand(TBandType::Detail, QStringLiteral("DetailBand1"), 150);
   Field(details_, QStringLiteral("Apchqh_seq"), 0, 8)->SetBold(true);
-  Label(details_, QStringLiteral("SupplierCaption"), QStringLiteral("Code fournisseur"), 60, 8);
+  Label(details_, QStringLiteral("SupplierCaption"), QStringLiteral("Supplier code"), 60, 8);
   Field(details_, QStringLiteral("Apchqh_fou"), 170, 8);
-  Label(details_, QStringLiteral("DateChequeCaption"), QStringLiteral("Date chèque"), 280, 8);
+  Label(details_, QStringLiteral("DateChequeCaption"), QStringLiteral("Cheque date"), 280, 8);
   Field(details_, QStringLiteral("Apchqh_date_imp"), 370, 8);
-  Label(details_, QStringLiteral("AmountCaption"), QStringLiteral("Montant chèque"), 480, 8);
+  Label(details_, QStringLiteral("AmountCaption"), QStringLiteral("Cheque amount"), 480, 8);
   Amount(Field(details_, QStringLiteral("Apchqh_Montant"), 0, 8), kPaymentEnd)->SetBold(true);
   Field(details_, QStringLiteral("Apchqh_nom"), 60, 26);
   Field(details_, QStringLiteral("Apchqh_adr1"), 60, 42);

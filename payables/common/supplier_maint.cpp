@@ -54,6 +54,7 @@ TMaintProfile SupplierMaintProfile(const TSupplierMaintTables& tables, const QLi
           return TMaintOutcome::Refusal(NoEmail, kGeneralPage, kEmail);
         return TMaintOutcome::Done();
       },
+      MaintEmailCheck(QStringLiteral("Sup_email"), TMaintOutcome::Refusal(BadEmail, kGeneralPage, kEmail)),
       // The code is required: refused here, without a message, instead of
       // by the table, which would end the module and lose the typed record.
       [](TMaintEngine& e) {

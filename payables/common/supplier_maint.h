@@ -36,7 +36,16 @@ inline const QString kAccounts[3] = {QStringLiteral("HollenbyDBEdit1"), QStringL
                                      QStringLiteral("HollenbyDBEdit3")};
 
 // Message lines.
-enum Line { NoAccount = 0, NoBankAccount = 1, HasTransactions = 2, ListCaption = 3, NoEmail = 4, UnknownCode = 5 };
+enum Line {
+  NoAccount = 0,
+  NoBankAccount = 1,
+  HasTransactions = 2,
+  ListCaption = 3,
+  NoEmail = 4,
+  UnknownCode = 5,
+  BadEmail = 6,  // not one plain address: refused when saved and when mailed
+  NoMailProgram = 7,
+};
 }  // namespace SupplierMaint
 
 // The profile: `banks` is the bank combo's list (BankAccountChoices), whose

@@ -27,11 +27,6 @@ using namespace SupplierMaint;
 
 namespace {
 
-// The mail link's failures: lines 6 and 7 of the module's language table
-// (languages/vendmaint.lang), after the maintenance's own messages.
-constexpr int kBadEmailLine = 6;
-constexpr int kNoMailProgramLine = 7;
-
 TMainFormConfig VendMaintConfig() {
   TMainFormConfig c{.moduleCode = QStringLiteral("vendmaint"), .helpContext = 301};
   // Enter moves to the next control only while a change is open.
@@ -123,8 +118,8 @@ void Tvendmaint_frm::ModuleSetup() {
                   .pickerFunction = QStringLiteral("PickSupplierCode"),
                   .email = ui->EmailBtn,
                   .emailField = QStringLiteral("Sup_email"),
-                  .badEmailLine = kBadEmailLine,
-                  .noMailProgramLine = kNoMailProgramLine,
+                  .badEmailLine = BadEmail,
+                  .noMailProgramLine = NoMailProgram,
                   .print = ui->PrintBtn});
 }
 

@@ -105,6 +105,7 @@ TMaintProfile ClientMaintProfile(const TClientMaintTables& tables, const TClient
                         e.Field(QStringLiteral("Cli_email_invoice")).AsBoolean();
     return RefusedIf(mailed && Text(e, "Cli_email").isEmpty(), NoEmail, kGeneralPage, kEmail);
   });
+  p.Checks.push_back(MaintEmailCheck(QStringLiteral("Cli_email"), TMaintOutcome::Refusal(BadEmail, kGeneralPage, kEmail)));
   // The code is required and may not begin with a blank: refused without a
   // message, before the table would refuse it and end the module.
   p.Checks.push_back([](TMaintEngine& e) {

@@ -1,6 +1,6 @@
 #pragma once
 // The client file's maintenance: the maintenance engine (ledger/maint.h)
-// configured for `cli`. The twelve checks before a post, the insertion
+// configured for `cli`. The checks before a post, the insertion
 // defaults, the field exits, the deletion check on `car` and `carh`, and the
 // screen values of the price-list and currency combos, the copies spin box
 // and the invoice format.
@@ -68,6 +68,8 @@ enum Line {
   ListCaption = 9,
   NoEmail = 10,
   UnknownCode = 11,
+  BadEmail = 12,  // not one plain address: refused when saved and when mailed
+  NoMailProgram = 13,
 };
 }  // namespace ClientMaint
 

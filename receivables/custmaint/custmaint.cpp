@@ -29,10 +29,6 @@ using namespace ClientMaint;
 
 namespace {
 
-// The mail link's failures, after the lines of the checks.
-constexpr int kBadEmailLine = 12;
-constexpr int kNoMailProgramLine = 13;
-
 TMainFormConfig CustMaintConfig() {
   TMainFormConfig c{.moduleCode = QStringLiteral("custmaint"), .helpContext = 201};
   // Enter moves to the next control only while a change is open.
@@ -184,8 +180,8 @@ void Tcustmaint_frm::ModuleSetup() {
                   .pickerFunction = QStringLiteral("PickClientCode"),
                   .email = ui->EmailBtn,
                   .emailField = QStringLiteral("Cli_email"),
-                  .badEmailLine = kBadEmailLine,
-                  .noMailProgramLine = kNoMailProgramLine,
+                  .badEmailLine = BadEmail,
+                  .noMailProgramLine = NoMailProgram,
                   .print = ui->PrintBtn});
 }
 

@@ -57,6 +57,8 @@ void SayRefused(const QString& reason, int language, QWidget* parent) {
 
 }  // namespace
 
+ESessionEnded::~ESessionEnded() = default;
+
 TReconnectStep SetSessionReconnect(TReconnectStep step) { return std::exchange(SessionStep(), std::move(step)); }
 
 TReconnectStep SetModuleReconnect(TReconnectStep step) { return std::exchange(ModuleStep(), std::move(step)); }
@@ -86,6 +88,9 @@ TRecovery RecoverLostConnection(int language, QWidget* parent) {
       if (ModuleStep()) ModuleStep()();
       ++Reconnections();
       return TRecovery::Reconnected;
+    } catch (const ESessionEnded& e) {
+      MessageDlg(e.Message(), TMsgKind::Error, mbOK, parent);
+      return TRecovery::Closed;
     } catch (const EDBEngineError& e) {
       if (e.LastCode() == kDbConnectFailed || e.LastCode() == kDbConnectionLost) {
         text = Notice(kStillLost, language);

@@ -13,6 +13,8 @@
 #include <exception>
 #include <functional>
 
+#include "runtime/settings/exception.h"
+
 class QObject;
 class QWidget;
 class TDataSource;
@@ -20,6 +22,15 @@ class Table;
 
 // One part of a reconnection; raises when it cannot be done.
 using TReconnectStep = std::function<void()>;
+
+// What a step throws when the desktop itself cannot go on (another desktop
+// took its session meanwhile): its message, complete and in the session's
+// language, says so and what happens next; it is shown as it stands.
+class ESessionEnded : public Exception {
+ public:
+  using Exception::Exception;
+  ~ESessionEnded() override;
+};
 
 // The desktop's part, set for its whole run: its own databases connected
 // again and its session row held again. Returns the step it replaces.
@@ -49,7 +60,8 @@ enum class TRecovery {
 // reconnection succeeds or the user chooses Close. Retry runs the session's
 // step, then the module's: a server that still does not answer asks again;
 // a refusal (another station holds what this session held) is said and
-// counts as Close. While the notice is open, another call answers
+// counts as Close; so does an ended session, said by its own message alone.
+// While the notice is open, another call answers
 // Answered at once.
 TRecovery RecoverLostConnection(int language, QWidget* parent = nullptr);
 

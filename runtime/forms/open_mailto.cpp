@@ -25,10 +25,9 @@ bool OpenUrl(const QUrl& url) {
 }
 
 TMailtoResult OpenMailto(const QString& address) {
-  if (address.contains(QLatin1Char('\r')) || address.contains(QLatin1Char('\n'))) return TMailtoResult::BadAddress;
-  const QString plain = address.trimmed();
-  const QUrl url = plain.isEmpty() ? QUrl(QStringLiteral("mailto:")) : MailtoUrl(plain);
-  if (!url.isValid()) return TMailtoResult::BadAddress;
+  const TMailField field = CheckMailField(address);
+  if (field == TMailField::Bad) return TMailtoResult::BadAddress;
+  const QUrl url = field == TMailField::Empty ? QUrl(QStringLiteral("mailto:")) : MailtoUrl(address.trimmed());
   return OpenUrl(url) ? TMailtoResult::Opened : TMailtoResult::NoMailProgram;
 }
 

@@ -87,6 +87,13 @@ bool IsMailAddress(const QString& address) {
   return IsPlainAscii(address) && plain.match(address).hasMatch();
 }
 
+TMailField CheckMailField(const QString& text) {
+  if (HasLineBreak(text)) return TMailField::Bad;
+  const QString plain = text.trimmed();
+  if (plain.isEmpty()) return TMailField::Empty;
+  return IsMailAddress(plain) ? TMailField::Address : TMailField::Bad;
+}
+
 QUrl MailtoUrl(const QString& address) {
   if (!IsMailAddress(address)) return QUrl();
   QUrl url;
@@ -99,10 +106,10 @@ QStringList MailRecipients(const TMailMessage& message) {
   QStringList all;
   for (const QStringList* list : {&message.To, &message.Cc, &message.Bcc})
     for (const QString& entry : *list) {
-      const QString a = entry.trimmed();
-      if (a.isEmpty() && !HasLineBreak(entry)) continue;
-      if (HasLineBreak(entry) || !IsMailAddress(a)) throw EMailError(QStringLiteral("Invalid recipient address: \"%1\"").arg(entry));
-      all << a;
+      const TMailField field = CheckMailField(entry);
+      if (field == TMailField::Empty) continue;
+      if (field == TMailField::Bad) throw EMailError(QStringLiteral("Invalid recipient address: \"%1\"").arg(entry));
+      all << entry.trimmed();
     }
   return all;
 }
@@ -127,7 +134,7 @@ QByteArray EncodeHeaderText(const QString& text) {
 }
 
 void CheckMailMessage(const TMailMessage& message) {
-  if (HasLineBreak(message.FromAddress) || !IsMailAddress(message.FromAddress.trimmed()))
+  if (CheckMailField(message.FromAddress) != TMailField::Address)
     throw EMailError(QStringLiteral("Invalid sender address: \"%1\"").arg(message.FromAddress));
   if (HasLineBreak(message.FromName) || HasLineBreak(message.Subject))
     throw EMailError(QStringLiteral("A header field of the message contains a line break."));

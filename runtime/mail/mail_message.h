@@ -32,6 +32,14 @@ class EMailError : public Exception {
 // A plain address: local@domain, no spaces, brackets, commas or line breaks.
 bool IsMailAddress(const QString& address);
 
+// An address field as typed or stored (a supplier's, a client's, a
+// recipient, a sender): blanks around it are ignored; nothing else is an
+// empty field, one plain address is an address, anything else (a line break
+// anywhere included) is bad. Every place that takes an address from a field
+// judges it here.
+enum class TMailField { Empty, Address, Bad };
+TMailField CheckMailField(const QString& text);
+
 // The "mailto:" link that opens a new message to `address` in the user's
 // mail program: the address alone, percent-encoded as the link's path, so
 // nothing in it can add recipients, headers or attachments. An address that

@@ -41,6 +41,7 @@ QString PlainRate(const QString& text) {
 
 bool TSetupWizardModel::CheckRates() {
   badRate_.clear();
+  badRateFault_ = RateFault::None;
   const struct {
     const QString* text;
     const char* name;
@@ -48,8 +49,10 @@ bool TSetupWizardModel::CheckRates() {
   } rates[] = {{&Gst, "edtGST", true}, {&Pst, "edtPST", true}, {&Hst, "edtHST", hstVisible_}};
   for (const auto& r : rates) {
     if (!r.used || r.text->trimmed().isEmpty()) continue;
-    if (!ParseRate(*r.text)) {
+    const std::optional<double> rate = ParseRate(*r.text);
+    if (!rate || *rate > 100) {
       badRate_ = QString::fromLatin1(r.name);
+      badRateFault_ = rate ? RateFault::AboveHundred : RateFault::NotANumber;
       return false;
     }
   }

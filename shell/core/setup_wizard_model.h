@@ -47,10 +47,13 @@ class TSetupWizardModel {
   bool HstVisible() const { return hstVisible_; }
 
   // Next and Back of the current page. Next on the tax page refuses a rate
-  // that is not a number: it returns false and names the field in BadRate().
+  // that is not a number or is above 100 %: it returns false, names the
+  // field in BadRate() and says why in BadRateFault().
   bool Next();
   void Back();
+  enum class RateFault { None, NotANumber, AboveHundred };
   QString BadRate() const { return badRate_; }
+  RateFault BadRateFault() const { return badRateFault_; }
   // The caption of that field as the tax page shows it ("GST rate").
   QString BadRateLabel() const;
 
@@ -64,7 +67,7 @@ class TSetupWizardModel {
     QString Dollars, Cents;
     QString DateFmt, CurrSmbl, Intl, CurrAlign;  // section "Settings"
   };
-  // The result, or nothing (and BadRate() set) when a rate is not a number.
+  // The result, or nothing (and BadRate() set) when a rate is refused.
   std::optional<TResult> Result();
 
  private:
@@ -76,4 +79,5 @@ class TSetupWizardModel {
   QString taxGroup_, gstLabel_, pstLabel_, hstLabel_;
   bool hstVisible_ = true;
   QString badRate_;
+  RateFault badRateFault_ = RateFault::None;
 };

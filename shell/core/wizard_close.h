@@ -15,8 +15,12 @@ class TSettingsStore;
 // there leaves the settings as they were. Last, the set-up is marked done.
 void WriteSetupResult(Database& company, TSettingsStore& store, const TSetupWizardModel::TResult& result);
 
+// The company whose control record the wizard sets up (folder DataDir + "1").
+constexpr int kSetupWizardCompany = 1;
+
 // The wizard is pending from the creation of a new first company until it
 // has been finished once (value SetupPending of section "Tyrg"): the desktop
-// shows it at every start until then.
+// shows it at every start until then. Filling another company (the sample)
+// leaves it as it is: the first company may hold data by then.
 bool SetupWizardPending(const TSettingsStore& store);
 void MarkSetupWizardPending(TSettingsStore& store);

@@ -1,6 +1,7 @@
 #include "shell/deskmain/default_info.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,30 @@ namespace {
 
 QStringList MemoLines(const QPlainTextEdit* memo) { return memo->toPlainText().split(QLatin1Char('\n')); }
 
+// Lines of memMessages.
+constexpr int kRateNotANumberLine = 0;
+constexpr int kLeaveSetUpLine = 1;
+constexpr int kRateAboveHundredLine = 2;
+
+// A rate edit that shows a value not typed into since the page showed it
+// (a preset, or a rate of an earlier visit): the first character typed
+// replaces the whole value, wherever the cursor stands, so "7" then "5"
+// over a preset gives 75.
+class TReplaceShownRate : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      const QString typed = static_cast<QKeyEvent*>(event)->text();
+      if (edit && !edit->isModified() && !typed.isEmpty() && typed.front().isPrint()) edit->selectAll();
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 TfrmDefaultInfo::TfrmDefaultInfo(QString companyFolder, int language, QWidget* parent)
@@ -39,6 +64,8 @@ TfrmDefaultInfo::TfrmDefaultInfo(QString companyFolder, int language, QWidget* p
   for (QPushButton* back : {ui_->btnBack2, ui_->btnBack3, ui_->btnBack4, ui_->btnBack5})
     connect(back, &QPushButton::clicked, this, &TfrmDefaultInfo::BackPage);
   connect(ui_->btnClose, &QPushButton::clicked, this, &TfrmDefaultInfo::CloseWizard);
+  auto* replaceShown = new TReplaceShownRate(this);
+  for (QLineEdit* rate : {ui_->edtGST, ui_->edtPST, ui_->edtHST}) rate->installEventFilter(replaceShown);
 }
 
 TfrmDefaultInfo::~TfrmDefaultInfo() = default;
@@ -127,11 +154,13 @@ bool TfrmDefaultInfo::CloseWizard() {
 }
 
 void TfrmDefaultInfo::ShowBadRate() {
-  MessageDlg(MemoLines(ui_->memMessages).value(0).arg(model_->BadRateLabel()), TMsgKind::Error, mbOK, this);
+  const int line = model_->BadRateFault() == TSetupWizardModel::RateFault::AboveHundred ? kRateAboveHundredLine
+                                                                                       : kRateNotANumberLine;
+  MessageDlg(MemoLines(ui_->memMessages).value(line).arg(model_->BadRateLabel()), TMsgKind::Error, mbOK, this);
 }
 
 void TfrmDefaultInfo::reject() {
   if (finished_) return;
-  if (MessageDlg(MemoLines(ui_->memMessages).value(1), TMsgKind::Confirmation, mbYes | mbNo, this) == mbYes)
+  if (MessageDlg(MemoLines(ui_->memMessages).value(kLeaveSetUpLine), TMsgKind::Confirmation, mbYes | mbNo, this) == mbYes)
     QDialog::reject();
 }

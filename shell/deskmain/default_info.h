@@ -46,7 +46,9 @@ class TfrmDefaultInfo : public QDialog {
   std::unique_ptr<TSetupWizardModel> model_;
   // The form; its hidden memos memCaptions (the tax captions) and
   // memMessages (0: a rate that is not a number; 1: leave the set-up for
-  // now?) take their lines from the language table.
+  // now?; 2: a rate above 100 %) take their lines from the language table.
+  // A rate edit still showing the value the page set is replaced by what is
+  // typed into it.
   std::unique_ptr<Ui::TfrmDefaultInfoForm> ui_;
   bool finished_ = false;
 };

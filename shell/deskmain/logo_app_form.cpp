@@ -170,21 +170,35 @@ void TLogoAppForm::ReconnectSession() {
   }
 }
 
-void TLogoAppForm::CheckSession() {
-  if (checkingSession_ || !root_ || !session_ || !sessionLost_.isEmpty()) return;
-  checkingSession_ = true;
+void TLogoAppForm::ReconnectSessionForModule() {
   try {
-    if (!root_->Ping()) ReconnectSession();
+    ReconnectSession();
   } catch (const EDBEngineError&) {
-    // The server is still away: the next check tries again; a session
-    // taken meanwhile is said below.
+    if (sessionLost_.isEmpty()) throw;
+    sessionLostSaid_ = true;
+    throw ESessionEnded(MessageLine(kMsgSessionLost));
   }
-  checkingSession_ = false;
+}
+
+void TLogoAppForm::CheckSession() {
+  if (checkingSession_ || !root_ || !session_ || failed_) return;
+  if (sessionLost_.isEmpty()) {
+    checkingSession_ = true;
+    try {
+      if (!root_->Ping()) ReconnectSession();
+    } catch (const EDBEngineError&) {
+      // The server is still away: the next check tries again; a session
+      // taken meanwhile is said below.
+    }
+    checkingSession_ = false;
+  }
+  // Lost here, or by a module's reconnection: the desktop ends once no
+  // module is open.
   if (!sessionLost_.isEmpty() && !inModule_) EndForLostSession();
 }
 
 void TLogoAppForm::EndForLostSession() {
-  ShowError(MessageLine(kMsgSessionLost));
+  if (!sessionLostSaid_) ShowError(MessageLine(kMsgSessionLost));
   failed_ = true;
   signedOn_ = false;  // nothing is saved under a session that is not ours
   close();
@@ -455,7 +469,7 @@ bool TLogoAppForm::FirstActivation() {
     root_ = std::make_unique<Database>(config, link_.DataDir);
     session_ = std::make_unique<TSessionRow>(*root_);
     link_.SessionNo = session_->SessionNo();
-    previousSessionReconnect_ = SetSessionReconnect([this] { ReconnectSession(); });
+    previousSessionReconnect_ = SetSessionReconnect([this] { ReconnectSessionForModule(); });
     sessionReconnectSet_ = true;
     // A lost connection that the panels meet while no module is open is the
     // notice, Retry or Close (Close leaves the desktop as it is).
@@ -493,7 +507,7 @@ bool TLogoAppForm::FirstActivation() {
     }
     // The wizard comes back at every start until it has been finished once.
     if (noCompany || SetupWizardPending(TSettingsStore::Machine())) {
-      const QString folder = link_.DataDir + QStringLiteral("1");
+      const QString folder = link_.DataDir + QString::number(kSetupWizardCompany);
       if (wizardRunner_) {
         wizardRunner_(folder);
       } else {

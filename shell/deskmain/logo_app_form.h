@@ -143,6 +143,10 @@ class TLogoAppForm : public QMainWindow {
   // The desktop's part of a reconnection (the session row, the company
   // the panels read); raises when it cannot be done.
   void ReconnectSession();
+  // The same as a module's reconnection runs it: a session taken meanwhile
+  // raises ESessionEnded with the message that the desktop ends, which the
+  // module's notice shows; the desktop then ends without saying it again.
+  void ReconnectSessionForModule();
   // The rows of a main-menu language table, read when it is not the last
   // one read.
   const TLanguageRows& MainMenuRows(const QString& table) const;
@@ -165,6 +169,7 @@ class TLogoAppForm : public QMainWindow {
   bool inModule_ = false;
   bool checkingSession_ = false;
   QString sessionLost_;  // why the session row was lost, empty while held
+  bool sessionLostSaid_ = false;  // the user was told, by a module's notice
   TReconnectStep previousSessionReconnect_;
   bool sessionReconnectSet_ = false;
   TExceptionEvent previousPresenter_;

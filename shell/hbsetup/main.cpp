@@ -212,8 +212,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(sample)) {
       if (!CreateSampleCompany(root, config, folder, companyNo, languageNo, QDate::currentDate(), error))
         return Fail(error);
-      // A new company: the desktop's first-run wizard comes next.
-      MarkSetupWizardPending(TSettingsStore::Machine());
+      // The first company, new or empty until now: the desktop's first-run
+      // wizard comes next. Another company leaves the first one's set-up
+      // alone (finished, or still to do).
+      if (companyNo == kSetupWizardCompany) MarkSetupWizardPending(TSettingsStore::Machine());
       std::printf("sample company %d created\n", companyNo);
     }
     if (parser.isSet(user)) {

@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -252,6 +254,43 @@ TEST(PseudoLanguage, EnglishAndFrenchHaveTheSameRows) {
       EXPECT_TRUE(e->IsMemo == f->IsMemo && e->IsDBGrid == f->IsDBGrid && e->IsRadioGroup == f->IsRadioGroup &&
                   e->IsCombobox == f->IsCombobox && e->IsCheckList == f->IsCheckList)
           << name;
+    }
+  }
+}
+
+// A row whose English text is its French one shows French in an English
+// session (or the reverse), unless the text is a word that both languages
+// spell alike. Texts without a word of four letters (symbols, "OK") are
+// left alone.
+TEST(PseudoLanguage, EnglishAndFrenchDifferButForWordsOfBoth) {
+  static const QRegularExpression word(QStringLiteral("\\p{L}{4,}"));
+  static const std::set<QString> bothLanguages = {
+      QStringLiteral("alberta"),     QStringLiteral("budgets"),      QStringLiteral("client"),
+      QStringLiteral("clients"),     QStringLiteral("code"),         QStringLiteral("contact"),
+      QStringLiteral("date"),        QStringLiteral("description"),  QStringLiteral("destination"),
+      QStringLiteral("hollenby"),    QStringLiteral("information"),  QStringLiteral("manitoba"),
+      QStringLiteral("occupation"),  QStringLiteral("ontario"),      QStringLiteral("page"),
+      QStringLiteral("phases"),      QStringLiteral("province"),     QStringLiteral("québec"),
+      QStringLiteral("saskatchewan"), QStringLiteral("total"),       QStringLiteral("transactions"),
+      QStringLiteral("type"),        QStringLiteral("version")};
+  auto check = [](const std::string& name, const QString& en, const QString& fr) {
+    if (en != fr || !word.match(en).hasMatch()) return;
+    QString bare = en;
+    bare.remove(QLatin1Char('&'));
+    while (!bare.isEmpty() && !bare.back().isLetter()) bare.chop(1);
+    while (!bare.isEmpty() && !bare.front().isLetter()) bare.remove(0, 1);
+    EXPECT_TRUE(bothLanguages.count(bare.toLower())) << name << ": \"" << en.toStdString() << "\" in both languages";
+  };
+  const QStringList files = QDir(QStringLiteral(HB_LANGUAGES)).entryList({QStringLiteral("*.lang")}, QDir::Files);
+  for (const QString& file : files) {
+    const TLanguageSource source = Source(file.chopped(5));
+    for (const auto& [key, e] : source.English.Rows()) {
+      const TLangRow* f = source.French.Find(key.first, key.second);
+      if (!f) continue;  // said by the test above
+      const std::string name = (file + QLatin1Char(':') + key.first + QLatin1Char('/') + key.second).toStdString();
+      check(name, e.Caption, f->Caption);
+      check(name, e.Hint, f->Hint);
+      for (qsizetype i = 0; i < std::min(e.Lines.size(), f->Lines.size()); ++i) check(name, e.Lines[i], f->Lines[i]);
     }
   }
 }

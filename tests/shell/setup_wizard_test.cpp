@@ -121,4 +121,38 @@ TEST(SetupWizardTest, RatesInAnyLocaleAndBadRateStaysOnItsPage) {
   EXPECT_EQ(r->ProRate1, QStringLiteral("9.975"));
 }
 
+// A rate is a number up to 100 %; a refusal names its field and why, and
+// the wizard stays on the tax page with no result.
+TEST(SetupWizardTest, RatesAboveOneHundredAreRefused) {
+  using F = W::RateFault;
+  const struct {
+    const char* gst;
+    const char* pst;
+    const char* bad;
+    F fault;
+  } cases[] = {
+      {"100", "0", "", F::None},
+      {"100,0", "99.999", "", F::None},
+      {"5", "75", "", F::None},
+      {"100.01", "5", "edtGST", F::AboveHundred},
+      {"5", "750", "edtPST", F::AboveHundred},
+      {"150", "x", "edtGST", F::AboveHundred},
+      {"5", "7 5", "edtPST", F::NotANumber},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.gst) + " / " + c.pst);
+    W w(Captions(), 1);
+    w.InCanada = false;
+    w.Next();
+    w.Gst = QString::fromLatin1(c.gst);
+    w.Pst = QString::fromLatin1(c.pst);
+    const bool ok = *c.bad == 0;
+    EXPECT_EQ(w.Next(), ok);
+    EXPECT_EQ(w.CurrentPage(), ok ? W::CurrencyInfo : W::TaxInfo);
+    EXPECT_EQ(w.BadRate(), QString::fromLatin1(c.bad));
+    EXPECT_EQ(w.BadRateFault(), c.fault);
+    EXPECT_EQ(w.Result().has_value(), ok);
+  }
+}
+
 }  // namespace

@@ -129,6 +129,13 @@ TEST(ExportReport, CsvFieldQuoting) {
       {QStringLiteral("-12.50"), QStringLiteral("-12.50")},
       {QStringLiteral("-$1234.50"), QStringLiteral("-$1234.50")},
       {QStringLiteral("+1 555 0100"), QStringLiteral("+1 555 0100")},
+      // Blanks before a formula do not hide it; before a number they keep it one.
+      {QStringLiteral(" =1+1"), QStringLiteral("' =1+1")},
+      {QStringLiteral("   @SUM(A1)"), QStringLiteral("'   @SUM(A1)")},
+      {QStringLiteral("\u00a0-2+3"), QStringLiteral("'\u00a0-2+3")},
+      {QStringLiteral(" \t=1"), QStringLiteral("' \t=1")},
+      {QStringLiteral(" -12.50"), QStringLiteral("\" -12.50\"")},
+      {QStringLiteral("  text"), QStringLiteral("\"  text\"")},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text.toStdString();
 }

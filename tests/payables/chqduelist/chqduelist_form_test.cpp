@@ -160,6 +160,11 @@ TEST_F(ChequeListFormTest, ANewListWithTheRecurringChequesIsExportedToPdf) {
   EXPECT_TRUE(out.contains(QStringLiteral("City Properties")));
   EXPECT_TRUE(out.contains(QStringLiteral("$2,180.00"))) << out.toStdString();  // the total of the cheques
   EXPECT_TRUE(out.contains(QStringLiteral("Number of cheques issued:")));
+  // Every caption in the session's language.
+  for (const char* caption : {"Supplier code", "Cheque date", "Cheque amount", "Date of invoice"})
+    EXPECT_TRUE(out.contains(QString::fromUtf8(caption))) << caption;
+  EXPECT_FALSE(out.contains(QStringLiteral("fournisseur"), Qt::CaseInsensitive));
+  EXPECT_FALSE(out.contains(QStringLiteral("Montant")));
 }
 
 }  // namespace

@@ -188,7 +188,12 @@ TEST_P(SupplierMaintTest, ChecksBeforePostRefuseInTheirOrderAndWriteNothing) {
        TMaintOutcome::Refusal(NoAccount, kControlPage, kAccounts[0])},
       {"mail and account 2", {{"Sup_email_po", true}, {"Sup_accnt2", 8888}}, false,
        TMaintOutcome::Refusal(NoAccount, kControlPage, kAccounts[1])},
+      {"address not plain", {{"Sup_email", QStringLiteral("Ann <ann@b.example>")}}, false,
+       TMaintOutcome::Refusal(BadEmail, kGeneralPage, kEmail)},
+      {"account 3, address not plain", {{"Sup_email", QStringLiteral("a@b.example c@d.example")}, {"Sup_accnt3", 9999}},
+       false, TMaintOutcome::Refusal(NoAccount, kControlPage, kAccounts[2])},
       {"empty account, known one", {{"Sup_accnt1", QVariant()}, {"Sup_accnt2", 5001}}, false, TMaintOutcome::Done()},
+      {"plain address in blanks", {{"Sup_email", QStringLiteral(" ann@b.example ")}}, false, TMaintOutcome::Done()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -185,4 +185,20 @@ TEST_F(VendMaintTest, EmailWritesToTheCurrentSuppliersAddress) {
   EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("vendmaint"), 6, "en")});
 }
 
+// An address that mail could not use is refused when the supplier is saved,
+// in the session's language, on its page with the focus on it and the file
+// unchanged; a plain one is saved.
+TEST_F(VendMaintTest, AnAddressThatIsNotPlainIsRefusedWhenSaved) {
+  using namespace SupplierMaint;
+  link_.Language = 2;
+  link_.LangCode = QStringLiteral("fr");
+  ExpectPartyEmailsChecked(*db_, QStringLiteral("sup"), QStringLiteral("Sup_email"), kEmail, kName, kGeneralPage,
+                           ModuleLine(QStringLiteral("vendmaint"), BadEmail, "fr"), shown_,
+                           {{QStringLiteral("Ann <ann@b.example>"), true},
+                            {QStringLiteral("ann@b.example, bob@b.example"), true},
+                            {QStringLiteral("ann"), true},
+                            {QStringLiteral("ann@b.example"), false}},
+                           [this](const auto& act) { Launch(act); });
+}
+
 }  // namespace

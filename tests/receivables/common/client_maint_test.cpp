@@ -125,6 +125,8 @@ TEST_P(ClientMaintTest, ChecksBeforePostRefuseInTheirOrderAndWriteNothing) {
        TMaintOutcome::Refusal(UnknownTerritory, kControlPage, kTerritory)},
       {"e-mail and representative", "Y", {{"Cli_email_invoice", true}, {"Cli_salesrep", QString()}},
        TMaintOutcome::Refusal(UnknownSalesrep, kControlPage, kSalesrep)},
+      {"address not plain", "Y", {{"Cli_email", QStringLiteral("ann@b.example, bob@b.example")}},
+       TMaintOutcome::Refusal(BadEmail, kGeneralPage, kEmail)},
       {"terms 3, known bill-to and territory", "Y",
        {{"Cli_terms", 3}, {"Cli_charge_to", QStringLiteral("EUROC")}, {"Cli_terr", QStringLiteral("T1")}},
        TMaintOutcome::Done()},

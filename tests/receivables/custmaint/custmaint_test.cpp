@@ -209,4 +209,17 @@ TEST_F(CustMaintTest, EmailWritesToTheCurrentClientsAddress) {
   EXPECT_EQ(shown_, QStringList{Line(12)});
 }
 
+// An address that mail could not use is refused when the client is saved,
+// on its page with the focus on it and the file unchanged; a plain one is
+// saved.
+TEST_F(CustMaintTest, AnAddressThatIsNotPlainIsRefusedWhenSaved) {
+  using namespace ClientMaint;
+  // The clients complete but for their addresses.
+  Query(*db_, QStringLiteral("UPDATE cli SET cli_terms = 1, cli_postal_code = 'H2X 1Y4'")).ExecSql();
+  ExpectPartyEmailsChecked(*db_, QStringLiteral("cli"), QStringLiteral("Cli_email"), kEmail, kName, kGeneralPage,
+                           Line(BadEmail), shown_,
+                           {{QStringLiteral("ann@b.example;bob@b.example"), true}, {QStringLiteral("ann@b.example"), false}},
+                           [this](const auto& act) { Launch(act); });
+}
+
 }  // namespace

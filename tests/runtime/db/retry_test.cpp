@@ -544,8 +544,9 @@ TEST_P(RetryTest, TwoProcessesAddingToOneBalanceLoseNoUpdate) {
 
 // A lost connection inside a retry loop asks Retry or Close: Retry runs the
 // desktop's and the module's reconnection and then the operation again; a
-// server still away asks again; a refusal is said and abandons; Close
-// abandons.
+// server still away asks again; a refusal is said and abandons; a session
+// that another desktop took is said by its own message alone, which the
+// desktop gives in the session's language; Close abandons.
 TEST(DbErrorForm, LostConnectionInARetryLoopOffersRetryAndClose) {
   QStringList asked;
   QList<int> answers;
@@ -557,9 +558,10 @@ TEST(DbErrorForm, LostConnectionInARetryLoopOffersRetryAndClose) {
   });
   QStringList steps;
   int sessionFailures = 0;
-  QString moduleRefusal;
+  QString moduleRefusal, sessionEnded;
   const TReconnectStep oldSession = SetSessionReconnect([&] {
     steps << QStringLiteral("session");
+    if (!sessionEnded.isEmpty()) throw ESessionEnded(sessionEnded);
     if (sessionFailures > 0) {
       --sessionFailures;
       throw EDBEngineError(kDbConnectFailed, QStringLiteral("Cannot connect."));
@@ -603,6 +605,21 @@ TEST(DbErrorForm, LostConnectionInARetryLoopOffersRetryAndClose) {
   ASSERT_EQ(asked.size(), 2);
   EXPECT_TRUE(asked[1].contains(moduleRefusal));
   EXPECT_TRUE(asked[1].contains(QStringLiteral("the desktop stays open")));
+
+  runs = 0;
+  steps.clear();
+  asked.clear();
+  moduleRefusal.clear();
+  sessionEnded = QStringLiteral("Un autre bureau a pris la session de ce bureau. Ce bureau va se fermer.");
+  LinkSection.Language = 2;
+  answers = {mbRetry, mbOK};
+  EXPECT_THROW(RetryThroughErrorForm(op, &wait), EAbandon);
+  LinkSection.Language = 1;
+  sessionEnded.clear();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(steps, QStringList{QStringLiteral("session")});
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[1], QStringLiteral("Un autre bureau a pris la session de ce bureau. Ce bureau va se fermer."));
 
   runs = 0;
   steps.clear();

@@ -221,6 +221,30 @@ TEST(MailtoLink, OnlyAPlainAddressPercentEncodedAsThePath) {
   }
 }
 
+// An address field as the maintenance forms save it and the mail layer
+// sends it: blanks around it ignored, one plain address or nothing.
+TEST(MailField, EmptyOnePlainAddressOrBad) {
+  const struct {
+    const char* text;
+    TMailField field;
+  } cases[] = {
+      {"", TMailField::Empty},
+      {"   ", TMailField::Empty},
+      {"ann@example.com", TMailField::Address},
+      {"  ann@example.com ", TMailField::Address},
+      {"\n", TMailField::Bad},
+      {"ann@example.com\r\nBcc: x@y.ca", TMailField::Bad},
+      {"ann@example.com\n", TMailField::Bad},
+      {"Ann <ann@example.com>", TMailField::Bad},
+      {"ann@example.com, bob@example.com", TMailField::Bad},
+      {"ann@example.com bob@example.com", TMailField::Bad},
+      {"ann", TMailField::Bad},
+      {"ann@", TMailField::Bad},
+      {"anne\xc3\xa9@example.com", TMailField::Bad},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckMailField(QString::fromUtf8(c.text)), c.field) << c.text;
+}
+
 namespace {
 
 // An IPv4 address of this machine that is not a loopback one, or 0.

@@ -489,6 +489,45 @@ TEST_F(DeskmainTest, AfterAServerRestartTheDesktopHoldsItsSessionAgainOrEnds) {
       << messages_[0].toStdString();
 }
 
+// A module's Retry that finds the session taken by another desktop: one
+// message, in the session's language, that the desktop closes; the desktop
+// then ends without a second one.
+TEST_F(DeskmainTest, ASessionTakenDuringAModulesRetryIsSaidOnceInTheSessionsLanguage) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  const TDbConfig pg = cluster.Config();
+  WritePgSettings(pg);
+  root_ = std::make_unique<Database>(pg, dataDir_);
+  CreateRootTables(*root_);
+  LoadShippedLanguages();  // the session's language is read from the server
+  QString error;
+  TUserSpec french{QStringLiteral("ANNE"), QStringLiteral("Anne"), QStringLiteral("anne"), 2, 1,
+                   RightsForOptions(true, {}, error)};
+  ASSERT_TRUE(SaveUser(*root_, french, error)) << error.toStdString();
+  AddCompany();
+  root_.reset();
+  TLogoAppForm form;
+  form.SetPasswordPrompt(
+      [] { return std::optional<TLogoAppForm::TPasswordAnswer>({QStringLiteral("ANNE"), false}); });
+  ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(form.Link().Language, 2);
+
+  ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+  Database other(pg, dataDir_);
+  TSessionRow taker(other);  // started during the outage: takes the free row 1
+  ASSERT_EQ(taker.SessionNo(), 1);
+  messages_.clear();
+  answer_ = mbRetry;
+  EXPECT_EQ(RecoverLostConnection(2), TRecovery::Closed);  // as a module's notice asks
+  form.CheckSessionNow();
+  EXPECT_TRUE(form.Failed());
+  ASSERT_EQ(messages_.size(), 2) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("La connexion au serveur de base de données a été perdue.")));
+  EXPECT_EQ(messages_[1], QStringLiteral("La connexion au serveur de base de données a été perdue et, entre-temps, un "
+                                         "autre bureau a pris la session de ce bureau. Ce bureau va se fermer ; "
+                                         "démarrez-le de nouveau."));
+}
+
 // Closed without finishing, the wizard comes back at every start until it
 // has been finished once.
 TEST_F(DeskmainTest, WizardComesBackUntilFinishedOnce) {
@@ -641,6 +680,45 @@ TEST_F(DeskmainTest, WizardRefusesABadRateAndWritesNothing) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
   EXPECT_DOUBLE_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_fed_rate")).AsFloat(), 5.0);
+}
+
+// A rate edit still showing the value its page set takes what is typed
+// instead of it, with the cursor where a click at its end leaves it; the
+// user's own typing is kept. A rate above 100 % is refused with its own
+// message, on the tax page.
+TEST_F(DeskmainTest, WizardRateTypedOverAPresetReplacesIt) {
+  AddCompany();
+  TfrmDefaultInfo wizard(dataDir_ + QStringLiteral("1"), 1);
+  wizard.show();
+  wizard.NextPage();  // in Canada
+  wizard.findChild<QComboBox*>(QStringLiteral("cbxProvinces"))->setCurrentIndex(TSetupWizardModel::Quebec);
+  wizard.NextPage();  // the tax page: GST 7, QST 7.5
+  ASSERT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::TaxInfo);
+  auto* gst = wizard.findChild<QLineEdit*>(QStringLiteral("edtGST"));
+  auto* pst = wizard.findChild<QLineEdit*>(QStringLiteral("edtPST"));
+  auto typeAtEnd = [](QLineEdit* edit, const QString& keys) {
+    edit->setFocus();
+    edit->deselect();
+    edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    QTest::keyClicks(edit, keys);
+    return edit->text();
+  };
+  ASSERT_EQ(pst->text(), QStringLiteral("7.5"));
+  EXPECT_EQ(typeAtEnd(pst, QStringLiteral("75")), QStringLiteral("75"));
+  EXPECT_EQ(typeAtEnd(pst, QStringLiteral("0")), QStringLiteral("750"));  // typed by the user: kept
+  wizard.NextPage();
+  EXPECT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::TaxInfo);
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("QST rate: a rate cannot be more than 100 %.")});
+
+  messages_.clear();
+  EXPECT_EQ(typeAtEnd(gst, QStringLiteral("5")), QStringLiteral("5"));
+  pst->setText(QStringLiteral("9.975"));  // shown by the page, as a preset is
+  EXPECT_EQ(typeAtEnd(pst, QStringLiteral("8")), QStringLiteral("8"));
+  wizard.NextPage();
+  EXPECT_EQ(wizard.Model()->CurrentPage(), TSetupWizardModel::CurrencyInfo);
+  EXPECT_EQ(wizard.Model()->Gst, QStringLiteral("5"));
+  EXPECT_EQ(wizard.Model()->Pst, QStringLiteral("8"));
+  EXPECT_TRUE(messages_.isEmpty());
 }
 
 TEST_F(DeskmainTest, ShippedLanguageTablesGiveTheUsersLanguage) {
@@ -1114,6 +1192,28 @@ TEST_F(DeskmainTest, SetUpProgramFillsTheSampleCompanyOnce) {
   Table sup(company, QStringLiteral("sup"));
   sup.Open();
   EXPECT_EQ(sup.RecordCount(), 4);
+}
+
+// A sample put into another company leaves the first company's set-up as
+// it was: finished stays finished, whatever that company holds.
+TEST_F(DeskmainTest, SampleInASecondCompanyLeavesTheWizardAlone) {
+  const QString setup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hbsetup"));
+  const QString data = dir_.filePath(QStringLiteral("other/data"));
+  auto sample = [&](const char* company) {
+    QProcess p;
+    p.start(setup, {QStringLiteral("--data"), data, QStringLiteral("--sample-company"), QStringLiteral("--company"),
+                    QString::fromLatin1(company)});
+    EXPECT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  };
+  auto pending = [] {
+    return TSettingsStore::Machine().ReadString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"));
+  };
+  sample("1");
+  EXPECT_EQ(pending(), QStringLiteral("Y"));
+  TSettingsStore::Machine().WriteString(QStringLiteral("Tyrg"), QStringLiteral("SetupPending"), QStringLiteral("N"));
+  sample("2");
+  EXPECT_EQ(pending(), QStringLiteral("N"));
 }
 
 TEST_F(DeskmainTest, SetUpProgramAddsUsers) {
