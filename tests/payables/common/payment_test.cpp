@@ -683,16 +683,7 @@ TEST_P(PaymentTest, TwoStationsPayingOneInvoiceAtOncePayItOnce) {
                              {QStringLiteral("pay"), QLatin1String(session), QLatin1String(reference), QStringLiteral("A"),
                               QStringLiteral("100")});
   };
-  std::vector<QProcess*> stations{pay("21", "P1"), pay("22", "P2")};
-  for (QProcess* p : stations) ASSERT_TRUE(TTestStations::WaitForLine(p, "ready")) << p->readAllStandardError().toStdString();
-  for (QProcess* p : stations) p->write("go\n");
-  QStringList answers;
-  for (QProcess* p : stations) {
-    ASSERT_TRUE(p->waitForFinished(30000));
-    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-    answers << QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed();
-  }
-  answers.sort();
+  const QStringList answers = AnswersAtOnce({pay("21", "P1"), pay("22", "P2")});
   EXPECT_EQ(answers, (QStringList{"posted", "refused A"}));
   EXPECT_EQ(Balance("ACME"), C("50"));
   EXPECT_EQ(Rows(QStringLiteral("SELECT cap_invoice FROM cap WHERE cap_type = '2'")), QStringList{"A"});

@@ -456,16 +456,7 @@ TEST_P(ReceiptTest, AnInvoicePaidMeanwhileIsRefusedAndReceivedOnce) {
                              {QStringLiteral("receive"), QLatin1String(session), QLatin1String(reference), QStringLiteral("I25"),
                               QStringLiteral("200")});
   };
-  std::vector<QProcess*> stations{receive("21", "P1"), receive("22", "P2")};
-  for (QProcess* p : stations) ASSERT_TRUE(TTestStations::WaitForLine(p, "ready")) << p->readAllStandardError().toStdString();
-  for (QProcess* p : stations) p->write("go\n");
-  QStringList answers;
-  for (QProcess* p : stations) {
-    ASSERT_TRUE(p->waitForFinished(30000));
-    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-    answers << QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed();
-  }
-  answers.sort();
+  const QStringList answers = AnswersAtOnce({receive("21", "P1"), receive("22", "P2")});
   EXPECT_EQ(answers, (QStringList{"posted", "refused I25"}));
   EXPECT_EQ(Balance(QStringLiteral("BOWEN")), C("0"));
   EXPECT_EQ(Rows(QStringLiteral("SELECT car_invoice FROM car WHERE car_type = '2'")), QStringList{"I25"});
