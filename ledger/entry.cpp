@@ -1,6 +1,7 @@
 #include "ledger/entry.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "ledger/entry_tables.h"
 #include "runtime/db/db_error.h"
@@ -143,6 +144,12 @@ TEntryPosting::TEntryPosting(Database& db, const TLedgerProfile& profile)
   party_.SetFieldsRead(partyFields);
   tjlh_.SetFieldsRead({QStringLiteral("Tjlh_period")});
   for (Table* t : {&ctrl_, &glm_, &party_, &trx_, &ori_, &tjlh_, &tjld_}) t->Open();
+  // The invoice number goes to the transaction row, the document's copy and
+  // the journal, the Dr/Cr reference to the first two: one that some of
+  // them would cut is refused, so that every table stores it whole.
+  invoiceWidth_ = std::min({F(trx_, profile.TrxInvoice).Size(), F(ori_, QStringLiteral("Reference")).Size(),
+                            F(tjlh_, QStringLiteral("Tjlh_reference")).Size()});
+  referenceWidth_ = std::min(F(trx_, profile.TrxRef).Size(), F(ori_, QStringLiteral("Dr_cr_reference")).Size());
 }
 
 const std::array<int, 5>& TEntryPosting::Control() {
@@ -179,10 +186,12 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   // The Dr/Cr reference, then a direct document without comments.
   const auto headerChecks = [&]() -> TEntryCheck {
     if (doc.Type != TEntryType::Purchase && doc.Reference.trimmed().isEmpty()) return {R::ReferenceRequired};
+    if (doc.Reference.size() > referenceWidth_) return {R::ReferenceTooLong, 0, QString::number(referenceWidth_)};
     if (doc.Direct && doc.Comments.trimmed().isEmpty() && !commentsConfirmed) return {R::DirectWithoutComments};
     return {};
   };
   if (doc.Invoice.trimmed().isEmpty()) return {R::InvoiceRequired};
+  if (doc.Invoice.size() > invoiceWidth_) return {R::InvoiceTooLong, 0, QString::number(invoiceWidth_)};
   if (!totalsFirst)
     if (const TEntryCheck c = headerChecks(); !c.Ok()) return c;
   if (!doc.Date.isValid() || !doc.DueDate.isValid()) return {R::InvalidDates};
@@ -197,7 +206,9 @@ TEntryCheck TEntryPosting::CheckDocument(const TEntryDocument& doc, bool comment
   for (int k = 0; k < kEntryLines; ++k) {
     const TEntryLine& line = doc.Lines[k];
     if (doc.Direct && IsControl(control, line.Account) && line.HasAmount()) return {R::ControlAccountOnDirect, k + 1};
-    if (line.HasAmount() && !inChart.contains(line.Account)) return {R::AccountNotInChart, k + 1};
+    // A line with an amount has an account of the chart: the journal takes
+    // only lines with an account.
+    if (line.HasAmount() && (line.Account == 0 || !inChart.contains(line.Account))) return {R::AccountNotInChart, k + 1};
   }
   if (partyChecks) {
     if (!doc.Direct && (doc.PartyCode.isEmpty() || !party_.FindKey({doc.PartyCode}))) return {R::UnknownParty};
@@ -228,6 +239,7 @@ QList<TJournalLine> TEntryPosting::JournalLines(const TEntryDocument& doc, int j
     jl.Credit = line.Credit;
     lines.append(jl);
   }
+  if (journalHook_) journalHook_(lines);
   return lines;
 }
 

@@ -102,7 +102,9 @@ struct TEntryDocument {
 enum class TEntryRefusal {
   None,
   InvoiceRequired,        // empty invoice number
+  InvoiceTooLong,         // longer than the narrowest field that stores it (Subject: the width)
   ReferenceRequired,      // a type other than a purchase or sale without its Dr/Cr reference
+  ReferenceTooLong,       // the Dr/Cr reference, likewise
   DirectWithoutComments,  // a question: a direct document without comments
   InvalidDates,           // the date or the due date is not a date
   TotalsDiffer,
@@ -119,6 +121,7 @@ enum class TEntryRefusal {
 struct TEntryCheck {
   TEntryRefusal Refusal = TEntryRefusal::None;
   int Line = 0;  // 1 to 11 for the line refusals
+  QString Subject;  // what the message names, where the refusal says
   bool Ok() const { return Refusal == TEntryRefusal::None; }
 };
 
@@ -191,6 +194,8 @@ class TEntryPosting {
 
   // Test hook: runs after the journal lines, inside the atomic write.
   void SetMidPostingHook(std::function<void()> hook) { midHook_ = std::move(hook); }
+  // Test hook: may change the journal lines before they are written.
+  void SetJournalHook(std::function<void(QList<TJournalLine>&)> hook) { journalHook_ = std::move(hook); }
 
  private:
   TEntryCheck CheckDocument(const TEntryDocument& doc, bool commentsConfirmed, bool partyChecks);
@@ -209,5 +214,9 @@ class TEntryPosting {
   TLedgerProfile profile_;
   Table ctrl_, glm_, party_, trx_, ori_, tjlh_, tjld_;
   std::optional<std::array<int, 5>> control_;
+  // The widest invoice number and Dr/Cr reference that every field storing
+  // them takes whole.
+  int invoiceWidth_ = 0, referenceWidth_ = 0;
   std::function<void()> midHook_;
+  std::function<void(QList<TJournalLine>&)> journalHook_;
 };

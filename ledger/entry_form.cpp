@@ -379,7 +379,9 @@ void TEntryForm::RefuseCheck(const TEntryCheck& c) {
     case R::None:
     case R::DirectWithoutComments: return;
     case R::InvoiceRequired: return Refuse(m.InvoiceRequired, TMsgKind::Information, invoice_);
+    case R::InvoiceTooLong: return Refuse(m.InvoiceTooLong, TMsgKind::Information, invoice_, c.Subject);
     case R::ReferenceRequired: return Refuse(m.ReferenceRequired, TMsgKind::Information, reference_);
+    case R::ReferenceTooLong: return Refuse(m.ReferenceTooLong, TMsgKind::Information, reference_, c.Subject);
     case R::InvalidDates: return Refuse(m.InvalidDates, TMsgKind::Error, date_);
     case R::TotalsDiffer:
     case R::BothAmounts: return Refuse(m.TotalsDiffer, TMsgKind::Information, nullptr);
@@ -402,7 +404,9 @@ void TEntryForm::PostBtnClick() {
   // before the totals and the question on comments; purchases once the
   // number, the reference and the comments have passed.
   const bool totalsFirst = entry_.Profile->CheckOrder == TEntryCheckOrder::TotalsFirst;
-  if (totalsFirst && check.Refusal != R::InvoiceRequired) LinkSection.Parameter = QStringLiteral("Y");
+  const auto invoiceRefused = [&] { return check.Refusal == R::InvoiceRequired || check.Refusal == R::InvoiceTooLong; };
+  const auto referenceRefused = [&] { return check.Refusal == R::ReferenceRequired || check.Refusal == R::ReferenceTooLong; };
+  if (totalsFirst && !invoiceRefused()) LinkSection.Parameter = QStringLiteral("Y");
   if (check.Refusal == R::DirectWithoutComments) {
     if (MessageDlg(MessageLine(entry_.Lines.DirectWithoutComments), TMsgKind::Confirmation, mbYes | mbNo) == mbYes) {
       memo_->setFocus();
@@ -410,7 +414,7 @@ void TEntryForm::PostBtnClick() {
     }
     check = posting.Check(doc, true);
   }
-  if (!totalsFirst && check.Refusal != R::InvoiceRequired && check.Refusal != R::ReferenceRequired)
+  if (!totalsFirst && !invoiceRefused() && !referenceRefused())
     LinkSection.Parameter = QStringLiteral("Y");
   if (!check.Ok()) return RefuseCheck(check);
   // The wait is for the party or the journal header.

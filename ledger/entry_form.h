@@ -49,6 +49,8 @@ struct TEntryMessages {
   int NoMailProgram = 19;
   int BadEmail = 20;
   int PartyOnHold = -1;
+  int InvoiceTooLong = 21;
+  int ReferenceTooLong = 22;
 };
 
 struct TEntryFormConfig {

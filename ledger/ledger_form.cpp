@@ -45,8 +45,8 @@ bool TLedgerForm::MovingToTag13() {
   return next && next->property("Tag").toInt() == 13;
 }
 
-void TLedgerForm::Refuse(int messageLine, TMsgKind kind, QWidget* focus) {
-  MessageDlg(MessageLine(messageLine), kind);
+void TLedgerForm::Refuse(int messageLine, TMsgKind kind, QWidget* focus, const QString& subject) {
+  MessageDlg(subject.isEmpty() ? MessageLine(messageLine) : MessageLine(messageLine).arg(subject), kind);
   FocusBack(focus);
 }
 

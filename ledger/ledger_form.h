@@ -52,8 +52,9 @@ class TLedgerForm : public TModuleMainForm {
   bool FocusReturning() const { return !pendingFocus_.isNull(); }
   // The focus is going to a control with Tag 13.
   static bool MovingToTag13();
-  // Shows message line `messageLine`, then puts the focus back on `focus`.
-  void Refuse(int messageLine, TMsgKind kind, QWidget* focus);
+  // Shows message line `messageLine` (its %1 replaced by `subject` when
+  // one is given), then puts the focus back on `focus`.
+  void Refuse(int messageLine, TMsgKind kind, QWidget* focus, const QString& subject = QString());
   // "E-Mail to": the "mailto:" link of `address`; a line for an address
   // that is not plain, another when no mail program takes the link.
   void MailTo(const QString& address, int badAddressLine, int noMailProgramLine);

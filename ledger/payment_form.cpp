@@ -111,7 +111,9 @@ TPeriodCaptionLines TPaymentForm::PeriodLines() const {
 void TPaymentForm::ModuleSetup() {
   LinkSection.Parameter = QStringLiteral("N");
   screen_ = std::make_unique<TPaymentScreen>(*pay_.Profile, PaymentTables(), LinkSection.SessionNo,
-                                             [this](TPaymentMessage m, TPaymentFocus f) { Tell(m, f); });
+                                             [this](TPaymentMessage m, TPaymentFocus f, const QString& subject) {
+                                               Tell(m, f, subject);
+                                             });
   screen_->SetLeavingTest([this](bool exitOnly) {
     const QWidget* next = QApplication::focusWidget();
     if (!exitOnly) return MovingToTag13();
@@ -175,7 +177,7 @@ void TPaymentForm::ClearEntry() {
   noParty_->setChecked(false);
 }
 
-void TPaymentForm::Tell(TPaymentMessage message, TPaymentFocus focus) {
+void TPaymentForm::Tell(TPaymentMessage message, TPaymentFocus focus, const QString& subject) {
   const TPaymentMessages& m = pay_.Lines;
   int line = m.AccountMissing;
   switch (message) {
@@ -187,8 +189,12 @@ void TPaymentForm::Tell(TPaymentMessage message, TPaymentFocus focus) {
     case TPaymentMessage::UnknownParty: line = m.UnknownParty; break;
     case TPaymentMessage::InvalidDate: line = m.InvalidDate; break;
     case TPaymentMessage::UnknownCurrency: line = m.UnknownCurrency; break;
+    case TPaymentMessage::ReferenceTooLong: line = m.ReferenceTooLong; break;
+    case TPaymentMessage::OtherPartysDocument: line = m.OtherPartysDocument; break;
+    case TPaymentMessage::PaidMeanwhile: line = m.PaidMeanwhile; break;
+    case TPaymentMessage::ReferenceUsed: line = m.ReferenceUsed; break;
   }
-  MessageDlg(MessageLine(line), TMsgKind::Information);
+  MessageDlg(subject.isEmpty() ? MessageLine(line) : MessageLine(line).arg(subject), TMsgKind::Information);
   switch (focus) {
     case TPaymentFocus::None: return;
     case TPaymentFocus::PartyCode:
@@ -198,6 +204,7 @@ void TPaymentForm::Tell(TPaymentMessage message, TPaymentFocus focus) {
     case TPaymentFocus::Reference: return FocusBack(reference_);
     case TPaymentFocus::Comment: return FocusBack(memo_);
     case TPaymentFocus::Date: return FocusBack(date_);
+    case TPaymentFocus::OpenDocuments: return FocusBack(docsGrid_);
     case TPaymentFocus::DistributionAccount:
       linesGrid_->setCurrentIndex(linesGrid_->model()->index(std::max(0, linesGrid_->currentIndex().row()), 0));
       return FocusBack(linesGrid_);
@@ -293,7 +300,8 @@ void TPaymentForm::PostBtnClick() {
     check = screen_->Check(doc, true);
   }
   // The posting is under way once the reference and the comment passed.
-  if (check.Refusal != TPaymentRefusal::ReferenceRequired) LinkSection.Parameter = QStringLiteral("Y");
+  if (check.Refusal != TPaymentRefusal::ReferenceRequired && check.Refusal != TPaymentRefusal::ReferenceTooLong)
+    LinkSection.Parameter = QStringLiteral("Y");
   if (!check.Ok()) return screen_->TellRefusal(check);
   // The wait is for the partner or a journal header.
   if (!PostUnderWait<EPaymentRefused>([&](TRetryWait& wait) { screen_->Post(doc, wait); },

@@ -37,6 +37,10 @@ struct TPaymentMessages {
   int UnknownCurrency = 13;
   int NoMailProgram = 14;
   int BadEmail = 15;
+  int ReferenceTooLong = 16;
+  int OtherPartysDocument = 17;
+  int PaidMeanwhile = 18;
+  int ReferenceUsed = 19;
 };
 
 struct TPaymentFormConfig {
@@ -99,7 +103,7 @@ class TPaymentForm : public TLedgerForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Tell(TPaymentMessage message, TPaymentFocus focus);
+  void Tell(TPaymentMessage message, TPaymentFocus focus, const QString& subject);
   void ShowState();
   void ClearEntry();
   bool GridKey(THollenbyDBGrid* grid, QKeyEvent* event);

@@ -1,11 +1,13 @@
 #include "ledger/payment_posting.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "ledger/cash_documents.h"
 #include "ledger/entry_tables.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/books/journal.h"
+#include "runtime/db/db_error.h"
 #include "runtime/db/locked_write.h"
 #include "runtime/db/query.h"
 #include "runtime/link/linku.h"
@@ -58,6 +60,13 @@ TPaymentPosting::TPaymentPosting(Database& db, const TPaymentProfile& profile)
   ctrl_.First();
   control_ = ControlAccounts(ctrl_, profile_.Ledger);
   bank_ = BankAccountSlots(ctrl_);
+  // The reference goes to the payment rows (and as the invoice of the
+  // remainder), the bank rows, the cash document and the journal: one that
+  // some of them would cut is refused, so that every table stores it whole.
+  const TLedgerProfile& l = profile_.Ledger;
+  QList<int> widths{F(trx_, l.TrxRef).Size(), F(trx_, l.TrxInvoice).Size(), F(concil_, "Concil_reference").Size(),
+                    F(header_, "Reference").Size(), F(lines_, "Reference").Size(), F(tjlh_, "Tjlh_reference").Size()};
+  referenceWidth_ = *std::min_element(widths.begin(), widths.end());
 }
 
 TPaymentPosting::~TPaymentPosting() = default;
@@ -105,6 +114,30 @@ QList<TPaymentPosting::TOpenPayment> TPaymentPosting::ReadPayments(TPaymentWork&
   return payments;
 }
 
+QString TPaymentPosting::ChangedDocument(TPaymentWork& work, const QString& party) {
+  if (!changed_ || changedTable_ != work.OpenDocumentsName()) {
+    const TLedgerProfile& l = profile_.Ledger;
+    const TSqlDialect& d = db_.Dialect();
+    const QString q = TSqlDialect::QuoteName(TableKey(l.TrxTable));
+    changedTable_ = work.OpenDocumentsName();
+    changed_ = std::make_unique<Query>(
+        db_, QStringLiteral("SELECT w.car_invoice AS i, %1 AS a, %2 AS n FROM %3 w WHERE w.car_payment <> 0 ORDER BY w.car_invoice")
+                 .arg(d.MoneyCount(QStringLiteral("COALESCE(w.car_amount, 0)")),
+                      d.MoneyCount(QStringLiteral("COALESCE((SELECT SUM(t.%1) FROM %2 t WHERE t.%3 = :party AND t.%4 = w.car_invoice), 0)")
+                                       .arg(TSqlDialect::QuoteName(l.TrxAmount), q, TSqlDialect::QuoteName(l.TrxParty),
+                                            TSqlDialect::QuoteName(l.TrxInvoice))),
+                      TSqlDialect::QuoteName(TableKey(changedTable_))));
+  }
+  Query& q = *changed_;
+  q.SetParam(QStringLiteral("party"), party);
+  q.Open();
+  QString changed;
+  for (; !q.Eof() && changed.isEmpty(); q.Next())
+    if (q.AsMoneyCount(QStringLiteral("a")) != q.AsMoneyCount(QStringLiteral("n"))) changed = q.AsString(QStringLiteral("i"));
+  q.Close();
+  return changed;
+}
+
 QHash<int, int> TPaymentPosting::Chart(const QList<TPaymentLine>& lines) {
   QList<int> wanted;
   for (const TPaymentLine& line : lines)
@@ -140,16 +173,18 @@ TPaymentCheck TPaymentPosting::CheckLines(const TPaymentDocument& doc, const QLi
                                           bool commentConfirmed, const QHash<int, int>& chart) {
   using R = TPaymentRefusal;
   if (doc.Reference.trimmed().isEmpty()) return {R::ReferenceRequired};
+  if (doc.Reference.size() > referenceWidth_) return {R::ReferenceTooLong, 0, QString::number(referenceWidth_)};
   if (doc.PartyCode.isEmpty() && doc.Comment.trimmed().isEmpty() && !commentConfirmed) return {R::NoPartyWithoutComment};
   Currency debit, credit;
   for (int k = 0; k < lines.size(); ++k) {
     const TPaymentLine& line = lines[k];
     debit += line.Debit;
     credit += line.Credit;
-    // An account typed is in the chart (0 is not); a line with an amount has one.
+    // An account typed is in the chart (0 is not); a line with an amount,
+    // of either sign, has one: the journal takes only lines with an
+    // account, and must take every amount of the totals.
     if (!line.Blank && !chart.contains(line.Account)) return {R::AccountMissing, k + 1};
-    if (line.Debit <= Currency() && line.Credit <= Currency()) continue;
-    if (line.Blank || line.Account == 0) return {R::AccountMissing, k + 1};
+    if (line.HasAmount() && (line.Blank || line.Account == 0)) return {R::AccountMissing, k + 1};
   }
   if (debit != credit) return {R::TotalsDiffer};
   if (doc.PartyCode.isEmpty())
@@ -192,6 +227,8 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
   if (!check.Ok()) throw EPaymentRefused(check);
   const bool toParty = !doc.PartyCode.isEmpty();
   const QList<TOpenPayment> payments = toParty ? ReadPayments(work) : QList<TOpenPayment>();
+  for (const TOpenPayment& p : payments)
+    if (p.Party != doc.PartyCode) throw EPaymentRefused({TPaymentRefusal::OtherPartysDocument, 0, p.Invoice});
   const std::array<int, 5>& control = control_;
   const std::array<int, 5>& bank = bank_;
   const QDateTime now = QDateTime::currentDateTime();
@@ -200,6 +237,7 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
     for (const TPaymentLine& line : lines)
       if (Posted(line))
         out.append({doc.Period, journal, doc.Reference, doc.Date, memo, line.Account, line.Description, line.Debit, line.Credit});
+    if (journalHook_) journalHook_(out);
     return out;
   };
   TLockedWrite write(db_, wait);
@@ -225,6 +263,10 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
     QString name, memo = doc.Comment;
     if (toParty) {
       party_.Edit();  // re-reads the row locked before the write
+      // Under the partner's lock, before anything is written: the open
+      // documents paid are as the screen read them.
+      const QString changed = ChangedDocument(work, doc.PartyCode);
+      if (!changed.isEmpty()) throw EPaymentRefused({TPaymentRefusal::PaidMeanwhile, 0, changed});
       currency = F(party_, l.PartyCurrency).AsInteger();
       name = F(party_, l.PartyName).AsString();
       memo = doc.Comment.isEmpty() ? name : name + QLatin1Char('\r') + doc.Comment;
@@ -289,17 +331,24 @@ void TPaymentPosting::Post(const TPaymentDocument& doc, TPaymentWork& work, TRet
       else remainderType = remainder > Currency() ? QStringLiteral("4") : QStringLiteral("5");
     }
     const int rows = static_cast<int>(payments.size()) + (remainderType.isEmpty() ? 0 : 1);
-    trx_.AppendRecords(rows, [&](int i) {
-      if (i == static_cast<int>(payments.size())) {
-        FillPaymentRow(doc, doc.PartyCode, doc.Reference, doc.Date, remainderType, remainder, now);
-        return;
-      }
-      const TOpenPayment& p = payments[i];
-      FillPaymentRow(doc, p.Party, p.Invoice, profile_.DueDateFromInvoice ? p.DueDate : doc.Date, QStringLiteral("2"),
-                     -p.Payment, now);
-      for (int k = 0; k < profile_.PaymentRowFields.size(); ++k)
-        F(trx_, profile_.PaymentRowFields[k].first).SetValue(p.Extras.value(k));
-    });
+    // A payment row whose key exists: the reference was used for the
+    // invoice and date already (the write is abandoned with it).
+    try {
+      trx_.AppendRecords(rows, [&](int i) {
+        if (i == static_cast<int>(payments.size())) {
+          FillPaymentRow(doc, doc.PartyCode, doc.Reference, doc.Date, remainderType, remainder, now);
+          return;
+        }
+        const TOpenPayment& p = payments[i];
+        FillPaymentRow(doc, p.Party, p.Invoice, profile_.DueDateFromInvoice ? p.DueDate : doc.Date, QStringLiteral("2"),
+                       -p.Payment, now);
+        for (int k = 0; k < profile_.PaymentRowFields.size(); ++k)
+          F(trx_, profile_.PaymentRowFields[k].first).SetValue(p.Extras.value(k));
+      });
+    } catch (const EDBEngineError& e) {
+      if (e.LastCode() != kDbKeyViolation) throw;
+      throw EPaymentRefused({TPaymentRefusal::ReferenceUsed, 0, doc.Reference});
+    }
     lines_.AppendRecords(static_cast<int>(paid.size()), [&](int i) {
       const TOpenPayment& p = *paid[i];
       ZeroNewRow(lines_);

@@ -34,17 +34,23 @@ struct TPaymentDocument {
 enum class TPaymentRefusal {
   None,
   ReferenceRequired,
+  ReferenceTooLong,           // longer than the narrowest field that stores it (Subject: the width)
   NoPartyWithoutComment,      // a question: no partner and an empty comment
   AccountMissing,             // a line's account is not in the chart, or a line with an amount has none
   TotalsDiffer,
   ControlAccountWithoutParty, // a line with an amount on a control account, no partner
   InvalidDate,
   UnknownParty,               // the partner is not (or no longer) in the partner file
+  // Refused by Post only:
+  OtherPartysDocument,        // an open document paid belongs to another partner (Subject: its invoice)
+  PaidMeanwhile,              // an open document paid changed since it was read (Subject: its invoice)
+  ReferenceUsed,              // a payment row of this reference, invoice and date exists (Subject: the reference)
 };
 
 struct TPaymentCheck {
   TPaymentRefusal Refusal = TPaymentRefusal::None;
   int Line = 0;  // 1 to 20 for the line refusals
+  QString Subject;  // what the message names, where the refusal says
   bool Ok() const { return Refusal == TPaymentRefusal::None; }
 };
 
@@ -78,7 +84,14 @@ class TPaymentPosting {
   // Posts the payment in one atomic write (a TLockedWrite): the partner
   // row and the journal headers that exist are locked before the write
   // opens; while another station holds one, the posting waits through
-  // `wait` outside it and starts again. Inside: one journal line per
+  // `wait` outside it and starts again. Refused before anything is
+  // written: an open document with a payment that belongs to another
+  // partner than the document's; under the partner's lock, an open
+  // document with a payment whose open amount (the sum of the partner's
+  // rows of its invoice) is no longer the amount read into the work table
+  // (paid or changed meanwhile: the screen reads them again); a payment
+  // row whose key exists (the reference used for the invoice and date).
+  // A payment above the open amount passes. Inside: one journal line per
   // distribution line with an account and an amount, a `concil` row per
   // such line on a bank account, the header with one slot per line in
   // grid order, and for a partner one payment row per open document with
@@ -91,6 +104,8 @@ class TPaymentPosting {
   void Post(const TPaymentDocument& doc, TPaymentWork& work, TRetryWait& wait);
 
   void SetStepHook(std::function<void(TPaymentStep)> hook) { stepHook_ = std::move(hook); }
+  // Test hook: may change the journal lines before they are written.
+  void SetJournalHook(std::function<void(QList<TJournalLine>&)> hook) { journalHook_ = std::move(hook); }
 
  private:
   struct TOpenPayment;
@@ -98,6 +113,9 @@ class TPaymentPosting {
                            const QHash<int, int>& chart);
   QList<TPaymentLine> ReadLines(TPaymentWork& work);
   QList<TOpenPayment> ReadPayments(TPaymentWork& work);
+  // The first open document with a payment whose open amount in the ledger
+  // differs from the one read into the work table (empty when none).
+  QString ChangedDocument(TPaymentWork& work, const QString& party);
   // The accounts of the lines that are in `glm`, with their currency.
   QHash<int, int> Chart(const QList<TPaymentLine>& lines);
   int JournalOf(const TPaymentDocument& doc, int partyCurrency, const QList<TPaymentLine>& lines,
@@ -111,8 +129,11 @@ class TPaymentPosting {
   Table ctrl_, party_, trx_, concil_, header_, lines_, tjlh_, tjld_;
   std::array<int, 5> control_{}, bank_{};
   // The reads of every posting, prepared once.
-  std::unique_ptr<Query> chart_, payments_;
+  std::unique_ptr<Query> chart_, payments_, changed_;
+  // The widest reference that every field storing it takes whole.
+  int referenceWidth_ = 0;
   int chartPlaces_ = 0;
-  QString paymentsTable_;
+  QString paymentsTable_, changedTable_;
   std::function<void(TPaymentStep)> stepHook_;
+  std::function<void(QList<TJournalLine>&)> journalHook_;
 };

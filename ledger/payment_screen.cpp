@@ -97,13 +97,13 @@ bool TPaymentScreen::ChooseParty(const QString& code) {
   const TLedgerProfile& l = profile_.Ledger;
   Table& party = *tables_.Party;
   if (!party.FindKey({wanted})) {
-    tell_(TPaymentMessage::UnknownParty, TPaymentFocus::PartyCode);
+    tell_(TPaymentMessage::UnknownParty, TPaymentFocus::PartyCode, {});
     return false;
   }
   const int currency = party.FieldByName(l.PartyCurrency).AsInteger();
   if (currency < 0 || currency > 4) {
     // No control or bank account of its own: the partner cannot be paid here.
-    tell_(TPaymentMessage::UnknownCurrency, TPaymentFocus::PartyCode);
+    tell_(TPaymentMessage::UnknownCurrency, TPaymentFocus::PartyCode, {});
     return false;
   }
   SelectCurrency(currency);
@@ -163,7 +163,7 @@ void TPaymentScreen::SetTempTable(int currency, int partyBank) {
   docs_->DataChanged(TDataChange::Reset);
   lines_->DataChanged(TDataChange::Reset);
   totals_->DataChanged(TDataChange::Record);
-  if (!build.Complete) tell_(TPaymentMessage::AccountMissing, TPaymentFocus::None);
+  if (!build.Complete) tell_(TPaymentMessage::AccountMissing, TPaymentFocus::None, {});
 }
 
 void TPaymentScreen::ToIdle() {
@@ -216,6 +216,11 @@ void TPaymentScreen::SetLineNet(Currency debitSide) {
 void TPaymentScreen::CaXTempTableCar_PaymentChange(TField& payment) {
   if (!paymentGridActive_) return;
   const Currency now = payment.AsCurrency();
+  MoveDistribution(now - previousPayment_);
+  previousPayment_ = now;
+}
+
+void TPaymentScreen::MoveDistribution(Currency change) {
   if (Editing(*lines_)) lines_->Post();
   Table& t = work_->Distribution();
   const auto lineWhere = [&](const std::function<bool(int)>& test) {
@@ -226,15 +231,21 @@ void TPaymentScreen::CaXTempTableCar_PaymentChange(TField& payment) {
   // The payables ledger (sign -1) pays on the debit of its control account.
   const int side = -profile_.Ledger.Sign;
   if (lineWhere([this](int a) { return IsControl(a); })) {
-    appliedTotal_ = appliedTotal_ - previousPayment_ + now;
+    appliedTotal_ = appliedTotal_ + change;
     SetLineNet(side > 0 ? appliedTotal_ : -appliedTotal_);
   }
   if ((partyBank_ != 0 && lineWhere([this](int a) { return a == partyBank_; })) ||
       lineWhere([this](int a) { return IsBank(a); }))
     SetLineNet(side > 0 ? -appliedTotal_ : appliedTotal_);
-  previousPayment_ = now;
   lines_->DataChanged(TDataChange::Reset);
   totals_->DataChanged(TDataChange::Record);
+}
+
+void TPaymentScreen::ReloadOpenDocuments() {
+  work_->FillOpenDocuments(partyCode_);
+  previousPayment_ = Currency();
+  docs_->DataChanged(TDataChange::Reset);
+  MoveDistribution(-appliedTotal_);
 }
 
 // ---- Distribution lines
@@ -244,7 +255,7 @@ void TPaymentScreen::Table8Tmp_accountChange(TField& account) {
   const int value = account.AsInteger();
   if (value == 0 && (F(t, "Tmp_debit").AsCurrency() > Currency() || F(t, "Tmp_credit").AsCurrency() > Currency()) &&
       !Leaving(false)) {
-    tell_(TPaymentMessage::AccountMissing, TPaymentFocus::DistributionAccount);
+    tell_(TPaymentMessage::AccountMissing, TPaymentFocus::DistributionAccount, {});
     throw EAbandon();
   }
   if (Leaving(true) || (t.State() != dsEdit && t.State() != dsInsert)) return;
@@ -253,7 +264,7 @@ void TPaymentScreen::Table8Tmp_accountChange(TField& account) {
     return;
   }
   // The line keeps account 0, which Accept refuses while it has an amount.
-  tell_(TPaymentMessage::AccountMissing, TPaymentFocus::DistributionAccount);
+  tell_(TPaymentMessage::AccountMissing, TPaymentFocus::DistributionAccount, {});
   account.SetAsInteger(0);
 }
 
@@ -293,7 +304,12 @@ TPaymentCheck TPaymentScreen::Check(const TPaymentDocument& doc, bool commentCon
 }
 
 void TPaymentScreen::Post(const TPaymentDocument& doc, TRetryWait& wait) {
-  posting_->Post(doc, *work_, wait);
+  try {
+    posting_->Post(doc, *work_, wait);
+  } catch (const EPaymentRefused& e) {
+    if (e.Check.Refusal == TPaymentRefusal::PaidMeanwhile && state_ == TPaymentState::PartyPayment) ReloadOpenDocuments();
+    throw;
+  }
   defaultDate_ = doc.Date;
   ToIdle();
 }
@@ -302,14 +318,19 @@ void TPaymentScreen::TellRefusal(const TPaymentCheck& check) {
   using R = TPaymentRefusal;
   using M = TPaymentMessage;
   using P = TPaymentFocus;
+  const QString& subject = check.Subject;
   switch (check.Refusal) {
     case R::None: return;
-    case R::ReferenceRequired: return tell_(M::ReferenceRequired, P::Reference);
-    case R::NoPartyWithoutComment: return tell_(M::NoPartyWithoutComment, P::Comment);
-    case R::AccountMissing: return tell_(M::AccountMissing, P::Distribution);
-    case R::TotalsDiffer: return tell_(M::TotalsDiffer, P::None);
-    case R::ControlAccountWithoutParty: return tell_(M::ControlAccountWithoutParty, P::Distribution);
-    case R::InvalidDate: return tell_(M::InvalidDate, P::Date);
-    case R::UnknownParty: return tell_(M::UnknownParty, P::PartyCode);
+    case R::ReferenceRequired: return tell_(M::ReferenceRequired, P::Reference, subject);
+    case R::ReferenceTooLong: return tell_(M::ReferenceTooLong, P::Reference, subject);
+    case R::NoPartyWithoutComment: return tell_(M::NoPartyWithoutComment, P::Comment, subject);
+    case R::AccountMissing: return tell_(M::AccountMissing, P::Distribution, subject);
+    case R::TotalsDiffer: return tell_(M::TotalsDiffer, P::None, subject);
+    case R::ControlAccountWithoutParty: return tell_(M::ControlAccountWithoutParty, P::Distribution, subject);
+    case R::InvalidDate: return tell_(M::InvalidDate, P::Date, subject);
+    case R::UnknownParty: return tell_(M::UnknownParty, P::PartyCode, subject);
+    case R::OtherPartysDocument: return tell_(M::OtherPartysDocument, P::None, subject);
+    case R::PaidMeanwhile: return tell_(M::PaidMeanwhile, P::OpenDocuments, subject);
+    case R::ReferenceUsed: return tell_(M::ReferenceUsed, P::Reference, subject);
   }
 }

@@ -36,10 +36,14 @@ enum class TPaymentMessage {
   UnknownParty,
   InvalidDate,
   UnknownCurrency,        // the partner's currency is not one of the company's five
+  ReferenceTooLong,       // the subject: the width the reference may take
+  OtherPartysDocument,    // the subject: the invoice of another partner's open document
+  PaidMeanwhile,          // the subject: the invoice paid or changed meanwhile (the open documents are read again)
+  ReferenceUsed,          // the subject: the reference
 };
 
 // Where the focus goes after a message.
-enum class TPaymentFocus { None, PartyCode, Reference, Comment, Date, Distribution, DistributionAccount };
+enum class TPaymentFocus { None, PartyCode, Reference, Comment, Date, OpenDocuments, Distribution, DistributionAccount };
 
 // The tables of the module that the screen reads: the partner file, the
 // chart, the control record and the period names, open.
@@ -53,7 +57,9 @@ struct TPaymentScreenTables {
 
 class TPaymentScreen {
  public:
-  using TTell = std::function<void(TPaymentMessage, TPaymentFocus)>;
+  // A message, where the focus goes after it, and what it names (its %1;
+  // empty for the messages that name nothing).
+  using TTell = std::function<void(TPaymentMessage, TPaymentFocus, const QString& subject)>;
 
   // The first activation: the session period and the account slots from the
   // control record, the default date today, the work tables of session
@@ -109,7 +115,10 @@ class TPaymentScreen {
   TPaymentCheck Check(const TPaymentDocument& doc, bool commentConfirmed);
   // Posts the payment (see TPaymentPosting::Post); once posted, the default
   // date becomes the payment's date and the screen is idle again. A refusal
-  // or a failure leaves everything as typed.
+  // or a failure leaves everything as typed, but for an open document paid
+  // or changed meanwhile: the open documents are read again, without
+  // payments, and the distribution follows as if each payment had been
+  // typed back to 0.
   void Post(const TPaymentDocument& doc, TRetryWait& wait);
   // The message and focus of a refusal.
   void TellRefusal(const TPaymentCheck& check);
@@ -140,6 +149,9 @@ class TPaymentScreen {
  private:
   // The events of the sources and their fields.
   void CaXTempTableCar_PaymentChange(TField& payment);
+  // The payments applied moved by `change`: the control and bank lines follow.
+  void MoveDistribution(Currency change);
+  void ReloadOpenDocuments();
   void CaXTempTableAfterScroll();
   void Table8Tmp_accountChange(TField& account);
   void Table8Tmp_debitChange(TField& debit);

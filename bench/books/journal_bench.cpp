@@ -57,9 +57,7 @@ double PostDocuments(Database& db, Table& tjlh, Table& tjld, int first, int coun
     }
     TLockedWrite write(db, wait);
     write.Run([&] { LockJournalHeaders(write, tjlh, lines); },
-              [&] {
-                for (const TJournalLine& line : lines) PostJournalLine(write, tjlh, tjld, line);
-              });
+              [&] { PostJournalLines(write, tjlh, tjld, lines); });
   }
   return static_cast<double>(timer.nsecsElapsed()) / 1e6 / (count * kLinesPerDoc);
 }

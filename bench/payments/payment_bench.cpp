@@ -461,7 +461,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   double choose = 1e9, query = 1e9;
   int shown = 0, told = 0, grouped = 0;
   for (int r = 0; r < o.repeat; ++r) {
-    TPaymentScreen screen(profile, {&db, &sup, &glm, &ctrl, &periods}, 2, [&](TPaymentMessage, TPaymentFocus) { ++told; });
+    TPaymentScreen screen(profile, {&db, &sup, &glm, &ctrl, &periods}, 2, [&](TPaymentMessage, TPaymentFocus, const QString&) { ++told; });
     grid.SetDataSource(&screen.OpenDocuments());
     QElapsedTimer t;
     t.start();

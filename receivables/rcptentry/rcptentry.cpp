@@ -40,6 +40,10 @@ TPaymentFormConfig PaymentConfig() {
   c.Lines.UnknownCurrency = 12;
   c.Lines.NoMailProgram = 13;
   c.Lines.BadEmail = 14;
+  c.Lines.ReferenceTooLong = 15;
+  c.Lines.OtherPartysDocument = 16;
+  c.Lines.PaidMeanwhile = 17;
+  c.Lines.ReferenceUsed = 18;
   c.PartyNameLabel = QStringLiteral("Client_Name");
   c.PartyEmailField = QStringLiteral("Cli_email");
   c.NoPartyBox = QStringLiteral("CheckBox2");

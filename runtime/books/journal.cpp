@@ -95,7 +95,24 @@ void CheckLine(const TJournalLine& line) {
     throw Exception(QStringLiteral("The journal line of reference \"%1\" has no valid date.").arg(line.Reference));
 }
 
+// The references of a document's lines, each once, in their order.
+QString DocumentName(const QList<TJournalLine>& lines) {
+  QStringList references;
+  for (const TJournalLine& line : lines)
+    if (!references.contains(line.Reference)) references << line.Reference;
+  return references.join(QStringLiteral(", "));
+}
+
 }  // namespace
+
+EJournalUnbalanced::EJournalUnbalanced(const QString& document, Currency debit, Currency credit)
+    : Exception(QStringLiteral("The journal of document \"%1\" does not balance (debits %2, credits %3): nothing was posted.")
+                    .arg(document, debit.ToString(), credit.ToString())),
+      Document(document),
+      Debit(debit),
+      Credit(credit) {}
+
+EJournalUnbalanced::~EJournalUnbalanced() = default;
 
 TTableDef TjlhTableDef() {
   return TTableDef{QStringLiteral("tjlh"),
@@ -166,7 +183,13 @@ void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLi
 
 void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines,
                       QList<QVariantList>* absent) {
-  for (const TJournalLine& line : lines) CheckLine(line);
+  Currency debit, credit;
+  for (const TJournalLine& line : lines) {
+    CheckLine(line);
+    debit += line.Debit;
+    credit += line.Credit;
+  }
+  if (debit != credit) throw EJournalUnbalanced(DocumentName(lines), debit, credit);
   if (lines.isEmpty()) return;
   write.Scope();  // only inside the write
   if (!tjlh.IndexName().isEmpty()) tjlh.SetIndexName(QString());
@@ -230,8 +253,4 @@ void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList
     F(tjld, "Tjld_debit").SetAsCurrency(line.Debit);
     F(tjld, "Tjld_credit").SetAsCurrency(line.Credit);
   });
-}
-
-void PostJournalLine(TLockedWrite& write, Table& tjlh, Table& tjld, const TJournalLine& line) {
-  PostJournalLines(write, tjlh, tjld, {line});
 }

@@ -14,6 +14,7 @@
 #include "runtime/db/table.h"
 #include "runtime/db/table_def.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/exception.h"
 
 // Primary key (`Tjlh_period`, `Tjlh_journal`, `Tjlh_reference`, `Tjlh_date`).
 TTableDef TjlhTableDef();
@@ -55,32 +56,37 @@ struct TJournalLine {
 void LockJournalHeaders(TLockedWrite& write, Table& tjlh, const QList<TJournalLine>& lines,
                         QList<QVariantList>* absent = nullptr);
 
-// Posts one line under its header, inside the locked write: the header
-// (found on its primary key, or appended with the memo, `UserName` of the
-// session record and the time) gets the line's debit added to
-// `Tjlh_tot_debit` when the debit is not 0, otherwise the credit to
-// `Tjlh_tot_credit`; then the line is appended with the header's key.
-// `tjlh` and `tjld` are open tables of the write's database.
+// A journal document whose debits and credits differ: refused by
+// PostJournalLines before anything is written.
+class EJournalUnbalanced : public Exception {
+ public:
+  EJournalUnbalanced(const QString& document, Currency debit, Currency credit);
+  ~EJournalUnbalanced() override;
+  QString Document;  // the references of its lines
+  Currency Debit, Credit;
+};
+
+// Posts a document's lines inside the locked write: each header they touch
+// (found on its primary key, or appended with the memo of its first line,
+// `UserName` of the session record and the time) gets the sums of its
+// lines' debits and credits, then the lines are appended in their order,
+// each with its header's key. `tjlh` and `tjld` are open tables of the
+// write's database. This is the only way lines reach the journal, one
+// whole document per call, so that no module posts a journal that does not
+// balance: a document whose debits and credits differ
+// (EJournalUnbalanced, naming it), a line whose debit and credit are both
+// non-zero, or one without a date, is refused before anything is written.
 //
 // A failure goes to the caller, and the atomic write, left uncommitted,
 // writes nothing. A header that exists already, or that another station
 // appends at the same moment, is found and added to instead (the append
 // writes nothing when the key exists, so it needs no savepoint); a header
-// held by another
-// station restarts the write (it is waited for outside it). A line whose
-// debit and credit are both non-zero, or without a date, is refused before
-// anything is written.
-void PostJournalLine(TLockedWrite& write, Table& tjlh, Table& tjld, const TJournalLine& line);
-
-// A document's lines in one step: each header they touch is found or
-// appended once, with the sums of its lines' debits and credits, then the
-// lines are appended in their order (a line's header created or updated
-// before it, as PostJournalLine does line by line). With the `absent` list
-// given to LockJournalHeaders, a header found missing there is appended
-// without a look for it (inside TAtomicWrite::Together, in the write's one
-// statement on PostgreSQL); one written meanwhile by another station is
-// taken off the list and the write starts again, its lock then taken in
-// the prepare step.
+// held by another station restarts the write (it is waited for outside
+// it). With the `absent` list given to LockJournalHeaders, a header found
+// missing there is appended without a look for it (inside
+// TAtomicWrite::Together, in the write's one statement on PostgreSQL); one
+// written meanwhile by another station is taken off the list and the write
+// starts again, its lock then taken in the prepare step.
 void PostJournalLines(TLockedWrite& write, Table& tjlh, Table& tjld, const QList<TJournalLine>& lines,
                       QList<QVariantList>* absent = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/link/linku.h"
@@ -95,4 +97,21 @@ QStringList PaymentEngineTest::Books(std::initializer_list<const char*> tables) 
 QStringList PaymentEngineTest::Work() {
   return Rows(QStringLiteral("SELECT car_invoice, car_amount, car_payment FROM %1 ORDER BY car_seq").arg(work_->OpenDocumentsName())) +
          Rows(QStringLiteral("SELECT tmp_account, tmp_debit, tmp_credit FROM %1 ORDER BY 1, 2, 3").arg(work_->DistributionName()));
+}
+
+QStringList PaymentEngineTest::AnswersAtOnce(const std::vector<QProcess*>& stations) {
+  QStringList answers;
+  for (QProcess* p : stations)
+    if (!TTestStations::WaitForLine(p, "ready")) {
+      ADD_FAILURE() << p->readAllStandardError().toStdString();
+      return answers;
+    }
+  for (QProcess* p : stations) p->write("go\n");
+  for (QProcess* p : stations) {
+    EXPECT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    answers << QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
+  }
+  answers.sort();
+  return answers;
 }

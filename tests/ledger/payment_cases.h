@@ -6,7 +6,10 @@
 
 #include <QString>
 #include <QStringList>
+
+class QProcess;
 #include <memory>
+#include <vector>
 
 #include "ledger/payment_posting.h"
 #include "ledger/payment_work.h"
@@ -45,6 +48,9 @@ class PaymentEngineTest : public DbTest {
   void Line(int k, const char* debit, const char* credit, int account = -1) { SetLine(*work_, k, debit, credit, account); }
 
   QStringList Rows(const QString& sql) { return QueryRows(*db_, sql); }
+  // Once every station has said "ready", tells them all to go at once and
+  // returns the last line each printed before it ended, sorted.
+  static QStringList AnswersAtOnce(const std::vector<QProcess*>& stations);
   Currency Money(const QString& sql) { return QueryMoney(*db_, sql); }
   // Every row of `tables`, as text, a table per item.
   QStringList Books(std::initializer_list<const char*> tables);

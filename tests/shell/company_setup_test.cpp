@@ -224,7 +224,7 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   glm.Open();
   periods.Open();
   TPaymentScreen screen(PayablesPaymentProfile(), TPaymentScreenTables{&company, &sup, &glm, &ctrl, &periods}, 1,
-                        [](TPaymentMessage, TPaymentFocus) {});
+                        [](TPaymentMessage, TPaymentFocus, const QString&) {});
   ASSERT_TRUE(screen.ChooseParty(QStringLiteral("BUREAU")));
   EXPECT_EQ(screen.OpenDocuments().DataSet()->RecordCount(), 1);
   QList<qint64> accounts;
@@ -279,7 +279,7 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
   glm.Open();
   periods.Open();
   TPaymentScreen screen(ReceivablesPaymentProfile(), TPaymentScreenTables{&company, &cli, &glm, &ctrl, &periods}, 1,
-                        [](TPaymentMessage m, TPaymentFocus) { ADD_FAILURE() << static_cast<int>(m); });
+                        [](TPaymentMessage m, TPaymentFocus, const QString&) { ADD_FAILURE() << static_cast<int>(m); });
   for (const TSale& s : {TSale{"DUPONT", account("Ctrl_ar_accnt"), 1}, TSale{"HARBOR", account("Ctrl_ar_curr2"), 12}}) {
     ASSERT_TRUE(screen.ChooseParty(QLatin1String(s.client)));
     EXPECT_EQ(screen.OpenDocuments().DataSet()->RecordCount(), 1);

@@ -26,7 +26,7 @@
 //       in the work tables of session SESSION, pays AMOUNT on ACME's
 //       invoice INVOICE (payables debited, bank 1000 credited), prints
 //       "ready", posts the disbursement REFERENCE once a line arrives and
-//       prints "posted".
+//       prints "posted", or "refused SUBJECT" (what the refusal names).
 //   payables_test_peer sqlite|pg FOLDER receive SESSION REFERENCE INVOICE AMOUNT
 //       the same for a receipt of AMOUNT on BOWEN's invoice INVOICE
 //       (receivables credited, bank 1000 debited) dated 2024-02-09.
@@ -70,8 +70,12 @@ int Pay(Database& db, const QStringList& args, TRetryWait& wait, bool receipt) {
   doc.Period = 4;
   PeerSay("ready");
   if (!PeerWaitForLine()) return 1;
-  posting.Post(doc, work, wait);
-  PeerSay("posted");
+  try {
+    posting.Post(doc, work, wait);
+    PeerSay("posted");
+  } catch (const EPaymentRefused& e) {
+    PeerSay("refused " + e.Check.Subject.toUtf8());
+  }
   return 0;
 }
 

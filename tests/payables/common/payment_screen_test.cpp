@@ -76,7 +76,7 @@ class PaymentScreenTest : public DbTest {
     docsGrid_.reset();
     screen_.reset();
     screen_ = std::make_unique<TPaymentScreen>(PayablesPaymentProfile(), TPaymentScreenTables{db_.get(), sup_.get(), glm_.get(), ctrl_.get(), periods_.get()},
-                                               7, [this](M m, TPaymentFocus) { told_.append(m); });
+                                               7, [this](M m, TPaymentFocus, const QString&) { told_.append(m); });
     docsGrid_ = std::make_unique<TDBGridModel>();
     docsGrid_->SetColumns({QStringLiteral("Car_invoice"), QStringLiteral("Car_amount"), QStringLiteral("Car_Payment")});
     docsGrid_->SetDataSource(&screen_->OpenDocuments());

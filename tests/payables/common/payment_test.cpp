@@ -491,6 +491,34 @@ TEST_P(PaymentTest, RefusalsChangeNothing) {
        },
        {R::AccountMissing, 3}},
       {"an account not in the chart", [&](TPaymentDocument&) { balanced(); Line(2, "0", "100", 1099); }, {R::AccountMissing, 2}},
+      // The totals agree (70 / 70), but a journal without the blank line
+      // would not: 100 debit, 70 credit.
+      {"a blank account with a debit of -30",
+       [&](TPaymentDocument&) {
+         Pay("A", "100");
+         Line(1, "100", "0");
+         Line(2, "0", "70");
+         ASSERT_TRUE(work_->InsertLine());
+         work_->Distribution().FieldByName(QStringLiteral("Tmp_debit")).SetAsCurrency(C("-30"));
+         work_->PostLine();
+       },
+       {R::AccountMissing, 3}},
+      {"a blank account with a credit of -30",
+       [&](TPaymentDocument&) {
+         Pay("A", "100");
+         Line(1, "70", "0");
+         Line(2, "0", "100");
+         ASSERT_TRUE(work_->InsertLine());
+         work_->Distribution().FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(C("-30"));
+         work_->PostLine();
+       },
+       {R::AccountMissing, 3}},
+      {"a reference longer than its ledger field",
+       [&](TPaymentDocument& d) {
+         balanced();
+         d.Reference = QStringLiteral("CHQ-1234567");
+       },
+       {R::ReferenceTooLong, 0, QStringLiteral("10")}},
       {"100.0000 against 100.0001", [&](TPaymentDocument&) { balanced(); Line(2, "0", "100.0001"); }, {R::TotalsDiffer}},
       {"a payables line with no partner",
        [&](TPaymentDocument& d) {
@@ -509,6 +537,7 @@ TEST_P(PaymentTest, RefusalsChangeNothing) {
     const TPaymentCheck check = posting_->Check(doc, *work_, true);
     EXPECT_EQ(check.Refusal, c.expected.Refusal) << c.what;
     EXPECT_EQ(check.Line, c.expected.Line) << c.what;
+    EXPECT_EQ(check.Subject, c.expected.Subject) << c.what;
     try {
       posting_->Post(doc, *work_, wait_);
       ADD_FAILURE() << c.what << ": posted";
@@ -552,13 +581,115 @@ TEST_P(PaymentTest, AFailureInsideThePostingWritesNothing) {
   EXPECT_EQ(Work(), work);
   posting_->SetStepHook(nullptr);
   // B's payment row of CHQ1 on the same date exists: A's row is written
-  // first, then B's clashes.
-  EXPECT_EQ(HB_DB_ERROR_CODE(posting_->Post(Doc("ACME", "CHQ1"), *work_, wait_)), kDbKeyViolation);
+  // first, then B's clashes; the refusal names the reference.
+  try {
+    posting_->Post(Doc("ACME", "CHQ1"), *work_, wait_);
+    ADD_FAILURE() << "posted";
+  } catch (const EPaymentRefused& e) {
+    EXPECT_EQ(e.Check.Refusal, TPaymentRefusal::ReferenceUsed);
+    EXPECT_EQ(e.Check.Subject, QStringLiteral("CHQ1"));
+  }
   EXPECT_EQ(Books(), books);
   EXPECT_EQ(Work(), work);
   // The same payment under another reference goes through.
   posting_->Post(Doc("ACME", "CHQ2"), *work_, wait_);
   EXPECT_EQ(Balance("ACME"), C("10"));
+}
+
+// Refused by the posting itself, under the supplier's lock where it reads
+// the ledger, with nothing written and the work tables as typed: open
+// documents of another supplier, an invoice paid or changed since the open
+// documents were read, and a journal that would not balance (the journal
+// writer's own refusal, naming the document). A payment above the open
+// amount, typed as such, posts.
+TEST_P(PaymentTest, PostingRefusesDocumentsOfAnotherSupplierOrChangedMeanwhile) {
+  OpenInvoicesAB();
+  using R = TPaymentRefusal;
+  struct Case {
+    const char* what;
+    const char* supplier;  // the supplier posted for
+    std::function<void()> meanwhile;
+    R refusal;
+    QString subject;
+  };
+  const std::vector<Case> cases = {
+      {"open documents of ACME posted for EURO", "EURO", [] {}, R::OtherPartysDocument, QStringLiteral("A")},
+      {"A paid by another station", "ACME", [&] { Cap("ACME", "A", "CHQ0", QDate(2024, 3, 1), "2", "-100"); },
+       R::PaidMeanwhile, QStringLiteral("A")},
+      {"a credit note on B", "ACME", [&] { Cap("ACME", "B", "CN1", QDate(2024, 3, 1), "5", "-10"); }, R::PaidMeanwhile,
+       QStringLiteral("B")},
+      {"B purged", "ACME", [&] { Query(*db_, QStringLiteral("DELETE FROM cap WHERE cap_invoice = 'B'")).ExecSql(); },
+       R::PaidMeanwhile, QStringLiteral("B")},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Choose(QStringLiteral("ACME"));
+    Pay("A", "100");
+    Pay("B", "20");
+    Line(1, "120", "0");
+    Line(2, "0", "120");
+    c.meanwhile();
+    const QStringList books = Books(), work = Work();
+    const QString ref = QStringLiteral("M%1").arg(++n);
+    ASSERT_TRUE(posting_->Check(Doc(c.supplier, ref.toLatin1().constData()), *work_, false).Ok());
+    try {
+      posting_->Post(Doc(c.supplier, ref.toLatin1().constData()), *work_, wait_);
+      ADD_FAILURE() << "posted";
+    } catch (const EPaymentRefused& e) {
+      EXPECT_EQ(e.Check.Refusal, c.refusal);
+      EXPECT_EQ(e.Check.Subject, c.subject);
+    }
+    EXPECT_EQ(Books(), books);
+    EXPECT_EQ(Work(), work);
+  }
+
+  // The journal writer refuses a journal that does not balance, whatever
+  // the posting hands it: the document's rows go with it.
+  Choose(QStringLiteral("ACME"));
+  Pay("A", "100");
+  Line(1, "100", "0");
+  Line(2, "0", "100");
+  posting_->SetJournalHook([](QList<TJournalLine>& lines) { lines.removeLast(); });
+  QStringList books = Books();
+  try {
+    posting_->Post(Doc("ACME", "J1"), *work_, wait_);
+    ADD_FAILURE() << "posted";
+  } catch (const EJournalUnbalanced& e) {
+    EXPECT_EQ(e.Document, QStringLiteral("J1"));
+  }
+  EXPECT_EQ(Books(), books);
+  posting_->SetJournalHook(nullptr);
+
+  // A payment above the open amount read posts as typed: A, whose open
+  // amount is 0 since the second case's payment, is paid 130.
+  Choose(QStringLiteral("ACME"));
+  Pay("A", "130");
+  Line(1, "130", "0");
+  Line(2, "0", "130");
+  const Currency before = Balance("ACME");
+  posting_->Post(Doc("ACME", "OVER"), *work_, wait_);
+  EXPECT_EQ(Balance("ACME") - before, C("-130"));
+  EXPECT_EQ(Rows(QStringLiteral("SELECT cap_invoice, cap_type FROM cap WHERE cap_ref = 'OVER'")), QStringList{"A|2"});
+}
+
+// Two stations pay the whole of invoice A at once: one posts; the other,
+// once it holds the supplier, finds A paid, says so naming it and writes
+// nothing.
+TEST_P(PaymentTest, TwoStationsPayingOneInvoiceAtOncePayItOnce) {
+  OpenInvoicesAB();
+  const auto pay = [&](const char* session, const char* reference) {
+    return StartPayablesPeer(stations_, GetParam(), dir_.path(),
+                             {QStringLiteral("pay"), QLatin1String(session), QLatin1String(reference), QStringLiteral("A"),
+                              QStringLiteral("100")});
+  };
+  const QStringList answers = AnswersAtOnce({pay("21", "P1"), pay("22", "P2")});
+  EXPECT_EQ(answers, (QStringList{"posted", "refused A"}));
+  EXPECT_EQ(Balance("ACME"), C("50"));
+  EXPECT_EQ(Rows(QStringLiteral("SELECT cap_invoice FROM cap WHERE cap_type = '2'")), QStringList{"A"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM cdorihdr")), QStringList{"1"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM concil")), QStringList{"1"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM tjld")), QStringList{"2"});
 }
 
 // The profile's hooks run inside the write: after each posted line, and on

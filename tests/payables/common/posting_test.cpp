@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <map>
+#include <optional>
 #include <QThread>
 
 #include "ledger/entry.h"
@@ -14,6 +15,7 @@
 #include "runtime/link/linku.h"
 #include "runtime/settings/exception.h"
 #include "tests/ledger/ledger_cases.h"
+#include "tests/ledger/payment_cases.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/payables/common/payables_peers.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -50,6 +52,7 @@ class PostingTest : public DbTest {
     return static_cast<int>(q.AsInteger(QStringLiteral("n")));
   }
   int Count(const char* table) { return Count(QLatin1String(table)); }
+  QStringList Rows(const QString& sql) { return QueryRows(*db_, sql); }
 
   // The balance of the ledger's first party.
   Currency PartyBalance() {
@@ -387,6 +390,66 @@ TEST_P(LedgerPostingTest, FailureInTheMiddleWritesNothing) {
   EXPECT_EQ(PartyBalance(), C("100"));
 }
 
+// Refused under each ledger, with nothing written: an invoice number or a
+// Dr/Cr reference longer than a field that stores it (instead of stored cut
+// in some tables and whole in others), a line with an amount and no account
+// even where the chart holds an account 0, and a journal that does not
+// balance (the journal writer's own refusal, naming the document).
+TEST_P(LedgerPostingTest, TooLongNumbersMissingAccountsAndUnbalancedJournalsWriteNothing) {
+  const TLedgerProfile& p = Ledger().Profile;
+  Query(*db_, QStringLiteral("INSERT INTO glm (glm_account, glm_description) VALUES (0, 'No account')")).ExecSql();
+  using R = TEntryRefusal;
+  struct Case {
+    const char* what;
+    std::function<void(TEntryDocument&)> change;
+    TEntryCheck expected;
+  };
+  const std::vector<Case> cases = {
+      {"an invoice of 11 characters", [](TEntryDocument& d) { d.Invoice = QStringLiteral("INV-1234567"); },
+       {R::InvoiceTooLong, 0, QStringLiteral("10")}},
+      {"a Dr/Cr reference of 11 characters",
+       [](TEntryDocument& d) {
+         d.Type = TEntryType::Adjustment;
+         d.Reference = QStringLiteral("REF-1234567");
+       },
+       {R::ReferenceTooLong, 0, QStringLiteral("10")}},
+      {"an amount on account 0", [](TEntryDocument& d) { d.Lines[1].Account = 0; }, {R::AccountNotInChart, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEntryDocument doc = Sample("A100", "100");
+    c.change(doc);
+    const TEntryCheck check = posting_->Check(doc, true);
+    EXPECT_EQ(check.Refusal, c.expected.Refusal);
+    EXPECT_EQ(check.Line, c.expected.Line);
+    EXPECT_EQ(check.Subject, c.expected.Subject);
+    try {
+      posting_->Post(doc, wait_);
+      ADD_FAILURE() << "posted";
+    } catch (const EEntryRefused& e) {
+      EXPECT_EQ(e.Check.Refusal, c.expected.Refusal);
+    }
+  }
+  // Ten characters are stored whole in every table.
+  posting_->Post(Sample("INV-123456", "100"), wait_);
+  EXPECT_EQ(Rows(QStringLiteral("SELECT %1 FROM %2").arg(p.TrxInvoice, p.TrxTable)), QStringList{"INV-123456"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT reference FROM %1").arg(p.OriTable)), QStringList{"INV-123456"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT tjld_reference FROM tjld")), QStringList{"INV-123456"});
+
+  posting_->SetJournalHook([](QList<TJournalLine>& lines) { lines.removeLast(); });
+  try {
+    posting_->Post(Sample("A200", "100"), wait_);
+    ADD_FAILURE() << "posted";
+  } catch (const EJournalUnbalanced& e) {
+    EXPECT_EQ(e.Document, QStringLiteral("A200"));
+  }
+  EXPECT_EQ(Count(p.TrxTable), 1);
+  EXPECT_EQ(Count(p.OriTable), 1);
+  EXPECT_EQ(Count("tjlh"), 1);
+  EXPECT_EQ(Count("tjld"), 2);
+  EXPECT_EQ(PartyBalance(), C("100"));
+}
+
 TEST_P(LedgerPostingTest, TwoStationsPostingForOnePartyAtOnceAddBothAmounts) {
   const std::vector<QByteArray> answers =
       PostAtOnce(QStringLiteral("S1"), QStringLiteral("S2"), "120.10", "45.05");
@@ -619,7 +682,10 @@ TEST_P(PostingTest, AStationKilledInTheMiddleOfAPostingLeavesNothingAndFreesTheS
 // payables row is known by its document copy to a new purchase of its
 // number, but a note needs the payables row.
 TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithoutPayablesRow) {
-  TEntryDocument longNumber = SamplePurchase(QStringLiteral("ABCDEFGHIJK"), C("10"));  // stored as ABCDEFGHIJ
+  // The widest number the tables store. The screen's check compares a
+  // longer number typed as the tables would store it, cut; the posting
+  // refuses it (too long), so that no table stores it cut.
+  TEntryDocument longNumber = SamplePurchase(QStringLiteral("ABCDEFGHIJ"), C("10"));
   posting_->Post(longNumber, wait_);
   TEntryDocument expenseOnly = SamplePurchase(QStringLiteral("X1"), C("30"));  // no payables line
   expenseOnly.Lines[0].Account = 1000;
@@ -635,6 +701,7 @@ TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithout
     const char* what;
     std::function<void(TEntryDocument&)> change;
     R expected;
+    std::optional<R> posting;  // the posting's refusal where it differs from the check's
   };
   auto note = [](TEntryType type, const char* invoice, bool direct) {
     return [=](TEntryDocument& d) {
@@ -657,8 +724,10 @@ TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithout
       {"direct credit note for an invoice never posted", note(TEntryType::Credit, "NEVER", true), R::NoSuchInvoice},
       {"direct debit note for a direct purchase", note(TEntryType::Debit, "D1", true), R::NoSuchInvoice},
       {"direct adjustment", note(TEntryType::Adjustment, "NEVER", true), R::None},
-      {"the long number again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("ABCDEFGHIJXYZ"); }, R::InvoiceExists},
-      {"a credit note for the long number", note(TEntryType::Credit, "ABCDEFGHIJK", false), R::None},
+      {"the long number again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("ABCDEFGHIJXYZ"); }, R::InvoiceExists,
+       R::InvoiceTooLong},
+      {"a credit note for the long number", note(TEntryType::Credit, "ABCDEFGHIJK", false), R::None, R::InvoiceTooLong},
+      {"a credit note for the number at its width", note(TEntryType::Credit, "ABCDEFGHIJ", false), R::None},
       {"the expense-only purchase again", [](TEntryDocument& d) { d.Invoice = QStringLiteral("X1"); }, R::InvoiceExists},
       // Without a payables row there is no invoice in the ledger to note.
       {"a credit note for the expense-only purchase", note(TEntryType::Credit, "X1", false), R::NoSuchInvoice},
@@ -684,14 +753,15 @@ TEST_P(PostingTest, InvoiceCheckCoversDirectNotesStoredWidthsAndPurchasesWithout
     EXPECT_EQ(CheckInvoiceNumber(trx, ori, PayablesProfile(), doc.Direct ? QString() : doc.PartyCode, doc.Invoice, doc.Type),
               c.expected)
         << c.what;
-    EXPECT_EQ(posting_->Check(doc, true).Refusal, c.expected) << c.what;
+    const R posting = c.posting.value_or(c.expected);
+    EXPECT_EQ(posting_->Check(doc, true).Refusal, posting) << c.what;
     const int before = Count("apori");
     try {
       posting_->Post(doc, wait_);
-      EXPECT_EQ(c.expected, R::None) << c.what << ": posted";
+      EXPECT_EQ(posting, R::None) << c.what << ": posted";
       EXPECT_EQ(Count("apori"), before + 1) << c.what;
     } catch (const EEntryRefused& e) {
-      EXPECT_EQ(e.Check.Refusal, c.expected) << c.what;
+      EXPECT_EQ(e.Check.Refusal, posting) << c.what;
       EXPECT_EQ(Count("apori"), before) << c.what;
     }
   }

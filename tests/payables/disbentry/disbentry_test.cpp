@@ -23,23 +23,29 @@ namespace {
 
 Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
 
+// A payables row of ACME.
+void AddCap(Database& db, const char* invoice, const char* ref, const QDate& date, const char* type, const char* amount) {
+  Table cap(db, QStringLiteral("cap"));
+  cap.Open();
+  cap.Append();
+  cap.FieldByName(QStringLiteral("Cap_supplier")).SetAsString(QStringLiteral("ACME"));
+  cap.FieldByName(QStringLiteral("Cap_invoice")).SetAsString(QLatin1String(invoice));
+  cap.FieldByName(QStringLiteral("Cap_ref")).SetAsString(QLatin1String(ref));
+  cap.FieldByName(QStringLiteral("Cap_date")).SetAsDate(date);
+  cap.FieldByName(QStringLiteral("Cap_du_date")).SetAsDate(QDate(2024, 3, 2));
+  cap.FieldByName(QStringLiteral("Cap_type")).SetAsString(QLatin1String(type));
+  cap.FieldByName(QStringLiteral("Cap_amount")).SetAsCurrency(C(amount));
+  cap.Post();
+}
+
 // ACME owes invoices A (100) and B (50); bank account 1000 is the default
 // disbursement account.
 void CreateCompany(Database& db) {
   CreatePayablesCompany(db);
   AddBankAccounts(db);
-  Table cap(db, QStringLiteral("cap")), sup(db, QStringLiteral("sup"));
-  cap.Open();
-  for (const auto& [invoice, amount] : {std::pair{"A", "100"}, std::pair{"B", "50"}}) {
-    cap.Append();
-    cap.FieldByName(QStringLiteral("Cap_supplier")).SetAsString(QStringLiteral("ACME"));
-    cap.FieldByName(QStringLiteral("Cap_invoice")).SetAsString(QLatin1String(invoice));
-    cap.FieldByName(QStringLiteral("Cap_date")).SetAsDate(QDate(2024, 2, 1));
-    cap.FieldByName(QStringLiteral("Cap_du_date")).SetAsDate(QDate(2024, 3, 2));
-    cap.FieldByName(QStringLiteral("Cap_type")).SetAsString(QStringLiteral("1"));
-    cap.FieldByName(QStringLiteral("Cap_amount")).SetAsCurrency(C(amount));
-    cap.Post();
-  }
+  for (const auto& [invoice, amount] : {std::pair{"A", "100"}, std::pair{"B", "50"}})
+    AddCap(db, invoice, "", QDate(2024, 2, 1), "1", amount);
+  Table sup(db, QStringLiteral("sup"));
   sup.Open();
   sup.FindKey({QStringLiteral("ACME")});
   sup.Edit();
@@ -110,6 +116,45 @@ TEST_P(DisbEntryTest, APartyNameWithMarkupShowsAsText) {
                                                        QStringLiteral("ACME"), "Sup_name", "Client_code_edit", "CheckBox1");
   EXPECT_FALSE(labels.showing.isEmpty());
   EXPECT_EQ(labels.asMarkup, QStringList());
+}
+
+// A reference already used for an invoice paid on that date, then an
+// invoice paid at another station since the supplier was chosen: each is
+// told, naming it, nothing is written and the module stays open; the first
+// leaves the screen as typed, the second reads the open invoices again,
+// without payments, and the distribution follows.
+TEST_P(DisbEntryTest, AReferenceUsedOrAnInvoicePaidMeanwhileIsToldAndNothingIsWritten) {
+  AddCap(*db_, "A", "CHQ1", QDate::currentDate(), "2", "-10");
+  const int rows = Count("cap");
+  QStringList grid, totals;
+  Launch([&](TModuleMainForm* f) {
+    TypeInto(f, "Client_code_edit", QStringLiteral("ACME"), "CheckBox1");
+    PayInGrid(f, "A", QStringLiteral("90"));
+    TypeInto(f, "DebCreRef", QStringLiteral("CHQ1"), "TransMemo");
+    ClickButton(f, "PostBtn");
+    QApplication::processEvents();
+    EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("Client_code_edit"))->isEnabled());
+    EXPECT_EQ(EditText(f, "DebCreRef"), QStringLiteral("CHQ1"));
+    grid << GridColumn(f, "DBGrid1", 4).join(QLatin1Char(','));
+    totals << EditText(f, "DBEdit1") + QLatin1Char('/') + EditText(f, "DBEdit2");
+
+    TypeInto(f, "DebCreRef", QStringLiteral("CHQ2"), "TransMemo");
+    PayInGrid(f, "B", QStringLiteral("50"));
+    AddCap(*db_, "B", "OTHER", QDate::currentDate(), "2", "-50");  // another station
+    ClickButton(f, "PostBtn");
+    QApplication::processEvents();
+    grid << GridColumn(f, "DBGrid1", 3).join(QLatin1Char(',')) << GridColumn(f, "DBGrid1", 4).join(QLatin1Char(','));
+    totals << EditText(f, "DBEdit1") + QLatin1Char('/') + EditText(f, "DBEdit2");
+  });
+  EXPECT_EQ(errorForms_, QStringList());
+  EXPECT_EQ(shown_, (QStringList{ModuleLine(QStringLiteral("disbentry"), 19, "en").arg(QStringLiteral("CHQ1")),
+                                 ModuleLine(QStringLiteral("disbentry"), 18, "en").arg(QStringLiteral("B"))}));
+  EXPECT_EQ(grid, (QStringList{"90.00,0.00", "90.00,0.00", "0.00,0.00"}));
+  EXPECT_EQ(totals, (QStringList{"90.00/90.00", "0.00/0.00"}));
+  EXPECT_EQ(Count("cap"), rows + 1);  // the other station's row only
+  EXPECT_EQ(Count("cdorihdr"), 0);
+  EXPECT_EQ(Count("tjld"), 0);
+  EXPECT_EQ(Money(QStringLiteral("SELECT sup_current_bal AS v FROM sup WHERE sup_code = 'ACME'")), C("150"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DisbEntryTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),

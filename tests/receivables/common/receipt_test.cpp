@@ -318,6 +318,16 @@ TEST_P(ReceiptTest, RefusalsChangeNothing) {
          ASSERT_TRUE(work_->AddLine(4100, QString(), C("5"), Currency()));
        },
        {R::AccountMissing, 3}},
+      {"a blank account with a credit of -20, the totals agreeing", "BOWEN",
+       [&](TPaymentDocument&) {
+         Pay("I10", "100");
+         Line(1, "0", "100");
+         Line(2, "80", "0");
+         ASSERT_TRUE(work_->InsertLine());
+         work_->Distribution().FieldByName(QStringLiteral("Tmp_credit")).SetAsCurrency(C("-20"));
+         work_->PostLine();
+       },
+       {R::AccountMissing, 3}},
       {"unbalanced lines", "BOWEN", [&](TPaymentDocument&) { balanced(); Line(2, "99.99", "0"); }, {R::TotalsDiffer}},
       {"not from a client with a receivables line", "",
        [&](TPaymentDocument&) {
@@ -377,9 +387,21 @@ TEST_P(ReceiptTest, AFailureInsideTheReceiptWritesNothing) {
   EXPECT_EQ(Books(), books);
   EXPECT_EQ(Work(), work);
   posting_->SetStepHook(nullptr);
-  EXPECT_EQ(HB_DB_ERROR_CODE(posting_->Post(Doc(QStringLiteral("BOWEN"), QStringLiteral("CHQ1")), *work_, wait_)), kDbKeyViolation);
+  try {
+    posting_->Post(Doc(QStringLiteral("BOWEN"), QStringLiteral("CHQ1")), *work_, wait_);
+    ADD_FAILURE() << "posted";
+  } catch (const EPaymentRefused& e) {
+    EXPECT_EQ(e.Check.Refusal, TPaymentRefusal::ReferenceUsed);
+    EXPECT_EQ(e.Check.Subject, QStringLiteral("CHQ1"));
+  }
   EXPECT_EQ(Books(), books);
   EXPECT_EQ(Work(), work);
+  // A journal that does not balance is refused by the journal writer.
+  posting_->SetJournalHook([](QList<TJournalLine>& lines) { lines.first().Credit = lines.first().Credit + C("0.0001"); });
+  EXPECT_THROW(posting_->Post(Doc(QStringLiteral("BOWEN"), QStringLiteral("CHQ2")), *work_, wait_), EJournalUnbalanced);
+  EXPECT_EQ(Books(), books);
+  EXPECT_EQ(Work(), work);
+  posting_->SetJournalHook(nullptr);
   posting_->Post(Doc(QStringLiteral("BOWEN"), QStringLiteral("CHQ2")), *work_, wait_);
   EXPECT_EQ(Balance(QStringLiteral("BOWEN")), C("160"));
 }
@@ -409,6 +431,39 @@ TEST_P(ReceiptTest, TwoStationsReceivingFromOneClientKeepBothAmounts) {
   EXPECT_EQ(ClientState(QStringLiteral("BOWEN")).section(QLatin1Char('|'), 0, 1), QStringLiteral("45|2"));
 }
 
+// An invoice whose open amount changed since it was read is refused under
+// the client's lock, naming it; two stations receiving the whole of one
+// invoice at once receive it once.
+TEST_P(ReceiptTest, AnInvoicePaidMeanwhileIsRefusedAndReceivedOnce) {
+  Choose(QStringLiteral("BOWEN"));
+  Pay("I10", "100");
+  Line(1, "0", "100");
+  Line(2, "100", "0");
+  Car("BOWEN", "I10", QDate(2024, 2, 1), "-100");
+  const QStringList books = Books(), work = Work();
+  try {
+    posting_->Post(Doc(QStringLiteral("BOWEN"), QStringLiteral("M1")), *work_, wait_);
+    ADD_FAILURE() << "posted";
+  } catch (const EPaymentRefused& e) {
+    EXPECT_EQ(e.Check.Refusal, TPaymentRefusal::PaidMeanwhile);
+    EXPECT_EQ(e.Check.Subject, QStringLiteral("I10"));
+  }
+  EXPECT_EQ(Books(), books);
+  EXPECT_EQ(Work(), work);
+
+  const auto receive = [&](const char* session, const char* reference) {
+    return StartPayablesPeer(stations_, GetParam(), dir_.path(),
+                             {QStringLiteral("receive"), QLatin1String(session), QLatin1String(reference), QStringLiteral("I25"),
+                              QStringLiteral("200")});
+  };
+  const QStringList answers = AnswersAtOnce({receive("21", "P1"), receive("22", "P2")});
+  EXPECT_EQ(answers, (QStringList{"posted", "refused I25"}));
+  EXPECT_EQ(Balance(QStringLiteral("BOWEN")), C("0"));
+  EXPECT_EQ(Rows(QStringLiteral("SELECT car_invoice FROM car WHERE car_type = '2'")), QStringList{"I25"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM crorihdr")), QStringList{"1"});
+  EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM tjld")), QStringList{"2"});
+}
+
 // ---------------------------------------------------------------- screen
 
 class ReceiptScreenTest : public ReceiptTest {
@@ -433,7 +488,7 @@ class ReceiptScreenTest : public ReceiptTest {
     screen_ = std::make_unique<TPaymentScreen>(
         ReceivablesPaymentProfile(),
         TPaymentScreenTables{db_.get(), tables_[0].get(), tables_[1].get(), tables_[2].get(), tables_[3].get()}, 8,
-        [this](TPaymentMessage m, TPaymentFocus) { told_.append(m); });
+        [this](TPaymentMessage m, TPaymentFocus, const QString&) { told_.append(m); });
     grid_ = std::make_unique<TDBGridModel>();
     grid_->SetColumns({QStringLiteral("Car_invoice"), QStringLiteral("Car_amount"), QStringLiteral("Car_Payment")});
     grid_->SetDataSource(&screen_->OpenDocuments());

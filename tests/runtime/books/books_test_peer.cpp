@@ -1,7 +1,9 @@
 // The second station of the concurrent journal posting test, started by
 // test_books:
 //   books_test_peer sqlite|pg FOLDER USER DEBIT CREDIT
-// posts one line (SampleLine "INV-1") inside an atomic write in two steps,
+// posts a document of two lines under the header "INV-1" (SampleLine with
+// DEBIT and CREDIT, and its counterpart on account 1000) inside an atomic
+// write in two steps,
 // each started by a line on its input: it prints "ready", posts on the first
 // line and prints "posted", commits on the second and prints "done";
 //   books_test_peer sqlite|pg FOLDER cross REF1 REF2 ROUNDS
@@ -38,10 +40,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         TLockedWrite write(db, wait);
-        write.Run([&] { LockJournalHeaders(write, tjlh, lines); },
-                  [&] {
-                    for (const TJournalLine& line : lines) PostJournalLine(write, tjlh, tjld, line);
-                  });
+        write.Run([&] { LockJournalHeaders(write, tjlh, lines); }, [&] { PostJournalLines(write, tjlh, tjld, lines); });
         longest = std::max(longest, timer.elapsed());
       }
       PeerSay("longest " + QByteArray::number(longest));
@@ -55,9 +54,12 @@ int main(int argc, char** argv) {
     TLockedWrite write(db, wait);
     bool told = false;
     const TJournalLine line = SampleLine(QStringLiteral("INV-1"), Currency::Parse(args[4]), Currency::Parse(args[5]));
-    write.Run([&] { LockJournalHeaders(write, tjlh, {line}); },
+    TJournalLine counterpart = SampleLine(QStringLiteral("INV-1"), line.Credit, line.Debit);
+    counterpart.Account = 1000;
+    const QList<TJournalLine> lines{line, counterpart};
+    write.Run([&] { LockJournalHeaders(write, tjlh, lines); },
               [&] {
-                PostJournalLine(write, tjlh, tjld, line);
+                PostJournalLines(write, tjlh, tjld, lines);
                 if (told) return;
                 told = true;
                 PeerSay("posted");

@@ -66,9 +66,7 @@ class JournalTest : public DbTest {
     TLockedWrite write(*db_, wait ? *wait : pause);
     const QList<TJournalLine> list(lines.begin(), lines.end());
     write.Run([&] { LockJournalHeaders(write, *tjlh_, list); },
-              [&] {
-                for (const TJournalLine& line : lines) PostJournalLine(write, *tjlh_, *tjld_, line);
-              });
+              [&] { PostJournalLines(write, *tjlh_, *tjld_, list); });
   }
 
   struct THeader {
@@ -109,6 +107,15 @@ class JournalTest : public DbTest {
                        t.FieldByName(QStringLiteral("Tjld_debit")).AsCurrency(),
                        t.FieldByName(QStringLiteral("Tjld_credit")).AsCurrency()});
     return lines;
+  }
+
+  // A document of `line` and its counterpart on account 1000, the other
+  // side of the same amount.
+  static std::vector<TJournalLine> Balanced(const TJournalLine& line) {
+    TJournalLine counterpart = line;
+    counterpart.Account = 1000;
+    std::swap(counterpart.Debit, counterpart.Credit);
+    return {line, counterpart};
   }
 
   int LineCount() {
@@ -175,21 +182,21 @@ TEST_P(JournalTest, LinesOfOneDocumentShareOneHeaderWhoseTotalsAreTheirSums) {
 }
 
 TEST_P(JournalTest, ASecondDocumentUnderTheSameKeyAddsToTheHeaderAndKeepsItsMemoUserAndStamp) {
-  PostDocument({SampleLine(QStringLiteral("INV-1"), C("10"), C("0"))});
+  PostDocument(Balanced(SampleLine(QStringLiteral("INV-1"), C("10"), C("0"))));
   const THeader first = Header(QStringLiteral("INV-1"));
   QThread::msleep(30);  // a later stamp, were it rewritten
   LinkSection.UserName = QStringLiteral("BOB");
   TJournalLine other = SampleLine(QStringLiteral("INV-1"), C("0"), C("4.5"));
   other.Memo = QStringLiteral("Supplier B");
-  PostDocument({other, SampleLine(QStringLiteral("INV-1"), C("2"), C("0"))});
+  PostDocument({other, SampleLine(QStringLiteral("INV-1"), C("2"), C("0")), SampleLine(QStringLiteral("INV-1"), C("2.5"), C("0"))});
   const THeader h = Header(QStringLiteral("INV-1"));
   EXPECT_EQ(h.count, 1);
-  EXPECT_EQ(h.debit, C("12"));
-  EXPECT_EQ(h.credit, C("4.5"));
+  EXPECT_EQ(h.debit, C("14.5"));
+  EXPECT_EQ(h.credit, C("14.5"));
   EXPECT_EQ(h.memo, QStringLiteral("Supplier A"));
   EXPECT_EQ(h.user, QStringLiteral("ALICE"));
   EXPECT_EQ(h.stamp, first.stamp);
-  EXPECT_EQ(Lines(QStringLiteral("INV-1")).size(), 3u);
+  EXPECT_EQ(Lines(QStringLiteral("INV-1")).size(), 5u);
   // Another reference, date, journal or period is another header.
   TJournalLine otherDate = SampleLine(QStringLiteral("INV-1"), C("1"), C("0"));
   otherDate.Date = QDate(2024, 3, 16);
@@ -197,9 +204,48 @@ TEST_P(JournalTest, ASecondDocumentUnderTheSameKeyAddsToTheHeaderAndKeepsItsMemo
   otherJournal.Journal = 33;
   TJournalLine otherPeriod = SampleLine(QStringLiteral("INV-1"), C("1"), C("0"));
   otherPeriod.Period = 5;
-  PostDocument({SampleLine(QStringLiteral("INV-2"), C("1"), C("0")), otherDate, otherJournal, otherPeriod});
+  for (const TJournalLine& line : {SampleLine(QStringLiteral("INV-2"), C("1"), C("0")), otherDate, otherJournal, otherPeriod})
+    PostDocument(Balanced(line));
   EXPECT_EQ(Header(QStringLiteral("INV-1")).count, 5);
-  EXPECT_EQ(Header(QStringLiteral("INV-1")).debit, C("12"));
+  EXPECT_EQ(Header(QStringLiteral("INV-1")).debit, C("14.5"));
+}
+
+// The journal writer takes whole documents only: one whose debits and
+// credits differ is refused, naming it, and writes nothing, under a new
+// header or one that exists. A document balanced over two headers passes.
+TEST_P(JournalTest, ADocumentWhoseDebitsAndCreditsDifferIsRefusedAndWritesNothing) {
+  PostDocument(Balanced(SampleLine(QStringLiteral("INV-1"), C("10"), C("0"))));
+  struct Case {
+    const char* what;
+    std::vector<TJournalLine> lines;
+    QString document;
+  };
+  TJournalLine cut = SampleLine(QStringLiteral("INV-2"), C("0"), C("99.9999"));
+  cut.Account = 1000;
+  const std::vector<Case> cases = {
+      {"one line", {SampleLine(QStringLiteral("INV-2"), C("100"), C("0"))}, QStringLiteral("INV-2")},
+      {"off by 0.0001", {SampleLine(QStringLiteral("INV-2"), C("100"), C("0")), cut}, QStringLiteral("INV-2")},
+      {"under a header that exists", {SampleLine(QStringLiteral("INV-1"), C("0"), C("3"))}, QStringLiteral("INV-1")},
+      {"over two headers",
+       {SampleLine(QStringLiteral("INV-1"), C("5"), C("0")), SampleLine(QStringLiteral("INV-3"), C("0"), C("4"))},
+       QStringLiteral("INV-1, INV-3")},
+  };
+  for (const Case& c : cases) {
+    try {
+      PostDocument(c.lines);
+      ADD_FAILURE() << c.what << ": posted";
+    } catch (const EJournalUnbalanced& e) {
+      EXPECT_EQ(e.Document, c.document) << c.what;
+      EXPECT_TRUE(e.Message().contains(c.document)) << c.what;
+    }
+    EXPECT_EQ(Header(QStringLiteral("INV-1")).count, 1) << c.what;
+    EXPECT_EQ(Header(QStringLiteral("INV-1")).debit, C("10")) << c.what;
+    EXPECT_EQ(LineCount(), 2) << c.what;
+    EXPECT_EQ(tjlh_->State(), dsBrowse);
+    EXPECT_EQ(tjld_->State(), dsBrowse);
+  }
+  PostDocument({SampleLine(QStringLiteral("INV-1"), C("5"), C("0")), SampleLine(QStringLiteral("INV-3"), C("0"), C("5"))});
+  EXPECT_EQ(LineCount(), 4);
 }
 
 TEST_P(JournalTest, ALineWithBothAmountsOrWithoutADateIsRefusedAndTheDocumentWritesNothing) {
@@ -253,7 +299,7 @@ TEST_P(JournalTest, APostThatFailsOnceIsPostedOnceMoreAndLeavesOneHeader) {
 // for outside the posting's write, and added to once it is free; the holder
 // never needs the database to let it go.
 TEST_P(JournalTest, AHeaderHeldByAnotherStationIsAddedToOnceItIsFree) {
-  PostDocument({SampleLine(QStringLiteral("INV-1"), C("10"), C("0"))});
+  PostDocument(Balanced(SampleLine(QStringLiteral("INV-1"), C("10"), C("0"))));
   auto station = OpenSession();
   Table held(*station, QStringLiteral("tjlh"));
   held.Open();
@@ -267,10 +313,10 @@ TEST_P(JournalTest, AHeaderHeldByAnotherStationIsAddedToOnceItIsFree) {
       held.Post();
     }
   };
-  PostDocument({SampleLine(QStringLiteral("INV-1"), C("3"), C("0"))}, &wait);
+  PostDocument(Balanced(SampleLine(QStringLiteral("INV-1"), C("3"), C("0"))), &wait);
   EXPECT_EQ(wait.pauses, 2);
   EXPECT_EQ(Header(QStringLiteral("INV-1")).debit, C("13"));
-  EXPECT_EQ(LineCount(), 2);
+  EXPECT_EQ(LineCount(), 4);
 }
 
 // Station A appends the new header and has not committed when station B
@@ -299,11 +345,13 @@ TEST_P(JournalTest, TwoStationsPostingUnderOneNewHeaderGetOneHeaderWithBothLines
   }
   const THeader h = Header(QStringLiteral("INV-1"));
   EXPECT_EQ(h.count, 1);
-  EXPECT_EQ(h.debit, C("120.10"));
-  EXPECT_EQ(h.credit, C("45.05"));
+  EXPECT_EQ(h.debit, C("165.15"));
+  EXPECT_EQ(h.credit, C("165.15"));
   EXPECT_EQ(h.user, QStringLiteral("ANNA"));
-  EXPECT_EQ(Lines(QStringLiteral("INV-1")),
-            (std::vector<TLine>{{2100, C("120.10"), C("0")}, {2100, C("0"), C("45.05")}}));
+  EXPECT_EQ(Lines(QStringLiteral("INV-1")), (std::vector<TLine>{{2100, C("120.10"), C("0")},
+                                                                {1000, C("0"), C("120.10")},
+                                                                {2100, C("0"), C("45.05")},
+                                                                {1000, C("45.05"), C("0")}}));
 }
 
 // Two stations post documents whose lines touch the same two headers in
