@@ -36,7 +36,15 @@ inline const QString kAccounts[3] = {QStringLiteral("HollenbyDBEdit1"), QStringL
                                      QStringLiteral("HollenbyDBEdit3")};
 
 // Message lines.
-enum Line { NoAccount = 0, NoBankAccount = 1, HasTransactions = 2, ListCaption = 3, NoEmail = 4, UnknownCode = 5 };
+enum Line {
+  NoAccount = 0,
+  NoBankAccount = 1,
+  HasTransactions = 2,
+  ListCaption = 3,
+  NoEmail = 4,
+  UnknownCode = 5,
+  NoCode = 8,
+};
 }  // namespace SupplierMaint
 
 // The profile: `banks` is the bank combo's list (BankAccountChoices), whose

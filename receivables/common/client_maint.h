@@ -68,6 +68,7 @@ enum Line {
   ListCaption = 9,
   NoEmail = 10,
   UnknownCode = 11,
+  NoCode = 14,
 };
 }  // namespace ClientMaint
 
