@@ -153,11 +153,20 @@ void TModuleFormTest::TearDown() {
 }
 
 QString TModuleFormTest::ModuleLine(const QString& module, int n, const char* language) {
+  return TableLine(module, module + QStringLiteral("_frm"), QStringLiteral("IntlStrings1"), n, language);
+}
+
+QString TModuleFormTest::TableLine(const QString& table, const QString& form, const QString& holder, int n,
+                                   const char* language) {
   Database languages(config_, LanguagesFolder());
-  Table t(languages, module + QLatin1String(language));
+  Table t(languages, table + QLatin1String(language));
   t.Open();
-  EXPECT_TRUE(t.FindKey({module + QStringLiteral("_frm"), QStringLiteral("IntlStrings1")}));
+  EXPECT_TRUE(t.FindKey({form, holder})) << form.toStdString() << "/" << holder.toStdString();
   return t.FieldByName(QStringLiteral("Lines")).AsString().split(QLatin1Char('\n')).value(n);
+}
+
+QString TModuleFormTest::DropTypedWorkQuestion(const char* language) {
+  return TableLine(QStringLiteral("runtime"), QStringLiteral("LedgerForm"), QStringLiteral("LedgerStrings"), 0, language);
 }
 
 Currency TModuleFormTest::Money(const QString& sql) {

@@ -54,6 +54,10 @@ class TModuleFormTest : public ::testing::Test {
 
   // Message line n of `module`'s language table in `language` ("en", "fr").
   QString ModuleLine(const QString& module, int n, const char* language);
+  // Line n of the memo `form`/`holder` of language table `table`.
+  QString TableLine(const QString& table, const QString& form, const QString& holder, int n, const char* language);
+  // The entry windows' question before typed work is dropped.
+  QString DropTypedWorkQuestion(const char* language = "en");
   int Count(const char* table);
   // The money value `v` of the first row of `sql` (0 when it is null).
   Currency Money(const QString& sql);
