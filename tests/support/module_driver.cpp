@@ -165,6 +165,19 @@ QString TModuleFormTest::TableLine(const QString& table, const QString& form, co
   return t.FieldByName(QStringLiteral("Lines")).AsString().split(QLatin1Char('\n')).value(n);
 }
 
+TModuleFormTest::TLeaveAnswers TModuleFormTest::ExitThenClose(TModuleMainForm* form) {
+  TLeaveAnswers answers;
+  answerYes_ = false;
+  ClickButton(form, "Exit_btn");
+  QApplication::processEvents();
+  answers.OpenAfterNo = form->isVisible();
+  answerYes_ = true;
+  form->close();
+  QApplication::processEvents();
+  answers.OpenAfterYes = form->isVisible();
+  return answers;
+}
+
 QString TModuleFormTest::DropTypedWorkQuestion(const char* language) {
   return TableLine(QStringLiteral("runtime"), QStringLiteral("LedgerForm"), QStringLiteral("LedgerStrings"), 0, language);
 }

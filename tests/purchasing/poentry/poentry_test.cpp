@@ -249,20 +249,14 @@ TEST_F(PoentryFormTest, LinesWithoutAStoreSayWhy) {
 // Exit and the title bar's close ask before an order being typed is
 // dropped; No keeps it, an untouched order closes without a question.
 TEST_F(PoentryFormTest, LeavingAnOrderBeingTypedAsksFirst) {
-  bool openAfterNo = false, openAfterYes = true;
+  TLeaveAnswers answers;
   Launch([&](TModuleMainForm* f) {
     ChooseSupplier(f, "ACME");
-    ClickButton(f, "Exit_btn");
-    QApplication::processEvents();
-    openAfterNo = f->isVisible();
-    answerYes_ = true;
-    f->close();
-    QApplication::processEvents();
-    openAfterYes = f->isVisible();
+    answers = ExitThenClose(f);
   });
   EXPECT_EQ(shown_, (QStringList{DropTypedWorkQuestion(), DropTypedWorkQuestion()}));
-  EXPECT_TRUE(openAfterNo);
-  EXPECT_FALSE(openAfterYes);
+  EXPECT_TRUE(answers.OpenAfterNo);
+  EXPECT_FALSE(answers.OpenAfterYes);
   shown_.clear();
   Launch([&](TModuleMainForm* f) { ClickButton(f, "Exit_btn"); });
   EXPECT_EQ(shown_, QStringList());

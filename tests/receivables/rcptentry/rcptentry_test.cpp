@@ -136,20 +136,14 @@ TEST_P(RcptEntryTest, TabAndEnterInTheClientCodeChooseTheClient) {
 // Exit and the title bar's close ask before a receipt being typed is
 // dropped; No keeps it. An idle screen leaves without a question.
 TEST_P(RcptEntryTest, LeavingAReceiptBeingTypedAsksFirst) {
-  bool openAfterNo = false, openAfterYes = true;
+  TLeaveAnswers answers;
   Launch([&](TModuleMainForm* f) {
     TypeInto(f, "Client_code_edit", QStringLiteral("BOWEN"), "CheckBox1");
-    ClickButton(f, "Exit_btn");
-    QApplication::processEvents();
-    openAfterNo = f->isVisible();
-    answerYes_ = true;
-    f->close();
-    QApplication::processEvents();
-    openAfterYes = f->isVisible();
+    answers = ExitThenClose(f);
   });
   EXPECT_EQ(shown_, (QStringList{DropTypedWorkQuestion(), DropTypedWorkQuestion()}));
-  EXPECT_TRUE(openAfterNo);
-  EXPECT_FALSE(openAfterYes);
+  EXPECT_TRUE(answers.OpenAfterNo);
+  EXPECT_FALSE(answers.OpenAfterYes);
   shown_.clear();
   Launch([&](TModuleMainForm* f) { ClickButton(f, "Exit_btn"); });
   EXPECT_EQ(shown_, QStringList());
