@@ -158,8 +158,7 @@ bool TEntryForm::DocumentTyped() const {
 }
 
 bool TEntryForm::MayLeave() {
-  return !DocumentTyped() ||
-         MessageDlg(MessageLine(entry_.Lines.LeaveDocument), TMsgKind::Confirmation, mbYes | mbNo) == mbYes;
+  return MayDropTypedWork(DocumentTyped());
 }
 
 void TEntryForm::EmailBtnClick() {

@@ -45,12 +45,11 @@ struct TEntryMessages {
   int InvalidAmount = 15;
   int UnknownCurrency = 16;
   int TransactionPosted = 17;
-  int LeaveDocument = 18;
-  int NoMailProgram = 19;
-  int BadEmail = 20;
+  int NoMailProgram = 18;
+  int BadEmail = 19;
   int PartyOnHold = -1;
-  int InvoiceTooLong = 21;
-  int ReferenceTooLong = 22;
+  int InvoiceTooLong = 20;
+  int ReferenceTooLong = 21;
 };
 
 struct TEntryFormConfig {

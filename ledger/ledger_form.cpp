@@ -5,6 +5,7 @@
 
 #include "runtime/forms/data_source.h"
 #include "runtime/forms/open_mailto.h"
+#include "runtime/forms/print_form.h"
 #include "runtime/settings/regional.h"
 
 namespace {
@@ -15,6 +16,11 @@ QString SessionDateFormat() { return QtDateFormat(FormatSettings().ShortDateForm
 }  // namespace
 
 TLedgerForm::~TLedgerForm() = default;
+
+bool TLedgerForm::MayDropTypedWork(bool typed) {
+  return !typed || MessageDlg(RuntimeMessageLine(QStringLiteral("LedgerForm"), QStringLiteral("LedgerStrings"), 0),
+                              TMsgKind::Confirmation, mbYes | mbNo) == mbYes;
+}
 
 std::optional<QDate> TLedgerForm::DateOf(const QLineEdit* edit) {
   const QDate d = QDate::fromString(edit->text().trimmed(), SessionDateFormat());

@@ -52,6 +52,10 @@ class TLedgerForm : public TModuleMainForm {
   bool FocusReturning() const { return !pendingFocus_.isNull(); }
   // The focus is going to a control with Tag 13.
   static bool MovingToTag13();
+  // The one question of every entry window before typed work is dropped
+  // (Exit, the title bar's close): true when nothing was typed (`typed`
+  // false) or the user agrees to drop it.
+  bool MayDropTypedWork(bool typed);
   // Shows message line `messageLine` (its %1 replaced by `subject` when
   // one is given), then puts the focus back on `focus`.
   void Refuse(int messageLine, TMsgKind kind, QWidget* focus, const QString& subject = QString());

@@ -91,6 +91,8 @@ TMaintForm::~TMaintForm() {
 
 void TMaintForm::StartMaintForm(TMaintEngine& engine, TMaintParts parts) {
   parts_ = std::move(parts);
+  // Codes are upper case: one code whatever the case typed.
+  if (auto* code = qobject_cast<QLineEdit*>(parts_.code)) SetUpperCaseCode(code);
   engine.SetPresenter([this](const TMaintOutcome& o) { Show(o); });
   TDataSource* source = parts_.source;
   for (auto* e : findChildren<THollenbyDBEdit*>()) e->SetDataSource(source);

@@ -128,6 +128,11 @@ void TPaymentForm::ModuleSetup() {
   code_->setFocus();
 }
 
+bool TPaymentForm::MayLeave() {
+  const bool typed = screen_ && (screen_->State() != TPaymentState::Idle || !code_->text().trimmed().isEmpty());
+  return MayDropTypedWork(typed);
+}
+
 void TPaymentForm::FreeModuleObjects() {
   // The controls let go of the screen's sources before they go.
   docsGrid_->SetDataSource(nullptr);
@@ -330,11 +335,13 @@ void TPaymentForm::SpeedButton4Click() {
 
 bool TPaymentForm::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
-  // Enter in a type-ahead code chooses the partner (the focus then goes to
-  // the date) instead of moving to the next control.
+  // Enter or Tab in a type-ahead code chooses the partner (the focus then
+  // goes to the date) instead of moving to the next control; Tab on an
+  // empty code moves on.
   if (pay_.PartyTypeAhead && w == code_ && event->type() == QEvent::KeyPress && !busy_ && screen_) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || (tab && !code_->text().trimmed().isEmpty())) {
       busy_ = true;
       const auto done = qScopeGuard([this] { busy_ = false; });
       Guarded([this] { Client_code_editExit(); });

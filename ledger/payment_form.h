@@ -100,6 +100,9 @@ class TPaymentForm : public TLedgerForm {
 
   void ModuleSetup() override;
   void FreeModuleObjects() override;
+  // A partner chosen (or the no-partner box ticked) or a code typed: Exit
+  // and the title bar's close ask before dropping it.
+  bool MayLeave() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -1,114 +1,125 @@
 #include "payables/common/amount_words.h"
 
+#include <QStringList>
+
 #include "runtime/books/bank_accounts.h"
 #include "runtime/db/table.h"
 
 namespace {
 
-struct TLanguageWords {
-  const char* ones[10];
-  const char* teens[10];
-  const char* tens[10];
-};
-
-const TLanguageWords kEnglish{
-    {"", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"},
-    {"Ten", "Eleven", "Twelve", "Thirteen", "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"},
-    {"", "Ten", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"}};
-
-const TLanguageWords kFrench{
-    {"", "Un", "Deux", "Trois", "Quatre", "Cinq", "Six", "Sept", "Huit", "Neuf"},
-    {"Dix", "Onze", "Douze", "Treize", "Quatorze", "Quinze", "Seize", "Dix-sept", "Dix-huit", "Dix-neuf"},
-    {"", "Dix", "Vingt", "Trente", "Quarante", "Cinquante", "Soixante", "Soixante-", "Quatre-vingt", "Quatre-vingt-"}};
+// Number words as the cheque prints them: each word begins with a capital,
+// the parts after a hyphen and the joining words stay in lower case.
+const char* const kEnglishOnes[] = {"",        "One",     "Two",       "Three",    "Four",    "Five",   "Six",
+                                    "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",  "Twelve", "Thirteen",
+                                    "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen"};
+const char* const kEnglishTens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+const char* const kFrenchOnes[] = {"",       "Un",      "Deux",     "Trois",    "Quatre",   "Cinq",    "Six",
+                                   "Sept",   "Huit",    "Neuf",     "Dix",      "Onze",     "Douze",   "Treize",
+                                   "Quatorze", "Quinze", "Seize",   "Dix-sept", "Dix-huit", "Dix-neuf"};
+const char* const kFrenchTens[] = {"", "", "Vingt", "Trente", "Quarante", "Cinquante", "Soixante"};
 
 constexpr qint64 kLargestWhole = 999'999'999;
 
-// The text under construction: pieces appended with their own blanks.
-class TWords {
- public:
-  explicit TWords(const TLanguageWords& w) : w_(w) {}
-  TWords& operator<<(const char* piece) {
-    text_ += QString::fromUtf8(piece);
-    return *this;
-  }
-  TWords& operator<<(const QString& piece) {
-    text_ += piece;
-    return *this;
-  }
-  const char* Ones(int d) const { return w_.ones[d]; }
-  const char* Teens(int d) const { return w_.teens[d]; }
-  const char* Tens(int d) const { return w_.tens[d]; }
-  bool Empty() const { return text_.isEmpty(); }
-  QString Text() const { return text_; }
+QString W(const char* word) { return QString::fromUtf8(word); }
 
- private:
-  const TLanguageWords& w_;
-  QString text_;
-};
+// `word` joined after a hyphen: in lower case.
+QString Hyphened(const QString& head, const char* tail) { return head + QLatin1Char('-') + W(tail).toLower(); }
 
-// A group of millions or thousands (hundreds h, tens t, units u) ending in
-// `name`, in English.
-void EnglishGroup(TWords& out, int h, int t, int u, const char* name) {
-  if (h > 0) out << " " << out.Ones(h) << " Hundred ";
-  if (h > 0 && t == 0 && u == 0) out << name;
-  if (t == 1) out << " " << out.Teens(u) << name;
-  else if (t > 1) out << " " << out.Tens(t) << " " << out.Ones(u) << name;
-  else if (u > 0) out << " " << out.Ones(u) << name;
+// 1 to 99 in English: "Twenty-five".
+QString EnglishBelowHundred(int n) {
+  if (n < 20) return W(kEnglishOnes[n]);
+  return n % 10 == 0 ? W(kEnglishTens[n / 10]) : Hyphened(W(kEnglishTens[n / 10]), kEnglishOnes[n % 10]);
 }
 
-void EnglishNumber(TWords& out, const int d[9]) {
-  EnglishGroup(out, d[8], d[7], d[6], " Million ");
-  EnglishGroup(out, d[5], d[4], d[3], " Thousand ");
-  if (d[2] > 0) out << " " << out.Ones(d[2]) << " Hundred ";
-  const char* join = out.Empty() ? " " : " and ";
-  if (d[1] == 1) {
-    out << join << out.Teens(d[0]);
-  } else {
-    if (d[1] > 1) out << join << out.Tens(d[1]);
-    out << " " << out.Ones(d[0]);
-  }
+// A group of 0 to 999 in English; `andBeforeTens` joins the hundreds (or
+// the groups before) to tens of ten or more with "and".
+void EnglishGroup(QStringList& out, int n, bool andBeforeTens) {
+  if (n >= 100) out << W(kEnglishOnes[n / 100]) << QStringLiteral("Hundred");
+  const int rest = n % 100;
+  if (rest == 0) return;
+  if (andBeforeTens && rest >= 10 && !out.isEmpty()) out << QStringLiteral("and");
+  out << EnglishBelowHundred(rest);
 }
 
-void FrenchHundreds(TWords& out, int h) {
-  if (h > 1) out << " " << out.Ones(h) << " Cents ";
-  if (h == 1) out << " Cent ";
+QStringList EnglishNumber(qint64 whole) {
+  QStringList out;
+  const int millions = static_cast<int>(whole / 1'000'000), thousands = static_cast<int>(whole / 1000 % 1000);
+  if (millions > 0) {
+    EnglishGroup(out, millions, false);
+    out << QStringLiteral("Million");
+  }
+  if (thousands > 0) {
+    EnglishGroup(out, thousands, false);
+    out << QStringLiteral("Thousand");
+  }
+  EnglishGroup(out, static_cast<int>(whole % 1000), true);
+  return out;
 }
 
-// Tens and units of a group of millions or thousands, in French: 70 and 90
-// take the teens ("Soixante- Quinze Mille").
-void FrenchTensOfGroup(TWords& out, int t, int u, const char* name) {
-  if (t == 1) out << " " << out.Teens(u) << name;
-  else if (t > 1) out << " " << out.Tens(t) << " " << ((t == 7 || t == 9) ? out.Teens(u) : out.Ones(u)) << name;
+// 1 to 99 in French, traditional spelling: hyphens between tens and units,
+// "et" for 21 to 71 ending in one, "quatre-vingts" with its s only when
+// `plural` (the number ends there or a noun such as "millions" follows).
+void FrenchBelowHundred(QStringList& out, int n, bool plural) {
+  if (n < 20) {
+    out << W(kFrenchOnes[n]);
+    return;
+  }
+  const int tens = n / 10;
+  if (tens >= 8) {
+    const QString eighty = QStringLiteral("Quatre-vingt");
+    const int rest = n - 80;
+    out << (rest == 0 ? (plural ? eighty + QLatin1Char('s') : eighty) : Hyphened(eighty, kFrenchOnes[rest]));
+    return;
+  }
+  const int head = tens == 7 ? 6 : tens, rest = n - head * 10;  // 70 to 79: soixante and 10 to 19
+  if (rest == 0) out << W(kFrenchTens[head]);
+  else if (rest == 1 || rest == 11) out << W(kFrenchTens[head]) << QStringLiteral("et") << W(kFrenchOnes[rest]);
+  else out << Hyphened(W(kFrenchTens[head]), kFrenchOnes[rest]);
 }
 
-void FrenchNumber(TWords& out, const int d[9]) {
-  FrenchHundreds(out, d[8]);
-  if (d[8] > 0 && d[7] == 0 && d[6] == 0) out << " Million ";
-  FrenchTensOfGroup(out, d[7], d[6], " Million ");
-  if (d[7] == 0 && d[6] > 0) out << " " << out.Ones(d[6]) << " Million ";
-  FrenchHundreds(out, d[5]);
-  if (d[5] > 0 && d[4] == 0 && d[3] == 0) out << " Mille ";
-  FrenchTensOfGroup(out, d[4], d[3], " Mille ");
-  if (d[4] == 0 && d[3] == 1) {
-    if (d[5] == 0) out << " Mille ";
-    else out << " " << out.Ones(1) << " Mille ";
-  } else if (d[4] == 0 && d[3] > 1) {
-    out << " " << out.Ones(d[3]) << " Mille ";
+// A group of 1 to 999 in French; `plural` as above for "cents" and
+// "quatre-vingts".
+void FrenchGroup(QStringList& out, int n, bool plural) {
+  const int hundreds = n / 100, rest = n % 100;
+  if (hundreds > 1) out << W(kFrenchOnes[hundreds]);
+  if (hundreds > 0) out << (hundreds > 1 && rest == 0 && plural ? QStringLiteral("Cents") : QStringLiteral("Cent"));
+  if (rest > 0) FrenchBelowHundred(out, rest, plural);
+}
+
+QStringList FrenchNumber(qint64 whole) {
+  QStringList out;
+  const int millions = static_cast<int>(whole / 1'000'000), thousands = static_cast<int>(whole / 1000 % 1000),
+            rest = static_cast<int>(whole % 1000);
+  if (millions > 0) {
+    FrenchGroup(out, millions, true);
+    out << (millions > 1 ? QStringLiteral("Millions") : QStringLiteral("Million"));
   }
-  FrenchHundreds(out, d[2]);
-  if (d[1] == 0) out << " " << out.Ones(d[0]);
-  else if (d[1] == 1) out << " " << out.Teens(d[0]);
-  else {
-    out << " " << out.Tens(d[1]);
-    if (d[1] <= 6 && d[0] == 1) out << " et " << out.Ones(1);
-    else if (d[1] == 7 || d[1] == 9) out << " " << out.Teens(d[0]);
-    else out << " " << out.Ones(d[0]);
-  }
+  if (thousands > 1) FrenchGroup(out, thousands, false);  // "mille" is invariable and multiplies as an adjective
+  if (thousands > 0) out << QStringLiteral("Mille");
+  if (rest > 0) FrenchGroup(out, rest, true);
+  return out;
 }
 
 // The word of currency `index`; none outside 0 to 4.
 QString Word(const std::array<QString, 5>& words, int index) {
   return index >= 0 && index < static_cast<int>(words.size()) ? words[static_cast<size_t>(index)] : QString();
+}
+
+// The currency word for a count of one: a final s dropped ("Dollars" gives
+// "Dollar"); words without a plural s stay as they are.
+QString ForCount(const QString& word, qint64 count) {
+  if (count != 1 || word.size() < 2 || !word.endsWith(QLatin1Char('s'), Qt::CaseInsensitive) ||
+      word.endsWith(QLatin1String("ss"), Qt::CaseInsensitive))
+    return word;
+  return word.chopped(1);
+}
+
+// Pieces joined by one blank, empty ones left out.
+QString Joined(const QStringList& pieces) {
+  QStringList kept;
+  for (const QString& piece : pieces)
+    if (!piece.isEmpty()) kept << piece;
+  return kept.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -125,7 +136,7 @@ TCurrencyWords CurrencyWordsFromCtrl(Table& ctrl) {
 QString AmountInWords(TChequeWordsCopy copy, Currency amount, int language, const TCurrencyWords& words,
                       const TChequeCurrency& currency) {
   const bool french = language == 2;
-  const QString notNegotiable = french ? QStringLiteral("Non Négociable") : QStringLiteral("Non Negociable");
+  const QString notNegotiable = french ? QStringLiteral("Non Négociable") : QStringLiteral("Non-Negotiable");
   const Currency rounded = RoundCents(amount);
   const bool dueList = copy == TChequeWordsCopy::DueList;
   if (dueList ? rounded <= Currency() : amount < Currency()) return notNegotiable;
@@ -143,23 +154,20 @@ QString AmountInWords(TChequeWordsCopy copy, Currency amount, int language, cons
 
   const QString centsText = QString::number(cents);
   if (whole == 0) {
-    if (french && !dueList) return centsText + QStringLiteral(" Cents");
-    return centsText + QStringLiteral(" ") + Word(words.Cents, centsOnlyCurrency);
+    const QString centWord =
+        french && !dueList ? QStringLiteral("Cents") : Word(words.Cents, centsOnlyCurrency);
+    return Joined({centsText, ForCount(centWord, cents)});
   }
 
-  int d[9];
-  qint64 rest = whole;
-  for (int i = 0; i < 9; ++i) {
-    d[i] = static_cast<int>(rest % 10);
-    rest /= 10;
-  }
-  TWords out(french ? kFrench : kEnglish);
-  if (french) FrenchNumber(out, d);
-  else EnglishNumber(out, d);
-  out << " " << Word(words.Units, wordsCurrency);
+  QStringList out = french ? FrenchNumber(whole) : EnglishNumber(whole);
+  const QString unitWord = ForCount(Word(words.Units, wordsCurrency), whole);
+  // A round number of millions takes "de" before its unit in French.
+  if (french && whole % 1'000'000 == 0 && !unitWord.isEmpty()) out << QStringLiteral("de");
+  out << unitWord;
   if (cents > 0)
-    out << (french ? " et " : " and ") << " " << centsText << " " << Word(words.Cents, wordsCurrency);
-  return out.Text();
+    out << (french ? QStringLiteral("et") : QStringLiteral("and")) << centsText
+        << ForCount(Word(words.Cents, wordsCurrency), cents);
+  return Joined(out);
 }
 
 void GetAmtDesc(TChequeWordsCopy copy, Table& header, Table& ctrl, int supplierCurrency, const TBankAccount* bank,

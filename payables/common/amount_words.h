@@ -32,13 +32,17 @@ struct TChequeCurrency {
   const TBankAccount* Bank = nullptr;  // the cheque's entry of the bank-account list; null when none
 };
 
-// The amount in words. Every piece carries its own blanks, so the text
-// begins with a blank and holds doubled blanks where a zero digit gives an
-// empty word (" One Thousand  Five Dollars"); cents-only texts begin with
-// the number ("45 Cents"). `language` 2 is French, any other English.
+// The amount in words, as the cheque prints it: words joined by one blank,
+// each number word capitalised ("Two Hundred and Twenty-five Dollars",
+// "Deux Cent Vingt-cinq Dollars"); French in its traditional spelling
+// ("Quatre-vingts", "Deux Cents" only when they end the number or precede
+// "Millions", "Vingt et Un", "Mille" invariable, "Deux Millions de
+// Dollars"); the unit and cent words drop their plural s for one ("One
+// Dollar", "1 Cent"). Cents-only texts begin with the number ("45 Cents").
+// `language` 2 is French, any other English.
 //
 // The amount is taken rounded to cents (halves away from zero). Words go up
-// to 999 999 999.99: a larger whole amount is "Non Negociable" ("Non
+// to 999 999 999.99: a larger whole amount is "Non-Negotiable" ("Non
 // Négociable"), as is a negative amount, and for the due list also an
 // amount of 0.00 or less; an amount of 0.00 has no words otherwise.
 //

@@ -55,11 +55,11 @@ TMaintProfile SupplierMaintProfile(const TSupplierMaintTables& tables, const QLi
         return TMaintOutcome::Done();
       },
       MaintEmailCheck(QStringLiteral("Sup_email"), TMaintOutcome::Refusal(BadEmail, kGeneralPage, kEmail)),
-      // The code is required: refused here, without a message, instead of
-      // by the table, which would end the module and lose the typed record.
+      // The code is required: refused here, instead of by the table, which
+      // would end the module and lose the typed record.
       [](TMaintEngine& e) {
         if (e.Field(QStringLiteral("Sup_code")).AsString().trimmed().isEmpty())
-          return TMaintOutcome::Refusal(-1, kGeneralPage, kCode);
+          return TMaintOutcome::Refusal(NoCode, kGeneralPage, kCode);
         return TMaintOutcome::Done();
       },
   };

@@ -45,6 +45,7 @@ enum Line {
   UnknownCode = 5,
   BadEmail = 6,  // not one plain address: refused when saved and when mailed
   NoMailProgram = 7,
+  NoCode = 8,
 };
 }  // namespace SupplierMaint
 

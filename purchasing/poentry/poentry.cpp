@@ -25,6 +25,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/forms/retry_notice.h"
+#include "runtime/forms/status_bar.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
@@ -48,7 +49,14 @@ const TMainFormConfig kConfig{.moduleCode = QStringLiteral("poentry"),
                               .companyFallback = false};
 
 // Message lines of languages/poentry.lang beside TOrderEntry's (TOrderLine).
-enum TLine { kAddressNotPlain = 4, kNoMailProgram = 9 };
+enum TLine {
+  kAddressNotPlain = 4,
+  kNoMailProgram = 9,
+  kOrderSaved = 10,         // "%1": the number of the order saved
+  kNoOrderDocument = 11,    // the order document cannot be printed yet
+  kNoStore = 12,            // the company has no store for the lines
+  kStoreFirst = 13,         // no store chosen for the lines
+};
 
 // The document kind of purchase orders, as the order picker expects it.
 const QString kOrderKind = QStringLiteral("2");
@@ -97,6 +105,7 @@ void Tpoentry_frm::ModuleSetup() {
   ui->DBGrid1->SetReadOnly(false);
   ui->DBGrid1->SetReadOnlyColumns({S("Cfdet_total")});
   ui->DBGrid1->SetEllipsisColumns({S("Cfdet_line_code"), S("Cfdet_item_code")});
+  ui->DBGrid1->SetUpperCaseColumns({S("Cfdet_line_code"), S("Cfdet_item_code")});
   ui->DBGrid1->SetKeyHook([this](QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) return true;  // swallowed
     if (e->key() == Qt::Key_F2 && ui->DBGrid1->CurrentColumn() >= 0 && ui->DBGrid1->CurrentColumn() <= 1) {
@@ -227,6 +236,7 @@ void Tpoentry_frm::NewOrder() {
 void Tpoentry_frm::SupCodeExit() {
   const QString code = ui->SupCode->text().trimmed();
   if (code.isEmpty()) return;
+  ui->StatusBar1->clearMessage();  // another order begins
   ui->Reprint_btn->setEnabled(false);
   if (!entry_->FindSupplier(code)) {
     Refuse(kLineSupplierUnknown, TMsgKind::Error, ui->SupCode);
@@ -356,17 +366,23 @@ void Tpoentry_frm::LoadOrder(const QString& number) {
 
 // ---------------------------------------------------------------- lines
 
+bool Tpoentry_frm::LineNeedsHeader() {
+  if (ui->SupCode->text().trimmed().isEmpty()) {
+    FocusBack(ui->SupCode);
+    return true;
+  }
+  if (entry_->StoreIndex() >= 0) return false;
+  // The focus is on its way back before the message, so the window coming
+  // back from it lands on the store.
+  FocusBack(ui->StoreList);
+  MessageDlg(MessageLine(entry_->Stores().isEmpty() ? kNoStore : kStoreFirst), TMsgKind::Information);
+  return true;
+}
+
 void Tpoentry_frm::ProductsDoubleClick() {
   if (!entry_->InTransaction() || commitFailed_) return;
-  // A line needs the supplier and the store first.
-  QWidget* missing = ui->SupCode->text().trimmed().isEmpty() ? static_cast<QWidget*>(ui->SupCode)
-                     : entry_->StoreIndex() < 0              ? static_cast<QWidget*>(ui->StoreList)
-                                                             : nullptr;
-  if (missing) {
-    ui->PageControl1->setCurrentIndex(0);
-    FocusBack(missing);
-    return;
-  }
+  ui->PageControl1->setCurrentIndex(0);
+  if (LineNeedsHeader()) return;
   Table& product = *entry_->Products->DataSet();
   if (product.IsEmpty() || product.Eof()) return;
   const QString line = product.FieldByName(S("Ivprod_line_code")).AsString();
@@ -437,19 +453,29 @@ void Tpoentry_frm::AcceptClick() {
     return;
   }
   saved = true;
-  if (ui->PrintDoc->isChecked() && PrintOrder) PrintOrder(number, ui->Copies->value());
+  QString said = MessageLine(kOrderSaved).arg(number);
+  if (ui->PrintDoc->isChecked()) {
+    if (PrintOrder) PrintOrder(number, ui->Copies->value());
+    else said += QLatin1Char(' ') + MessageLine(kNoOrderDocument);
+  }
   ui->PrintDoc->setChecked(true);
   EnableButtons(true);
   NewOrder();
+  ui->StatusBar1->showMessage(said);
 }
 
 void Tpoentry_frm::CancelClick() {
+  ui->StatusBar1->clearMessage();
   entry_->Cancel();
   NewOrder();
   ui->SupCode->setFocus();
 }
 
 void Tpoentry_frm::ReprintClick() {
+  if (!PrintOrder) {
+    MessageDlg(MessageLine(kNoOrderDocument), TMsgKind::Information);
+    return;
+  }
   EnableButtons(false);
   const auto buttons = qScopeGuard([this] {
     EnableButtons(true);
@@ -458,6 +484,12 @@ void Tpoentry_frm::ReprintClick() {
   LinkSection.Parameter = kOrderKind;
   const QString number = TLookupEdit::Lookup(S("orderpick"), S("CfhdrGetDoc"));
   if (!number.isEmpty() && entry_->OrderOnFile(number) && PrintOrder) PrintOrder(number, ui->Copies->value());
+}
+
+bool Tpoentry_frm::MayLeave() {
+  const bool typed = entry_ && entry_->InTransaction() && !commitFailed_ &&
+                     (!ui->SupCode->text().trimmed().isEmpty() || entry_->HasLines());
+  return MayDropTypedWork(typed);
 }
 
 void Tpoentry_frm::EMailClick() {
@@ -501,11 +533,7 @@ void Tpoentry_frm::FocusChanged(QWidget* w, QFocusEvent* event) {
     if (w == ui->SupCode) {
       ui->SupCode->setReadOnly(entry_->HasLines());
     } else if (Inside(w, ui->DBGrid1)) {
-      // A line needs the supplier, then the store.
-      if (ui->SupCode->text().trimmed().isEmpty())
-        FocusBack(ui->SupCode);
-      else if (entry_->StoreIndex() < 0)
-        FocusBack(ui->StoreList);
+      LineNeedsHeader();
     }
     return;
   }

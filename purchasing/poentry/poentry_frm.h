@@ -55,10 +55,16 @@ class Tpoentry_frm : public TLedgerForm {
  protected:
   void ModuleSetup() override;
   void FreeModuleObjects() override;
+  // An order being typed (a supplier or lines): Exit and the title bar's
+  // close ask before dropping it.
+  bool MayLeave() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void NewOrder();
+  // A line needs the supplier, then the store: the focus goes back to the
+  // first one missing, the store's with a message; true when one is.
+  bool LineNeedsHeader();
   void FocusChanged(QWidget* w, QFocusEvent* event);
   void GridFocusLeft(QWidget* old, QWidget* now);
   // The order of `number` loaded for change (its number then fixed).

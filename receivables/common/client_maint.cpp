@@ -106,11 +106,11 @@ TMaintProfile ClientMaintProfile(const TClientMaintTables& tables, const TClient
     return RefusedIf(mailed && Text(e, "Cli_email").isEmpty(), NoEmail, kGeneralPage, kEmail);
   });
   p.Checks.push_back(MaintEmailCheck(QStringLiteral("Cli_email"), TMaintOutcome::Refusal(BadEmail, kGeneralPage, kEmail)));
-  // The code is required and may not begin with a blank: refused without a
-  // message, before the table would refuse it and end the module.
+  // The code is required and may not begin with a blank: refused before
+  // the table would refuse it and end the module.
   p.Checks.push_back([](TMaintEngine& e) {
     const QString code = Text(e, "Cli_code");
-    return RefusedIf(code.isEmpty() || code.front().isSpace(), -1, kGeneralPage, kCode);
+    return RefusedIf(code.isEmpty() || code.front().isSpace(), NoCode, kGeneralPage, kCode);
   });
   // After the checks the fields take the screen's values: the price list
   // and currency of the chosen entries, then the copies and the format.

@@ -70,6 +70,7 @@ enum Line {
   UnknownCode = 11,
   BadEmail = 12,  // not one plain address: refused when saved and when mailed
   NoMailProgram = 13,
+  NoCode = 14,
 };
 }  // namespace ClientMaint
 

@@ -29,6 +29,14 @@ QString PurgeCondition(bool dated) {
 
 }  // namespace
 
+TMonthClosePeriods MonthClosePeriods(Table& ctrl) {
+  TMonthClosePeriods p;
+  p.Before = static_cast<int>(ctrl.FieldByName(QStringLiteral("Ctrl_ar_period")).AsInteger());
+  const int periods = static_cast<int>(ctrl.FieldByName(QStringLiteral("Ctrl_periods")).AsInteger());
+  p.After = p.Before < periods ? p.Before + 1 : p.Before;
+  return p;
+}
+
 TMonthCloseResult TMonthClose::Run(const QDate& endOfMonth, TRetryWait& wait, const TProgress& progress) {
   const auto step = [&](int n) {
     if (progress) progress(n);
@@ -43,9 +51,9 @@ TMonthCloseResult TMonthClose::Run(const QDate& endOfMonth, TRetryWait& wait, co
   ctrl.Open();
   if (ctrl.Eof()) throw EDBEngineError(kDbNotFound, QStringLiteral("The control record is missing."));
   result.History = ctrl.FieldByName(QStringLiteral("Ctrl_ar_histo")).AsBoolean();
-  result.PeriodBefore = static_cast<int>(ctrl.FieldByName(QStringLiteral("Ctrl_ar_period")).AsInteger());
-  const int periods = static_cast<int>(ctrl.FieldByName(QStringLiteral("Ctrl_periods")).AsInteger());
-  result.PeriodAfter = result.PeriodBefore < periods ? result.PeriodBefore + 1 : result.PeriodBefore;
+  const TMonthClosePeriods periods = MonthClosePeriods(ctrl);
+  result.PeriodBefore = periods.Before;
+  result.PeriodAfter = periods.After;
 
   const bool dated = endOfMonth.isValid();
   const QString condition = PurgeCondition(dated);

@@ -30,6 +30,16 @@ struct TMonthCloseResult {
   qint64 WriteMs = 0;  // how long the atomic write was open
 };
 
+class Table;
+
+// The receivables period before and after a run, from the control record
+// `ctrl` (on its row): one step forward, staying at the last period.
+struct TMonthClosePeriods {
+  int Before = 0;
+  int After = 0;
+};
+TMonthClosePeriods MonthClosePeriods(Table& ctrl);
+
 class TMonthClose {
  public:
   // The steps of a run, for a progress bar: locks taken, plan read, history

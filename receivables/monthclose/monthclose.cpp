@@ -27,6 +27,8 @@ const TMainFormConfig kConfig{.moduleCode = QStringLiteral("monthclose"), .helpC
 
 // The message lines of monthclose.lang.
 constexpr int kInvalidDate = 0;
+constexpr int kProceedQuestion = 1;  // %1 the date, %2 and %3 the period before and after
+constexpr int kDone = 2;             // %1 invoices and %2 rows purged, %3 the period now
 
 QString SessionDateFormat() { return QtDateFormat(FormatSettings().ShortDateFormat); }
 
@@ -47,6 +49,12 @@ bool Tmonthclose_dm::AtYearEnd() {
   Table1->First();
   return !Table1->Eof() && Table1->FieldByName(QStringLiteral("Ctrl_ar_period")).AsInteger() ==
                                Table1->FieldByName(QStringLiteral("Ctrl_periods")).AsInteger();
+}
+
+TMonthClosePeriods Tmonthclose_dm::Periods() {
+  Table1->Refresh();
+  Table1->First();
+  return Table1->Eof() ? TMonthClosePeriods{} : MonthClosePeriods(*Table1);
 }
 
 TMonthCloseResult Tmonthclose_dm::Run(const QDate& endOfMonth, TRetryWait& wait, const TMonthClose::TProgress& progress) {
@@ -98,6 +106,13 @@ void Tmonthclose_frm::date_fieldExit() {
 }
 
 void Tmonthclose_frm::Button1Click() {
+  // One question before anything is written.
+  const TMonthClosePeriods periods = monthclose_dm->Periods();
+  const QString question = MessageLine(kProceedQuestion)
+                               .arg(ui->date_field->text().trimmed())
+                               .arg(periods.Before)
+                               .arg(periods.After);
+  if (MessageDlg(question, TMsgKind::Confirmation, mbYes | mbNo) != mbYes) return;
   running_ = true;
   EnableButtons(false);
   const auto enable = qScopeGuard([this] {
@@ -106,10 +121,12 @@ void Tmonthclose_frm::Button1Click() {
   });
   ui->ProgressBar1->setValue(0);
   TLockWait wait;
-  monthclose_dm->Run(TypedDate(), wait, [this](int step) {
+  const TMonthCloseResult result = monthclose_dm->Run(TypedDate(), wait, [this](int step) {
     ui->ProgressBar1->setValue(step);
     ui->ProgressBar1->repaint();
   });
+  MessageDlg(MessageLine(kDone).arg(result.PurgedInvoices).arg(result.PurgedRows).arg(result.PeriodAfter),
+             TMsgKind::Information);
   // Done: the tables closed, the completion dialog once, the form closed.
   monthclose_dm->Disconnect();
   CallOutsideInt(QStringLiteral("donebox"), "Finished_Dialog", LinkSection);

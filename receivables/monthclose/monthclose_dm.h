@@ -24,6 +24,9 @@ class Tmonthclose_dm : public TModuleData {
 
   // Whether the receivables period has reached the last period of the year.
   bool AtYearEnd();
+  // The receivables period before and after a run, as the control record
+  // stands now.
+  TMonthClosePeriods Periods();
   TMonthCloseResult Run(const QDate& endOfMonth, TRetryWait& wait, const TMonthClose::TProgress& progress);
 
  protected:

@@ -41,11 +41,8 @@ TEntryFormConfig EntryConfig() {
   m.UnknownCurrency = 16;
   m.UnknownOrder = -1;
   m.TransactionPosted = 17;
-  m.LeaveDocument = 18;
-  m.NoMailProgram = 19;
-  m.BadEmail = 20;
-  m.InvoiceTooLong = 21;
-  m.ReferenceTooLong = 22;
+  m.NoMailProgram = 18;
+  m.BadEmail = 19;
   c.PartyLabels = {QStringLiteral("CliName_lbl"), QStringLiteral("CliAdr1_lbl"), QStringLiteral("CliAdr2_lbl"),
                    QStringLiteral("CliCity_lbl"), QStringLiteral("CliProv_lbl")};
   c.PartyLabelFields = {QStringLiteral("Cli_name"), QStringLiteral("Cli_adr1"), QStringLiteral("Cli_adr2"),

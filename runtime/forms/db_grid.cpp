@@ -13,6 +13,7 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/lookup_edit.h"
 #include "runtime/link/application.h"
 
 namespace {
@@ -325,6 +326,13 @@ namespace {
 
 // The cell editors of the grid: the grid's key hook sees their keys first,
 // and a column with an ellipsis gets its button at the editor's end.
+// Field names as the grid compares them.
+QSet<QString> LowerCaseSet(const QStringList& fieldNames) {
+  QSet<QString> set;
+  for (const QString& f : fieldNames) set.insert(f.toLower());
+  return set;
+}
+
 class TDBGridDelegate : public QStyledItemDelegate {
  public:
   explicit TDBGridDelegate(THollenbyDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -332,6 +340,7 @@ class TDBGridDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && grid_->IsUpperCase(index.column())) SetUpperCaseCode(edit);
     if (edit && grid_->HasEllipsis(index.column())) {
       QAction* button = edit->addAction(EllipsisIcon(edit), QLineEdit::TrailingPosition);
       button->setObjectName(QStringLiteral("EllipsisButton"));
@@ -395,15 +404,18 @@ void THollenbyDBGrid::SetReadOnly(bool readOnly) {
                                  QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
 }
 
-void THollenbyDBGrid::SetEllipsisColumns(const QStringList& fieldNames) {
-  ellipsis_.clear();
-  for (const QString& f : fieldNames) ellipsis_.insert(f.toLower());
+void THollenbyDBGrid::SetEllipsisColumns(const QStringList& fieldNames) { ellipsis_ = LowerCaseSet(fieldNames); }
+
+bool THollenbyDBGrid::HasEllipsis(int column) const { return ColumnIn(ellipsis_, column); }
+
+bool THollenbyDBGrid::ColumnIn(const QSet<QString>& fieldNames, int column) const {
+  const QStringList columns = model_->Columns();
+  return column >= 0 && column < columns.size() && fieldNames.contains(columns.at(column).toLower());
 }
 
-bool THollenbyDBGrid::HasEllipsis(int column) const {
-  const QStringList columns = model_->Columns();
-  return column >= 0 && column < columns.size() && ellipsis_.contains(columns.at(column).toLower());
-}
+void THollenbyDBGrid::SetUpperCaseColumns(const QStringList& fieldNames) { upperCase_ = LowerCaseSet(fieldNames); }
+
+bool THollenbyDBGrid::IsUpperCase(int column) const { return ColumnIn(upperCase_, column); }
 
 int THollenbyDBGrid::CurrentColumn() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
 

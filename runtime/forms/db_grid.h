@@ -134,6 +134,10 @@ class THollenbyDBGrid : public QTableView {
   // The columns (by field name) whose cell editor has an ellipsis button.
   void SetEllipsisColumns(const QStringList& fieldNames);
   bool HasEllipsis(int column) const;
+  // The code columns (by field name), whose cell editor holds its text in
+  // upper case (SetUpperCaseCode).
+  void SetUpperCaseColumns(const QStringList& fieldNames);
+  bool IsUpperCase(int column) const;
   // Sees every key pressed in the grid or in a cell editor before the grid;
   // true: the key is consumed.
   using TKeyHook = std::function<bool(QKeyEvent*)>;
@@ -162,6 +166,8 @@ class THollenbyDBGrid : public QTableView {
   // focus is closed first, so the focus stays in the grid; the move its own
   // closing asks for (Tab: the next cell) is made afterwards.
   void CloseFocusedEditor(int firstRow, int lastRow);
+  // Whether column `column` shows one of `fieldNames` (lower case).
+  bool ColumnIn(const QSet<QString>& fieldNames, int column) const;
   void MoveAfterClosedEditor(QAbstractItemDelegate::EndEditHint hint);
   // Closes the cell editor open on the current cell, writing its text to the
   // row first when `commit`, before a key of the grid acts on the rows.
@@ -171,6 +177,7 @@ class THollenbyDBGrid : public QTableView {
   // (EAbandon) ends there, anything else goes to the application's handler.
   void Run(const std::function<void()>& action);
   QSet<QString> ellipsis_;
+  QSet<QString> upperCase_;
   TKeyHook keyHook_;
   bool postOnClose_ = false;
   QPointer<QWidget> closedEditor_;

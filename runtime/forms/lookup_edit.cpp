@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QValidator>
 
 #include "runtime/link/application.h"
 #include "runtime/link/linku.h"
@@ -23,7 +24,31 @@ QString OutsideLookup(const QString& library, const QString& function, bool numb
   return value == 0 ? QString() : QString::number(value);
 }
 
+// Accepts every text in upper case: the line edit takes the changed text
+// for what was typed, pasted or set.
+class TUpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
 }  // namespace
+
+void SetUpperCaseCode(QLineEdit* edit, bool upper) {
+  const QValidator* current = edit->validator();
+  const bool isUpper = dynamic_cast<const TUpperCaseValidator*>(current) != nullptr;
+  if (upper == isUpper) return;
+  if (upper) {
+    edit->setValidator(new TUpperCaseValidator(edit));
+    if (const QString upperText = edit->text().toUpper(); upperText != edit->text()) edit->setText(upperText);
+  } else {
+    edit->setValidator(nullptr);
+    delete current;
+  }
+}
 
 TLookupEdit::TLookupEdit(QWidget* parent) : QLineEdit(parent) {
   action_ = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
@@ -36,6 +61,9 @@ TLookupEdit::~TLookupEdit() = default;
 bool TLookupEdit::HasPickerButton() const { return action_->isVisible(); }
 void TLookupEdit::SetPickerButton(bool shown) { action_->setVisible(shown); }
 
+bool TLookupEdit::UpperCase() const { return dynamic_cast<const TUpperCaseValidator*>(validator()) != nullptr; }
+void TLookupEdit::SetUpperCase(bool upper) { SetUpperCaseCode(this, upper); }
+
 void TLookupEdit::SetLookupCall(TLookupCall call) { LookupCall() = std::move(call); }
 
 QString TLookupEdit::Lookup(const QString& library, const QString& function, bool numberResult) {
@@ -43,10 +71,11 @@ QString TLookupEdit::Lookup(const QString& library, const QString& function, boo
 }
 
 bool TLookupEdit::Pick() {
+  if (library_.isEmpty()) return false;
   const QString code = Lookup(library_, function_, numberResult_);
   if (code.isEmpty()) return false;
   setText(code);
-  emit Picked(code);
+  emit Picked(text());
   return true;
 }
 

@@ -14,6 +14,8 @@
 //
 // A form whose picker button stands beside the edit (a captioned button of
 // its own) sets `pickerButton` false and gives that button to PickFrom().
+// Code edits set `upperCase`: what is typed, pasted or picked shows and
+// is read in upper case, so that `bureau` and `BUREAU` are one code.
 
 #include <QLineEdit>
 #include <QString>
@@ -21,6 +23,11 @@
 
 class QAbstractButton;
 class QAction;
+
+// Makes any line edit hold its text in upper case, as `upperCase` does for
+// a lookup edit (a data-aware code edit of a maintenance form); `upper`
+// false gives the text back its case.
+void SetUpperCaseCode(QLineEdit* edit, bool upper = true);
 
 class TLookupEdit : public QLineEdit {
   Q_OBJECT
@@ -31,6 +38,8 @@ class TLookupEdit : public QLineEdit {
   Q_PROPERTY(bool numberResult READ NumberResult WRITE SetNumberResult)
   // Whether the edit shows its own picker button.
   Q_PROPERTY(bool pickerButton READ HasPickerButton WRITE SetPickerButton)
+  // Whether the text is held in upper case (a code).
+  Q_PROPERTY(bool upperCase READ UpperCase WRITE SetUpperCase)
 
  public:
   explicit TLookupEdit(QWidget* parent = nullptr);
@@ -44,9 +53,12 @@ class TLookupEdit : public QLineEdit {
   void SetNumberResult(bool number) { numberResult_ = number; }
   bool HasPickerButton() const;
   void SetPickerButton(bool shown);
+  bool UpperCase() const;
+  void SetUpperCase(bool upper);
   QAction* PickerAction() const { return action_; }
 
   // Opens the list; returns whether a code was chosen (it is then the text).
+  // An edit without a library has no list of its own: nothing happens.
   bool Pick();
   // Makes `button` (a captioned button beside the edit) open the list and
   // then leave the focus in the edit.

@@ -162,11 +162,33 @@ void TModuleFormTest::TearDown() {
 }
 
 QString TModuleFormTest::ModuleLine(const QString& module, int n, const char* language) {
+  return TableLine(module, module + QStringLiteral("_frm"), QStringLiteral("IntlStrings1"), n, language);
+}
+
+QString TModuleFormTest::TableLine(const QString& table, const QString& form, const QString& holder, int n,
+                                   const char* language) {
   Database languages(config_, LanguagesFolder());
-  Table t(languages, module + QLatin1String(language));
+  Table t(languages, table + QLatin1String(language));
   t.Open();
-  EXPECT_TRUE(t.FindKey({module + QStringLiteral("_frm"), QStringLiteral("IntlStrings1")}));
+  EXPECT_TRUE(t.FindKey({form, holder})) << form.toStdString() << "/" << holder.toStdString();
   return t.FieldByName(QStringLiteral("Lines")).AsString().split(QLatin1Char('\n')).value(n);
+}
+
+TModuleFormTest::TLeaveAnswers TModuleFormTest::ExitThenClose(TModuleMainForm* form) {
+  TLeaveAnswers answers;
+  answerYes_ = false;
+  ClickButton(form, "Exit_btn");
+  QApplication::processEvents();
+  answers.OpenAfterNo = form->isVisible();
+  answerYes_ = true;
+  form->close();
+  QApplication::processEvents();
+  answers.OpenAfterYes = form->isVisible();
+  return answers;
+}
+
+QString TModuleFormTest::DropTypedWorkQuestion(const char* language) {
+  return TableLine(QStringLiteral("runtime"), QStringLiteral("LedgerForm"), QStringLiteral("LedgerStrings"), 0, language);
 }
 
 Currency TModuleFormTest::Money(const QString& sql) {

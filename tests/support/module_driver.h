@@ -71,6 +71,17 @@ class TModuleFormTest : public ::testing::Test {
                                         const QString& code, const char* nameField, const char* codeEdit,
                                         const char* next);
   static const QString& MarkupName();
+  // Line n of the memo `form`/`holder` of language table `table`.
+  QString TableLine(const QString& table, const QString& form, const QString& holder, int n, const char* language);
+  // The entry windows' question before typed work is dropped.
+  QString DropTypedWorkQuestion(const char* language = "en");
+  // With work typed in `form`: Exit answered No, then the title bar's
+  // close answered Yes; whether the window was open after each.
+  struct TLeaveAnswers {
+    bool OpenAfterNo = false;
+    bool OpenAfterYes = true;
+  };
+  TLeaveAnswers ExitThenClose(TModuleMainForm* form);
   int Count(const char* table);
   // The money value `v` of the first row of `sql` (0 when it is null).
   Currency Money(const QString& sql);

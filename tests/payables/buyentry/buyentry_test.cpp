@@ -428,7 +428,7 @@ TEST_F(BuyEntryTest, TitleBarCloseAsksWhenADocumentIsTyped) {
     QApplication::processEvents();
     openAfterYes = f->isVisible();
   });
-  EXPECT_EQ(shown_, (QStringList{Line(18), Line(18)}));
+  EXPECT_EQ(shown_, (QStringList{DropTypedWorkQuestion(), DropTypedWorkQuestion()}));
   EXPECT_TRUE(openAfterNo);
   EXPECT_FALSE(openAfterYes);
 }
@@ -439,7 +439,7 @@ TEST_F(BuyEntryTest, EmailWithoutAMailProgramSaysSo) {
     Type(f, "Hollenbydbedit1", QStringLiteral("ACME"), "InvoiceNum");
     f->findChild<QAbstractButton*>(QStringLiteral("EmailBtn"))->click();
   });
-  EXPECT_EQ(shown_, QStringList{Line(19)});
+  EXPECT_EQ(shown_, QStringList{Line(18)});
 }
 
 // Tab goes through the form in reading order: down the rows, left to

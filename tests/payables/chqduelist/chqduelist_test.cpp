@@ -109,7 +109,7 @@ TEST_P(ChequeListTest, TheWorkedExampleGivesItsLineAndSlotsExactly) {
   EXPECT_EQ(acme.Accounts[2], 4200);
   EXPECT_EQ(acme.Accounts[3], 4300);
   EXPECT_EQ(acme.Accounts[9], 0);
-  EXPECT_EQ(acme.Words, QStringLiteral(" Seven Hundred  and Eighty Four Dollars"));
+  EXPECT_EQ(acme.Words, QStringLiteral("Seven Hundred and Eighty-four Dollars"));
 
   ASSERT_EQ(list[1].Lines.size(), 1u);
   EXPECT_EQ(list[1].Lines[0].Amount, C("300"));

@@ -172,60 +172,65 @@ const TCurrencyWords kWords{{"Dollars", "US Dollars", "Euros", "Pounds", "Yen"},
 
 Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
 
-// The words with each run of blanks as one, and none at either end.
-QString Folded(const QString& text) { return text.simplified(); }
-
-TEST(AmountInWords, WholeAmountsAndCentsInEnglishAndFrench) {
+// Exact texts: single blanks, none at either end, the words capitalised as
+// the cheque prints them, French in its traditional spelling.
+TEST(AmountInWords, EnglishAndFrenchWordsOfEachAmount) {
   struct TCase {
     const char* amount;
     const char* english;
     const char* french;
   };
   const TCase cases[] = {
-      {"125.45", "One Hundred and Twenty Five Dollars and 45 Cents", "Cent Vingt Cinq Dollars et 45 Cents"},
-      {"1005", "One Thousand Five Dollars", "Mille Cinq Dollars"},
-      {"71", "Seventy One Dollars", "Soixante- Onze Dollars"},
-      {"80", "Eighty Dollars", "Quatre-vingt Dollars"},
-      {"21", "Twenty One Dollars", "Vingt et Un Dollars"},
-      {"101000", "One Hundred One Thousand Dollars", "Cent Un Mille Dollars"},
+      {"0", "", ""},
+      {"0.01", "1 Cent", "1 Cent"},
       {"0.45", "45 Cents", "45 Cents"},
-      {"1000000", "One Million Dollars", "Un Million Dollars"},
-      {"999999999.99",
-       "Nine Hundred Ninety Nine Million Nine Hundred Ninety Nine Thousand Nine Hundred and Ninety Nine Dollars and 99 "
-       "Cents",
-       "Neuf Cents Quatre-vingt- Dix-neuf Million Neuf Cents Quatre-vingt- Dix-neuf Mille Neuf Cents Quatre-vingt- "
-       "Dix-neuf Dollars et 99 Cents"},
-      {"200", "Two Hundred Dollars", "Deux Cents Dollars"},
+      {"1", "One Dollar", "Un Dollar"},
+      {"1.01", "One Dollar and 1 Cent", "Un Dollar et 1 Cent"},
+      {"21", "Twenty-one Dollars", "Vingt et Un Dollars"},
+      {"71", "Seventy-one Dollars", "Soixante et Onze Dollars"},
+      {"77", "Seventy-seven Dollars", "Soixante-dix-sept Dollars"},
+      {"80", "Eighty Dollars", "Quatre-vingts Dollars"},
+      {"81", "Eighty-one Dollars", "Quatre-vingt-un Dollars"},
+      {"91", "Ninety-one Dollars", "Quatre-vingt-onze Dollars"},
       {"100", "One Hundred Dollars", "Cent Dollars"},
-      {"203", "Two Hundred Three Dollars", "Deux Cents Trois Dollars"},
-      {"90", "Ninety Dollars", "Quatre-vingt- Dix Dollars"},
-      {"91", "Ninety One Dollars", "Quatre-vingt- Onze Dollars"},
-      {"97", "Ninety Seven Dollars", "Quatre-vingt- Dix-sept Dollars"},
+      {"101", "One Hundred One Dollars", "Cent Un Dollars"},
+      {"125.45", "One Hundred and Twenty-five Dollars and 45 Cents", "Cent Vingt-cinq Dollars et 45 Cents"},
+      {"200", "Two Hundred Dollars", "Deux Cents Dollars"},
+      {"203", "Two Hundred Three Dollars", "Deux Cent Trois Dollars"},
+      {"280", "Two Hundred and Eighty Dollars", "Deux Cent Quatre-vingts Dollars"},
       {"1000", "One Thousand Dollars", "Mille Dollars"},
-      {"21000", "Twenty One Thousand Dollars", "Vingt Un Mille Dollars"},
-      {"75000000", "Seventy Five Million Dollars", "Soixante- Quinze Million Dollars"},
-      {"300000000", "Three Hundred Million Dollars", "Trois Cents Million Dollars"},
-      {"113.05", "One Hundred and Thirteen Dollars and 5 Cents", "Cent Treize Dollars et 5 Cents"},
+      {"1005", "One Thousand Five Dollars", "Mille Cinq Dollars"},
+      {"1200.80", "One Thousand Two Hundred Dollars and 80 Cents", "Mille Deux Cents Dollars et 80 Cents"},
+      {"20000.05", "Twenty Thousand Dollars and 5 Cents", "Vingt Mille Dollars et 5 Cents"},
+      {"21000", "Twenty-one Thousand Dollars", "Vingt et Un Mille Dollars"},
+      {"80000", "Eighty Thousand Dollars", "Quatre-vingt Mille Dollars"},
+      {"101000", "One Hundred One Thousand Dollars", "Cent Un Mille Dollars"},
+      {"200000", "Two Hundred Thousand Dollars", "Deux Cent Mille Dollars"},
+      {"1000000", "One Million Dollars", "Un Million de Dollars"},
+      {"1000001", "One Million One Dollars", "Un Million Un Dollars"},
+      {"2000000", "Two Million Dollars", "Deux Millions de Dollars"},
+      {"80000000", "Eighty Million Dollars", "Quatre-vingts Millions de Dollars"},
+      {"200000000", "Two Hundred Million Dollars", "Deux Cents Millions de Dollars"},
+      {"999999999.99",
+       "Nine Hundred Ninety-nine Million Nine Hundred Ninety-nine Thousand Nine Hundred and Ninety-nine Dollars and 99 "
+       "Cents",
+       "Neuf Cent Quatre-vingt-dix-neuf Millions Neuf Cent Quatre-vingt-dix-neuf Mille Neuf Cent Quatre-vingt-dix-neuf "
+       "Dollars et 99 Cents"},
   };
   const TChequeCurrency home{true, 0, nullptr};
   for (const TCase& c : cases) {
     for (int language : {1, 2}) {
       const QString words = AmountInWords(TChequeWordsCopy::Edit, C(c.amount), language, kWords, home);
-      EXPECT_EQ(Folded(words), QString::fromUtf8(language == 2 ? c.french : c.english)) << c.amount << " " << language;
+      EXPECT_EQ(words, QString::fromUtf8(language == 2 ? c.french : c.english)) << c.amount << " " << language;
     }
   }
-  // Every piece keeps its blanks: a leading one, and two or three where a
-  // zero digit's empty word stands between them.
-  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("1005"), 1, kWords, home),
-            QStringLiteral(" One Thousand  Five Dollars"));
-  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("20000.05"), 1, kWords, home),
-            QStringLiteral(" Twenty  Thousand   Dollars and  5 Cents"));
-  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.45"), 1, kWords, home), QStringLiteral("45 Cents"));
   // Cents only for a supplier in currency 2: its cent word in English, the
-  // fixed word in French.
-  const TChequeCurrency euro{true, 2, nullptr};
-  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.01"), 1, kWords, euro), QStringLiteral("1 Euro Cents"));
-  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.01"), 2, kWords, euro), QStringLiteral("1 Cents"));
+  // fixed word in French; the singular of a unit word without a plural s
+  // is the word itself.
+  const TChequeCurrency euro{true, 2, nullptr}, yen{true, 4, nullptr};
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.01"), 1, kWords, euro), QStringLiteral("1 Euro Cent"));
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("0.02"), 2, kWords, euro), QStringLiteral("2 Cents"));
+  EXPECT_EQ(AmountInWords(TChequeWordsCopy::Edit, C("1"), 1, kWords, yen), QStringLiteral("One Yen"));
 }
 
 TEST(AmountInWords, EachCopyWithItsOwnRules) {
@@ -247,11 +252,11 @@ TEST(AmountInWords, EachCopyWithItsOwnRules) {
   const TCase cases[] = {
       {Edit, "0", 1, home, ""},
       {Recurring, "0", 1, noSupplier, ""},
-      {DueList, "0", 1, home, "Non Negociable"},
+      {DueList, "0", 1, home, "Non-Negotiable"},
       {DueList, "0.004", 2, home, "Non Négociable"},
-      {Edit, "-5", 1, home, "Non Negociable"},
+      {Edit, "-5", 1, home, "Non-Negotiable"},
       {Recurring, "-5", 2, noSupplier, "Non Négociable"},
-      {DueList, "-5", 1, home, "Non Negociable"},
+      {DueList, "-5", 1, home, "Non-Negotiable"},
       // Rounded to cents, halves away from zero, in every copy.
       {Edit, "12.996", 1, home, "Thirteen Dollars"},
       {Recurring, "12.996", 1, noSupplier, "Thirteen US Dollars"},
@@ -260,10 +265,10 @@ TEST(AmountInWords, EachCopyWithItsOwnRules) {
       {Recurring, "12.994", 2, noSupplier, "Douze US Dollars et 99 US Cents"},
       {DueList, "12.994", 1, home, "Twelve Dollars and 99 Cents"},
       // Beyond the words: not negotiable.
-      {Edit, "1000000000", 1, home, "Non Negociable"},
+      {Edit, "1000000000", 1, home, "Non-Negotiable"},
       {Recurring, "1000000000", 2, noSupplier, "Non Négociable"},
-      {DueList, "1000000000", 1, home, "Non Negociable"},
-      {Edit, "999999999.996", 1, home, "Non Negociable"},
+      {DueList, "1000000000", 1, home, "Non-Negotiable"},
+      {Edit, "999999999.996", 1, home, "Non-Negotiable"},
       // A currency outside 0 to 4, or no bank entry: no currency word.
       {Edit, "5.25", 1, currency7, "Five and 25"},
       {DueList, "5", 1, currency7, "Five"},
@@ -284,7 +289,7 @@ TEST(AmountInWords, EachCopyWithItsOwnRules) {
       {DueList, "0.45", 2, euro, "45 Euro Cents"},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(Folded(AmountInWords(c.copy, C(c.amount), c.language, kWords, c.currency)), QString::fromUtf8(c.words))
+    EXPECT_EQ(AmountInWords(c.copy, C(c.amount), c.language, kWords, c.currency), QString::fromUtf8(c.words))
         << static_cast<int>(c.copy) << " " << c.amount;
 }
 
@@ -305,7 +310,7 @@ TEST_P(ChequeTablesTest, GetAmtDescWritesTheWordsOfTheHeaderInEdit) {
   header.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(C("125.45"));
   GetAmtDesc(TChequeWordsCopy::Edit, header, ctrl, 3, &slot2, 1);
   EXPECT_EQ(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString(),
-            QStringLiteral(" One Hundred  and Twenty Five US Dollars and  45 US Cents"));
+            QStringLiteral("One Hundred and Twenty-five US Dollars and 45 US Cents"));
   header.Post();
   header.Edit();
   header.FieldByName(QStringLiteral("Apchqh_fou")).SetAsString(QStringLiteral("ACME"));
@@ -317,7 +322,7 @@ TEST_P(ChequeTablesTest, GetAmtDescWritesTheWordsOfTheHeaderInEdit) {
   header.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(C("21"));
   GetAmtDesc(TChequeWordsCopy::DueList, header, ctrl, 3, nullptr, 2);
   header.Post();
-  EXPECT_EQ(Folded(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString()), QStringLiteral("Vingt et Un Pounds"));
+  EXPECT_EQ(header.FieldByName(QStringLiteral("Apchqh_desc")).AsString(), QStringLiteral("Vingt et Un Pounds"));
 }
 
 // ---- The cheques as a report reads them

@@ -156,10 +156,10 @@ TEST_P(SupplierMaintTest, CodesTypedSearchAndNewCodesGetTheDefaults) {
     EXPECT_EQ(Stored(QStringLiteral("NEW1"), "Sup_purch_ytd"), QStringLiteral("0"));
     EXPECT_EQ(Count(), 4);
   }
-  // A new record without a code is refused without a message, code focused.
+  // A new record without a code is refused with its message, code focused.
   ASSERT_FALSE(Engine().Navigate(nbInsert).Refused);
   Sup().FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("No code"));
-  EXPECT_EQ(Engine().Navigate(nbPost), TMaintOutcome::Refusal(-1, kGeneralPage, kCode));
+  EXPECT_EQ(Engine().Navigate(nbPost), TMaintOutcome::Refusal(NoCode, kGeneralPage, kCode));
   EXPECT_EQ(Sup().State(), dsInsert);
   EXPECT_EQ(Count(), 4);
 }

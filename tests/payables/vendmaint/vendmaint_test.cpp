@@ -92,6 +92,40 @@ TEST_F(VendMaintTest, ASupplierInsertedWithTheNavigatorIsPosted) {
   EXPECT_EQ(Stored(QStringLiteral("NEWCO"), "Sup_currency"), QStringLiteral("2"));
 }
 
+// A code is held in upper case: a new supplier typed in lower case is
+// stored in upper case, and a code typed in lower case over the record
+// finds it. A new supplier without a code is refused with its message and
+// the focus on the code.
+TEST_F(VendMaintTest, CodesAreUpperCaseAndABlankCodeIsRefused) {
+  QString focusOnBlank, shownCode, nameFound;
+  QStringList shownOnBlank;
+  Launch([&](TModuleMainForm* f) {
+    Navigator(f)->Button(nbInsert)->click();
+    Type(f, "DBEdit2", QStringLiteral("No code"), "DBEdit25");
+    Navigator(f)->Button(nbPost)->click();
+    QApplication::processEvents();
+    shownOnBlank = shown_;
+    focusOnBlank = FocusedName();
+    Type(f, "DBEdit1", QStringLiteral("newsup"), "DBEdit2");
+    shownCode = f->findChild<QLineEdit*>(QStringLiteral("DBEdit1"))->text();
+    Navigator(f)->Button(nbPost)->click();
+    QApplication::processEvents();
+    auto* code = f->findChild<QLineEdit*>(QStringLiteral("DBEdit1"));
+    code->setFocus();
+    QApplication::processEvents();
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("euro"));
+    f->findChild<QWidget*>(QStringLiteral("Search_btn"))->setFocus();  // the name is disabled while browsing
+    QApplication::processEvents();
+    nameFound = f->findChild<QLineEdit*>(QStringLiteral("DBEdit2"))->text();
+  });
+  EXPECT_EQ(shownOnBlank, QStringList{ModuleLine(QStringLiteral("vendmaint"), SupplierMaint::NoCode, "en")});
+  EXPECT_EQ(focusOnBlank, QStringLiteral("DBEdit1"));
+  EXPECT_EQ(shownCode, QStringLiteral("NEWSUP"));
+  EXPECT_EQ(Stored(QStringLiteral("NEWSUP"), "Sup_name"), QStringLiteral("No code"));
+  EXPECT_EQ(nameFound, QStringLiteral("Euro Parts"));
+}
+
 TEST_F(VendMaintTest, F2OnTheCodeTakesThePickersAnswerAndClosingReleasesTheSupplier) {
   QStringList calls;
   int userDetailSeen = -1;

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include "runtime/db/db_error.h"
+#include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
@@ -179,14 +181,85 @@ TEST_F(PoentryFormTest, ProductsDoubleClickWithoutSupplierAppendsNothing) {
   });
 }
 
-TEST_F(PoentryFormTest, ReprintOfANumberNotOnFileLeavesAcceptDisabled) {
+// Without the order document, Reprint says so instead of asking for an
+// order, and leaves the buttons as they were.
+TEST_F(PoentryFormTest, ReprintSaysTheDocumentIsNotAvailable) {
   picked_ = S("999");
   Launch([&](TModuleMainForm* f) {
     ClickButton(f, "Reprint_btn");
-    EXPECT_EQ(looked_, QStringList{S("orderpick")});
+    EXPECT_EQ(looked_, QStringList());
     EXPECT_FALSE(Enabled(f, "Accept_btn"));
     for (const char* b : {"Cancel_btn", "Reprint_btn", "Exit_btn", "Help_btn"}) EXPECT_TRUE(Enabled(f, b)) << b;
   });
+  EXPECT_EQ(shown_, QStringList{Line(11)});
+}
+
+// Accept says the saved order's number in the status bar, in the session's
+// language, with the word that the document is not printed; the next
+// order's supplier clears it.
+TEST_F(PoentryFormTest, AcceptSaysTheSavedOrdersNumber) {
+  for (const char* language : {"en", "fr"}) {
+    link_.Language = QLatin1String(language) == QLatin1String("fr") ? 2 : 1;
+    link_.LangCode = QLatin1String(language);
+    QString said, afterNextSupplier;
+    Launch([&](TModuleMainForm* f) {
+      ChooseSupplier(f, "ACME");
+      DoubleClickProduct(f, 1);
+      ClickButton(f, "Accept_btn");
+      QApplication::processEvents();
+      said = f->findChild<QStatusBar*>(S("StatusBar1"))->currentMessage();
+      ChooseSupplier(f, "ACME");
+      afterNextSupplier = f->findChild<QStatusBar*>(S("StatusBar1"))->currentMessage();
+    });
+    Query q(*db_, S("SELECT MAX(cfhdr_order_number) AS n FROM cfhdr"));
+    q.Open();
+    const QString number = q.AsString(S("n"));
+    EXPECT_FALSE(number.isEmpty());
+    EXPECT_EQ(said, ModuleLine(S("poentry"), 10, language).arg(number) + S(" ") + ModuleLine(S("poentry"), 11, language))
+        << language;
+    EXPECT_EQ(afterNextSupplier, QString()) << language;
+  }
+  EXPECT_EQ(shown_, QStringList());
+}
+
+// Order lines need a store: with none chosen, or none in the company, the
+// grid sends the focus back to "Which store" and says why.
+TEST_F(PoentryFormTest, LinesWithoutAStoreSayWhy) {
+  struct Case {
+    const char* user;
+    bool noStores;
+    int line;
+  } cases[] = {{"Anne", false, 13}, {"Annabel", true, 12}};
+  for (const Case& c : cases) {
+    link_.UserDisplayName = S(c.user);
+    if (c.noStores) Query(*db_, S("DELETE FROM ivmag")).ExecSql();
+    shown_.clear();
+    QString focus;
+    Launch([&](TModuleMainForm* f) {
+      ChooseSupplier(f, "ACME");
+      W(f, "DBGrid1")->setFocus();
+      QApplication::processEvents();
+      focus = FocusedName();
+    });
+    EXPECT_EQ(focus, S("StoreList")) << c.user;
+    EXPECT_EQ(shown_, QStringList{Line(c.line)}) << c.user;
+  }
+}
+
+// Exit and the title bar's close ask before an order being typed is
+// dropped; No keeps it, an untouched order closes without a question.
+TEST_F(PoentryFormTest, LeavingAnOrderBeingTypedAsksFirst) {
+  TLeaveAnswers answers;
+  Launch([&](TModuleMainForm* f) {
+    ChooseSupplier(f, "ACME");
+    answers = ExitThenClose(f);
+  });
+  EXPECT_EQ(shown_, (QStringList{DropTypedWorkQuestion(), DropTypedWorkQuestion()}));
+  EXPECT_TRUE(answers.OpenAfterNo);
+  EXPECT_FALSE(answers.OpenAfterYes);
+  shown_.clear();
+  Launch([&](TModuleMainForm* f) { ClickButton(f, "Exit_btn"); });
+  EXPECT_EQ(shown_, QStringList());
 }
 
 // A commit that fails (not for a lock): the error is shown, the order
@@ -224,8 +297,9 @@ TEST_F(PoentryFormTest, AFailedCommitLeavesAcceptDisabledUntilCancel) {
 }
 
 
-// Lines typed in the grid: the second found by an alternate key takes its
-// own codes and minimum order, and the first line stays as it was.
+// Lines typed in the grid, their codes in lower case: the second found by
+// an alternate key takes its own codes and minimum order, and the first
+// line stays as it was.
 TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
   QStringList items, quantities, stored;
   QString total;
@@ -237,8 +311,9 @@ TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
       QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
       QApplication::sendEvent(grid, &insert);
       QApplication::processEvents();
-      if (QString::fromLatin1(typed) == QLatin1String("P1")) TypeInGrid(f, "DBGrid1", "", 0, S("L01"));
-      TypeInGrid(f, "DBGrid1", QString::fromLatin1(typed) == QLatin1String("P1") ? "L01" : "", 1, S(typed));
+      // Codes typed in lower case are held in upper case.
+      if (QString::fromLatin1(typed) == QLatin1String("P1")) TypeInGrid(f, "DBGrid1", "", 0, S("l01"));
+      TypeInGrid(f, "DBGrid1", QString::fromLatin1(typed) == QLatin1String("P1") ? "L01" : "", 1, S(typed).toLower());
     }
     // Leaving the grid posts the line.
     W(f, "OrderDate")->setFocus();

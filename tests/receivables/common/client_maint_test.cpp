@@ -210,7 +210,7 @@ TEST_P(ClientMaintTest, ANewClientGetsTheDefaultsAndItsTermsDueDays) {
     Cli().FieldByName(QStringLiteral("Cli_code")).SetAsString(QLatin1String(code));
     Cli().FieldByName(QStringLiteral("Cli_salesrep")).SetAsString(QStringLiteral("R1"));
     Cli().FieldByName(QStringLiteral("Cli_terms")).SetAsInteger(3);
-    EXPECT_EQ(Engine().Navigate(nbPost), TMaintOutcome::Refusal(-1, kGeneralPage, kCode));
+    EXPECT_EQ(Engine().Navigate(nbPost), TMaintOutcome::Refusal(NoCode, kGeneralPage, kCode));
   }
   Cli().FieldByName(QStringLiteral("Cli_code")).SetAsString(QStringLiteral("NEW1"));
   EXPECT_EQ(Engine().CodeExit(), TMaintOutcome::Done());

@@ -134,6 +134,28 @@ TEST_F(CustMaintTest, FieldExitsSkipForTheirPickerAndExitButNotTheLanguage) {
   EXPECT_EQ(Stored(QStringLiteral("BOWEN"), "Cli_salesrep"), QStringLiteral("R1"));
 }
 
+// A new client without a code is refused with its message and the focus on
+// the code, and nothing is written.
+TEST_F(CustMaintTest, ABlankCodeIsRefusedWithItsMessage) {
+  using namespace ClientMaint;
+  const int before = Count("cli");
+  QString focus;
+  Launch([&](TModuleMainForm* f) {
+    Click(f, nbInsert);
+    Retype(f, QStringLiteral("Edit_desc"), QStringLiteral("No code"), kPostalCode);
+    Retype(f, kPostalCode, QStringLiteral("H2X 1Y4"), kSalesrep);
+    Retype(f, kSalesrep, QStringLiteral("R1"), kTerms);
+    Retype(f, kTerms, QStringLiteral("1"), QStringLiteral("Edit_credit_limit"));
+    shown_.clear();
+    Click(f, nbPost);
+    focus = FocusedName();
+    Click(f, nbCancel);
+  });
+  EXPECT_EQ(shown_, QStringList{Line(NoCode)});
+  EXPECT_EQ(focus, kCode);
+  EXPECT_EQ(Count("cli"), before);
+}
+
 // A client inserted with the navigator, its terms from F2: its due days
 // come from the terms; one without a representative is refused (line 6) and
 // left on the screen; a client with a sale cannot be deleted (line 3).
@@ -159,7 +181,7 @@ TEST_F(CustMaintTest, AClientIsCreatedWithItsTermsDueDaysAndRefusalsLeaveTheFile
   bool taxBoxesShown = false;
   Launch([&](TModuleMainForm* f) {
     Click(f, nbInsert);
-    Retype(f, kCode, QStringLiteral("NEWCO"), QStringLiteral("Edit_desc"));
+    Retype(f, kCode, QStringLiteral("newco"), QStringLiteral("Edit_desc"));  // held in upper case
     taxBoxesShown = f->findChild<QCheckBox*>(QStringLiteral("DBCheckBox1"))->isChecked() &&
                     f->findChild<QCheckBox*>(QStringLiteral("DBCheckBox2"))->isChecked();
     Retype(f, QStringLiteral("Edit_desc"), QStringLiteral("New Company"), kPostalCode);
@@ -177,7 +199,7 @@ TEST_F(CustMaintTest, AClientIsCreatedWithItsTermsDueDaysAndRefusalsLeaveTheFile
     focusAfterPost = FocusedName();
     // A known code typed over the record opens it for a change: given up,
     // then deleted.
-    Retype(f, kCode, QStringLiteral("TRIC"), QStringLiteral("Search_btn"));
+    Retype(f, kCode, QStringLiteral("tric"), QStringLiteral("Search_btn"));
     Click(f, nbCancel);
     shown_.clear();
     Click(f, nbDelete);

@@ -28,7 +28,44 @@ class MonthCloseFormTest : public TModuleFormTest {
     return q.AsString(QStringLiteral("p"));
   }
   QString Folder() const { return dir_.path() + QStringLiteral("/data/1"); }
+  QString Line(int n, const char* language = "en") { return ModuleLine(QStringLiteral("monthclose"), n, language); }
 };
+
+// "Proceed with update" asks once, with the date and the period before and
+// after, in the session's language: No writes nothing; Yes runs and then
+// shows the invoices and rows purged and the period now.
+TEST_F(MonthCloseFormTest, TheRunAsksFirstAndShowsItsCountsAfter) {
+  const QStringList car = CarRows(*db_);
+  for (const char* language : {"en", "fr"}) {
+    link_.Language = QLatin1String(language) == QLatin1String("fr") ? 2 : 1;
+    link_.LangCode = QLatin1String(language);
+    shown_.clear();
+    QString date;
+    LaunchModule(QStringLiteral("monthclose"), link_, [&](TModuleMainForm* f) {
+      date = EditText(f, "date_field").trimmed();
+      ClickButton(f, "Button1");
+    });
+    EXPECT_EQ(shown_, QStringList{Line(1, language).arg(date).arg(11).arg(12)}) << language;
+    EXPECT_EQ(CarRows(*db_), car);
+    EXPECT_EQ(Period(), QStringLiteral("11"));
+  }
+  answerYes_ = true;
+  shown_.clear();
+  QString date;
+  LaunchModule(QStringLiteral("monthclose"), link_, [&](TModuleMainForm* f) {
+    date = EditText(f, "date_field").trimmed();
+    ClickButton(f, "Button1");
+  });
+  // History is kept: the purged rows are those of carh.
+  Query invoices(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT car_client, car_invoice FROM carh) s"));
+  invoices.Open();
+  const int purgedRows = Count("carh");
+  EXPECT_EQ(purgedRows, static_cast<int>(car.size()) - Count("car"));
+  ASSERT_GT(purgedRows, 0);
+  EXPECT_EQ(shown_.mid(0, 2), (QStringList{Line(1, "fr").arg(date).arg(11).arg(12),
+                                           Line(2, "fr").arg(invoices.AsInteger(QStringLiteral("n"))).arg(purgedRows).arg(12)}));
+  EXPECT_EQ(Period(), QStringLiteral("12"));
+}
 
 // At the last period the year-end notice shows; a date that does not
 // convert is refused and today comes back, the focus staying; the run then
@@ -50,6 +87,7 @@ TEST_F(MonthCloseFormTest, TheRunEndsWithTheCompletionDialogAndTheFormCloses) {
         dateAfter = EditText(f, "date_field") == today ? QStringLiteral("today") : EditText(f, "date_field");
         focusAfter = FocusedName();
         shownBeforeRun = shown_;
+        answerYes_ = true;
         ClickButton(f, "Button1");
         closed = !f->isVisible();
       },
@@ -60,7 +98,9 @@ TEST_F(MonthCloseFormTest, TheRunEndsWithTheCompletionDialogAndTheFormCloses) {
   EXPECT_EQ(dateAfter, QStringLiteral("today"));
   EXPECT_EQ(focusAfter, QStringLiteral("date_field"));
   EXPECT_TRUE(closed);
-  EXPECT_EQ(shown_, (QStringList{QStringLiteral("Invalid date"), QStringLiteral("Finished.")}));
+  EXPECT_EQ(shown_.size(), 4);  // the question and the counts between them
+  EXPECT_EQ(shown_.value(0), QStringLiteral("Invalid date"));
+  EXPECT_EQ(shown_.value(3), QStringLiteral("Finished."));
   EXPECT_EQ(errors, QStringList());
   EXPECT_EQ(Period(), QStringLiteral("12"));
   EXPECT_EQ(Count("car"), 9);
@@ -77,9 +117,11 @@ TEST_F(MonthCloseFormTest, AFailedOrCancelledRunChangesNothing) {
   CopyRowsByName(*db_, QStringLiteral("car"), QStringLiteral("carh"),
                  QStringLiteral("car_client = 'PAIR' AND car_invoice = 'A' AND car_type = '1'"));
   QStringList errors;
+  answerYes_ = true;
   LaunchModule(QStringLiteral("monthclose"), link_, [&](TModuleMainForm* f) { ClickButton(f, "Button1"); }, &errors);
   EXPECT_EQ(errors.size(), 1);
-  EXPECT_EQ(shown_, QStringList());
+  EXPECT_EQ(shown_.size(), 1);  // the question only
+  shown_.clear();
   EXPECT_EQ(CarRows(*db_), car);
   EXPECT_EQ(Count("carh"), 1);
   EXPECT_EQ(Period(), QStringLiteral("11"));
@@ -108,7 +150,7 @@ TEST_F(MonthCloseFormTest, AFailedOrCancelledRunChangesNothing) {
   EXPECT_FALSE(enabledWhileWaiting);
   EXPECT_TRUE(enabledAfter);
   EXPECT_TRUE(open);
-  EXPECT_EQ(shown_, QStringList());
+  EXPECT_EQ(shown_.size(), 1);  // the question only
   EXPECT_EQ(CarRows(*db_), car);
   EXPECT_EQ(Count("carh"), 0);
   EXPECT_EQ(Period(), QStringLiteral("11"));

@@ -111,6 +111,44 @@ TEST_P(RcptEntryTest, AnInvoicePaidInTheGridIsAccepted) {
   EXPECT_EQ(Count("tjld"), 2);
 }
 
+// Tab from the client code chooses the client as Enter does: the name
+// shows and the focus goes to the date.
+TEST_P(RcptEntryTest, TabAndEnterInTheClientCodeChooseTheClient) {
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+    QString name, focus;
+    Launch([&](TModuleMainForm* f) {
+      auto* code = f->findChild<QLineEdit*>(QStringLiteral("Client_code_edit"));
+      code->setFocus();
+      QApplication::processEvents();
+      code->setText(QStringLiteral("bowen"));  // held in upper case
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(code, &press);
+      QApplication::processEvents();
+      name = f->findChild<QLabel*>(QStringLiteral("Client_Name"))->text();
+      focus = FocusedName();
+    });
+    EXPECT_EQ(name, QStringLiteral("Bowen Hardware")) << key;
+    EXPECT_EQ(focus, QStringLiteral("TransDate")) << key;
+  }
+  EXPECT_EQ(shown_, QStringList());
+}
+
+// Exit and the title bar's close ask before a receipt being typed is
+// dropped; No keeps it. An idle screen leaves without a question.
+TEST_P(RcptEntryTest, LeavingAReceiptBeingTypedAsksFirst) {
+  TLeaveAnswers answers;
+  Launch([&](TModuleMainForm* f) {
+    TypeInto(f, "Client_code_edit", QStringLiteral("BOWEN"), "CheckBox1");
+    answers = ExitThenClose(f);
+  });
+  EXPECT_EQ(shown_, (QStringList{DropTypedWorkQuestion(), DropTypedWorkQuestion()}));
+  EXPECT_TRUE(answers.OpenAfterNo);
+  EXPECT_FALSE(answers.OpenAfterYes);
+  shown_.clear();
+  Launch([&](TModuleMainForm* f) { ClickButton(f, "Exit_btn"); });
+  EXPECT_EQ(shown_, QStringList());
+}
+
 // An unknown code left for Cancel (Tag 13) shows nothing; left for another
 // control it shows line 5 and stays in the box for the user to correct.
 TEST_P(RcptEntryTest, AnUnknownClientCodeStaysForCorrection) {

@@ -188,7 +188,7 @@ TEST_F(SaleEntryTest, EmailRefusesAnAddressThatIsNotPlain) {
     ClickButton(f, "EmailBtn");
   });
   EXPECT_TRUE(printShown);
-  EXPECT_EQ(shown_, QStringList{Line(20)});
+  EXPECT_EQ(shown_, QStringList{Line(19)});
 }
 
 // A party name that holds markup shows as it stands on the entry screen.
