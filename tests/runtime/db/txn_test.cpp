@@ -205,6 +205,56 @@ TEST_P(TxnTest, AnEditsLockIsItsRecordsWhateverItsRowId) {
   db_->UnlockBatch(QStringLiteral("ledgb"));
 }
 
+// An edit posted on its own hands its record's lock to the update and lets
+// go of that record alone, however the server reads the table (here row
+// after row, no index): the session's other record in edit stays held, and
+// with it the table against a batch lock, and the server warns of no lock
+// given back that the session did not hold.
+TEST_P(TxnTest, APostLetsGoOfItsOwnRecordAloneWhateverTheScan) {
+  const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  const auto scans = [&](const char* on) {
+    if (!pg) return;
+    Query q(*db_, QStringLiteral("SELECT set_config('enable_indexscan', :on, false), set_config('enable_bitmapscan', :on, false)"));
+    q.SetParam(QStringLiteral("on"), QLatin1String(on));
+    q.Open();
+  };
+  static QStringList* warnings = nullptr;
+  QStringList seen;
+  warnings = &seen;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (warnings) warnings->append(text);
+  });
+  scans("off");
+  Table held(*db_, QStringLiteral("acct"));
+  held.Open();
+  ASSERT_TRUE(held.FindKey({QStringLiteral("A")}));
+  held.Edit();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("C")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(333);
+  t.Post();
+  scans("on");
+  qInstallMessageHandler(previous);
+  warnings = nullptr;
+  EXPECT_FALSE(seen.join(QLatin1Char('\n')).contains(QStringLiteral("don't own"))) << seen.join(QLatin1Char('\n')).toStdString();
+
+  auto other = OpenSession();
+  EXPECT_FALSE(other->TryLockBatch(QStringLiteral("acct")));
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("A")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 333);
+  theirs.Cancel();
+  held.Cancel();
+  EXPECT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
+  other->UnlockBatch(QStringLiteral("acct"));
+}
+
 // A change that is its local transaction's only write commits with its
 // post: an edit's update (its lock taken over by the update on PostgreSQL)
 // and a new record each cost one statement, the transaction is over and
