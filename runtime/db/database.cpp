@@ -1018,6 +1018,25 @@ void TDbCore::TakePendingTxnLocks() {
   }
 }
 
+bool TDbCore::KeepLockAfterFailedStatement(const TTableMeta& meta, qint64 rowid) {
+  if (lost) return true;
+  // pg_locks shows a lock of two integers as (classid, objid, objsubid 2),
+  // each integer as an unsigned oid.
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
+                                     "AND objsubid = 2 AND mode = 'ExclusiveLock' AND classid = CAST(CAST(? AS bigint) & 4294967295 AS oid) "
+                                     "AND objid = CAST(CAST(? AS bigint) & 4294967295 AS oid))"));
+  try {
+    q.addBindValue(meta.lockId);
+    q.addBindValue(rowid & 0x7fffffff);
+    Exec(q, meta.def.Name);
+    const bool held = Next(q) && q.value(0).toBool();
+    q.finish();
+    return held || TryBackendRowLock(meta.lockId, rowid);
+  } catch (const EDBEngineError&) {
+    return true;  // the failure that called this one is what the caller reports
+  }
+}
+
 void TDbCore::ForgetEditLock(qint64 lockId, qint64 rowid, const void* editor) {
   const TRowKey key{lockId, rowid};
   auto it = rowLocks.find(key);

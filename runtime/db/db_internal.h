@@ -321,6 +321,10 @@ struct TDbCore {
   // caller then forgets the lock (ForgetEditLock) once the row was written.
   bool EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor, bool commits = false) const;
   const QString& PassLockToStatementSql(const TTableMeta& meta) const;
+  // After such a statement failed: its unlocks are not undone with it, so
+  // the session takes the record back when it no longer holds it. False
+  // when another session took it meanwhile (the caller forgets the lock).
+  bool KeepLockAfterFailedStatement(const TTableMeta& meta, qint64 rowid);
   // PostgreSQL inside a locked write: a record this session holds with a
   // lock of its own (waited for outside the write) passes to the
   // transaction's lock, read in the same statement, so the end of the

@@ -1940,7 +1940,16 @@ void Table::PostEdit(bool commits) {
       int b = 0;
       for (const QVariant& v : UpdateValues(*meta_, db_->Backend(), modified_, edit_.values)) q.bindValue(b++, v);
       q.bindValue(b++, edit_.rowid);
-      core.Exec(q, def.Name);
+      try {
+        core.Exec(q, def.Name);
+      } catch (const EDBEngineError&) {
+        // The record stays in edit, and locked.
+        if (lockEndsWithUpdate && !core.KeepLockAfterFailedStatement(*meta_, edit_.rowid)) {
+          core.ForgetEditLock(meta_->lockId, edit_.rowid, this);
+          lockedForEdit_ = false;
+        }
+        throw;
+      }
       const int affected = q.numRowsAffected();
       q.finish();
       if (affected == 0) RefuseRecordDeleted(tableName_);

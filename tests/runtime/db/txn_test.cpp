@@ -48,6 +48,27 @@ QStringList Contents(Database& db) {
   return out;
 }
 
+// The messages logged while it lives (the server's warnings come this way
+// on PostgreSQL): those that say a lock was given back that the session
+// did not hold.
+class TUnheldUnlocks {
+ public:
+  TUnheldUnlocks() : previous_(qInstallMessageHandler(&Seen)) { seen_ = &lines_; }
+  ~TUnheldUnlocks() {
+    qInstallMessageHandler(previous_);
+    seen_ = nullptr;
+  }
+  QString Text() const { return lines_.filter(QStringLiteral("don't own")).join(QLatin1Char('\n')); }
+
+ private:
+  static void Seen(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (seen_) seen_->append(text);
+  }
+  static inline QStringList* seen_ = nullptr;
+  QStringList lines_;
+  QtMessageHandler previous_;
+};
+
 class TxnTest : public DbTest {
  protected:
   void SetUp() override {
@@ -218,12 +239,7 @@ TEST_P(TxnTest, APostLetsGoOfItsOwnRecordAloneWhateverTheScan) {
     q.SetParam(QStringLiteral("on"), QLatin1String(on));
     q.Open();
   };
-  static QStringList* warnings = nullptr;
-  QStringList seen;
-  warnings = &seen;
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-    if (warnings) warnings->append(text);
-  });
+  auto unheld = std::make_unique<TUnheldUnlocks>();
   scans("off");
   Table held(*db_, QStringLiteral("acct"));
   held.Open();
@@ -236,9 +252,8 @@ TEST_P(TxnTest, APostLetsGoOfItsOwnRecordAloneWhateverTheScan) {
   t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(333);
   t.Post();
   scans("on");
-  qInstallMessageHandler(previous);
-  warnings = nullptr;
-  EXPECT_FALSE(seen.join(QLatin1Char('\n')).contains(QStringLiteral("don't own"))) << seen.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(unheld->Text(), QString());
+  unheld.reset();
 
   auto other = OpenSession();
   EXPECT_FALSE(other->TryLockBatch(QStringLiteral("acct")));
@@ -253,6 +268,32 @@ TEST_P(TxnTest, APostLetsGoOfItsOwnRecordAloneWhateverTheScan) {
   held.Cancel();
   EXPECT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
   other->UnlockBatch(QStringLiteral("acct"));
+}
+
+// A post refused by the record's key leaves it in edit and still locked
+// (the update that was to take its lock over had let go of it before the
+// key refused it), and the edit posts once the key is put right.
+TEST_P(TxnTest, APostRefusedByItsKeyKeepsItsRecordLocked) {
+  const TUnheldUnlocks unheld;
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("A"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.Post()), kDbKeyViolation);
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("B"));
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(250);
+  t.Post();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 250);
+  theirs.Cancel();
+  EXPECT_EQ(unheld.Text(), QString());
 }
 
 // A change that is its local transaction's only write commits with its
