@@ -380,7 +380,9 @@ std::shared_ptr<QSqlQuery> TDbCore::SharedStmt(const QString& sql, bool bounded)
   // The same text read both ways is two statements.
   const QString key = bounded && IsPg() ? QLatin1String("bounded:") + sql : sql;
   auto it = stmts.find(key);
-  if (it == stmts.end()) it = stmts.insert(key, Prepare(sql, bounded));
+  // The text may be a plug-in's literal, and the statement and its key go
+  // with the connection into the pool: both keep a copy of their own.
+  if (it == stmts.end()) it = stmts.insert(DetachedString(key), Prepare(DetachedString(sql), bounded));
   return *it;
 }
 
@@ -452,6 +454,12 @@ void TDbCore::Exec(QSqlQuery& q, const QString& context) {
   if (!IsSelect(q.lastQuery())) ++changes;
 }
 
+bool TDbCore::Next(QSqlQuery& q, const QString& context) const {
+  if (q.next()) return true;
+  if (q.lastError().isValid()) Fail(q.lastError(), context);
+  return false;
+}
+
 void TDbCore::ExecDirect(const QString& sql, const QString& context) {
   if (!gathered.empty()) FlushGathered();
   CountStatement();
@@ -493,7 +501,7 @@ void TDbCore::FlushGathered() {
     for (const QVariant& v : w.values) q.bindValue(b++, v);
   Exec(q);
   std::vector<std::vector<qint64>> ids(writes.size());
-  while (q.next()) {
+  while (Next(q)) {
     const int w = q.value(0).toInt();
     if (w >= 0 && w < static_cast<int>(ids.size())) ids[static_cast<size_t>(w)].push_back(q.value(1).toLongLong());
   }
@@ -569,7 +577,7 @@ std::shared_ptr<TTableMeta> TDbCore::LoadMeta(const QString& table, bool lockFre
   QSqlQuery& q = Stmt(QStringLiteral("SELECT id, def FROM hb_tables WHERE name = ?"));
   q.addBindValue(key);
   Exec(q, key);
-  if (!q.next()) {
+  if (!Next(q)) {
     q.finish();
     Refuse(kDbNotFound, QStringLiteral("Table does not exist: %1.").arg(table));
   }
@@ -604,7 +612,7 @@ bool TDbCore::PgAdvisory(const QString& function, qint64 cls, qint64 obj) {
   q.addBindValue(cls);
   q.addBindValue(obj);
   Exec(q);
-  const bool result = q.next() && q.value(0).toBool();
+  const bool result = Next(q) && q.value(0).toBool();
   q.finish();
   return result;
 }
@@ -629,7 +637,7 @@ bool TDbCore::WaitRowLock(qint64 lockId, qint64 rowid, int ms) {
   q.addBindValue(lockId);
   CountStatement();
   const bool granted = q.exec();
-  const bool batchFree = granted && q.next() && q.value(3).toBool();
+  const bool batchFree = granted && Next(q) && q.value(3).toBool();
   q.finish();
   if (granted && !batchFree) {
     PgAdvisory(QStringLiteral("pg_advisory_unlock"), lockId, rowid & 0x7fffffff);
@@ -696,7 +704,7 @@ bool TDbCore::TryBackendRowLock(qint64 lockId, qint64 rowid) {
     q.addBindValue(lockId);
     q.addBindValue(rowid & 0x7fffffff);
     Exec(q);
-    const bool next = q.next();
+    const bool next = Next(q);
     const bool batchFree = next && q.value(0).toBool();
     const bool recordFree = next && q.value(1).toBool();
     q.finish();
@@ -786,7 +794,7 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
   Exec(q, meta.def.Name);
   TRowLockState state{editor, false};
   state.scoped = true;
-  if (q.next()) {
+  if (Next(q)) {
     state.fresh = DecodeRecord(q, meta, config.Backend);
     state.hasFresh = true;
     q.finish();
@@ -801,7 +809,7 @@ void TDbCore::LockAndReadScoped(const TTableMeta& meta, qint64 rowid, const void
     lock.addBindValue(meta.lockId);
     lock.addBindValue(rowid & 0x7fffffff);
     Exec(lock, meta.def.Name);
-    const bool granted = lock.next() && lock.value(0).toBool() && lock.value(1).toBool();
+    const bool granted = Next(lock) && lock.value(0).toBool() && lock.value(1).toBool();
     lock.finish();
     if (!granted) RefuseHeldRow(meta, rowid);
   }
@@ -836,7 +844,7 @@ void TDbCore::LockAndReadSession(const TTableMeta& meta, qint64 rowid, const voi
   QSqlQuery& q = Stmt(meta.editLockSql);
   q.bindValue(0, rowid);
   Exec(q, meta.def.Name);
-  if (!q.next()) {
+  if (!Next(q)) {
     q.finish();
     if (!TryBackendRowLock(meta.lockId, rowid))
       RefuseHeldRow(meta, rowid);
@@ -863,12 +871,18 @@ bool TDbCore::EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, co
 // it held, and none unless the row was found. The unlocks' answers do not
 // choose the row. The record's object is the written row's own id (the
 // clause follows the row id's condition), so nothing of it is bound.
+// One CASE, not a list of conditions: the server orders a WHERE clause's
+// conditions by cost and puts those that name no column first, so over a
+// scan of the table the unlock of the batch key's share, which names none,
+// would run for every row before the row id is compared, letting go of
+// the session's shares of other records (and warning that it holds none).
+// A CASE is one condition, evaluated in its own order, after the row id's.
 const QString& TDbCore::PassLockToStatementSql(const TTableMeta& meta) const {
   if (meta.passLockSql.isEmpty())
-    meta.passLockSql = QStringLiteral(" AND pg_try_advisory_xact_lock_shared(CAST(%1 AS integer), %2) AND "
-                                      "pg_try_advisory_xact_lock(CAST(%1 AS integer), %3) AND "
+    meta.passLockSql = QStringLiteral(" AND CASE WHEN pg_try_advisory_xact_lock_shared(CAST(%1 AS integer), %2) AND "
+                                      "pg_try_advisory_xact_lock(CAST(%1 AS integer), %3) THEN "
                                       "pg_advisory_unlock(CAST(%1 AS integer), %3) IS NOT NULL AND "
-                                      "pg_advisory_unlock_shared(CAST(%1 AS integer), %2) IS NOT NULL")
+                                      "pg_advisory_unlock_shared(CAST(%1 AS integer), %2) IS NOT NULL ELSE false END")
                            .arg(meta.lockId)
                            .arg(kPgBatchKey)
                            .arg(PgLockObjectSql(meta.rowidCol));
@@ -901,7 +915,7 @@ bool TDbCore::MoveLockIntoScope(const TTableMeta& meta, qint64 rowid, const TLoc
   q.addBindValue(meta.lockId);
   q.addBindValue(rowid & 0x7fffffff);
   Exec(q, meta.def.Name);
-  if (!q.next()) {
+  if (!Next(q)) {
     q.finish();
     return false;  // gone: the session's lock stays, and is let go as usual
   }
@@ -986,7 +1000,7 @@ void TDbCore::TakePendingTxnLocks() {
   Exec(q);
   QList<QPair<TRowKey, bool>> partial;  // what was granted of a refused pair: the record (true) or the batch key
   for (const TRowKey& key : keys) {
-    if (!q.next()) break;
+    if (!Next(q)) break;
     const bool batchFree = q.value(0).toBool();
     const bool recordFree = q.value(1).toBool();
     if (batchFree && recordFree) {
@@ -1001,6 +1015,25 @@ void TDbCore::TakePendingTxnLocks() {
   for (const auto& p : partial) {
     if (p.second) PgAdvisory(QStringLiteral("pg_advisory_unlock"), p.first.first, p.first.second & 0x7fffffff);
     else PgAdvisory(QStringLiteral("pg_advisory_unlock_shared"), p.first.first, kPgBatchKey);
+  }
+}
+
+bool TDbCore::KeepLockAfterFailedStatement(const TTableMeta& meta, qint64 rowid) {
+  if (lost) return true;
+  // pg_locks shows a lock of two integers as (classid, objid, objsubid 2),
+  // each integer as an unsigned oid.
+  QSqlQuery& q = Stmt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
+                                     "AND objsubid = 2 AND mode = 'ExclusiveLock' AND classid = CAST(CAST(? AS bigint) & 4294967295 AS oid) "
+                                     "AND objid = CAST(CAST(? AS bigint) & 4294967295 AS oid))"));
+  try {
+    q.addBindValue(meta.lockId);
+    q.addBindValue(rowid & 0x7fffffff);
+    Exec(q, meta.def.Name);
+    const bool held = Next(q) && q.value(0).toBool();
+    q.finish();
+    return held || TryBackendRowLock(meta.lockId, rowid);
+  } catch (const EDBEngineError&) {
+    return true;  // the failure that called this one is what the caller reports
   }
 }
 
@@ -1222,7 +1255,7 @@ void OpenPg(TDbCore& c) {
     known.setForwardOnly(true);
     if (!known.exec(QStringLiteral("SELECT to_regclass('%1.hb_tables') IS NOT NULL").arg(Q(c.schema))))
       c.Fail(known.lastError());
-    if (known.next() && known.value(0).toBool()) return;
+    if (c.Next(known) && known.value(0).toBool()) return;
   }
   c.RunDdl([&] {
     c.ExecDirect(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(Q(c.schema)));
@@ -1594,7 +1627,7 @@ void TDbCore::CountStatement() {
 Database::Database(const TDbConfig& config, const QString& folder) : core_(std::make_unique<TDbCore>()) {
   TDbCore& c = *core_;
   c.config = config;
-  c.folder = folder;
+  c.folder = DetachedString(folder);  // keys process-wide counts (DefinitionChangesIn)
   c.dialect = TSqlDialect(config.Backend);
   try {
     OpenConnections(c, true);
@@ -1756,7 +1789,7 @@ bool TableKnown(TDbCore& c, const QString& key) {
   QSqlQuery& exists = c.Stmt(QStringLiteral("SELECT 1 FROM hb_tables WHERE name = ?"));
   exists.addBindValue(key);
   c.Exec(exists, key);
-  const bool found = exists.next();
+  const bool found = c.Next(exists);
   exists.finish();
   return found;
 }
@@ -1771,7 +1804,7 @@ QStringList Database::TableNames() {
   QSqlQuery& q = core_->Stmt(QStringLiteral("SELECT def FROM hb_tables ORDER BY name"));
   core_->Exec(q);
   QStringList names;
-  while (q.next()) names << TableDefFromJson(q.value(0).toString().toUtf8()).Name;
+  while (core_->Next(q)) names << TableDefFromJson(q.value(0).toString().toUtf8()).Name;
   q.finish();
   return names;
 }
@@ -1800,7 +1833,7 @@ void CreateTableIn(TDbCore& c, const TTableDef& def) {
   ins.addBindValue(key);
   ins.addBindValue(QString::fromUtf8(StoredTableDefJson(def, workBuild)));
   c.Exec(ins, key);
-  ins.next();
+  c.Next(ins);
   const qint64 id = ins.value(0).toLongLong();
   ins.finish();
   const auto meta = BuildMeta(c, key, id, def);
@@ -2013,13 +2046,13 @@ QHash<QString, QString> SchemaVersions(TDbCore& c) {
                                                        "AND tablename = 'hb_schema'")
                                       : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'hb_schema'"));
   c.Exec(exists);
-  const bool found = exists.next();
+  const bool found = c.Next(exists);
   exists.finish();
   QHash<QString, QString> versions;
   if (!found) return versions;
   QSqlQuery& q = c.Stmt(QStringLiteral("SELECT name, fingerprint FROM hb_schema"));
   c.Exec(q);
-  while (q.next()) versions.insert(q.value(0).toString(), q.value(1).toString());
+  while (c.Next(q)) versions.insert(q.value(0).toString(), q.value(1).toString());
   q.finish();
   return versions;
 }

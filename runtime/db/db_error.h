@@ -18,6 +18,7 @@ inline constexpr int kDbNotFound = 0x2208;         // no such table, field or in
 inline constexpr int kDbKeyViolation = 0x2601;     // 9729: duplicate key
 inline constexpr int kDbFieldRequired = 0x2604;    // 9732: a required field is blank
 inline constexpr int kDbInvalidRequest = 0x2701;   // wrong state, bad name, bad definition or value
+inline constexpr int kDbOutOfRange = 0x2702;       // a total added to a field would leave the field's range
 inline constexpr int kDbAlreadyExists = 0x2709;    // the table, field or index exists already
 inline constexpr int kDbTableMismatch = 0x270A;    // a table's structure differs from its definition
 inline constexpr int kDbRecordLocked = 0x2801;     // 10241: another session holds the record

@@ -17,6 +17,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/db/lock_file.h"
+#include "runtime/settings/detached.h"
 
 class Table;
 class Query;
@@ -260,6 +261,11 @@ struct TDbCore {
   // busy, throws the engine error for any other failure. `context` names
   // the table for messages.
   void Exec(QSqlQuery& q, const QString& context = QString());
+  // The next row of a statement's result: false at its end. A read that
+  // stopped on an error (the server failed part way through the rows, the
+  // connection went) raises it, so a short result is never taken for a
+  // whole one.
+  bool Next(QSqlQuery& q, const QString& context = QString()) const;
   void ExecDirect(const QString& sql, const QString& context = QString());
 
   // DDL and catalogue changes: one transaction, serialised between sessions.
@@ -315,6 +321,10 @@ struct TDbCore {
   // caller then forgets the lock (ForgetEditLock) once the row was written.
   bool EditLockEndsWithStatement(const TTableMeta& meta, qint64 rowid, const void* editor, bool commits = false) const;
   const QString& PassLockToStatementSql(const TTableMeta& meta) const;
+  // After such a statement failed: its unlocks are not undone with it, so
+  // the session takes the record back when it no longer holds it. False
+  // when another session took it meanwhile (the caller forgets the lock).
+  bool KeepLockAfterFailedStatement(const TTableMeta& meta, qint64 rowid);
   // PostgreSQL inside a locked write: a record this session holds with a
   // lock of its own (waited for outside the write) passes to the
   // transaction's lock, read in the same statement, so the end of the
@@ -379,8 +389,24 @@ QVariant ToCanonical(const TFieldDef& field, const QVariant& value);
 QVariant BlankValue(TFieldType type);
 QVariant EncodeValue(TDbBackend backend, TFieldType type, const QVariant& canonical);
 QVariant DecodeValue(TDbBackend backend, TFieldType type, const QVariant& raw);
-// A bound value of a Query: dates, times and logicals encoded as stored.
-QVariant EncodeParam(TDbBackend backend, const QVariant& value);
+// A bound value of a Query: dates, times and logicals encoded as stored; a
+// text holding a NUL character is refused, naming the parameter `name`.
+QVariant EncodeParam(TDbBackend backend, const QVariant& value, const QString& name = QString());
+// Figures the data layer adds to (TLockedWrite::ChangeFields, AddToFields)
+// keep their field's range: a money field's is that of Currency (a signed
+// 64-bit count of 1/10000), a number field's the same in units (it is read
+// into Currency), a short or long field's its own. SumRangeSql: the SQL
+// condition that `column` plus a bound value is in range, empty for a
+// field of another type; SumInRange: the same for canonical values;
+// RefuseSumOutOfRange: kDbOutOfRange, naming the field.
+QString SumRangeSql(TDbBackend backend, TFieldType type, const QString& column);
+bool SumInRange(TFieldType type, const QVariant& current, const QVariant& added);
+[[noreturn]] void RefuseSumOutOfRange(const QString& table, const QString& field);
+
+// A text holding a NUL character, which neither backend keeps whole, is
+// refused: "<what> cannot hold a NUL character." (kDbInvalidRequest).
+bool HasNul(const QString& text);
+[[noreturn]] void RefuseNul(const QString& what);
 // SQLite: the name of a statement's placeholder number `i` (from 0), for a
 // statement with many values written as ":b0", ":b1"... Qt binds a value by
 // name with one look-up, where a bind by position makes the placeholder's

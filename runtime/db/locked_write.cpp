@@ -80,7 +80,7 @@ qint64 CountNow(Database& db, const TLockedCount& count) {
   QSqlQuery& q = core.Stmt(count.sql);
   for (int i = 0; i < count.values.size(); ++i) q.bindValue(i, EncodeParam(core.config.Backend, count.values[i]));
   core.Exec(q);
-  const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
+  const qint64 n = core.Next(q) ? q.value(0).toLongLong() : 0;
   q.finish();
   return n;
 }
@@ -188,7 +188,10 @@ void TLockedWrite::AddToFields(Table& table, const QStringList& fields, const QL
       r.before = *it;
     }
     r.after = r.before;
-    for (int f : cols) r.after[f] = ToCanonical(def.Fields[f], r.before[f].toDouble() + added[r.rowid]);
+    for (int f : cols) {
+      if (!SumInRange(TFieldType::Number, r.before[f], added[r.rowid])) RefuseSumOutOfRange(table.TableName(), def.Fields[f].Name);
+      r.after[f] = ToCanonical(def.Fields[f], r.before[f].toDouble() + added[r.rowid]);
+    }
   }
   const TDbBackend backend = db_.Backend();
   QStringList names;
@@ -296,7 +299,7 @@ void TLockedWrite::ReadCountedRecords() {
     for (const QVariant& v : w.count->values) q.bindValue(b++, EncodeParam(core.config.Backend, v));
     q.bindValue(b, w.rowid);
     core.Exec(q, meta.def.Name);
-    if (q.next()) {
+    if (core.Next(q, meta.def.Name)) {
       it->fresh = DecodeRecord(q, meta, core.config.Backend);
       it->hasFresh = true;
       w.counted = q.value(static_cast<int>(meta.def.Fields.size()) + 1).toLongLong();

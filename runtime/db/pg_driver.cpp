@@ -706,6 +706,13 @@ bool TPgResult::exec() {
     } else {
       texts_[k] = ParamText(bound[i]);
       values_[k] = texts_[k].constData();
+      // Values go to libpq as C strings: one holding a NUL would arrive cut.
+      if (texts_[k].contains('\0')) {
+        setLastError(QSqlError(QStringLiteral("Unable to execute statement"),
+                               QStringLiteral("Value %1 holds a NUL character, which the server cannot take.").arg(i + 1),
+                               QSqlError::StatementError));
+        return false;
+      }
     }
   }
   return Send(PQsendQueryPrepared(d->conn, name_.constData(), params_, values_.data(), nullptr, nullptr, 0) == 1);
@@ -798,8 +805,14 @@ bool TPgResult::fetchLast() {
       setAt(at() + 1);
       continue;
     }
-    PQclear(r);
+    // The end of the rows, or the error that stopped them.
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
     Drain();
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      Fail(QStringLiteral("Unable to fetch row"), r);
+      return false;
+    }
+    PQclear(r);
   }
   return at() >= 0;
 }

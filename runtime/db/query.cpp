@@ -27,7 +27,9 @@ void Query::SetSql(const QString& sql) {
 }
 
 void Query::SetParam(const QString& name, const QVariant& value) {
-  QString n = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+  // The names go with the statement's text into the session's cache, which
+  // may outlive a plug-in's literals.
+  QString n = name.startsWith(QLatin1Char(':')) ? DetachedString(name) : QLatin1Char(':') + name;
   params_.insert(n, value);
 }
 
@@ -48,12 +50,14 @@ void Query::Run(bool wantRows) {
   // and its release are round trips of their own); every query of that
   // text runs it with its own values, a placeholder it leaves unset as null.
   QSqlQuery& stmt = core.Stmt(sql_);
-  QStringList& last = core.stmtParams[sql_];
+  auto known = core.stmtParams.find(sql_);
+  if (known == core.stmtParams.end()) known = core.stmtParams.insert(DetachedString(sql_), {});
+  QStringList& last = *known;
   for (const QString& name : std::as_const(last))
     if (!params_.contains(name)) stmt.bindValue(name, QVariant());
   last = params_.keys();
   for (auto it = params_.cbegin(); it != params_.cend(); ++it)
-    stmt.bindValue(it.key(), EncodeParam(core.config.Backend, it.value()));
+    stmt.bindValue(it.key(), EncodeParam(core.config.Backend, it.value(), it.key()));
   core.Exec(stmt);
   rowsAffected_ = stmt.numRowsAffected();
   if (wantRows) {
@@ -62,11 +66,18 @@ void Query::Run(bool wantRows) {
       names_ << rec.fieldName(i);
       columns_.insert(rec.fieldName(i).toLower(), i);
     }
-    while (stmt.next()) {
-      QList<QVariant> row;
-      row.reserve(rec.count());
-      for (int i = 0; i < rec.count(); ++i) row.append(stmt.value(i));
-      rows_.append(std::move(row));
+    try {
+      while (core.Next(stmt)) {
+        QList<QVariant> row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i) row.append(stmt.value(i));
+        rows_.append(std::move(row));
+      }
+    } catch (...) {
+      // The rows read before the failure are not the result.
+      stmt.finish();
+      Close();
+      throw;
     }
     active_ = true;
   }

@@ -71,7 +71,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
       q.addBindValue(keyClass);
       q.addBindValue(keyObject);
       core.Exec(q, meta.def.Name);
-      const bool granted = q.next() && q.value(0).toBool();
+      const bool granted = core.Next(q, meta.def.Name) && q.value(0).toBool();
       q.finish();
       if (granted) return;
       refusedHold_ = TRefusedHold{keyClass, keyObject, false};
@@ -101,7 +101,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
     TRowLockState state;
     state.scoped = true;
     state.shared = true;
-    if (q.next()) {
+    if (core.Next(q, meta.def.Name)) {
       state.fresh = DecodeRecord(q, meta, core.config.Backend);
       state.hasFresh = true;
       q.finish();
@@ -111,7 +111,7 @@ void TLockedWrite::TakeShared(const TWanted& wanted) {
       QSqlQuery& lock = core.Stmt(QStringLiteral("SELECT ") + QString(locks).replace(QLatin1String(" AND "), QLatin1String(", ")));
       bindLocks(lock);
       core.Exec(lock, meta.def.Name);
-      const bool answered = lock.next();
+      const bool answered = core.Next(lock, meta.def.Name);
       const bool batchFree = answered && lock.value(0).toBool();
       const bool recordFree = answered && lock.value(1).toBool();
       const bool keyFree = !keyed || (answered && lock.value(2).toBool());
@@ -204,8 +204,8 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
   const TDbBackend backend = db_.Backend();
   QList<int> cols;
   QList<QVariant> values;  // canonical
-  QStringList mask, sets;
-  QVariantList bound;
+  QStringList mask, sets, ranges;
+  QVariantList bound, rangeBound;
   for (const TFieldChange& c : changes) {
     const int f = def.FieldIndex(c.field);
     if (f < 0) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("%1 has no field %2.").arg(table.TableName(), c.field));
@@ -220,8 +220,13 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
     mask << QString::number(f) + (c.add ? QLatin1Char('+') : QLatin1Char('='));
     sets << (c.add ? QStringLiteral("%1 = COALESCE(%1, 0) + ?") : QStringLiteral("%1 = ?")).arg(meta->cols[f]);
     bound << EncodeValue(backend, type, v);
+    // A sum that would leave the field's range leaves the record alone.
+    if (const QString range = c.add ? SumRangeSql(backend, type, meta->cols[f]) : QString(); !range.isEmpty()) {
+      ranges << range;
+      rangeBound << bound.back();
+    }
   }
-  bound << rowid;
+  bound << rowid << rangeBound;
   // A local transaction's rollback puts the record back as it was.
   if (core.inTransaction) {
     Table::TRecord before;
@@ -231,7 +236,21 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
     core.HoldForTransaction(meta->lockId, rowid);
   }
   const QString key = QStringLiteral("change") + mask.join(QLatin1Char(','));
-  const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta->sqlName, sets.join(QLatin1Char(',')), meta->rowidCol);
+  const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(meta->sqlName, sets.join(QLatin1Char(',')), meta->rowidCol) +
+                         (ranges.isEmpty() ? QString() : QLatin1String(" AND ") + ranges.join(QLatin1String(" AND ")));
+  // No row changed: the record is gone, or a sum would be out of range.
+  auto refuse = [&table, rowid, cols, values, changes] {
+    Table::TRecord now;
+    if (!table.ReadRow(rowid, now)) RefuseRecordDeleted(table.TableName());
+    const TTableDef& fields = table.meta_->def;
+    for (int i = 0; i < cols.size(); ++i)
+      if (changes[i].add && !SumInRange(fields.Fields[cols[i]].Type, now.values[cols[i]], values[i]))
+        RefuseSumOutOfRange(table.TableName(), fields.Fields[cols[i]].Name);
+    QStringList added;
+    for (int i = 0; i < cols.size(); ++i)
+      if (changes[i].add) added << fields.Fields[cols[i]].Name;
+    RefuseSumOutOfRange(table.TableName(), added.join(QLatin1String(", ")));
+  };
   if (core.Gathers()) {
     TGatheredWrite w;
     w.table = &table;
@@ -239,8 +258,8 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
     w.sql = update + QStringLiteral(" RETURNING %1 AS hb_id").arg(meta->rowidCol);
     w.values = bound;
     w.updatedRowid = rowid;
-    w.done = [name = table.TableName()](std::vector<qint64>& ids) {
-      if (ids.empty()) RefuseRecordDeleted(name);
+    w.done = [refuse](std::vector<qint64>& ids) {
+      if (ids.empty()) refuse();
     };
     core.Gather(std::move(w));
   } else {
@@ -249,14 +268,16 @@ void TLockedWrite::ChangeFields(Table& table, int lock, const QList<TFieldChange
     core.Exec(q, def.Name);
     const int affected = q.numRowsAffected();
     q.finish();
-    if (affected == 0)
-      RefuseRecordDeleted(table.TableName());
+    if (affected == 0) refuse();
   }
-  // The cursor's copies show the changes (added to the copy it read).
+  // The cursor's copies show the changes (added to the copy it read). A
+  // sum out of range leaves its copy alone: a write held back to go with
+  // others is refused when it is sent.
   for (Table::TRecord& held : table.window_) {
     if (held.rowid != rowid) continue;
     for (int i = 0; i < cols.size(); ++i) {
       const TFieldDef& field = def.Fields[cols[i]];
+      if (changes[i].add && !SumInRange(field.Type, held.values[cols[i]], values[i])) continue;
       if (!changes[i].add) {
         held.values[cols[i]] = values[i];
       } else if (field.Type == TFieldType::Number) {

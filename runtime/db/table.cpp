@@ -798,7 +798,8 @@ QString SelectList(const TTableMeta& meta, const QString& only) {
 // out invalid (they read blank); `count`, when given, from the column after
 // them.
 template <class TRec>
-std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend backend, const QString& only, int* count) {
+std::vector<TRec> ReadRecords(const TDbCore& core, QSqlQuery& q, const TTableMeta& meta, const QString& only, int* count) {
+  const TDbBackend backend = core.config.Backend;
   const TTableDef& def = meta.def;
   const int n = static_cast<int>(def.Fields.size());
   int countColumn = 1 + n;
@@ -808,7 +809,7 @@ std::vector<TRec> ReadRecords(QSqlQuery& q, const TTableMeta& meta, TDbBackend b
   }
   const bool autoincRead = !only.isEmpty() && meta.autoincField >= 0 && only[meta.autoincField] == QLatin1Char('1');
   std::vector<TRec> rows;
-  while (q.next()) {
+  while (core.Next(q, def.Name)) {
     TRec r;
     r.rowid = q.value(0).toLongLong();
     if (only.isEmpty()) {
@@ -891,7 +892,7 @@ std::vector<Table::TRecord> Table::Fetch(QChar tag, int parts, const QList<QVari
     int i = 0;
     for (const QVariant& b : binds) q.bindValue(i++, b);
     core.Exec(q, meta_->def.Name);
-    for (TRecord& r : ReadRecords<TRecord>(q, *meta_, backend, read, count)) {
+    for (TRecord& r : ReadRecords<TRecord>(core, q, *meta_, read, count)) {
       for (const auto& fixed : rangeFixed_) r.values[fixed.first] = fixed.second;
       rows.push_back(std::move(r));
     }
@@ -954,7 +955,7 @@ bool Table::ReadRow(qint64 rowid, TRecord& rec) {
   });
   q.bindValue(0, rowid);
   db_->Core().Exec(q, meta_->def.Name);
-  const bool found = q.next();
+  const bool found = db_->Core().Next(q, meta_->def.Name);
   if (found) {
     rec.rowid = q.value(0).toLongLong();
     rec.values = DecodeRecord(q, *meta_, db_->Backend());
@@ -981,7 +982,7 @@ void Table::ReadRows(const QList<qint64>& rowids, QHash<qint64, QList<QVariant>>
     });
     for (int i = 0; i < n; ++i) q.bindValue(i, rowids[from + i]);
     db_->Core().Exec(q, meta_->def.Name);
-    for (TRecord& r : ReadRecords<TRecord>(q, *meta_, db_->Backend(), QString(), nullptr))
+    for (TRecord& r : ReadRecords<TRecord>(db_->Core(), q, *meta_, QString(), nullptr))
       found.insert(r.rowid, std::move(r.values));
   }
 }
@@ -1213,7 +1214,7 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
   db_->Core().Exec(q, meta_->def.Name);
-  return VisitRecords(ReadRecords<TRecord>(q, *meta_, db_->Backend(), only, nullptr), visit);
+  return VisitRecords(ReadRecords<TRecord>(db_->Core(), q, *meta_, only, nullptr), visit);
 }
 
 int Table::VisitRecords(std::vector<TRecord> rows, const std::function<void()>& visit) {
@@ -1395,7 +1396,7 @@ bool Table::AnyHasKey(const std::vector<Table*>& tables, const QVariantList& val
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
   core.Exec(q, tables.front()->meta_->def.Name);
-  const bool found = q.next() && q.value(0).toBool();
+  const bool found = core.Next(q) && q.value(0).toBool();
   q.finish();
   return found;
 }
@@ -1457,7 +1458,7 @@ int Table::RecordCount() {
   int i = 0;
   for (const QVariant& b : binds) q.bindValue(i++, b);
   db_->Core().Exec(q, meta_->def.Name);
-  const int count = q.next() ? q.value(0).toInt() : 0;
+  const int count = db_->Core().Next(q, meta_->def.Name) ? q.value(0).toInt() : 0;
   q.finish();
   return count;
 }
@@ -1484,7 +1485,7 @@ TField* Table::FindField(const QString& name) {
   if (auto it = spellings_.constFind(name); it != spellings_.constEnd()) return &fields_[*it];
   auto it = fieldIndex_.constFind(name.toLower());
   if (it == fieldIndex_.constEnd()) return nullptr;
-  if (spellings_.size() < kSpellingsKept) spellings_.insert(name, *it);
+  if (spellings_.size() < kSpellingsKept) spellings_.insert(DetachedString(name), *it);  // a plug-in's literal, maybe
   return &fields_[*it];
 }
 
@@ -1718,7 +1719,7 @@ bool Table::PostInsert(bool unlessKeyExists, bool commits, const std::function<v
   bool ok = true;
   qint64 rowid = 0;
   if (returning) {
-    ok = q.next();
+    ok = core.Next(q, def.Name);
     rowid = ok ? q.value(0).toLongLong() : 0;
     q.finish();
   } else if (unlessKeyExists && q.numRowsAffected() == 0) {
@@ -1885,7 +1886,7 @@ void Table::AppendRecords(int count, const std::function<void(int)>& fill) {
     // The row ids grow in the order of the rows; RETURNING may give them in
     // any order.
     std::vector<qint64> ids;
-    while (q.next()) ids.push_back(q.value(0).toLongLong());
+    while (core.Next(q, def.Name)) ids.push_back(q.value(0).toLongLong());
     q.finish();
     if (static_cast<int>(ids.size()) != n)
       Refuse(kDbBackendError, QStringLiteral("The new records of %1 were not all written.").arg(tableName_));
@@ -1949,7 +1950,16 @@ void Table::PostEdit(bool commits) {
       int b = 0;
       for (const QVariant& v : UpdateValues(*meta_, db_->Backend(), modified_, edit_.values)) q.bindValue(b++, v);
       q.bindValue(b++, edit_.rowid);
-      core.Exec(q, def.Name);
+      try {
+        core.Exec(q, def.Name);
+      } catch (const EDBEngineError&) {
+        // The record stays in edit, and locked.
+        if (lockEndsWithUpdate && !core.KeepLockAfterFailedStatement(*meta_, edit_.rowid)) {
+          core.ForgetEditLock(meta_->lockId, edit_.rowid, this);
+          lockedForEdit_ = false;
+        }
+        throw;
+      }
       const int affected = q.numRowsAffected();
       q.finish();
       if (affected == 0) RefuseRecordDeleted(tableName_);

@@ -53,7 +53,11 @@ QString NameKey(const QString& name) {
   static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   if (name.size() > kMaxNameLength || !pattern.match(name).hasMatch())
     Invalid(QStringLiteral("Invalid name: \"%1\".").arg(name));
-  return name.toLower();
+  // A name already in lower case comes back as the caller's own string,
+  // which may be a plug-in's literal: the key is a copy of its own, since
+  // caches that outlive the plug-in keep it (the pooled connection's table
+  // definitions).
+  return DetachedString(name.toLower());
 }
 
 QString TableKey(const QString& tableName) {

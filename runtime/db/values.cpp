@@ -216,9 +216,11 @@ QVariant ToCanonical(const TFieldDef& field, const QVariant& v) {
   if (IsNullValue(v)) return BlankValue(field.Type);
   switch (field.Type) {
     case TFieldType::Text:
-      return CutText(v.toString(), field.Size);
-    case TFieldType::Memo:
-      return Nfc(v.toString());
+    case TFieldType::Memo: {
+      const QString text = v.toString();
+      if (HasNul(text)) RefuseNul(QStringLiteral("Field %1").arg(field.Name));
+      return field.Type == TFieldType::Text ? CutText(text, field.Size) : Nfc(text);
+    }
     case TFieldType::Bytes:
       return v.toByteArray();
     case TFieldType::Number: {
@@ -506,9 +508,78 @@ const QString& SqliteBindName(int i) {
   return names[static_cast<size_t>(i)];
 }
 
-QVariant EncodeParam(TDbBackend backend, const QVariant& v) {
+QString SumRangeSql(TDbBackend backend, TFieldType type, const QString& column) {
+  const bool pg = backend == TDbBackend::PostgreSQL;
+  QLatin1String low, high;
+  switch (type) {
+    case TFieldType::Money:
+      // SQLite keeps the count itself, and a sum past its range turns into
+      // a real (the smallest one equal to the smallest count); PostgreSQL's
+      // numeric holds more than a count does.
+      if (!pg) return QStringLiteral("typeof(COALESCE(%1, 0) + ?) = 'integer'").arg(column);
+      low = QLatin1String("-922337203685477.5808");
+      high = QLatin1String("922337203685477.5807");
+      break;
+    case TFieldType::Number:
+      low = QLatin1String("-922337203685477.5807");
+      high = QLatin1String("922337203685477.5807");
+      break;
+    case TFieldType::Short:
+      low = QLatin1String("-32768");
+      high = QLatin1String("32767");
+      break;
+    case TFieldType::Long:
+      low = QLatin1String("-2147483648");
+      high = QLatin1String("2147483647");
+      break;
+    default:
+      return {};
+  }
+  // Whole numbers are added as 64-bit ones, so that the server's own check
+  // of a smallint or an integer sum does not fail the statement first.
+  const bool whole = type == TFieldType::Short || type == TFieldType::Long;
+  return QStringLiteral("COALESCE(%1, 0) + %2 BETWEEN %3 AND %4")
+      .arg(column, whole ? QLatin1String("CAST(? AS bigint)") : QLatin1String("?"), low, high);
+}
+
+bool SumInRange(TFieldType type, const QVariant& current, const QVariant& added) {
+  switch (type) {
+    case TFieldType::Money: {
+      qint64 sum = 0;
+      return !__builtin_add_overflow(current.toLongLong(), added.toLongLong(), &sum);
+    }
+    case TFieldType::Number:
+      return std::fabs(current.toDouble() + added.toDouble()) <=
+             static_cast<double>(std::numeric_limits<qint64>::max()) / 10000.0;
+    case TFieldType::Short: {
+      const qint64 sum = current.toLongLong() + added.toLongLong();
+      return sum >= -32768 && sum <= 32767;
+    }
+    case TFieldType::Long: {
+      const qint64 sum = current.toLongLong() + added.toLongLong();
+      return sum >= std::numeric_limits<qint32>::min() && sum <= std::numeric_limits<qint32>::max();
+    }
+    default:
+      return true;
+  }
+}
+
+void RefuseSumOutOfRange(const QString& table, const QString& field) {
+  throw EDBEngineError(kDbOutOfRange, QStringLiteral("The amount cannot be added to %1 of %2: the total would be out of range.")
+                                          .arg(field, table));
+}
+
+bool HasNul(const QString& text) { return text.contains(QChar(u'\0')); }
+
+void RefuseNul(const QString& what) {
+  throw EDBEngineError(kDbInvalidRequest, QStringLiteral("%1 cannot hold a NUL character.").arg(what));
+}
+
+QVariant EncodeParam(TDbBackend backend, const QVariant& v, const QString& name) {
   switch (v.typeId()) {
     case QMetaType::QString:
+      if (HasNul(Held<QString>(v)))
+        RefuseNul(name.isEmpty() ? QStringLiteral("A bound value") : QStringLiteral("Parameter ") + name);
       return v.toString().isNull() ? v : QVariant(Nfc(v.toString()));
     case QMetaType::QDate:
       return IsNullValue(v) ? QVariant() : QVariant(v.toDate().toString(Qt::ISODate));

@@ -149,8 +149,10 @@ TKeptLibraries::~TKeptLibraries() {
 
 void TKeptLibraries::Keep(std::unique_ptr<TLinkedLibrary> library, const QString& name) {
   if (!library || !library->IsReady()) throw Exception(QStringLiteral("The library %1 cannot be kept loaded.").arg(name));
-  ++KeptHolds()[name];
-  kept_.push_back({std::move(library), name});
+  // The name may be the calling plug-in's literal: the holds keep a copy.
+  const QString owned = DetachedString(name);
+  ++KeptHolds()[owned];
+  kept_.push_back({std::move(library), owned});
 }
 
 TKeptLibraries* TKeptLibraries::Current() { return g_currentKept; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/settings/currency.h"
+#include "runtime/settings/detached.h"
 
 namespace {
 
@@ -150,7 +151,10 @@ const TMask& ParsedMask(const QString& mask) {
   auto it = masks.constFind(mask);
   if (it != masks.constEnd()) return *it;
   if (masks.size() >= kMaxMasks) masks.clear();
-  return *masks.insert(mask, ParseMask(mask));
+  // The mask may be a plug-in's literal, and the parsed parts share its
+  // text: both are made from a copy that outlives the plug-in.
+  const QString owned = DetachedString(mask);
+  return *masks.insert(owned, ParseMask(owned));
 }
 
 QString FormatSection(const TSection& s, const TDecimalText& v, QChar decimalSeparator,

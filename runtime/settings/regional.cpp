@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "runtime/settings/detached.h"
 #include "runtime/settings/edit_mask.h"
 #include "runtime/settings/settings_store.h"
 
@@ -177,8 +178,8 @@ QString DateText(const QDate& date, const QString& datePicture) {
   thread_local QString lastFormat;
   thread_local std::vector<TDatePart> lastParts;
   if (datePicture != lastPicture || lastFormat.isEmpty()) {
-    lastPicture = datePicture;
-    lastFormat = QtDateFormat(datePicture);
+    lastPicture = DetachedString(datePicture);  // kept past the plug-in that passed it
+    lastFormat = QtDateFormat(lastPicture);
     lastParts = NumericDatePicture(lastFormat);
   }
   const int year = date.year();

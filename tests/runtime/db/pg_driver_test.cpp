@@ -349,6 +349,30 @@ TEST_F(PgDriverTest, FailuresCarryTheServersStateAndAFailedTransactionIsNotCommi
   EXPECT_EQ(One(QStringLiteral("SELECT n FROM drv")).toInt(), 12);
 }
 
+// Rows read one by one end at a row the server fails to compute, with its
+// error, however they are read; a value that libpq would send cut at a NUL
+// character is not sent.
+TEST_F(PgDriverTest, RowsStoppedByTheServerEndWithItsErrorAndAValueIsNeverSentCut) {
+  const QString failing = QStringLiteral("SELECT 1 / (3 - x) FROM generate_series(1, 5) AS x");
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  ASSERT_TRUE(q.exec(failing)) << q.lastError().text().toStdString();
+  EXPECT_TRUE(q.next());
+  EXPECT_TRUE(q.next());
+  EXPECT_FALSE(q.next());
+  EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("22012"));
+  ASSERT_TRUE(q.exec(failing));
+  EXPECT_FALSE(q.last());
+  EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("22012"));
+  EXPECT_EQ(One(QStringLiteral("SELECT 7")).toInt(), 7);
+
+  QSqlQuery nul(db_);
+  ASSERT_TRUE(nul.prepare(QStringLiteral("SELECT CAST(? AS text)")));
+  nul.addBindValue(QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B"));
+  EXPECT_FALSE(nul.exec());
+  EXPECT_TRUE(nul.lastError().text().contains(QStringLiteral("NUL"))) << nul.lastError().text().toStdString();
+}
+
 TEST_F(PgDriverTest, AStatementFreedOrPreparedAgainIsFreedOnTheServer) {
   const QString count = QStringLiteral("SELECT count(*) FROM pg_prepared_statements");
   {

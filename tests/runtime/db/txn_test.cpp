@@ -48,6 +48,27 @@ QStringList Contents(Database& db) {
   return out;
 }
 
+// The messages logged while it lives (the server's warnings come this way
+// on PostgreSQL): those that say a lock was given back that the session
+// did not hold.
+class TUnheldUnlocks {
+ public:
+  TUnheldUnlocks() : previous_(qInstallMessageHandler(&Seen)) { seen_ = &lines_; }
+  ~TUnheldUnlocks() {
+    qInstallMessageHandler(previous_);
+    seen_ = nullptr;
+  }
+  QString Text() const { return lines_.filter(QStringLiteral("don't own")).join(QLatin1Char('\n')); }
+
+ private:
+  static void Seen(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (seen_) seen_->append(text);
+  }
+  static inline QStringList* seen_ = nullptr;
+  QStringList lines_;
+  QtMessageHandler previous_;
+};
+
 class TxnTest : public DbTest {
  protected:
   void SetUp() override {
@@ -203,6 +224,76 @@ TEST_P(TxnTest, AnEditsLockIsItsRecordsWhateverItsRowId) {
   EXPECT_TRUE(db_->TryLockBatch(QStringLiteral("ledgb")));
   other->UnlockBatch(QStringLiteral("ledga"));
   db_->UnlockBatch(QStringLiteral("ledgb"));
+}
+
+// An edit posted on its own hands its record's lock to the update and lets
+// go of that record alone, however the server reads the table (here row
+// after row, no index): the session's other record in edit stays held, and
+// with it the table against a batch lock, and the server warns of no lock
+// given back that the session did not hold.
+TEST_P(TxnTest, APostLetsGoOfItsOwnRecordAloneWhateverTheScan) {
+  const bool pg = GetParam() == TDbBackend::PostgreSQL;
+  const auto scans = [&](const char* on) {
+    if (!pg) return;
+    Query q(*db_, QStringLiteral("SELECT set_config('enable_indexscan', :on, false), set_config('enable_bitmapscan', :on, false)"));
+    q.SetParam(QStringLiteral("on"), QLatin1String(on));
+    q.Open();
+  };
+  auto unheld = std::make_unique<TUnheldUnlocks>();
+  scans("off");
+  Table held(*db_, QStringLiteral("acct"));
+  held.Open();
+  ASSERT_TRUE(held.FindKey({QStringLiteral("A")}));
+  held.Edit();
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("C")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(333);
+  t.Post();
+  scans("on");
+  EXPECT_EQ(unheld->Text(), QString());
+  unheld.reset();
+
+  auto other = OpenSession();
+  EXPECT_FALSE(other->TryLockBatch(QStringLiteral("acct")));
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("A")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("C")}));
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 333);
+  theirs.Cancel();
+  held.Cancel();
+  EXPECT_TRUE(other->TryLockBatch(QStringLiteral("acct")));
+  other->UnlockBatch(QStringLiteral("acct"));
+}
+
+// A post refused by the record's key leaves it in edit and still locked
+// (the update that was to take its lock over had let go of it before the
+// key refused it), and the edit posts once the key is put right.
+TEST_P(TxnTest, APostRefusedByItsKeyKeepsItsRecordLocked) {
+  const TUnheldUnlocks unheld;
+  Table t(*db_, QStringLiteral("acct"));
+  t.Open();
+  ASSERT_TRUE(t.FindKey({QStringLiteral("B")}));
+  t.Edit();
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("A"));
+  EXPECT_EQ(HB_DB_ERROR_CODE(t.Post()), kDbKeyViolation);
+  auto other = OpenSession();
+  Table theirs(*other, QStringLiteral("acct"));
+  theirs.Open();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  EXPECT_EQ(HB_DB_ERROR_CODE(theirs.Edit()), kDbRecordLocked);
+  t.FieldByName(QStringLiteral("Code")).SetAsString(QStringLiteral("B"));
+  t.FieldByName(QStringLiteral("Balance")).SetMoneyCount(250);
+  t.Post();
+  ASSERT_TRUE(theirs.FindKey({QStringLiteral("B")}));
+  theirs.Edit();
+  EXPECT_EQ(theirs.FieldByName(QStringLiteral("Balance")).AsMoneyCount(), 250);
+  theirs.Cancel();
+  EXPECT_EQ(unheld.Text(), QString());
 }
 
 // A change that is its local transaction's only write commits with its
