@@ -277,15 +277,15 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
 
 // Sums of a ledger's transactions by party and invoice ("PARTY/INVOICE"):
 // 0 for a paid invoice.
-QMap<QString, Currency> InvoiceSums(Database& company, const char* table, const char* prefix) {
+QMap<QString, Currency> InvoiceSums(Database& company, const char* table, const char* prefix, const char* party) {
   Table t(company, QLatin1String(table));
   t.Open();
-  const auto field = [&t, prefix](const char* name) -> TField& { return t.FieldByName(QLatin1String(prefix) + QLatin1String(name)); };
-  const QString party = QLatin1String(prefix) == QLatin1String("Cap_") ? QStringLiteral("supplier") : QStringLiteral("client");
+  const auto field = [&t, prefix](const char* name) -> TField& {
+    return t.FieldByName(QLatin1String(prefix) + QLatin1String(name));
+  };
   QMap<QString, Currency> sums;
   for (t.First(); !t.Eof(); t.Next())
-    sums[t.FieldByName(QLatin1String(prefix) + party).AsString() + QLatin1Char('/') + field("invoice").AsString()] +=
-        field("amount").AsCurrency();
+    sums[field(party).AsString() + QLatin1Char('/') + field("invoice").AsString()] += field("amount").AsCurrency();
   return sums;
 }
 
@@ -301,10 +301,10 @@ TEST_P(CompanySetupTest, SampleBooksFeedThePayablesAndReceivablesModules) {
   for (int language : {1, 2})
     ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), language, language, today, error)) << error.toStdString();
   Database company(config_, DataDir() + QStringLiteral("1")), french(config_, DataDir() + QStringLiteral("2"));
-  const QMap<QString, Currency> payables = InvoiceSums(company, "cap", "Cap_"),
-                                receivables = InvoiceSums(company, "car", "Car_");
-  EXPECT_EQ(InvoiceSums(french, "cap", "Cap_"), payables);
-  EXPECT_EQ(InvoiceSums(french, "car", "Car_"), receivables);
+  const QMap<QString, Currency> payables = InvoiceSums(company, "cap", "Cap_", "supplier"),
+                                receivables = InvoiceSums(company, "car", "Car_", "client");
+  EXPECT_EQ(InvoiceSums(french, "cap", "Cap_", "supplier"), payables);
+  EXPECT_EQ(InvoiceSums(french, "car", "Car_", "client"), receivables);
   EXPECT_EQ(Rows(french, "tjld"), Rows(company, "tjld"));
   for (const auto* sums : {&payables, &receivables}) {
     const qint64 paid = std::count(sums->begin(), sums->end(), Currency());
