@@ -2,10 +2,18 @@
 
 #include <QDate>
 #include <QDir>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <span>
 
+#include "ledger/entry.h"
+#include "ledger/payment_posting.h"
+#include "payables/common/payables_profile.h"
+#include "purchasing/common/purchase_stats.h"
+#include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
+#include "runtime/db/locked_write.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
 #include "shell/core/user_setup.h"
@@ -21,16 +29,17 @@ struct TText {
 struct TSampleAccount {
   int account;
   TText description;
+  int currency = 0;  // the accounts of the US dollar currency are 1
 };
 
 // Bank, taxes, payables and expenses.
 const TSampleAccount kAccounts[] = {
     {1010, {"Bank - chequing account", "Banque - compte courant"}},
-    {1020, {"Bank - US dollar account", "Banque - compte en dollars américains"}},
+    {1020, {"Bank - US dollar account", "Banque - compte en dollars américains"}, 1},
     {1300, {"GST/HST paid on purchases", "TPS/TVH payée sur les achats"}},
     {1310, {"PST/QST paid on purchases", "TVP/TVQ payée sur les achats"}},
     {2100, {"Accounts payable", "Comptes fournisseurs"}},
-    {2110, {"Accounts payable - US dollars", "Comptes fournisseurs - dollars américains"}},
+    {2110, {"Accounts payable - US dollars", "Comptes fournisseurs - dollars américains"}, 1},
     {2300, {"GST/HST collected", "TPS/TVH perçue"}},
     {2310, {"PST/QST collected", "TVP/TVQ perçue"}},
     {5010, {"Purchases - goods for resale", "Achats - marchandises"}},
@@ -42,7 +51,7 @@ const TSampleAccount kAccounts[] = {
     {5500, {"Repairs and maintenance", "Réparations et entretien"}},
     {5600, {"Bank charges", "Frais bancaires"}},
     {1200, {"Accounts receivable", "Comptes clients"}},
-    {1210, {"Accounts receivable - US dollars", "Comptes clients - dollars américains"}},
+    {1210, {"Accounts receivable - US dollars", "Comptes clients - dollars américains"}, 1},
     {4010, {"Sales - goods", "Ventes - marchandises"}},
     {4020, {"Sales - services", "Ventes - services"}},
     {4030, {"Freight billed", "Transport facturé"}},
@@ -67,17 +76,18 @@ struct TSampleSupplier {
   int currency;  // 0 home, 1 US dollars
   int dueDays;
   int account1;
+  int bank = 0;  // suppliers: the bank account their cheques are drawn on
 };
 
 const TSampleSupplier kSuppliers[] = {
     {"BUREAU", "Bureau Plus Office Supplies", "1250 rue Sherbrooke Ouest", "Montréal", "QC", "Canada", "H3G 1H7",
-     "514 555-0142", "ventes@bureauplus.example", 0, 30, 5100},
+     "514 555-0142", "ventes@bureauplus.example", 0, 30, 5100, 1010},
     {"FRETNORD", "Northern Freight Lines", "88 Industrial Road", "Sudbury", "ON", "Canada", "P3A 4R7",
-     "705 555-0190", "billing@northernfreight.example", 0, 15, 5020},
+     "705 555-0190", "billing@northernfreight.example", 0, 15, 5020, 1010},
     {"TELCO", "Telco North Communications", "400 King Street", "Toronto", "ON", "Canada", "M5V 1K4",
-     "416 555-0111", "accounts@telconorth.example", 0, 920, 5300},
+     "416 555-0111", "accounts@telconorth.example", 0, 920, 5300, 1010},
     {"ACMEUS", "Acme Industrial Supply Inc.", "2100 Elmwood Avenue", "Buffalo", "NY", "USA", "14207",
-     "716 555-0178", "ar@acmeindustrial.example", 1, 30, 5010},
+     "716 555-0178", "ar@acmeindustrial.example", 1, 30, 5010, 1020},
 };
 
 const TSampleSupplier kClients[] = {
@@ -149,6 +159,7 @@ void AddParties(Database& company, const char* table, const char* prefix, std::s
     SetInt(t, field("currency"), s.currency);
     SetInt(t, field("du_days"), s.dueDays);
     SetInt(t, field("accnt1"), s.account1);
+    if (s.bank != 0) SetInt(t, field("bank_account"), s.bank);
     for (const char* m : money) t.FieldByName(field(m)).SetAsCurrency(Currency());
     t.Post();
   }
@@ -247,6 +258,225 @@ void FillControlRecord(Database& company, int language, int period) {
   ctrl.Post();
 }
 
+// The sample's books: purchases and sales of the last four months, some
+// paid, posted through the ledgers' own engines so that balances, journals
+// and statistics add up as real postings would. `daysAgo` dates a document
+// from the day the sample is made; `paidDaysAgo` 0 leaves it open, else a
+// payment of its whole amount is posted that day under `payment`.
+struct TSampleDocument {
+  const char* party;
+  const char* invoice;
+  int daysAgo;
+  int account;
+  const char *net, *tax1, *tax2;
+  int paidDaysAgo;
+  const char* payment;
+};
+
+// Purchases: the taxes paid go to 1300 and 1310.
+const TSampleDocument kPurchases[] = {
+    {"BUREAU", "B-2201", 110, 5100, "250.00", "12.50", "24.94", 80, "1001"},
+    {"BUREAU", "B-2274", 75, 5100, "180.00", "9.00", "17.96", 0, ""},
+    {"BUREAU", "B-2350", 45, 5100, "95.50", "4.78", "9.53", 0, ""},
+    {"FRETNORD", "F-0815", 100, 5020, "420.00", "21.00", "0", 85, "1002"},
+    {"FRETNORD", "F-0907", 20, 5020, "310.00", "15.50", "0", 0, ""},
+    {"TELCO", "T-0901", 90, 5300, "120.00", "6.00", "11.97", 62, "1003"},
+    {"TELCO", "T-1001", 60, 5300, "120.00", "6.00", "11.97", 32, "1004"},
+    {"TELCO", "T-1101", 30, 5300, "120.00", "6.00", "11.97", 0, ""},
+    {"ACMEUS", "A-5501", 105, 5010, "150.00", "0", "0", 70, "2001"},
+    {"ACMEUS", "A-5560", 65, 5010, "95.00", "0", "0", 0, ""},
+    {"ACMEUS", "A-5620", 35, 5010, "175.00", "0", "0", 0, ""},
+};
+
+// Sales: the taxes collected go to 2300 and 2310.
+const TSampleDocument kSales[] = {
+    {"DUPONT", "F-1001", 95, 4010, "800.00", "40.00", "79.80", 70, "CHQ-4471"},
+    {"DUPONT", "F-1002", 65, 4010, "450.00", "22.50", "44.89", 35, "CHQ-4502"},
+    {"DUPONT", "F-1003", 35, 4020, "620.00", "31.00", "61.85", 0, ""},
+    {"DUPONT", "F-1004", 10, 4010, "275.00", "13.75", "27.43", 0, ""},
+    {"HARBOR", "F-1005", 80, 4010, "1200.00", "0", "0", 50, "WIRE-0311"},
+    {"HARBOR", "F-1006", 40, 4010, "900.00", "0", "0", 0, ""},
+};
+
+// The goods received with ACMEUS's invoices, at the products' cost, for
+// the purchase statistics.
+const struct {
+  const char* invoice;
+  int product;  // in kProducts
+  int quantity;
+} kReceiptLines[] = {
+    {"A-5501", 0, 400}, {"A-5501", 1, 500}, {"A-5560", 0, 380}, {"A-5620", 0, 300}, {"A-5620", 1, 1000},
+};
+
+// Which accounts a ledger's documents use, in the home currency (0) and in
+// US dollars (1).
+struct TSampleLedger {
+  const TLedgerProfile& entry;
+  const TPaymentProfile& payment;
+  std::span<const TSampleSupplier> parties;
+  std::array<int, 2> control, bank, tax;
+  bool partyDebit;  // a sale debits the client's account; a purchase credits the supplier's
+};
+
+Currency Amount(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+
+// A debit (`debit`) or a credit of `amount` on `account`.
+TEntryLine EntryLine(int account, const QString& text, Currency amount, bool debit) {
+  return {account, text, debit ? amount : Currency(), debit ? Currency() : amount};
+}
+
+// Nobody else is on a company being made: a record held means another
+// station opened it meanwhile; wait for it a few seconds, then give up.
+class TSampleWait : public TRetryWait {
+ public:
+  bool Pause() override {
+    QThread::msleep(100);
+    return ++pauses_ < 50;
+  }
+
+ private:
+  int pauses_ = 0;
+};
+
+const TSampleSupplier& PartyOf(std::span<const TSampleSupplier> parties, const char* code) {
+  for (const TSampleSupplier& p : parties)
+    if (qstrcmp(p.code, code) == 0) return p;
+  throw Exception(QStringLiteral("sample party %1 is missing").arg(QLatin1String(code)));
+}
+
+void PostDocument(Database& company, const TSampleLedger& ledger, const TSampleDocument& d, const QDate& today,
+                  TRetryWait& wait) {
+  const TSampleSupplier& party = PartyOf(ledger.parties, d.party);
+  const int c = party.currency;
+  const QString name = QString::fromUtf8(party.name);
+  TEntryDocument doc;
+  doc.PartyCode = QString::fromLatin1(d.party);
+  doc.Type = TEntryType::Purchase;
+  doc.Invoice = QString::fromLatin1(d.invoice);
+  doc.Date = today.addDays(-d.daysAgo);
+  doc.DueDate = DueDateFromDays(party.dueDays, doc.Date).value_or(doc.Date);
+  doc.Period = doc.Date.month();
+  const Currency net = Amount(d.net), tax1 = Amount(d.tax1), tax2 = Amount(d.tax2);
+  doc.Lines[0] = EntryLine(ledger.control[c], name, net + tax1 + tax2, ledger.partyDebit);
+  doc.Lines[1] = EntryLine(d.account, name, net, !ledger.partyDebit);
+  doc.Lines[2] = EntryLine(ledger.tax[0], name, tax1, !ledger.partyDebit);
+  doc.Lines[3] = EntryLine(ledger.tax[1], name, tax2, !ledger.partyDebit);
+  TEntryPosting posting(company, ledger.entry);
+  const TEntryCheck check = posting.Check(doc, false);
+  if (!check.Ok()) throw EEntryRefused(check);
+  posting.Post(doc, wait);
+}
+
+// The payment of the whole of `d` on the day it was paid, from or to the
+// bank account of the party's currency.
+void PostPayment(Database& company, const TSampleLedger& ledger, const TSampleDocument& d, const QDate& today,
+                 TRetryWait& wait) {
+  const TSampleSupplier& party = PartyOf(ledger.parties, d.party);
+  const int c = party.currency;
+  const QString name = QString::fromUtf8(party.name);
+  const Currency total = Amount(d.net) + Amount(d.tax1) + Amount(d.tax2);
+  TPaymentWork work(company, ledger.payment, 0);
+  work.FillOpenDocuments(QString::fromLatin1(d.party));
+  Table& open = work.OpenDocuments();
+  if (!open.FindKey({QString::fromLatin1(d.invoice)}))
+    throw Exception(QStringLiteral("sample invoice %1 is not open").arg(QLatin1String(d.invoice)));
+  open.Edit();
+  open.FieldByName(QStringLiteral("Car_Payment")).SetAsCurrency(total);
+  open.Post();
+  work.AddLine(ledger.control[c], name, ledger.partyDebit ? Currency() : total, ledger.partyDebit ? total : Currency());
+  work.AddLine(ledger.bank[c], name, ledger.partyDebit ? total : Currency(), ledger.partyDebit ? Currency() : total);
+  TPaymentDocument doc;
+  doc.PartyCode = QString::fromLatin1(d.party);
+  doc.Reference = QString::fromLatin1(d.payment);
+  doc.Date = today.addDays(-d.paidDaysAgo);
+  doc.Period = doc.Date.month();
+  TPaymentPosting posting(company, ledger.payment);
+  const TPaymentCheck check = posting.Check(doc, work, false);
+  if (!check.Ok()) throw EPaymentRefused(check);
+  posting.Post(doc, work, wait);
+}
+
+// The goods of ACMEUS's invoices into the purchase statistics, one write
+// per invoice.
+void PostReceiptStatistics(Database& company, const QDate& today, TRetryWait& wait) {
+  TPurchaseStats stats(company);
+  for (const TSampleDocument& d : kPurchases) {
+    QList<TReceiptStatsLine> lines;
+    Currency running;
+    for (const auto& r : kReceiptLines) {
+      if (qstrcmp(r.invoice, d.invoice) != 0) continue;
+      const TSampleProduct& p = kProducts[r.product];
+      TReceiptStatsLine l;
+      l.Supplier = QString::fromLatin1(d.party);
+      l.SupplierCurrency = PartyOf(kSuppliers, d.party).currency;
+      l.Store = 1;
+      l.LineCode = QString::fromLatin1(p.line);
+      l.ItemCode = QString::fromLatin1(p.item);
+      l.Date = today.addDays(-d.daysAgo);
+      l.Qty = r.quantity;
+      l.Price = Currency::FromDouble(p.cost);
+      l.LineTotal = Currency::FromDouble(p.cost * r.quantity);
+      running += l.LineTotal;
+      l.ReceiptTotal = running;
+      lines << l;
+    }
+    if (lines.isEmpty()) continue;
+    TLockedWrite write(company, wait);
+    write.Run(
+        [&] {
+          for (const TReceiptStatsLine& l : lines) stats.Lock(write, l);
+        },
+        [&] {
+          for (const TReceiptStatsLine& l : lines) stats.Post(write, l);
+        });
+  }
+}
+
+// Every document of both ledgers in date order, each payment on its day,
+// then the purchase statistics.
+void PostSampleBooks(Database& company, const QDate& today) {
+  const TSampleLedger payables{PayablesProfile(), PayablesPaymentProfile(), kSuppliers, {2100, 2110}, {1010, 1020},
+                               {1300, 1310},      false};
+  const TSampleLedger receivables{ReceivablesProfile(), ReceivablesPaymentProfile(), kClients, {1200, 1210},
+                                  {1010, 1020},         {2300, 2310},               true};
+  struct TStep {
+    int daysAgo;
+    const TSampleLedger* ledger;
+    const TSampleDocument* document;
+    bool payment;
+  };
+  QList<TStep> steps;
+  using TDocuments = std::span<const TSampleDocument>;
+  for (const auto& [ledger, documents] :
+       {std::pair{&payables, TDocuments(kPurchases)}, std::pair{&receivables, TDocuments(kSales)}})
+    for (const TSampleDocument& d : documents) {
+      steps << TStep{d.daysAgo, ledger, &d, false};
+      if (d.paidDaysAgo != 0) steps << TStep{d.paidDaysAgo, ledger, &d, true};
+    }
+  std::stable_sort(steps.begin(), steps.end(), [](const TStep& a, const TStep& b) { return a.daysAgo > b.daysAgo; });
+  TSampleWait wait;
+  for (const TStep& step : steps) {
+    try {
+      (step.payment ? PostPayment : PostDocument)(company, *step.ledger, *step.document, today, wait);
+    } catch (const Exception& e) {
+      throw Exception(QStringLiteral("%1 %2: %3")
+                          .arg(QLatin1String(step.document->party), QLatin1String(step.document->invoice), e.Message()));
+    }
+  }
+  PostReceiptStatistics(company, today, wait);
+}
+
+// What a sample whose books failed leaves: every company table empty but
+// the control records, so that the company takes the sample again.
+void EmptySample(Database& company) {
+  TAtomicWrite scope(company);
+  for (const TTableDef& def : CompanyTableDefs())
+    if (def.Name.compare(QLatin1String("ctrl"), Qt::CaseInsensitive) != 0 &&
+        def.Name.compare(QLatin1String("ivctrl"), Qt::CaseInsensitive) != 0 && company.TableExists(def.Name))
+      company.EmptyTable(def.Name);
+  scope.Commit();
+}
+
 }  // namespace
 
 bool CompanyHasData(Database& company) {
@@ -314,6 +544,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     glm.Append();
     SetInt(glm, QStringLiteral("Glm_account"), a.account);
     Set(glm, "Glm_description", a.description.In(language));
+    SetInt(glm, QStringLiteral("Glm_currency"), a.currency);
     glm.Post();
   }
   AddParties(company, "sup", "Sup_", std::span(kSuppliers), {"current_bal", "last_purch", "purch_mth", "purch_ytd"},
@@ -359,5 +590,13 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     ivinv.Post();
   }
   scope.Commit();
+  // Each document and payment posts in a write of its own.
+  try {
+    PostSampleBooks(company, today);
+  } catch (const Exception& e) {
+    error = QStringLiteral("the sample's books could not be posted: %1").arg(e.Message());
+    EmptySample(company);
+    return false;
+  }
   return true;
 }

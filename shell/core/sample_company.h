@@ -2,8 +2,10 @@
 // A small sample company for a new installation: a chart of accounts
 // (bank, taxes, payables, receivables, sales, expenses), its control record
 // (payables and receivables accounts, periods, one foreign currency), a few
-// suppliers and two clients, one of each in that currency. Nothing else: no
-// transactions.
+// suppliers and two clients, one of each in that currency, a store and two
+// products; and the books of the last four months, posted by the ledgers'
+// engines: purchases and sales, some paid, and the purchase statistics of
+// the goods received.
 
 #include <QString>
 
@@ -18,6 +20,8 @@ bool CompanyHasData(Database& company);
 // is not there and is the next number; its folder and tables are created
 // when missing. Refused, with `error` set and nothing written, when the
 // company holds data, or when `code` is neither a company nor the next
-// number. `today` gives the current period (its month).
+// number. `today` gives the current period (its month) and dates the
+// books. When the books fail to post, `error` says why and the company is
+// left without data (it takes the sample again).
 bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QString& dataDir, int code,
                          int language, const QDate& today, QString& error);

@@ -5,13 +5,19 @@
 
 #include <QDate>
 
+#include <QMap>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "ledger/entry.h"
+#include "ledger/inquiry.h"
 #include "ledger/payment_screen.h"
+#include "payables/chqduelist/chqduelist_dm.h"
 #include "payables/common/payables_profile.h"
+#include "payables/vendaging/vendaging_dm.h"
 #include "purchasing/common/order_numbers.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
@@ -181,6 +187,15 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   EXPECT_EQ(ctrl.FieldByName(QStringLiteral("Ctrl_ap_dname1")).AsString(), QStringLiteral("Current"));
   EXPECT_GT(Rows(company, "sup"), 2);
   EXPECT_EQ(Rows(company, "Periods"), 14);
+  // What the sample's own books hold already.
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  const auto balance = [&sup](const char* code) {
+    EXPECT_TRUE(sup.FindKey({QLatin1String(code)})) << code;
+    return sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency();
+  };
+  const Currency bureau = balance("BUREAU"), acme = balance("ACMEUS");
+  const qint64 journalLines = Rows(company, "tjld"), transactions = Rows(company, "cap");
 
   TEntryPosting posting(company, PayablesProfile());
   TEntryDocument doc;
@@ -207,15 +222,12 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   ASSERT_TRUE(posting.Check(foreign, false).Ok()) << static_cast<int>(posting.Check(foreign, false).Refusal);
   posting.Post(foreign, wait);
 
-  Table sup(company, QStringLiteral("sup"));
-  sup.Open();
-  ASSERT_TRUE(sup.FindKey({QStringLiteral("BUREAU")}));
-  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency(), Money("115.00"));
-  ASSERT_TRUE(sup.FindKey({QStringLiteral("ACMEUS")}));
+  sup.Refresh();
+  EXPECT_EQ(balance("BUREAU"), bureau + Money("115.00"));
+  EXPECT_EQ(balance("ACMEUS"), acme + Money("250.00"));
   EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_currency")).AsInteger(), 1);
-  EXPECT_EQ(sup.FieldByName(QStringLiteral("Sup_current_bal")).AsCurrency(), Money("250.00"));
-  EXPECT_EQ(Rows(company, "tjld"), 5);
-  EXPECT_EQ(Rows(company, "cap"), 2);
+  EXPECT_EQ(Rows(company, "tjld"), journalLines + 5);
+  EXPECT_EQ(Rows(company, "cap"), transactions + 2);
 
   // And pays them: the disbursement screen offers the invoice, with the
   // payables line and a bank line among its default distribution.
@@ -226,7 +238,7 @@ TEST_P(CompanySetupTest, SampleCompanyTakesPurchasesFromTheStart) {
   TPaymentScreen screen(PayablesPaymentProfile(), TPaymentScreenTables{&company, &sup, &glm, &ctrl, &periods}, 1,
                         [](TPaymentMessage, TPaymentFocus, const QString&) {});
   ASSERT_TRUE(screen.ChooseParty(QStringLiteral("BUREAU")));
-  EXPECT_EQ(screen.OpenDocuments().DataSet()->RecordCount(), 1);
+  EXPECT_TRUE(screen.OpenDocuments().DataSet()->FindKey({doc.Invoice}));
   QList<qint64> accounts;
   Table* lines = screen.Distribution().DataSet();
   for (lines->First(); !lines->Eof(); lines->Next()) accounts << lines->FieldByName(QStringLiteral("Tmp_account")).AsInteger();
@@ -244,6 +256,7 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
   const auto account = [&](const char* field) { return ctrl.FieldByName(QLatin1String(field)).AsInteger(); };
   TEntryPosting posting(company, ReceivablesProfile());
   TTestWait wait;
+  const qint64 transactions = Rows(company, "car");
   struct TSale {
     const char* client;
     int control;
@@ -259,17 +272,20 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
     doc.Lines[0] = {s.control, QString(), Money("150.00"), Currency()};
     doc.Lines[1] = {account("Ctrl_sales_accnt1"), QString(), Currency(), Money("150.00")};
     ASSERT_TRUE(posting.Check(doc, false).Ok()) << s.client << " " << static_cast<int>(posting.Check(doc, false).Refusal);
-    posting.Post(doc, wait);
     Table cli(company, QStringLiteral("cli"));
     cli.Open();
     ASSERT_TRUE(cli.FindKey({doc.PartyCode}));
-    EXPECT_EQ(cli.FieldByName(QStringLiteral("Cli_current_bal")).AsCurrency(), Money("150.00")) << s.client;
+    const Currency before = cli.FieldByName(QStringLiteral("Cli_current_bal")).AsCurrency();
+    posting.Post(doc, wait);
+    cli.Refresh();
+    ASSERT_TRUE(cli.FindKey({doc.PartyCode}));
+    EXPECT_EQ(cli.FieldByName(QStringLiteral("Cli_current_bal")).AsCurrency(), before + Money("150.00")) << s.client;
     Table tjld(company, QStringLiteral("tjld"));
     tjld.Open();
     tjld.Last();
     EXPECT_EQ(tjld.FieldByName(QStringLiteral("Tjld_journal")).AsInteger(), s.journal) << s.client;
   }
-  EXPECT_EQ(Rows(company, "car"), 2);
+  EXPECT_EQ(Rows(company, "car"), transactions + 2);
 
   // And receives their payments: the receipts screen offers the invoice,
   // the receivables account of the client's currency and a bank line, the
@@ -282,7 +298,7 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
                         [](TPaymentMessage m, TPaymentFocus, const QString&) { ADD_FAILURE() << static_cast<int>(m); });
   for (const TSale& s : {TSale{"DUPONT", account("Ctrl_ar_accnt"), 1}, TSale{"HARBOR", account("Ctrl_ar_curr2"), 12}}) {
     ASSERT_TRUE(screen.ChooseParty(QLatin1String(s.client)));
-    EXPECT_EQ(screen.OpenDocuments().DataSet()->RecordCount(), 1);
+    EXPECT_TRUE(screen.OpenDocuments().DataSet()->FindKey({QStringLiteral("V-") + QLatin1String(s.client)}));
     QList<qint64> accounts;
     Table* lines = screen.Distribution().DataSet();
     for (lines->First(); !lines->Eof(); lines->Next()) accounts << lines->FieldByName(QStringLiteral("Tmp_account")).AsInteger();
@@ -290,6 +306,99 @@ TEST_P(CompanySetupTest, SampleCompanyTakesSalesFromTheStart) {
         << s.client;
     screen.Cancel();
   }
+}
+
+// Sums of a ledger's transactions by party and invoice ("PARTY/INVOICE"):
+// 0 for a paid invoice.
+QMap<QString, Currency> InvoiceSums(Database& company, const char* table, const char* prefix, const char* party) {
+  Table t(company, QLatin1String(table));
+  t.Open();
+  const auto field = [&t, prefix](const char* name) -> TField& {
+    return t.FieldByName(QLatin1String(prefix) + QLatin1String(name));
+  };
+  QMap<QString, Currency> sums;
+  for (t.First(); !t.Eof(); t.Next())
+    sums[field(party).AsString() + QLatin1Char('/') + field("invoice").AsString()] += field("amount").AsCurrency();
+  return sums;
+}
+
+// The sample's books, posted by the ledgers' engines, feed the modules:
+// every party's balance is the sum of its transactions, some invoices are
+// paid and some open, the home suppliers are owed cheques on the chequing
+// account, the open purchases fall in several aging columns (report and
+// inquiry graph), the inquiry's statement has lines and the purchase
+// statistics span several months. The two languages hold the same books.
+TEST_P(CompanySetupTest, SampleBooksFeedThePayablesAndReceivablesModules) {
+  const QDate today(2026, 12, 14);
+  QString error;
+  for (int language : {1, 2})
+    ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), language, language, today, error)) << error.toStdString();
+  Database company(config_, DataDir() + QStringLiteral("1")), french(config_, DataDir() + QStringLiteral("2"));
+  const QMap<QString, Currency> payables = InvoiceSums(company, "cap", "Cap_", "supplier"),
+                                receivables = InvoiceSums(company, "car", "Car_", "client");
+  EXPECT_EQ(InvoiceSums(french, "cap", "Cap_", "supplier"), payables);
+  EXPECT_EQ(InvoiceSums(french, "car", "Car_", "client"), receivables);
+  EXPECT_EQ(Rows(french, "tjld"), Rows(company, "tjld"));
+  for (const auto* sums : {&payables, &receivables}) {
+    const qint64 paid = std::count(sums->begin(), sums->end(), Currency());
+    EXPECT_GT(paid, 0);
+    EXPECT_GT(sums->size() - paid, 0);
+  }
+  Currency owed;
+  for (const auto& [table, prefix, sums] :
+       {std::tuple{"sup", "Sup_", &payables}, std::tuple{"cli", "Cli_", &receivables}}) {
+    Table party(company, QLatin1String(table));
+    party.Open();
+    for (party.First(); !party.Eof(); party.Next()) {
+      const QString code = party.FieldByName(QLatin1String(prefix) + QLatin1String("code")).AsString();
+      Currency sum;
+      for (auto it = sums->begin(); it != sums->end(); ++it)
+        if (it.key().startsWith(code + QLatin1Char('/'))) sum += it.value();
+      const Currency balance = party.FieldByName(QLatin1String(prefix) + QLatin1String("current_bal")).AsCurrency();
+      EXPECT_EQ(balance, sum) << code.toStdString();
+      if (QLatin1String(table) == QLatin1String("sup")) owed += balance;
+    }
+  }
+
+  Table ctrl(company, QStringLiteral("ctrl")), glm(company, QStringLiteral("glm"));
+  ctrl.Open();
+  glm.Open();
+  TTestWait wait;
+  const QList<TBankAccount> banks = BankAccounts(ctrl, glm);
+  const TBankAccount* chequing = FindBankAccount(banks, 1010);
+  ASSERT_NE(chequing, nullptr);
+  TChequeListRequest request;
+  request.PrintingDate = today;
+  request.DueBefore = today.addDays(30);
+  request.Bank = *chequing;
+  // The three home suppliers, not the US one (paid from its own account).
+  EXPECT_EQ(TChequeListBuilder(company).Create_cheque_list(request, wait), 3);
+
+  TAgingOptions options;
+  options.ReportDate = today;
+  options.Today = today;
+  options.Limits = AgingLimits(ctrl);
+  AgingEngine aging(company, options);
+  aging.Start();
+  while (aging.NextPrinted() != nullptr) {
+  }
+  EXPECT_EQ(aging.Totals()[0], owed);
+  EXPECT_GE(std::count_if(aging.Totals().begin() + 1, aging.Totals().end(), [](Currency c) { return c != Currency(); }), 2);
+
+  const TInquiryProfile& inquiry = PayablesInquiryProfile();
+  const QString statement = CreateStatementTable(company, inquiry, 1);
+  EXPECT_GT(FillStatementTable(company, inquiry, statement, inquiry.transactions, QStringLiteral("BUREAU")), 2);
+  const TAgingAmounts graph =
+      ComputeAging(company, inquiry, QStringLiteral("BUREAU"), AgingLimits(ctrl, inquiry), today);
+  EXPECT_GE(std::count_if(graph.begin(), graph.end(), [](Currency c) { return c != Currency(); }), 2);
+
+  Table sastats(company, QStringLiteral("sastats"));
+  sastats.Open();
+  ASSERT_TRUE(sastats.FindKey({QStringLiteral("ACMEUS")}));
+  int months = 0;
+  for (int m = 1; m <= 12; ++m)
+    if (sastats.FieldByName(QStringLiteral("Cost%1").arg(m)).AsCurrency() != Currency()) ++months;
+  EXPECT_GE(months, 3);
 }
 
 // The sample's clients pass the client maintenance's checks as they are
