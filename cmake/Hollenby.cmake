@@ -40,6 +40,23 @@ function(hollenby_add_plugin code)
   hollenby_version(${code})
 endfunction()
 
+# The core of a plug-in: its code without windows (engine, data module,
+# reports) in a static library that the plug-in, its tests and its benchmark
+# link. It is built as the plug-in's own code: position independent, hidden
+# visibility and no STB_GNU_UNIQUE symbols, like hollenby_add_plugin.
+function(hollenby_add_plugin_core target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_link_libraries(${target} PUBLIC hbruntime)
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  hollenby_warnings(${target})
+endfunction()
+
 # A package: a shared library of the program folder that plug-ins link (the
 # suite's component packages, such as the export dialogs). Its classes keep
 # default visibility; -fno-gnu-unique keeps it from emitting STB_GNU_UNIQUE

@@ -23,6 +23,9 @@ class Table;
 class Query;
 struct TLockedCount;
 
+// Refuses a request: throws the engine error `code` with `message`.
+[[noreturn]] inline void Refuse(int code, const QString& message) { throw EDBEngineError(code, message); }
+
 // How the data layer builds a work table now (TTableDef::Work).
 inline constexpr int kWorkTableBuild = 1;
 

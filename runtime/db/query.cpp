@@ -4,10 +4,6 @@
 
 #include "runtime/db/db_internal.h"
 
-namespace {
-[[noreturn]] void Refuse(int code, const QString& message) { throw EDBEngineError(code, message); }
-}  // namespace
-
 Query::Query(Database& db, const QString& sql) : db_(&db), sql_(sql) { db.Core().queries.insert(this); }
 
 Query::~Query() {
