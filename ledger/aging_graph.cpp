@@ -6,6 +6,8 @@
 #include <QChart>
 #include <QGraphicsScene>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -35,9 +37,13 @@ void Build(QChart& chart, const TAgingChartData& data) {
   chart.addAxis(columns, Qt::AlignBottom);
   series->attachAxis(columns);
   auto* amounts = new QValueAxis;
-  amounts->setRange(static_cast<double>(low), static_cast<double>(high == low ? low + 1 : high));
+  // Balances all zero get a scale of 0 to 100 rather than 0 to 1, whose
+  // ticks would read 0, 0, 0, 1, 1, 1 once rounded; a scale whose ticks
+  // fall between whole amounts shows the cents.
+  amounts->setRange(static_cast<double>(low), static_cast<double>(high == low ? low + 100 : high));
   amounts->applyNiceNumbers();
-  amounts->setLabelFormat(QStringLiteral("%.0f"));
+  const double step = (amounts->max() - amounts->min()) / std::max(1, amounts->tickCount() - 1);
+  amounts->setLabelFormat(step == std::floor(step) ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
   chart.addAxis(amounts, Qt::AlignLeft);
   series->attachAxis(amounts);
   chart.legend()->setVisible(!data.rowLabel.isEmpty());

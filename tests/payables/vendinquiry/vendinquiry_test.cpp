@@ -14,7 +14,11 @@
 #include <QMap>
 #include <QPrinter>
 #include <QTabWidget>
+#include <QSet>
 #include <QUrl>
+#include <QValueAxis>
+#include <algorithm>
+#include <array>
 
 #include "ledger/aging_graph.h"
 #include "runtime/forms/db_grid.h"
@@ -199,3 +203,28 @@ TEST_F(VendinquiryRestartTest, ServerRestartIsOneNoticeAndTheStatementFollowsThe
 }
 
 }  // namespace
+
+// The graph's amount axis: its ticks never read alike once formatted, for
+// balances all zero, in cents, or large.
+TEST(AgingGraphAxis, TicksReadAsDistinctAmounts) {
+  const std::vector<std::array<qint64, 5>> cases = {
+      {0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}, {12, 0, 0, 3, 0}, {0, 109, 207, 0, 0}, {-50, 0, 0, 0, 0}, {0, 0, 0, 0, 123456}};
+  for (const auto& values : cases) {
+    TAgingChartData data;
+    data.columnLabels = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                         QStringLiteral("e")};
+    for (size_t k = 0; k < values.size(); ++k) data.values[k] = values[k];
+    TAgingGraph graph;
+    graph.Show(data);
+    const QList<QAbstractAxis*> axes = graph.chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    const auto* axis = static_cast<QValueAxis*>(axes.front());
+    QStringList labels;
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int t = 0; t < axis->tickCount(); ++t)
+      labels << QString::asprintf(axis->labelFormat().toLatin1().constData(), axis->min() + t * step);
+    EXPECT_EQ(labels.size(), QSet<QString>(labels.begin(), labels.end()).size()) << labels.join(' ').toStdString();
+    EXPECT_LE(axis->min(), static_cast<double>(*std::min_element(values.begin(), values.end())));
+    EXPECT_GE(axis->max(), static_cast<double>(*std::max_element(values.begin(), values.end())));
+  }
+}
