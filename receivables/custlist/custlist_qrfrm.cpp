@@ -71,6 +71,8 @@ constexpr double kCode = 0, kName = 62, kProv = 185, kTel = 256, kShipVia = 345,
                  kCreated = 892;
 const QString kCount = QStringLiteral("#,##0");
 const QString kRate = QStringLiteral("0.00");
+// A tax charged shows a mark; one not charged, nothing.
+const QString kMark = QStringLiteral("X;");
 
 }  // namespace
 
@@ -118,8 +120,8 @@ Tcustlist_qrfrm::Tcustlist_qrfrm(QWidget* parent) : TClientListReport(QStringLit
              {"Cli_tel", kTel, 0, 85},
              {"Cli_charge_to", kTel + 35, kLine, 50},
              {"Cli_ship_via", kShipVia, 0, 95},
-             {"Cli_tax_pro", kTaxPro, 0, 55},
-             {"Cli_tax_fed", kTaxFed, 0, 50},
+             {"Cli_tax_pro", kTaxPro, 0, 55, Qt::AlignLeft, kMark},
+             {"Cli_tax_fed", kTaxFed, 0, 50, Qt::AlignLeft, kMark},
              {"Cli_date_last_sale", kLastSale, 0, 55},
              {"Cli_date_last_pmt", kLastPmt, 0, 55},
              {"Cli_terr", kTer, 0, 40},

@@ -91,8 +91,12 @@ QString TReportText::DisplayText(const QVariant& value) const {
                                mask_.contains(QLatin1Char('y'), Qt::CaseInsensitive);
       return FormatDatePicture(value.toDate(), datePicture ? mask_ : settings.ShortDateFormat);
     }
-    case QMetaType::Bool:
+    case QMetaType::Bool: {
+      // A mask "yes;no" gives each value its text ("X;" a mark or nothing).
+      const qsizetype split = mask_.indexOf(QLatin1Char(';'));
+      if (split >= 0) return value.toBool() ? mask_.left(split) : mask_.mid(split + 1);
       return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
     case QMetaType::Double:
     case QMetaType::Float:
       return FormatFloatMask(mask_, value.toDouble(), settings.DecimalSeparator,

@@ -49,6 +49,7 @@ void AddClients(Database& db, std::initializer_list<TClient> clients) {
     cli.FieldByName(QStringLiteral("Cli_charge_to")).SetAsString(QStringLiteral("HQ"));
     cli.FieldByName(QStringLiteral("Cli_credit_limit")).SetAsInteger(5000);
     cli.FieldByName(QStringLiteral("Cli_discount")).SetAsFloat(2.5);
+    cli.FieldByName(QStringLiteral("Cli_tax_fed")).SetAsBoolean(true);
     cli.Post();
   }
 }
@@ -238,6 +239,10 @@ TEST_P(ClientListTest, BothReportsThroughThePageModelAndAsPdf) {
       EXPECT_EQ(CodesIn(text, all), (QStringList{"É1", "C200", "C300", "C100", "c150", "C201"})) << text.toStdString();
       for (const char* heading : {"Name/Address", "Provincial", "Federal", "Creation", "Lst Pmt"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(heading))) << heading;
+      // A tax charged is a mark, one not charged nothing: never True or False.
+      EXPECT_EQ(Texts(pages, QStringLiteral("Cli_tax_fed")), QStringList(6, QStringLiteral("X")));
+      EXPECT_TRUE(Texts(pages, QStringLiteral("Cli_tax_pro")).join(QString()).isEmpty());
+      EXPECT_FALSE(text.contains(QStringLiteral("True")) || text.contains(QStringLiteral("False"))) << text.toStdString();
     } else {
       // One line per client, in code order.
       EXPECT_EQ(Texts(pages, QStringLiteral("Cli_code")), all);

@@ -492,6 +492,9 @@ TEST(ReportLayout, FieldValuesAsTheyPrint) {
       {QVariant(42), "", "42"},
       {QVariant(-42), "#,##0.00;(#,##0.00)", "(42.00)"},
       {QVariant(true), "", "True"},
+      {QVariant(true), "X;", "X"},
+      {QVariant(false), "X;", ""},
+      {QVariant(false), "Oui;Non", "Non"},
       {QVariant(), "0.00", ""},
   };
   for (const TCase& c : cases) {
