@@ -1171,6 +1171,83 @@ TEST_F(DeskmainTest, CompanySwitchReopensTheListPanels) {
   EXPECT_EQ(desk->PanelTable(1)->RecordCount(), 2);
 }
 
+// A server restart under the Suppliers panel: the first key that reads
+// rows says the loss once, whatever the grid asks meanwhile; Retry reads
+// the rows again, as another station left them during the outage.
+TEST_F(DeskmainTest, AfterAServerRestartThePanelsSayItOnceAndReadTheirRowsAgain) {
+  TPrivatePgCluster cluster;
+  ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
+  const TDbConfig pg = cluster.Config();
+  WritePgSettings(pg);
+  root_ = std::make_unique<Database>(pg, dataDir_);
+  CreateRootTables(*root_);
+  AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
+  AddCompany();
+  root_.reset();
+  const QString folder = dataDir_ + QStringLiteral("1");
+  auto code = [](int n) { return QStringLiteral("S%1").arg(n, 4, 10, QLatin1Char('0')); };
+  {
+    Database company(pg, folder);
+    Table sup(company, QStringLiteral("sup"));
+    sup.Open();
+    for (int n = 1; n <= 400; ++n) {  // more than the grid holds, so End reads
+      sup.Append();
+      sup.FieldByName(QStringLiteral("Sup_code")).SetAsString(code(n));
+      sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(code(n) + QStringLiteral(" Ltd"));
+      sup.Post();
+    }
+  }
+  TLogoAppForm form;
+  ASSERT_TRUE(form.FirstActivation()) << messages_.join(QLatin1Char('|')).toStdString();
+  form.show();
+  TDesktopSurface* desk = form.Desktop();
+  desk->TogglePanel(1);
+  THollenbyDBGrid* grid = desk->Grid(1);
+  ASSERT_NE(grid, nullptr);
+  QApplication::processEvents();
+  ASSERT_EQ(grid->model()->index(0, 0).data().toString(), code(1));
+
+  ASSERT_TRUE(cluster.Restart()) << cluster.Error().toStdString();
+  {
+    // Another station, during the outage: renames the first supplier (a row
+    // the grid shows) and the last (one it has not read yet).
+    Database other(pg, folder);
+    Table sup(other, QStringLiteral("sup"));
+    sup.Open();
+    for (int n : {1, 400}) {
+      ASSERT_TRUE(sup.FindKey({code(n)}));
+      sup.Edit();
+      sup.FieldByName(QStringLiteral("Sup_name")).SetAsString(QStringLiteral("Renamed %1").arg(n));
+      sup.Post();
+    }
+  }
+  messages_.clear();
+  answer_ = mbRetry;
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("The connection to the database server was lost.")))
+      << messages_[0].toStdString();
+
+  // After Retry the grid shows what the server holds: the rows it showed
+  // read again, End and Home reaching the last and first suppliers.
+  auto shown = [&](int row) {
+    const QModelIndex cell = grid->model()->index(row, 0);
+    return (cell.data().toString() + QLatin1Char(' ') + cell.siblingAtColumn(1).data().toString()).toStdString();
+  };
+  EXPECT_EQ(shown(0), (code(1) + QStringLiteral(" Renamed 1")).toStdString());
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->currentIndex().row(), grid->model()->rowCount() - 1);
+  EXPECT_EQ(shown(grid->currentIndex().row()), (code(400) + QStringLiteral(" Renamed 400")).toStdString());
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(shown(grid->currentIndex().row()), (code(1) + QStringLiteral(" Renamed 1")).toStdString());
+  EXPECT_EQ(messages_.size(), 1) << messages_.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(form.Failed());
+}
+
 // The set-up program: a data folder, a user with listed rights, and a
 // password that another user already has refused.
 // The sample company goes into a new data folder once, and the first-run
