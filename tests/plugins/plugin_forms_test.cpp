@@ -19,6 +19,7 @@
 #include "runtime/forms/main_form.h"
 #include "shell/core/user_setup.h"
 #include "shell/core/sample_company.h"
+#include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
 
 namespace {
@@ -45,11 +46,11 @@ struct TWalkCase {
   bool ShowsTheText = true;  // some label shows it (so the walk checks something)
 };
 
-class PluginFormsTest : public TModuleFormTest {
+class PluginFormsTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
  protected:
   void SetUp() override {
-    SetUpCompany(QStringLiteral(HB_LANGUAGES), NoTables);
-    if (HasFatalFailure()) return;
+    SetUpCompany(QStringLiteral(HB_LANGUAGES), NoTables, GetParam());
+    if (HasFatalFailure() || TestCaseStopped()) return;
     const QString data = dir_.path() + QStringLiteral("/data/");
     Database root(config_, data);
     CreateRootTables(root);
@@ -132,7 +133,7 @@ class PluginFormsTest : public TModuleFormTest {
   }
 };
 
-TEST_F(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
+TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
   const TWalkCase cases[] = {
       // entry screens: the party's name and address once its code is typed
       {.Module = "buyentry", .CodeEdit = "Hollenbydbedit1", .Next = "InvoiceNum", .Code = "BUREAU"},
@@ -168,5 +169,10 @@ TEST_F(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
   }
   EXPECT_EQ(shown_.join(QLatin1Char('|')).toStdString(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PluginFormsTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<TDbBackend>& info) {
+                           return std::string(info.param == TDbBackend::SQLite ? "SQLite" : "PostgreSQL");
+                         });
 
 }  // namespace
