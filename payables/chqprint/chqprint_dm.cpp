@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "ledger/cash_documents.h"
 #include "ledger/entry_tables.h"
@@ -161,10 +162,16 @@ TChequeNumbering TChequePrinter::Prepare_cheque_pages(const TChequePrintRequest&
   TChequeNumbering result;
   qint64 next = *WholeNumber(request.FirstNumber);
   int sheet = 0;
+  // The lines are read in one pass in cheque order, beside the cheques;
+  // each line kept as its fields by position.
+  lines.First();
+  const int lineFields = lines.FieldCount();
+  std::vector<QVariantList> chequeLines;
   TAtomicWrite write(db_);
-  // A sheet of the current cheque under the next number, with its heading
-  // lines; a continuation carries no amount and reads "NON NEGOCIABLE".
-  const auto addSheet = [&](bool continuation) {
+  // A sheet of the current cheque under the next number: its heading lines
+  // then `count` of the cheque's lines from `from`, in one batch. A
+  // continuation carries no amount and reads "NON NEGOCIABLE".
+  const auto addSheet = [&](bool continuation, size_t from, size_t count) {
     ++sheet;
     const QString text = QString::number(next++);
     sheets.Append();
@@ -176,8 +183,14 @@ TChequeNumbering TChequePrinter::Prepare_cheque_pages(const TChequePrintRequest&
       F(sheets, "Apchqh_Montant").Clear();
     }
     sheets.Post();
-    rows.AppendRecords(paging.Headings, [&](int i) {
+    rows.AppendRecords(paging.Headings + static_cast<int>(count), [&](int i) {
       F(rows, "Apchqd_seq").SetAsInteger(sheet);
+      if (i >= paging.Headings) {
+        // Every field of the line but its cheque and its row number.
+        const QVariantList& line = chequeLines[from + static_cast<size_t>(i - paging.Headings)];
+        for (int k = 2; k < lineFields; ++k) rows.Fields(k).SetValue(line[k]);
+        return;
+      }
       if (i + 1 != paging.WhichLine) return;
       F(rows, "ChequeNum").SetAsString(text);
       F(rows, "SuppCode").SetAsString(F(list, "Apchqh_fou").AsString());
@@ -190,26 +203,31 @@ TChequeNumbering TChequePrinter::Prepare_cheque_pages(const TChequePrintRequest&
   };
   for (list.First(); !list.Eof(); list.Next()) {
     const int seq = F(list, "Apchqh_seq").AsInteger();
-    const QString first = addSheet(false);
-    number.SetParam(QStringLiteral("n"), first);
-    number.SetParam(QStringLiteral("s"), seq);
-    number.ExecSql();
-    result.Cheques.append({seq, first, F(list, "Apchqh_date_imp").AsDate()});
-    int used = paging.Headings;
-    lines.SetRange({seq}, {seq});
-    lines.First();
-    while (!lines.Eof()) {
-      rows.Append();
-      CopyChequeRecord(lines, rows, true);
-      F(rows, "Apchqd_seq").SetAsInteger(sheet);
-      rows.Post();
-      ++used;
-      lines.Next();
-      if (!lines.Eof() && paging.Full(used)) {
-        addSheet(true);
-        used = paging.Headings;
-      }
+    chequeLines.clear();
+    while (!lines.Eof() && F(lines, "Apchqd_seq").AsInteger() < seq) lines.Next();
+    for (; !lines.Eof() && F(lines, "Apchqd_seq").AsInteger() == seq; lines.Next()) {
+      QVariantList line;
+      for (int k = 0; k < lineFields; ++k) line << lines.Fields(k).Value();
+      chequeLines.push_back(line);
     }
+    // The sheets of the cheque: as many lines on each as its rows allow.
+    size_t done = 0;
+    bool continuation = false;
+    do {
+      size_t count = 0;
+      while (done + count < chequeLines.size() &&
+             (count == 0 || !paging.Full(paging.Headings + static_cast<int>(count))))
+        ++count;
+      const QString text = addSheet(continuation, done, count);
+      if (!continuation) {
+        number.SetParam(QStringLiteral("n"), text);
+        number.SetParam(QStringLiteral("s"), seq);
+        number.ExecSql();
+        result.Cheques.append({seq, text, F(list, "Apchqh_date_imp").AsDate()});
+      }
+      done += count;
+      continuation = true;
+    } while (done < chequeLines.size());
   }
   write.Commit();
   result.Sheets = sheet;
