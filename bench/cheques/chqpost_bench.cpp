@@ -60,33 +60,10 @@ class TNoQuestion : public TChequePeriodQuestion {
 
 // The cheque in part 1 over two stubs of 3.75 inches, one heading line.
 void WriteLayout(Database& db) {
-  const TLayoutTables t = ChequeLayoutTables();
-  for (const QString& name : {t.Items, t.Page, t.Fonts, QStringLiteral("ApchqFrm4")}) db.EmptyTable(name);
-  Table page(db, t.Page), parts(db, QStringLiteral("ApchqFrm4")), items(db, t.Items);
-  for (Table* x : {&page, &parts, &items}) x->Open();
-  page.Append();
-  const double inches[] = {11, 8.5, 3.5, 3.75, 3.75};
-  for (int i = 0; i < 5; ++i) page.Fields(i).SetAsFloat(inches[i]);
-  page.Post();
-  parts.Append();
-  const int flags[] = {0, 1, 1, 1, 1};
-  for (int i = 0; i < 5; ++i) parts.Fields(i).SetAsInteger(flags[i]);
-  parts.Post();
-  const struct {
-    const char* field;
-    const char* band;
-    double line, pos;
-  } rows[] = {{"15", "1", 0.4, 6.5}, {"02", "1", 1.4, 0.9}, {"17", "1", 1.4, 6.5}, {"18", "1", 1.1, 0.5},
-              {"15", "2", 0, 6.5},   {"09", "2", 0, 0.3},   {"12", "2", 0, 4.5},   {"09", "3", 0, 0.3},
-              {"12", "3", 0, 4.5}};
-  for (const auto& r : rows) {
-    items.Append();
-    items.Fields(1).SetAsString(QString::fromLatin1(r.field));
-    items.Fields(2).SetAsString(QString::fromLatin1(r.band));
-    items.Fields(3).SetAsFloat(r.line);
-    items.Fields(4).SetAsFloat(r.pos);
-    items.Post();
-  }
+  WriteChequeLayout(db, {11, 8.5, 3.5, 3.75, 3.75}, {0, 1, 1, 1, 1},
+                    {{"15", "1", 0.4, 6.5}, {"02", "1", 1.4, 0.9}, {"17", "1", 1.4, 6.5}, {"18", "1", 1.1, 0.5},
+                     {"15", "2", 0, 6.5}, {"09", "2", 0, 0.3}, {"12", "2", 0, 4.5}, {"09", "3", 0, 0.3},
+                     {"12", "3", 0, 4.5}});
 }
 
 // `count` pending cheques of three invoices of 100.00 with a discount of

@@ -318,6 +318,29 @@ void Tchqprint_qrfrm1::StubAfterPrint(int stub, TReportBand& band) {
   band.SetHeight(kRowHeight);
 }
 
+void WriteChequeLayout(Database& company, const TLayoutPage& page, const std::array<int, 5>& parts,
+                       const QList<TChequeLayoutItem>& items) {
+  const TLayoutTables t = ChequeLayoutTables();
+  for (const QString& name : {t.Items, t.Page, t.Fonts, QStringLiteral("ApchqFrm4")}) company.EmptyTable(name);
+  Table pageTable(company, t.Page), partsTable(company, QStringLiteral("ApchqFrm4")), rows(company, t.Items);
+  for (Table* table : {&pageTable, &partsTable, &rows}) table->Open();
+  pageTable.Append();
+  const double sizes[] = {page.Length, page.Width, page.HeaderLen, page.DetailLen, page.FooterLen};
+  for (int i = 0; i < 5; ++i) pageTable.Fields(i).SetAsFloat(sizes[i]);
+  pageTable.Post();
+  partsTable.Append();
+  for (int i = 0; i < 5; ++i) partsTable.Fields(i).SetAsInteger(parts[static_cast<size_t>(i)]);
+  partsTable.Post();
+  for (const TChequeLayoutItem& item : items) {
+    rows.Append();
+    rows.FieldByName(t.Prefix + QStringLiteral("_field")).SetAsString(QString::fromUtf8(item.Field));
+    rows.FieldByName(t.Prefix + QStringLiteral("_band")).SetAsString(QString::fromUtf8(item.Band));
+    rows.FieldByName(t.Prefix + QStringLiteral("_line")).SetAsFloat(item.Line);
+    rows.FieldByName(t.Prefix + QStringLiteral("_pos")).SetAsFloat(item.Pos);
+    rows.Post();
+  }
+}
+
 int ChequeStubRowsHeld(int stubPixels) {
   const int room = stubPixels - kStubFillMargin;
   return room > 0 ? (room + kRowHeight - 1) / kRowHeight : 0;

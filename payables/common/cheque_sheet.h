@@ -53,6 +53,18 @@ TChequeSheetPlan PlanChequeSheet(const TLayoutPage& page, int band1, int band2, 
 // top lies more than 10 pixels above its end (the last row stops there).
 int ChequeStubRowsHeld(int stubPixels);
 
+// Replaces the company's cheque layout (what its format maintenance
+// writes): the page (inches), `ApchqFrm4`'s five values (the three part
+// flags, the heading lines, the heading line that carries the cheque's
+// data) and the items, in order, without font rows.
+struct TChequeLayoutItem {
+  const char* Field;
+  const char* Band;
+  double Line = 0, Pos = 0;
+};
+void WriteChequeLayout(Database& company, const TLayoutPage& page, const std::array<int, 5>& parts,
+                       const QList<TChequeLayoutItem>& items);
+
 // The mask of the stub totals: "###,###,##0.00" preceded by CurrSmbl of
 // section "Settings" (default "$"), or followed by it when CurrAlign
 // (default "R") is "R".

@@ -473,38 +473,20 @@ void PostSampleBooks(Database& company, const QDate& today) {
 // and amount; the invoice lines their invoice, dates and amounts); and the
 // next cheque number.
 void AddChequeLayout(Database& company) {
-  const TLayoutTables t = ChequeLayoutTables();
-  Table page(company, t.Page), parts(company, QStringLiteral("ApchqFrm4")), items(company, t.Items);
-  for (Table* x : {&page, &parts, &items}) x->Open();
-  page.Append();
-  const double sizes[] = {11, 8.5, 3.5, 3.5, 3.5};
-  for (int i = 0; i < 5; ++i) page.Fields(i).SetAsFloat(sizes[i]);
-  page.Post();
-  parts.Append();
-  const int flags[] = {0, 1, 1, 1, 1};  // the cheque in part 1; one heading line, the first
-  for (int i = 0; i < 5; ++i) parts.Fields(i).SetAsInteger(flags[i]);
-  parts.Post();
-  struct TItem {
-    const char* field;
-    double line, pos;
-  };
-  const TItem cheque[] = {{"01", 0.3, 0.5},  {"15", 0.3, 6.5},  {"16", 0.7, 6.5},  {"17", 1.1, 6.5},
-                          {"18", 1.5, 0.5},  {"02", 2.0, 0.5},  {"03", 2.2, 0.5},  {"04", 2.4, 0.5},
-                          {"05", 2.6, 0.5},  {"06", 2.6, 2.5},  {"08", 2.6, 3.5},  {"07", 2.8, 0.5}};
-  const TItem stub[] = {{"15", 0, 0.3}, {"16", 0, 1.2}, {"01", 0, 2.3}, {"02", 0, 3.4}, {"17", 0, 7.0},
-                        {"09", 0, 0.3}, {"10", 0, 1.4}, {"11", 0, 2.5}, {"12", 0, 3.7}, {"13", 0, 5.0},
-                        {"14", 0, 6.3}};
-  const auto add = [&](const TItem& item, const char* band) {
-    items.Append();
-    Set(items, "Apchqfrm_field", item.field);
-    Set(items, "Apchqfrm_band", band);
-    items.FieldByName(QStringLiteral("Apchqfrm_line")).SetAsFloat(item.line);
-    items.FieldByName(QStringLiteral("Apchqfrm_pos")).SetAsFloat(item.pos);
-    items.Post();
-  };
-  for (const TItem& item : cheque) add(item, "1");
+  QList<TChequeLayoutItem> items{{"01", "1", 0.3, 0.5}, {"15", "1", 0.3, 6.5}, {"16", "1", 0.7, 6.5},
+                                 {"17", "1", 1.1, 6.5}, {"18", "1", 1.5, 0.5}, {"02", "1", 2.0, 0.5},
+                                 {"03", "1", 2.2, 0.5}, {"04", "1", 2.4, 0.5}, {"05", "1", 2.6, 0.5},
+                                 {"06", "1", 2.6, 2.5}, {"08", "1", 2.6, 3.5}, {"07", "1", 2.8, 0.5}};
+  const TChequeLayoutItem stub[] = {{"15", "", 0, 0.3}, {"16", "", 0, 1.2}, {"01", "", 0, 2.3}, {"02", "", 0, 3.4},
+                                    {"17", "", 0, 7.0}, {"09", "", 0, 0.3}, {"10", "", 0, 1.4}, {"11", "", 0, 2.5},
+                                    {"12", "", 0, 3.7}, {"13", "", 0, 5.0}, {"14", "", 0, 6.3}};
   for (const char* band : {"2", "3"})
-    for (const TItem& item : stub) add(item, band);
+    for (TChequeLayoutItem item : stub) {
+      item.Band = band;
+      items << item;
+    }
+  // The cheque in part 1; one heading line, the first.
+  WriteChequeLayout(company, {11, 8.5, 3.5, 3.5, 3.5}, {0, 1, 1, 1, 1}, items);
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
   ctrl.First();

@@ -7,31 +7,6 @@
 
 void CreateChequePrintCompany(Database& db) { CreateChequeListCompany(db); }
 
-void WriteChequeLayout(Database& db, const TLayoutPage& page, std::array<int, 3> flags, int headings, int whichLine,
-                       const std::vector<TLayoutItemRow>& items) {
-  const TLayoutTables t = ChequeLayoutTables();
-  for (const QString& name : {t.Items, t.Page, t.Fonts, QStringLiteral("ApchqFrm4")}) db.EmptyTable(name);
-  Table pageTable(db, t.Page), parts(db, QStringLiteral("ApchqFrm4")), rows(db, t.Items);
-  for (Table* x : {&pageTable, &parts, &rows}) x->Open();
-  pageTable.Append();
-  const double values[] = {page.Length, page.Width, page.HeaderLen, page.DetailLen, page.FooterLen};
-  for (int i = 0; i < 5; ++i) pageTable.Fields(i).SetAsFloat(values[i]);
-  pageTable.Post();
-  parts.Append();
-  for (int i = 0; i < 3; ++i) parts.Fields(i).SetAsInteger(flags[static_cast<size_t>(i)]);
-  parts.FieldByName(QStringLiteral("ApchqFrm4Lines")).SetAsInteger(headings);
-  parts.FieldByName(QStringLiteral("ApchqFrm4WhichLine")).SetAsInteger(whichLine);
-  parts.Post();
-  for (const TLayoutItemRow& r : items) {
-    rows.Append();
-    rows.FieldByName(QStringLiteral("Apchqfrm_field")).SetAsString(QString::fromUtf8(r.field));
-    rows.FieldByName(QStringLiteral("Apchqfrm_band")).SetAsString(QString::fromUtf8(r.band));
-    rows.FieldByName(QStringLiteral("Apchqfrm_line")).SetAsFloat(r.line);
-    rows.FieldByName(QStringLiteral("Apchqfrm_pos")).SetAsFloat(r.pos);
-    rows.Post();
-  }
-}
-
 void AddPendingCheque(Database& db, const TPendingCheque& c) {
   Table h(db, QStringLiteral("apchqh")), d(db, QStringLiteral("apchqd"));
   h.Open();

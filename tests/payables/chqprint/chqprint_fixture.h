@@ -12,20 +12,17 @@
 #include <vector>
 
 #include "payables/chqprint/chqprint_dm.h"
+#include "payables/common/cheque_sheet.h"
 #include "runtime/db/database.h"
 #include "runtime/report/layout_document.h"
 
 void CreateChequePrintCompany(Database& db);
 
-struct TLayoutItemRow {
-  const char* field;
-  const char* band;
-  double line, pos;
-};
-// Replaces the cheque layout: the page, the part flags, the heading lines
-// and the one that carries the cheque's data, the items.
-void WriteChequeLayout(Database& db, const TLayoutPage& page, std::array<int, 3> flags, int headings, int whichLine,
-                       const std::vector<TLayoutItemRow>& items);
+// The cheque layout: WriteChequeLayout (payables/common/cheque_sheet.h).
+inline void WriteChequeLayout(Database& db, const TLayoutPage& page, std::array<int, 3> flags, int headings,
+                              int whichLine, const QList<TChequeLayoutItem>& items) {
+  WriteChequeLayout(db, page, {flags[0], flags[1], flags[2], headings, whichLine}, items);
+}
 
 struct TPendingLine {
   const char* invoice;
