@@ -55,8 +55,9 @@ class ChequePrintFormTest : public TModuleFormTest {
     return f->findChild<W*>(QString::fromLatin1(name));
   }
 
-  // Prints to PDF through the set-up and answers "End of printing" with OK.
-  void PrintAndConfirm(TDbBackend backend) {
+  // Prints to PDF through the set-up and answers "End of printing" with OK
+  // (or Cancel).
+  void PrintAndConfirm(TDbBackend backend, bool confirm = true) {
     SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, backend);
     if (!db_) return;
     Database(config_, dir_.path() + QStringLiteral("/data/")).UpgradeTables(RootTableDefs());
@@ -73,7 +74,7 @@ class ChequePrintFormTest : public TModuleFormTest {
           if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("Update_dlg") && d->isVisible()) {
             timer->stop();
             asked = true;
-            d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+            d->findChild<QPushButton*>(confirm ? QStringLiteral("OKBtn") : QStringLiteral("CancelBtn"))->click();
           }
       });
       timer->start(20);
@@ -91,13 +92,19 @@ class ChequePrintFormTest : public TModuleFormTest {
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* expected : {"1001", "Acme Supplies", "$1,234.56", "INV-77", "One Thousand"})
       EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << " in " << out.toStdString();
-    EXPECT_EQ(Count("apchqh"), 0);
-    EXPECT_EQ(Count("tjlh"), 1);
-    EXPECT_EQ(Count("concil"), 1);
-    EXPECT_EQ(Count("cdoridet"), 1);
+    EXPECT_EQ(Count("apchqh"), confirm ? 0 : 1);
+    EXPECT_EQ(Count("tjlh"), confirm ? 1 : 0);
+    EXPECT_EQ(Count("concil"), confirm ? 1 : 0);
+    EXPECT_EQ(Count("cdoridet"), confirm ? 1 : 0);
     Query next(*db_, QStringLiteral("SELECT ctrl_ap_chqno1 AS n FROM ctrl"));
     next.Open();
-    EXPECT_EQ(next.AsInteger(QStringLiteral("n")), 1002);
+    EXPECT_EQ(next.AsInteger(QStringLiteral("n")), confirm ? 1002 : 1001);
+    // Cancel: the cheque stays with the number it was printed under.
+    if (!confirm) {
+      Query list(*db_, QStringLiteral("SELECT apchqh_cheque AS n FROM apchqh"));
+      list.Open();
+      EXPECT_EQ(list.AsString(QStringLiteral("n")), QStringLiteral("1001"));
+    }
   }
 };
 
@@ -124,5 +131,6 @@ TEST_F(ChequePrintFormTest, AFirstNumberThatIsNotWholeKeepsTheFocusAndNumbersNot
 
 TEST_F(ChequePrintFormTest, PrintsToPdfAndPostsOnConfirmationSQLite) { PrintAndConfirm(TDbBackend::SQLite); }
 TEST_F(ChequePrintFormTest, PrintsToPdfAndPostsOnConfirmationPostgreSQL) { PrintAndConfirm(TDbBackend::PostgreSQL); }
+TEST_F(ChequePrintFormTest, CancelAfterThePrintKeepsTheNumbersAndPostsNothing) { PrintAndConfirm(TDbBackend::SQLite, false); }
 
 }  // namespace
