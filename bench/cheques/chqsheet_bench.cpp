@@ -52,7 +52,7 @@ struct TItemRow {
 void WriteLayout(Database& db) {
   const TLayoutTables t = ChequeLayoutTables();
   for (const TTableDef& def : {LayoutItemsTableDef(t), LayoutPageTableDef(t), LayoutFontsTableDef(t), ApchqFrm4TableDef()})
-    db.CreateTable(def);
+    if (!db.TableExists(def.Name)) db.CreateTable(def);
   Table page(db, t.Page), parts(db, QStringLiteral("ApchqFrm4")), items(db, t.Items), fonts(db, t.Fonts);
   for (Table* table : {&page, &parts, &items, &fonts}) table->Open();
   page.Append();

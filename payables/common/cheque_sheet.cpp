@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/books/ctrl.h"
+#include "runtime/db/company_schema.h"
 #include "runtime/db/query.h"
 #include "runtime/db/work_table.h"
 #include "runtime/forms/dialogs.h"
@@ -210,6 +211,9 @@ void Tchqprint_qrfrm1::ApplyPlan(const TChequeSheetPlan& plan) {
     band->SetHeight(stub ? kRowHeight : band->objectName() == plan.ChequeBand ? plan.ChequeHeight : 0);
   }
   stubHeight_ = {plan.Stub1Height, plan.Stub2Height};
+  // With the cheque in part 2, the cheque's band follows the first stub's
+  // rows: a sheet without lines still gets its (empty) stub, then its cheque.
+  stub1Band_->SetPrintIfEmpty(plan.ChequePart == 2);
 }
 
 void Tchqprint_qrfrm1::Create_layout_items(const TLayout& layout, const TChequeSheetPlan& plan) {
@@ -232,6 +236,7 @@ void Tchqprint_qrfrm1::Create_layout_items(const TLayout& layout, const TChequeS
     const QString heading = HeadingField(made.Code);
     if (inStub && !heading.isEmpty()) field->SetField(&lineSource_, heading);
     if (RightAligned(made.Code)) field->SetAlignment(Qt::AlignRight);
+    if (field->Mask().isEmpty()) ShowAsMoney(field);
     const QString total = TotalField(made.Code);
     if (total.isEmpty()) return;
     auto* sum = new TReportSum(stub1Band_, QStringLiteral("Total%1").arg(made.Row->Index));
@@ -246,6 +251,29 @@ void Tchqprint_qrfrm1::Create_layout_items(const TLayout& layout, const TChequeS
     sum->SetDesignMask(totalMask_);
   };
   builder.Build(layout.Rows);
+}
+
+// An amount placed without a mask prints as money in the sheet's currency
+// (the one selected when the sheet prints): the item reads a text field of
+// its source that formats the amount. The heading line's copy of the
+// cheque's amount (`ChequeAmt`) is kept as a floating-point number.
+void Tchqprint_qrfrm1::ShowAsMoney(TReportField* field) {
+  TTableDataSource* source = field->Source() == &chequeSource_ ? &chequeSource_
+                             : field->Source() == &lineSource_ ? &lineSource_
+                                                               : nullptr;
+  if (!source) return;
+  const QString name = field->Field();
+  TField* f = (source == &chequeSource_ ? cheques_ : lines_).FindField(name);
+  if (!f || (f->DataType() != TFieldType::Money && name.compare(QLatin1String("ChequeAmt"), Qt::CaseInsensitive) != 0))
+    return;
+  const QString money = name + QStringLiteral("_money");
+  source->AddCalculatedField(money, [source, name]() -> QVariant {
+    const QVariant value = source->Value(name);
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.metaType() == QMetaType::fromType<Currency>()) return FormatCurrency(value.value<Currency>());
+    return FormatCurrency(RoundCents(Currency::FromDouble(value.toDouble())));
+  });
+  field->SetField(source, money);
 }
 
 void Tchqprint_qrfrm1::SelectSheetCurrency() {
@@ -290,8 +318,46 @@ void Tchqprint_qrfrm1::StubAfterPrint(int stub, TReportBand& band) {
   band.SetHeight(kRowHeight);
 }
 
+void WriteChequeLayout(Database& company, const TLayoutPage& page, const std::array<int, 5>& parts,
+                       const QList<TChequeLayoutItem>& items) {
+  const TLayoutTables t = ChequeLayoutTables();
+  for (const QString& name : {t.Items, t.Page, t.Fonts, QStringLiteral("ApchqFrm4")}) company.EmptyTable(name);
+  Table pageTable(company, t.Page), partsTable(company, QStringLiteral("ApchqFrm4")), rows(company, t.Items);
+  for (Table* table : {&pageTable, &partsTable, &rows}) table->Open();
+  pageTable.Append();
+  const double sizes[] = {page.Length, page.Width, page.HeaderLen, page.DetailLen, page.FooterLen};
+  for (int i = 0; i < 5; ++i) pageTable.Fields(i).SetAsFloat(sizes[i]);
+  pageTable.Post();
+  partsTable.Append();
+  for (int i = 0; i < 5; ++i) partsTable.Fields(i).SetAsInteger(parts[static_cast<size_t>(i)]);
+  partsTable.Post();
+  for (const TChequeLayoutItem& item : items) {
+    rows.Append();
+    rows.FieldByName(t.Prefix + QStringLiteral("_field")).SetAsString(QString::fromUtf8(item.Field));
+    rows.FieldByName(t.Prefix + QStringLiteral("_band")).SetAsString(QString::fromUtf8(item.Band));
+    rows.FieldByName(t.Prefix + QStringLiteral("_line")).SetAsFloat(item.Line);
+    rows.FieldByName(t.Prefix + QStringLiteral("_pos")).SetAsFloat(item.Pos);
+    rows.Post();
+  }
+}
+
+int ChequeStubRowsHeld(int stubPixels) {
+  const int room = stubPixels - kStubFillMargin;
+  return room > 0 ? (room + kRowHeight - 1) / kRowHeight : 0;
+}
+
 void Tchqprint_qrfrm1::QuickRep1AfterPrint() {
   lineSource_.SetMasterLink(nullptr, QString(), QString());
   // Closing the scratch table cancels its unsaved row.
   for (Table* t : {&cheques_, &lines_, &ctrl_, &virmem_}) t->Close();
 }
+
+namespace {
+
+// The layout tables are the company's, written by its format maintenance.
+const TCompanyTables kChequeLayoutTables(12, [] {
+  const TLayoutTables t = ChequeLayoutTables();
+  return QList<TTableDef>{LayoutItemsTableDef(t), LayoutPageTableDef(t), LayoutFontsTableDef(t), ApchqFrm4TableDef()};
+});
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "runtime/report/report.h"
 #include "runtime/report/report_table_source.h"
 
+class TReportField;
 class TSettingsStore;
 
 // The cheque layout tables: `apchqfrm`, `apchqfrm1`, `apchqfrm2`.
@@ -47,6 +48,22 @@ struct TChequeSheetPlan {
 };
 // The first part whose flag is 0 holds the cheque.
 TChequeSheetPlan PlanChequeSheet(const TLayoutPage& page, int band1, int band2, int band3);
+
+// The stub rows of 23 pixels that a stub of `stubPixels` holds: those whose
+// top lies more than 10 pixels above its end (the last row stops there).
+int ChequeStubRowsHeld(int stubPixels);
+
+// Replaces the company's cheque layout (what its format maintenance
+// writes): the page (inches), `ApchqFrm4`'s five values (the three part
+// flags, the heading lines, the heading line that carries the cheque's
+// data) and the items, in order, without font rows.
+struct TChequeLayoutItem {
+  const char* Field;
+  const char* Band;
+  double Line = 0, Pos = 0;
+};
+void WriteChequeLayout(Database& company, const TLayoutPage& page, const std::array<int, 5>& parts,
+                       const QList<TChequeLayoutItem>& items);
 
 // The mask of the stub totals: "###,###,##0.00" preceded by CurrSmbl of
 // section "Settings" (default "$"), or followed by it when CurrAlign
@@ -84,6 +101,7 @@ class Tchqprint_qrfrm1 {
   void BuildBands();
   void ApplyPlan(const TChequeSheetPlan& plan);
   void Create_layout_items(const TLayout& layout, const TChequeSheetPlan& plan);
+  void ShowAsMoney(TReportField* field);
   void SelectSheetCurrency();
   int LinesOfSheet();
   void ChequeBandBeforePrint(TReportBand& band, bool& print);

@@ -2,6 +2,7 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/db/locked_write.h"
+#include "runtime/db/root_schema.h"
 
 TTableDef VirmemTableDef() {
   TTableDef def{QStringLiteral("virmem"),
@@ -32,3 +33,10 @@ void EditSessionScratch(Table& virmem, int sessionNo, TRetryWait& wait) {
   }
   EditWithRetry(virmem, wait);
 }
+
+namespace {
+
+// One scratch row per running session, at the data root.
+const TRootTables kScratchRootTables([] { return QList<TTableDef>{VirmemTableDef()}; });
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "ledger/entry.h"
 #include "ledger/payment_posting.h"
+#include "payables/common/cheque_sheet.h"
 #include "payables/common/payables_profile.h"
 #include "purchasing/common/purchase_stats.h"
 #include "receivables/common/receivables_profile.h"
@@ -466,6 +467,34 @@ void PostSampleBooks(Database& company, const QDate& today) {
   PostReceiptStatistics(company, today, wait);
 }
 
+// The standard cheque layout: the cheque in part 1 (number, date, amount,
+// amount in words, payee and address), two stubs of the same items on
+// their rows (the heading line carries the cheque's number, date, supplier
+// and amount; the invoice lines their invoice, dates and amounts); and the
+// next cheque number.
+void AddChequeLayout(Database& company) {
+  QList<TChequeLayoutItem> items{{"01", "1", 0.3, 0.5}, {"15", "1", 0.3, 6.5}, {"16", "1", 0.7, 6.5},
+                                 {"17", "1", 1.1, 6.5}, {"18", "1", 1.5, 0.5}, {"02", "1", 2.0, 0.5},
+                                 {"03", "1", 2.2, 0.5}, {"04", "1", 2.4, 0.5}, {"05", "1", 2.6, 0.5},
+                                 {"06", "1", 2.6, 2.5}, {"08", "1", 2.6, 3.5}, {"07", "1", 2.8, 0.5}};
+  const TChequeLayoutItem stub[] = {{"15", "", 0, 0.3}, {"16", "", 0, 1.2}, {"01", "", 0, 2.3}, {"02", "", 0, 3.4},
+                                    {"17", "", 0, 7.0}, {"09", "", 0, 0.3}, {"10", "", 0, 1.4}, {"11", "", 0, 2.5},
+                                    {"12", "", 0, 3.7}, {"13", "", 0, 5.0}, {"14", "", 0, 6.3}};
+  for (const char* band : {"2", "3"})
+    for (TChequeLayoutItem item : stub) {
+      item.Band = band;
+      items << item;
+    }
+  // The cheque in part 1; one heading line, the first.
+  WriteChequeLayout(company, {11, 8.5, 3.5, 3.5, 3.5}, {0, 1, 1, 1, 1}, items);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.First();
+  ctrl.Edit();
+  SetInt(ctrl, QStringLiteral("Ctrl_ap_chqno1"), 1101);
+  ctrl.Post();
+}
+
 // What a sample whose books failed leaves: every company table empty but
 // the control records, so that the company takes the sample again.
 void EmptySample(Database& company) {
@@ -589,6 +618,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     SetInt(ivinv, QStringLiteral("Ivinv_lead_days"), p.leadDays);
     ivinv.Post();
   }
+  AddChequeLayout(company);
   scope.Commit();
   // Each document and payment posts in a write of its own.
   try {

@@ -34,6 +34,7 @@
 #include "ui_buystats_progress_frm.h"
 #include "ui_comp_passwd_frm.h"
 #include "ui_chqduelist_frm.h"
+#include "ui_chqprint_frm.h"
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
 #include "ui_custmaint_frm.h"
@@ -55,6 +56,7 @@
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
 #include "ui_status_box.h"
+#include "ui_update_dlg.h"
 #include "ui_vendaging_frm.h"
 #include "ui_vendinquiry_frm.h"
 #include "ui_vendmaint_frm.h"
@@ -82,6 +84,8 @@ const std::vector<TFormCase>& Forms() {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
+      {"payables/chqprint/chqprint_frm.ui", "chqprint", Build<Ui::chqprint_frm>},
+      {"payables/chqprint/update_dlg.ui", "chqprint", Build<Ui::Update_dlg>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},

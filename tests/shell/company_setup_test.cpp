@@ -16,6 +16,7 @@
 #include "ledger/inquiry.h"
 #include "ledger/payment_screen.h"
 #include "payables/chqduelist/chqduelist_dm.h"
+#include "payables/chqprint/chqprint_dm.h"
 #include "payables/common/payables_profile.h"
 #include "payables/vendaging/vendaging_dm.h"
 #include "purchasing/common/order_numbers.h"
@@ -373,6 +374,13 @@ TEST_P(CompanySetupTest, SampleBooksFeedThePayablesAndReceivablesModules) {
   request.Bank = *chequing;
   // The three home suppliers, not the US one (paid from its own account).
   EXPECT_EQ(TChequeListBuilder(company).Create_cheque_list(request, wait), 3);
+  // The sample's cheque layout prints them from the next cheque number.
+  TChequePrintRequest print{*chequing, QString::number(ctrl.FieldByName(QStringLiteral("Ctrl_ap_chqno1")).AsInteger()), 1,
+                            QStringLiteral("Sample")};
+  const TChequeNumbering numbered = TChequePrinter(company).Prepare_cheque_pages(print, wait);
+  ASSERT_EQ(numbered.Cheques.size(), 3);
+  EXPECT_EQ(numbered.Cheques[0].Number, QStringLiteral("1101"));
+  EXPECT_EQ(numbered.Sheets, 3);
 
   TAgingOptions options;
   options.ReportDate = today;

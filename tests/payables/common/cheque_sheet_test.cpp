@@ -120,10 +120,7 @@ class ChequeSheetTest : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     if (!db_) return;
-    CreatePayablesCompany(*db_);
-    const TLayoutTables t = ChequeLayoutTables();
-    for (const TTableDef& def : {LayoutItemsTableDef(t), LayoutPageTableDef(t), LayoutFontsTableDef(t), ApchqFrm4TableDef()})
-      db_->CreateTable(def);
+    CreatePayablesCompany(*db_);  // with the company's (empty) cheque layout tables
     PrepareSessionTable(*db_, "apchqh", kSession, ChequePrintHeaderDesign());
     PrepareSessionTable(*db_, "apchqd", kSession, ChequePrintLineDesign());
     SetDialogHook([this](const TDialogRequest& r) {
@@ -321,7 +318,10 @@ TEST_P(ChequeSheetTest, ThePdfShowsTheChequeAndItsContinuation) {
     return RunTool("pdftotext", {"-f", QString::number(n), "-l", QString::number(n), pdf, "-"}).simplified();
   };
   const QString one = page(1), two = page(2);
-  for (const char* expected : {"1001", "Acme Supplies", "1234.56", "One Thousand Two Hundred Thirty Four", "INV-1"})
+  // The amount prints as money in the sheet's currency.
+  const QString amount = FormatCurrency(Currency::Parse("1234.56"));
+  EXPECT_TRUE(one.contains(amount)) << amount.toStdString() << " in " << one.toStdString();
+  for (const char* expected : {"1001", "Acme Supplies", "One Thousand Two Hundred Thirty Four", "INV-1"})
     EXPECT_TRUE(one.contains(QString::fromUtf8(expected))) << expected << " in " << one.toStdString();
   EXPECT_TRUE(two.contains("NON NEGOCIABLE")) << two.toStdString();
   EXPECT_TRUE(two.contains("1002"));
