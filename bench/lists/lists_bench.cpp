@@ -19,7 +19,9 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -254,7 +256,7 @@ void GenerateDeposits(Database& db, int count, int clients) {
       const bool noClient = n % 50 == 7;
       q.SetParam(QStringLiteral("t"), disbursement ? 2 : 1);
       q.SetParam(QStringLiteral("r"), QString::number(100000 + k));
-      q.SetParam(QStringLiteral("c"), noClient ? QString() : GeneratedClientCode((n * 7) % std::max(1, clients)));
+      q.SetParam(QStringLiteral("c"), noClient ? QStringLiteral("") : GeneratedClientCode((n * 7) % std::max(1, clients)));
       q.SetParam(QStringLiteral("nom"), QStringLiteral("Deposit %1").arg(n));
       q.SetParam(QStringLiteral("d"), QDate(2023, 1, 1).addDays(static_cast<qint64>(k) * 730 / perAccount));
       q.SetParam(QStringLiteral("m"), MoneyParam(db, Currency::FromCount((disbursement ? -1 : 1) * (100000 + (n % 9973) * 100))));

@@ -14,7 +14,7 @@ constexpr double kBankTop = 40;     // the header's "Bank account:" line
 constexpr double kHeadingTop = 64;  // the column headings
 constexpr double kHeaderHeight = 84;
 // Columns (report units from the left margin).
-constexpr double kReference = 0, kClient = 90, kName = 180, kDate = 440, kAmount = 520, kAmountWidth = 110;
+constexpr double kReference = 0, kClient = 100, kName = 190, kDate = 450, kAmount = 530, kAmountWidth = 110;
 const QString kMoney = QStringLiteral("$###,###,##0.00");
 const QString kAmountField = QStringLiteral("Concil_montant");
 // Client names read together, and kept, at most.
@@ -27,7 +27,7 @@ Tdepolist_qrfrm::Tdepolist_qrfrm(QWidget* parent)
     : TListReportForm(QStringLiteral("depolist_qrfrm"), QStringLiteral("List of deposits"), kHeaderHeight, &rows_,
                       parent) {
   Label(PageHeader, "BankLabel", QStringLiteral("Bank account:"), 0, kBankTop)->SetBold(true);
-  BankValue = Label(PageHeader, "BankValue", QString(), 90, kBankTop);
+  BankValue = Label(PageHeader, "BankValue", QString(), kClient + 15, kBankTop);
   for (const auto& [name, caption, left] :
        {std::tuple{"ReferenceHead", "Deposit number", kReference}, std::tuple{"ClientHead", "Client", kClient},
         std::tuple{"NameHead", "Description", kName}, std::tuple{"DateHead", "Date", kDate}})
