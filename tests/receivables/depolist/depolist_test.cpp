@@ -26,6 +26,7 @@
 #include "runtime/settings/regional.h"
 #include "tests/receivables/common/receivables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/support/export_answer.h"
 #include "tests/support/module_driver.h"
 #include "tests/support/test_support.h"
 
@@ -281,17 +282,7 @@ TEST_F(DepositListModuleTest, PreviewThenExportToPdfClosesTheModule) {
     SetDates(f, QStringLiteral("  /  /    "), DateText(QDate(2024, 12, 31), FormatSettings().ShortDateFormat));
     ClosePreviewWhenShown(f);
     ClickButton(f, "Button2");
-    auto* timer = new QTimer(f);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<TExportDialog*>(w); d && d->isVisible()) {
-          timer->stop();
-          d->SetFormat(TExportFormat::Pdf);
-          d->SetFileName(pdf);
-          d->ExportButton()->click();
-        }
-    });
-    timer->start(20);
+    AnswerExportDialog(f, TExportFormat::Pdf, pdf);
     ClickButton(f, "ExportButton");
     closed = !f->isVisible();
   });
