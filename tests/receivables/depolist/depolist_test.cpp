@@ -28,6 +28,7 @@
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/export_answer.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/page_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -101,16 +102,8 @@ void CreateDepositCompany(Database& db) {
                    {1, "3", "BOWEN", "Bowen", D(3, 3), "7.00", 1001}});
 }
 
-QStringList Texts(const std::vector<TReportPage>& pages, const QString& item) {
-  QStringList texts;
-  for (const TReportPage& page : pages)
-    for (const TPageText& t : page.texts)
-      if (t.item == item) texts << t.text;
-  return texts;
-}
-
 QString One(const std::vector<TReportPage>& pages, const char* item) {
-  const QStringList t = Texts(pages, QString::fromLatin1(item));
+  const QStringList t = PageTexts(pages, QString::fromLatin1(item));
   return t.size() == 1 ? t.first() : QStringLiteral("<%1 texts>").arg(t.size());
 }
 
@@ -186,7 +179,7 @@ TEST_P(DepositListTest, SelectionOrderDescriptionsCountAndTotal) {
       pages = LayoutPages(r);
     });
     EXPECT_EQ(references, c.references);
-    EXPECT_EQ(Texts(pages, QStringLiteral("Concil_reference")), c.references);
+    EXPECT_EQ(PageTexts(pages, QStringLiteral("Concil_reference")), c.references);
     EXPECT_EQ(One(pages, "DepositCount"), QString::fromLatin1(c.count));
     const QString total = One(pages, "DepositTotal");
     EXPECT_TRUE(total.contains(QString::fromLatin1(c.total))) << total.toStdString();
@@ -197,7 +190,7 @@ TEST_P(DepositListTest, SelectionOrderDescriptionsCountAndTotal) {
   }
   // The descriptions: the client's name, else the deposit's own.
   report.Run(*db_, {Bank(1010)}, TDepositOrder::Reference, [&](TReport& r) {
-    EXPECT_EQ(Texts(LayoutPages(r), QStringLiteral("name")),
+    EXPECT_EQ(PageTexts(LayoutPages(r), QStringLiteral("name")),
               (QStringList{"Cash sale", "Walk-in", "Bowen Hardware", "Euro Client", "Tri Client"}));
   });
 }
@@ -221,9 +214,9 @@ TEST_P(DepositListTest, TheReportThroughThePageModelAndAsPdf) {
   EXPECT_EQ(One(pages, "TitleLabel"), QStringLiteral("List of deposits"));
   EXPECT_EQ(One(pages, "BankLabel"), QStringLiteral("Bank account:"));
   EXPECT_EQ(One(pages, "BankValue"), QStringLiteral("Bank 1"));
-  EXPECT_EQ(Texts(pages, QStringLiteral("Concil_reference")), (QStringList{"9", "10", "007"}));
+  EXPECT_EQ(PageTexts(pages, QStringLiteral("Concil_reference")), (QStringList{"9", "10", "007"}));
   // The deposit without a client prints no code (an empty text is not laid out).
-  EXPECT_EQ(Texts(pages, QStringLiteral("Concil_fou_cli_emp")), (QStringList{"BOWEN", "EUROC"}));
+  EXPECT_EQ(PageTexts(pages, QStringLiteral("Concil_fou_cli_emp")), (QStringList{"BOWEN", "EUROC"}));
   EXPECT_EQ(One(pages, "CountLabel"), QStringLiteral("Number of deposits:"));
   EXPECT_EQ(One(pages, "DepositCount"), QStringLiteral("3"));
   EXPECT_EQ(One(pages, "TotalLabel"), QStringLiteral("Total:"));
