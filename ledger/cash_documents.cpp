@@ -18,7 +18,8 @@ TTableDef ConcilTableDef() {
                     F("Concil_fou_cli_emp", T::Text, 10), F("Concil_nom", T::Text, 40), F("Concil_date", T::Date),
                     F("Concil_montant", T::Money), F("Concil_tag", T::Logical), F("Concil_account", T::Long)},
                    {QStringLiteral("Concil_seq")},
-                   {}};
+                   // The rows of one bank account by date (the list of deposits).
+                   {{QStringLiteral("ByAccountDate"), {QStringLiteral("Concil_account"), QStringLiteral("Concil_date")}, 0}}};
 }
 
 std::pair<TTableDef, TTableDef> CashDocumentTableDefs(const QString& header, const QString& lines, const QString& partner,

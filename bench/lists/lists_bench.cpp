@@ -6,15 +6,22 @@
 // company given, so that a step that grows with the table shows. Then the
 // list of clients: its selection (a representative range and a territory
 // pattern, in representative order) against the one query that returns the
-// same rows, and the time to PDF of the whole detailed list.
+// same rows, and the time to PDF of the whole detailed list. Then, at the
+// last size, the list of deposits on generated deposits (five bank
+// accounts, two years): one account's month read through the report's
+// source against one hand-written query (first connection apart, then
+// steady state), the preview's first page, and the whole account to PDF
+// with the peak memory at a tenth of it and whole.
 //
 //   lists_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--rows-per-supplier N]
-//               [--repeat N] [--folder DIR]
+//               [--repeat N] [--deposits N] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -23,9 +30,12 @@
 
 #include "bench/posting/client_gen.h"
 #include "bench/posting/company_gen.h"
+#include "bench/report/first_paint.h"
 #include "outside/pickers/picker_defs.h"
 #include "outside/pickers/picker_model.h"
 #include "receivables/custlist/custlist_qrfrm.h"
+#include "receivables/depolist/depolist_qrfrm.h"
+#include "runtime/report/report_preview.h"
 #include "runtime/report/report_render.h"
 #include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
@@ -38,6 +48,7 @@ struct TOptions {
   QList<int> sizes{1000, 10000};
   int rowsPerSupplier = 100;
   int repeat = 50;
+  int deposits = 300000;
   QString folder = QDir::tempPath();
 };
 
@@ -220,6 +231,153 @@ void RunClientList(Database& db, const char* name, int clients, const TOptions& 
   std::fflush(stdout);
 }
 
+// ---- The list of deposits
+
+constexpr int kBanks = 5;
+int BankAccountOf(int n) { return 1000 + 10 * (n % kBanks); }
+
+// `count` deposits (type 1), spread evenly over the five bank accounts 1000
+// to 1040 and over 2023 and 2024 (about 2,500 a month per account at
+// 300,000), numbered "100000" .. per account, each for one of the
+// generated clients (one in fifty without a client); with a disbursement
+// (type 2) per hundred deposits that the list leaves out. Written with one
+// prepared insert, in batches.
+void GenerateDeposits(Database& db, int count, int clients) {
+  constexpr int kBatch = 10000;
+  Query q(db, QStringLiteral("INSERT INTO concil (concil_type, concil_reference, concil_fou_cli_emp, concil_nom, "
+                             "concil_date, concil_montant, concil_tag, concil_account) "
+                             "VALUES (:t, :r, :c, :nom, :d, :m, :tag, :a)"));
+  const int perAccount = std::max(1, count / kBanks);
+  for (int from = 0; from < count; from += kBatch) {
+    TAtomicWrite scope(db);
+    for (int n = from; n < std::min(count, from + kBatch); ++n) {
+      const int k = n / kBanks;  // the deposit's rank in its account
+      const bool disbursement = n % 100 == 99;
+      const bool noClient = n % 50 == 7;
+      q.SetParam(QStringLiteral("t"), disbursement ? 2 : 1);
+      q.SetParam(QStringLiteral("r"), QString::number(100000 + k));
+      q.SetParam(QStringLiteral("c"), noClient ? QStringLiteral("") : GeneratedClientCode((n * 7) % std::max(1, clients)));
+      q.SetParam(QStringLiteral("nom"), QStringLiteral("Deposit %1").arg(n));
+      q.SetParam(QStringLiteral("d"), QDate(2023, 1, 1).addDays(static_cast<qint64>(k) * 730 / perAccount));
+      q.SetParam(QStringLiteral("m"), MoneyParam(db, Currency::FromCount((disbursement ? -1 : 1) * (100000 + (n % 9973) * 100))));
+      q.SetParam(QStringLiteral("tag"), false);
+      q.SetParam(QStringLiteral("a"), BankAccountOf(n));
+      q.ExecSql();
+    }
+    scope.Commit();
+  }
+}
+
+// What the list reads of each row: the printed fields and the description.
+const QStringList kDepositFields = {"Concil_reference", "Concil_fou_cli_emp", "name", "Concil_date", "Concil_montant"};
+
+struct TDepositRead {
+  int rows = 0;
+  Currency total;
+};
+
+// Runs `action` with the peak memory it reaches over what the process held
+// before, in kB.
+long PeakGrowthKb(const std::function<void()>& action) {
+  ResetPeakMemory();
+  const long before = MemoryKb("VmRSS:");
+  action();
+  return MemoryKb("VmHWM:") - before;
+}
+
+void RunDepositList(Database& db, const TDbConfig& config, const char* name, int clients, const TOptions& o) {
+  QElapsedTimer gen;
+  gen.start();
+  GenerateDeposits(db, o.deposits, clients);
+  std::printf("%-6s %6d  generated %d deposits over %d accounts in %.1f s\n", name, clients, o.deposits, kBanks,
+              static_cast<double>(gen.elapsed()) / 1000);
+  const TBankAccount bank{QStringLiteral("Bank 1000"), 1000, 1};
+  const TDepositSelection month{bank, QString(), QString(), QDate(2024, 3, 1), QDate(2024, 3, 31)};
+  Tdepolist_qrfrm list;
+  TDepositRead layer, raw;
+  auto readList = [&](Database& on) {
+    list.Run(on, month, TDepositOrder::Reference, [&](TReport& r) {
+      TReportDataSource& rows = *r.DataSource();
+      layer = {};
+      for (rows.First(); !rows.Eof(); rows.Next(), ++layer.rows) {
+        for (const QString& f : kDepositFields) rows.Value(f);
+        layer.total += rows.Value(QStringLiteral("Concil_montant")).value<Currency>();
+      }
+    });
+  };
+  const QString sql = QStringLiteral(
+      "SELECT d.concil_reference, d.concil_fou_cli_emp, COALESCE(c.cli_name, d.concil_nom), d.concil_date, "
+      "%1 FROM concil d LEFT JOIN cli c ON c.cli_code = d.concil_fou_cli_emp "
+      "WHERE d.concil_type = 1 AND d.concil_account = :a AND d.concil_date >= :f AND d.concil_date <= :t "
+      "ORDER BY length(ltrim(d.concil_reference, '0')), ltrim(d.concil_reference, '0'), d.concil_reference, "
+      "d.concil_seq");
+  auto readQuery = [&](Database& on) {
+    Query q(on, sql.arg(on.Dialect().MoneyCount(QStringLiteral("d.concil_montant"))));
+    q.SetParam(QStringLiteral("a"), bank.Account);
+    q.SetParam(QStringLiteral("f"), month.FromDate);
+    q.SetParam(QStringLiteral("t"), month.ToDate);
+    q.Open();
+    raw = {};
+    for (; !q.Eof(); q.Next(), ++raw.rows) {
+      for (int i = 0; i < 4; ++i) q.Value(i);
+      raw.total += Currency::FromCount(q.Value(4).toLongLong());
+    }
+    q.Close();
+  };
+  // The first run of each on a connection of its own, then steady state.
+  {
+    Database first(config, db.Folder());
+    const double l = TimeMs([&] { readList(first); });
+    Database second(config, db.Folder());
+    const double q = TimeMs([&] { readQuery(second); });
+    std::printf("%-6s %6d  %-28s %8.3f ms       %8.3f ms       %5.2f\n", name, layer.rows,
+                "deposits: month, first", l, q, l / q);
+  }
+  const TTiming layerTime = Time(db, o.repeat, [] {}, [&] { readList(db); });
+  const TTiming rawTime = Time(db, o.repeat, [] {}, [&] { readQuery(db); });
+  if (layer.rows != raw.rows || layer.total != raw.total)
+    std::fprintf(stderr, "deposits: %d rows, total %s; the query %d, %s\n", layer.rows, qPrintable(layer.total.ToString()),
+                 raw.rows, qPrintable(raw.total.ToString()));
+  Report(name, layer.rows, "deposits: month", layerTime, rawTime);
+
+  // The preview's first page of that month.
+  double firstPage = -1;
+  list.Run(db, month, TDepositOrder::Reference, [&](TReport& r) {
+    QElapsedTimer t;
+    t.start();
+    TReportPreview preview(r, -1);
+    TFirstPaint paint(preview.findChild<TReportPageView*>(QStringLiteral("PageView")), t);
+    preview.show();
+    while (paint.Seconds() < 0 && !preview.Counted()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    firstPage = paint.Seconds() * 1000;
+    preview.reject();
+  });
+  std::printf("%-6s %6d  %-28s %8.1f ms (goal: under 100 ms)\n", name, layer.rows, "deposits: preview, 1st page",
+              firstPage);
+
+  // The whole account to PDF, and a tenth of it, with the peak memory.
+  QTemporaryDir dir;
+  for (const int days : {73, 0}) {
+    TDepositSelection whole{bank};
+    if (days) whole.FromDate = QDate(2023, 1, 1), whole.ToDate = QDate(2023, 1, 1).addDays(days - 1);
+    QString error;
+    TLayoutResult pages;
+    bool written = false;
+    QElapsedTimer t;
+    t.start();
+    const long growth = PeakGrowthKb([&] {
+      list.Run(db, whole, TDepositOrder::Reference, [&](TReport& r) {
+        written = ExportReportPdf(r, dir.filePath(QStringLiteral("deposits.pdf")), &error, &pages);
+      });
+    });
+    if (!written) std::fprintf(stderr, "deposits: no PDF: %s\n", qPrintable(error));
+    std::printf("%-6s %6s  %-28s %8.1f s, %d pages, peak memory +%.1f MB\n", name, "", days ? "deposits: 73 days to PDF"
+                                                                                          : "deposits: account to PDF",
+                static_cast<double>(t.elapsed()) / 1000, pages.pages, growth / 1024.0);
+    std::fflush(stdout);
+  }
+}
+
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const char* name = config.Backend == TDbBackend::SQLite ? "sqlite" : "pg";
   std::printf("%-6s %6s  %-28s %16s  %16s  %5s\n", "", "supp.", "step", "layer, statements", "one query, st.",
@@ -243,6 +401,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
         RunPickerOpen(db, name, suppliers, o, "picker: open, vacuumed", "picker: count, vacuumed");
       }
       RunClientList(db, name, suppliers, o);
+      if (suppliers == o.sizes.last() && o.deposits > 0) RunDepositList(db, config, name, suppliers, o);
     }
     if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
   }
@@ -256,11 +415,15 @@ int main(int argc, char** argv) {
       argc, argv, o.backends, o.folder,
       [&](const QString& k, const QString& v) {
         if (ReadSizesOption(k, v, o.sizes, o.repeat)) return true;
+        if (k == QLatin1String("--deposits")) {
+          o.deposits = std::max(0, v.toInt());
+          return true;
+        }
         if (k != QLatin1String("--rows-per-supplier")) return false;
         o.rowsPerSupplier = std::max(0, v.toInt());
         return true;
       },
       "usage: lists_bench [--backend sqlite|pg|both] [--sizes 1000,10000] [--rows-per-supplier N] [--repeat N] "
-      "[--folder DIR]",
+      "[--deposits N] [--folder DIR]",
       [&](const TDbConfig& config) { RunBackend(config, o); });
 }

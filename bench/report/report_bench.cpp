@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/report/first_paint.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_format.h"
 #include "runtime/report/report_items.h"
@@ -263,27 +264,6 @@ long ResidentKilobytes() {
   const QList<QByteArray> fields = statm.readAll().split(' ');
   return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
-
-// Notes when the page view first paints a page.
-class TFirstPaint : public QObject {
- public:
-  TFirstPaint(TReportPageView* view, const QElapsedTimer& clock) : view_(view), clock_(clock) {
-    view->installEventFilter(this);
-  }
-  double Seconds() const { return seconds_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (seconds_ < 0 && watched == view_ && event->type() == QEvent::Paint && view_->Shown())
-      seconds_ = clock_.nsecsElapsed() / 1e9;
-    return false;
-  }
-
- private:
-  TReportPageView* view_;
-  const QElapsedTimer& clock_;
-  double seconds_ = -1;
-};
 
 // The preview of the list, shown as a module shows it: the time until its
 // first page is painted, the time until every page is counted, the resident

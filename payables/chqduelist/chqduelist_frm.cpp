@@ -23,17 +23,11 @@
 
 namespace {
 
-// Enter also stops on check boxes, radio buttons and combo boxes.
-bool IsChequeListStop(const QWidget* w) {
-  return IsEditTypeControl(w) || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
-         qobject_cast<const QComboBox*>(w);
-}
-
 TMainFormConfig ModuleConfig() {
   TMainFormConfig c;
   c.moduleCode = QStringLiteral("chqduelist");
   c.helpContext = 308;
-  c.editType = IsChequeListStop;
+  c.editType = IsEditTypeOrChoiceControl;  // Enter also stops on the choices
   return c;
 }
 

@@ -27,6 +27,10 @@ void SortNumberTexts(QStringList& texts);
 // numbers are.
 inline constexpr int kNumberTextOrder = ixNumericText;
 
+// The order by value whatever the leading zeros ("007" before "10"; equal
+// values in byte order), as CompareNumberText compares texts of digits.
+inline constexpr int kNumberValueOrder = ixNumberValue;
+
 // The ORDER BY terms of that order for a text column of a Query, on both
 // backends: "length(column), column".
 QString NumberTextOrderSql(const QString& column);

@@ -25,7 +25,7 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index) {
     for (const QString& f : def.PrimaryKey) {
       const int i = def.FieldIndex(f);
       bool present = false;
-      for (const TKeyPart& p : order.parts) present = present || (p.field == i && !p.ci && !p.length);
+      for (const TKeyPart& p : order.parts) present = present || (p.field == i && !Computed(p));
       if (!present) order.parts.push_back(fieldPart(i, false));
     }
   };
@@ -42,7 +42,23 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index) {
   }
   for (const QString& f : index->Fields) {
     const int field = def.FieldIndex(f);
-    if (index->NumericText() && def.Fields[field].Type == TFieldType::Text) {
+    if (index->NumberValue() && def.Fields[field].Type == TFieldType::Text) {
+      // By value: the length of the text without its leading zeros, that
+      // text, then the whole text for equal values.
+      const QString stripped = QStringLiteral("ltrim(%1, '0')").arg(meta.cols[field]);
+      TKeyPart len;
+      len.field = field;
+      len.length = true;
+      len.zeros = true;
+      len.nullable = !meta.notNull[field];
+      len.type = TFieldType::Long;
+      len.expr = QStringLiteral("length(%1)").arg(stripped);
+      order.parts.push_back(len);
+      TKeyPart digits = fieldPart(field, false);
+      digits.zeros = true;
+      digits.expr = stripped;
+      order.parts.push_back(digits);
+    } else if (index->NumericText() && def.Fields[field].Type == TFieldType::Text) {
       TKeyPart len;
       len.field = field;
       len.length = true;
@@ -64,7 +80,7 @@ TOrder BuildOrder(const TTableMeta& meta, const TIndexDef* index) {
 namespace {
 
 QString PartSql(TDbBackend backend, const TKeyPart& p, bool desc, bool inIndexDdl) {
-  QString s = (inIndexDdl && (p.ci || p.length)) ? QLatin1Char('(') + p.expr + QLatin1Char(')') : p.expr;
+  QString s = (inIndexDdl && Computed(p)) ? QLatin1Char('(') + p.expr + QLatin1Char(')') : p.expr;
   s += desc ? QLatin1String(" DESC") : QLatin1String(" ASC");
   if (backend == TDbBackend::PostgreSQL && p.nullable) s += desc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST");
   return s;

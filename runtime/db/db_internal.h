@@ -427,12 +427,27 @@ struct TKeyPart {
   int field = -1;     // -1: the row id
   bool ci = false;    // compares the field's ASCII-lowered text
   bool length = false;  // the length of the field's text (numbers kept as text); the field's own part follows
+  bool zeros = false;   // the field's text without its leading zeros (numbers by value); the field's own part follows
   bool nullable = false;
   TFieldType type = TFieldType::Long;
 };
 
 // The order of an index: its fields, then the ties broken by the primary
 // key (or the row id), so that every record has one place.
+// A part computed from the field of a later part of the order (a length,
+// a text without its leading zeros), so that a key's values skip it.
+inline bool Derived(const TKeyPart& p) { return p.length || p.zeros; }
+// A part whose value is not the field's as stored.
+inline bool Computed(const TKeyPart& p) { return Derived(p) || p.ci; }
+
+// The text of a number kept as text without its leading zeros, as SQL's
+// ltrim(text, '0') gives it ("" for "000").
+inline QString WithoutLeadingZeros(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == QLatin1Char('0')) ++i;
+  return i == text.size() ? QString(QLatin1String("")) : text.mid(i);  // empty, not null
+}
+
 struct TOrder {
   std::vector<TKeyPart> parts;
   int indexFields = 0;   // leading parts that belong to the index itself

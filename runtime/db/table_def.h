@@ -34,6 +34,10 @@ enum TIndexOption {
   ixCaseInsensitive = 2,  // text fields compare with ASCII letters folded to lower case
   ixDescending = 4,       // the whole order reversed, ties included
   ixNumericText = 8,      // text fields hold numbers: the shorter text first, then byte order
+  // Text fields hold numbers, compared by value whatever their leading
+  // zeros: the text without them, shorter first, then in byte order; equal
+  // values ("7", "007") in byte order of the whole text.
+  ixNumberValue = 16,
 };
 
 struct TIndexDef {
@@ -45,6 +49,7 @@ struct TIndexDef {
   bool CaseInsensitive() const { return (Options & ixCaseInsensitive) != 0; }
   bool Descending() const { return (Options & ixDescending) != 0; }
   bool NumericText() const { return (Options & ixNumericText) != 0; }
+  bool NumberValue() const { return (Options & ixNumberValue) != 0; }
   bool operator==(const TIndexDef&) const = default;
 };
 

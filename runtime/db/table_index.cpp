@@ -12,7 +12,7 @@ void Table::SetIndexName(const QString& name) {
 
 void Table::SetIndexFieldNames(const QStringList& fields, int options) {
   RequireBrowse();
-  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText | ixDescending)};
+  TIndexDef wanted{QStringLiteral("order"), fields, options & (ixCaseInsensitive | ixNumericText | ixNumberValue | ixDescending)};
   try {
     ValidateIndexDef(meta_->def, wanted);
   } catch (const EDBEngineError&) {
@@ -60,24 +60,20 @@ QStringList Table::IndexFieldNames() const {
   RequireActive();
   QStringList names;
   for (int i = 0; i < order_->indexFields; ++i)
-    if (!order_->parts[i].length) names << meta_->def.Fields[order_->parts[i].field].Name;
+    if (!Derived(order_->parts[i])) names << meta_->def.Fields[order_->parts[i].field].Name;
   return names;
 }
 
 QVariant Table::KeyValue(int part, const QVariant& value) const {
   const TKeyPart& p = order_->parts[part];
   if (p.field < 0) return value.toLongLong();
-  if (p.length) return static_cast<qint64>(ToCanonical(meta_->def.Fields[p.field], value).toString().size());
-  const QVariant c = ToCanonical(meta_->def.Fields[p.field], value);
-  return p.ci ? QVariant(AsciiLower(c.toString())) : c;
+  return FieldPartOf(p, ToCanonical(meta_->def.Fields[p.field], value));
 }
 
 QVariant Table::PartValue(int part, const TRecord& rec) const {
   const TKeyPart& p = order_->parts[part];
   if (p.field < 0) return rec.rowid;
-  const QVariant& v = rec.values[p.field];
-  if (p.length) return static_cast<qint64>(v.toString().size());
-  return p.ci ? QVariant(AsciiLower(v.toString())) : v;
+  return FieldPartOf(p, rec.values[p.field]);
 }
 
 QList<QVariant> Table::CanonicalKey(const QVariantList& values, int maxParts) const {
@@ -85,9 +81,9 @@ QList<QVariant> Table::CanonicalKey(const QVariantList& values, int maxParts) co
   if (values.isEmpty() || values.size() > maxParts)
     Refuse(kDbInvalidRequest, QStringLiteral("A search on %1 takes 1 to %2 values.").arg(tableName_).arg(maxParts));
   QList<QVariant> key;
-  // A length part takes its value from the field's value that follows it.
+  // A derived part takes its value from the field's value that follows it.
   for (int i = 0, v = 0; i < maxParts && v < values.size(); ++i)
-    key << KeyValue(i, values[order_->parts[i].length ? v : v++]);
+    key << KeyValue(i, values[Derived(order_->parts[i]) ? v : v++]);
   return key;
 }
 

@@ -60,12 +60,22 @@ inline int ComparePart(const TKeyPart& p, const QVariant& a, const QVariant& b) 
   }
 }
 
+// The value of one part of an order for the value `v` of its field, as
+// the part's SQL expression computes it.
+inline QVariant FieldPartOf(const TKeyPart& p, const QVariant& v) {
+  if (p.zeros && IsNullValue(v)) return v;  // blank first, as the backends sort NULL
+  if (p.zeros) {
+    const QString digits = WithoutLeadingZeros(v.toString());
+    return p.length ? QVariant(static_cast<qint64>(digits.size())) : QVariant(digits);
+  }
+  if (p.length) return static_cast<qint64>(v.toString().size());
+  return p.ci ? QVariant(AsciiLower(v.toString())) : v;
+}
+
 // A record's value of one part of an order.
 inline QVariant PartOf(const TKeyPart& p, qint64 rowid, const QList<QVariant>& values) {
   if (p.field < 0) return rowid;
-  const QVariant& v = values[p.field];
-  if (p.length) return static_cast<qint64>(v.toString().size());
-  return p.ci ? QVariant(AsciiLower(v.toString())) : v;
+  return FieldPartOf(p, values[p.field]);
 }
 
 // Two records on the first `parts` parts of an order, in its direction.

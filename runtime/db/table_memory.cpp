@@ -176,7 +176,7 @@ namespace {
 QVariantList KeyFromBuffer(const TOrder& order, const QList<QVariant>& buffer, const std::vector<bool>& set) {
   QVariantList values;
   for (int i = 0; i < order.indexFields; ++i) {
-    if (order.parts[i].length) continue;
+    if (Derived(order.parts[i])) continue;
     const int f = order.parts[i].field;
     if (f < 0 || !set[f]) break;
     values << buffer[f];

@@ -104,7 +104,7 @@ bool Table::RowValueCondition(int parts, const QList<QVariant>& values, TCmp cmp
 std::vector<std::pair<int, int>> Table::SeekArms(int parts, const QList<QVariant>& values, TCmp cmp) const {
   std::vector<std::pair<int, int>> arms;
   if (parts < 2 || db_->Dialect().SeeksRowValueOverExpressions() || !RowValueCondition(parts, values, cmp)) return arms;
-  auto computed = [&](int i) { return order_->parts[i].length || order_->parts[i].ci; };
+  auto computed = [&](int i) { return Computed(order_->parts[i]); };
   bool any = false;
   for (int i = 0; i < parts; ++i) any = any || computed(i);
   if (!any) return arms;
@@ -180,7 +180,7 @@ void Table::RangeChanged() {
   // the range: the reads take it from the range instead of selecting it.
   for (int i = 0; i < static_cast<int>(rangeStart_.size()); ++i) {
     const TKeyPart& p = order_->parts[static_cast<size_t>(i)];
-    if (p.field >= 0 && !p.ci && !p.length && p.type == TFieldType::Text && !IsNullValue(rangeStart_[i]))
+    if (p.field >= 0 && !Computed(p) && p.type == TFieldType::Text && !IsNullValue(rangeStart_[i]))
       rangeFixed_.emplace_back(p.field, rangeStart_[i]);
   }
 }

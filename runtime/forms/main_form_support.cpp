@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextEdit>
@@ -29,6 +31,11 @@ bool IsEditTypeControl(const QWidget* w) {
     return true;
   // List boxes, but not grids.
   return qobject_cast<const QListView*>(w) != nullptr;
+}
+
+bool IsEditTypeOrChoiceControl(const QWidget* w) {
+  return IsEditTypeControl(w) || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w) ||
+         qobject_cast<const QComboBox*>(w);
 }
 
 namespace {

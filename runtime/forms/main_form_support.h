@@ -17,6 +17,9 @@ using TEditTypeTest = std::function<bool(const QWidget*)>;
 // The edit-type controls of most modules: edits (plain, masked and
 // data-aware), data-aware combo boxes (not plain ones), list boxes and memos.
 bool IsEditTypeControl(const QWidget* w);
+// Those, and also check boxes, radio buttons and plain combo boxes: the
+// Enter key of a list's selection form walks through its choices too.
+bool IsEditTypeOrChoiceControl(const QWidget* w);
 
 // Moves the focus along the form's tab order (backwards when `forward` is
 // false) to the next control that `isEditType` accepts, wrapping around.

@@ -38,6 +38,7 @@
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
 #include "ui_custmaint_frm.h"
+#include "ui_depolist_frm.h"
 #include "ui_default_info.h"
 #include "ui_disbentry_frm.h"
 #include "ui_error_form.h"
@@ -91,6 +92,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
+      {"receivables/depolist/depolist_frm.ui", "depolist", Build<Ui::depolist_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},

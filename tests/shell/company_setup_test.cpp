@@ -22,6 +22,7 @@
 #include "purchasing/common/order_numbers.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
+#include "receivables/depolist/depolist_qrfrm.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
@@ -381,6 +382,17 @@ TEST_P(CompanySetupTest, SampleBooksFeedThePayablesAndReceivablesModules) {
   ASSERT_EQ(numbered.Cheques.size(), 3);
   EXPECT_EQ(numbered.Cheques[0].Number, QStringLiteral("1101"));
   EXPECT_EQ(numbered.Sheets, 3);
+
+  // The home client's receipts are the deposits of the chequing account.
+  Tdepolist_qrfrm deposits;
+  QStringList listed;
+  deposits.Run(company, {*chequing}, TDepositOrder::Reference, [&](TReport& r) {
+    TReportDataSource& rows = *r.DataSource();
+    for (rows.First(); !rows.Eof(); rows.Next())
+      listed << rows.Value(QStringLiteral("Concil_reference")).toString() + QLatin1Char('/') +
+                    rows.Value(QStringLiteral("name")).toString();
+  });
+  EXPECT_EQ(listed, (QStringList{"CHQ-4471/Dupont Hardware Stores", "CHQ-4502/Dupont Hardware Stores"}));
 
   TAgingOptions options;
   options.ReportDate = today;

@@ -19,6 +19,7 @@
 #include "runtime/forms/main_form.h"
 #include "tests/payables/chqduelist/chqduelist_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
+#include "tests/support/export_answer.h"
 #include "tests/support/module_driver.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -125,18 +126,7 @@ TEST_F(ChequeListFormTest, ANewListWithTheRecurringChequesIsExportedToPdf) {
   Launch([&](TModuleMainForm* f) {
     Child<QCheckBox>(f, "Create_New_List")->click();
     Child<QCheckBox>(f, "Recurring_chk")->click();
-    // Answer the export dialog once it shows.
-    auto* timer = new QTimer(f);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<TExportDialog*>(w); d && d->isVisible()) {
-          timer->stop();
-          d->SetFormat(TExportFormat::Pdf);
-          d->SetFileName(pdf);
-          d->ExportButton()->click();
-        }
-    });
-    timer->start(20);
+    AnswerExportDialog(f, TExportFormat::Pdf, pdf);
     ClickButton(f, "ExportButton");
     closed = !f->isVisible();
   });

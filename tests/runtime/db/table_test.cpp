@@ -898,10 +898,11 @@ TEST_P(TableTest, RecordsOfARangeReadTheFieldsItHoldsToOneValue) {
 }
 
 // Windows read past a deep key of orders with computed parts (numbers
-// kept as text: the shorter first; names without case), which SQLite
-// reads in arms: every window from a key, both ways, holds the records
-// that follow it in the order, across the change of length (99 to 100)
-// and between equal numbers of two documents.
+// kept as text: the shorter first, or by value whatever their leading
+// zeros; names without case), which SQLite reads in arms: every window
+// from a key, both ways, holds the records that follow it in the order,
+// across the change of length (99 to 100), between equal numbers of two
+// documents and between equal values ("7", "07", "0007").
 TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
   db_->CreateTable(TTableDef{QStringLiteral("orders"),
                              {{QStringLiteral("Doc"), TFieldType::Text, 1, true},
@@ -911,7 +912,8 @@ TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
                              {{QStringLiteral("ByNumber"), {QStringLiteral("Number")}, ixNumericText},
                               {QStringLiteral("ByNumberDesc"), {QStringLiteral("Number")}, ixNumericText | ixDescending},
                               {QStringLiteral("ByDocNumber"), {QStringLiteral("Doc"), QStringLiteral("Number")}, ixNumericText},
-                              {QStringLiteral("ByNameCi"), {QStringLiteral("Name")}, ixCaseInsensitive}}});
+                              {QStringLiteral("ByNameCi"), {QStringLiteral("Name")}, ixCaseInsensitive},
+                              {QStringLiteral("ByValue"), {QStringLiteral("Number")}, ixNumberValue}}});
   struct TRow {
     QString doc, number, name;
   };
@@ -919,6 +921,10 @@ TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
   for (int i = 1; i <= 400; ++i)
     rows.push_back({QStringLiteral("2"), QString::number(i), QLatin1String(i % 2 ? "Name" : "nAME") + QString::number(i % 3)});
   for (int i = 95; i <= 105; ++i) rows.push_back({QStringLiteral("1"), QString::number(i), QStringLiteral("name1")});
+  // Numbers with leading zeros (none of three characters, which would fall
+  // among 100 to 400 of the orders by length).
+  for (const char* n : {"0007", "07", "7", "0099", "0010", "0", "00", "0000", "00100", "0400", "08"})
+    rows.push_back({QStringLiteral("3"), QString::fromLatin1(n), QStringLiteral("name2")});
   Table t(*db_, QStringLiteral("orders"));
   t.Open();
   {
@@ -955,6 +961,16 @@ TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
          if (const int c = sign(QString::compare(a.name.toLower(), b.name.toLower()))) return c;
          if (const int c = sign(QString::compare(a.doc, b.doc))) return c;
          return sign(QString::compare(a.number, b.number));
+       }},
+      {QStringLiteral("ByValue"), [&](const TRow& a, const TRow& b) {
+         auto value = [](const QString& n) {
+           qsizetype i = 0;
+           while (i < n.size() && n[i] == QLatin1Char('0')) ++i;
+           return n.mid(i);
+         };
+         if (const int c = numeric(value(a.number), value(b.number))) return sign(c);
+         if (const int c = sign(QString::compare(a.number, b.number))) return c;
+         return sign(QString::compare(a.doc, b.doc));
        }}};
   auto text = [&] {
     return t.FieldByName(QStringLiteral("Doc")).AsString() + QLatin1Char('/') + t.FieldByName(QStringLiteral("Number")).AsString();
@@ -1002,6 +1018,18 @@ TEST_P(TableTest, WindowsFromADeepKeyFollowOrdersWithComputedParts) {
   EXPECT_EQ(text(), QStringLiteral("1/100"));
   t.Next();
   EXPECT_EQ(text(), QStringLiteral("2/99"));
+  // By value, a search lands on its text among the equal values, or on
+  // the first text of that value after it in byte order.
+  t.SetIndexName(QStringLiteral("ByValue"));
+  t.FindNearest({QStringLiteral("7")});
+  EXPECT_EQ(text(), QStringLiteral("2/7"));
+  t.FindNearest({QStringLiteral("0007")});
+  EXPECT_EQ(text(), QStringLiteral("3/0007"));
+  // The same order asked for by field names, without a declared index.
+  t.SetIndexFieldNames({QStringLiteral("Number"), QStringLiteral("Doc")}, ixNumberValue);
+  QStringList byNames;
+  for (t.First(); !t.Eof() && byNames.size() < 8; t.Next()) byNames << text();
+  EXPECT_EQ(byNames, (QStringList{"3/0", "3/00", "3/0000", "2/1", "2/2", "2/3", "2/4", "2/5"}));
 }
 
 // What a list is about to show, from the records the cursor holds, without
