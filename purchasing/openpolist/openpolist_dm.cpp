@@ -9,10 +9,13 @@
 
 namespace {
 
-// Records kept at most by each TKeyedRecords.
-constexpr int kKept = 4096;
+// Records kept at most by each TKeyedRecords (a company's products, most
+// often, so that each is read once a list).
+constexpr int kKept = 16384;
 // Lines (by product) or orders whose values are read together: a window.
-constexpr int kAhead = 64;
+constexpr int kAhead = 256;
+// Keys read by one statement.
+constexpr int kKeysRead = 128;
 
 // From after To for codes: byte order, an empty To before any non-empty From.
 bool CodesReversed(const QString& from, const QString& to) { return !from.isEmpty() && to.toUtf8() < from.toUtf8(); }
@@ -124,12 +127,18 @@ void TKeyedRecords::Read(const QList<QVariantList>& keys) {
   const QStringList keyFields = table_.IndexFieldNames();
   std::vector<TField*> keyParts;
   for (const QString& f : keyFields) keyParts.push_back(&table_.FieldByName(f));
-  table_.VisitKeys(missing, [&] {
-    QVariantList key, values;
-    for (TField* f : keyParts) key << f->Value();
-    for (int p : positions_) values << table_.Fields(p).Value();
-    kept_.insert(KeyText(key), values);
-  });
+  // In statements of kKeysRead keys each (the last one's list filled up
+  // with its first key), so that every read is one prepared statement.
+  for (qsizetype from = 0; from < missing.size(); from += kKeysRead) {
+    QList<QVariantList> chunk = missing.mid(from, kKeysRead);
+    while (chunk.size() < kKeysRead) chunk << chunk.front();
+    table_.VisitKeys(chunk, [&] {
+      QVariantList key, values;
+      for (TField* f : keyParts) key << f->Value();
+      for (int p : positions_) values << table_.Fields(p).Value();
+      kept_.insert(KeyText(key), values);
+    });
+  }
 }
 
 bool TKeyedRecords::Holds(const QVariantList& key) const { return kept_.contains(KeyText(key)); }
