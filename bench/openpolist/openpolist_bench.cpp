@@ -2,10 +2,11 @@
 // suppliers, 100,000 orders of 1 to 8 lines, every third received in
 // full): each arrangement's rows and five sums through the selection
 // (TOpenOrderSelection), against one hand-written query per arrangement
-// giving the same rows (checked: the count and the five sums); then the
+// giving the same rows (checked: the count and the five sums); and the
 // report by supplier written to PDF, with its peak memory, on a company of
-// --small-orders orders (10,000) and on the full one. Prints the times
-// (best of --repeat), the ratios, and the memory.
+// --small-orders orders (10,000) and on the full one (before the queries,
+// which hold their whole results). Prints the times (best of --repeat), the
+// ratios, the statements the selection sends, and the memory.
 //
 //   openpolist_bench [--backend sqlite|pg|both] [--suppliers N] [--orders N] [--small-orders N] [--repeat N]
 //                    [--folder DIR]
@@ -150,6 +151,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   const char* name = dir.BackendName();
   Database db(config, dir.Path());
   Generate(db, o, o.orders);
+  // Before the comparisons, whose queries hold their whole results.
+  ReportToPdf(db, dir, o.orders);
   for (const auto& [what, arrangement] : {std::pair{"by product", TOpenOrderArrangement::ByProduct},
                                           std::pair{"by supplier", TOpenOrderArrangement::BySupplier},
                                           std::pair{"by purchase order", TOpenOrderArrangement::ByOrder}}) {
@@ -170,7 +173,6 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
                 MemoryKb("VmHWM:") / 1024);
     std::fflush(stdout);
   }
-  ReportToPdf(db, dir, o.orders);
 }
 
 }  // namespace

@@ -297,6 +297,6 @@ Topenpolist_qrfrm3::Topenpolist_qrfrm3(QWidget* parent)
   Field(GroupHeader, "supplier", 164, 70);
   Field(GroupHeader, "name", 238, 250);
   Label(GroupHeader, "StoreLabel", QStringLiteral("Store"), 492, 0);
-  Field(GroupHeader, "store", 530, 40);
+  Field(GroupHeader, "store", 550, 40);
   SkipFooterWithoutSums();
 }
