@@ -164,7 +164,8 @@ TTableDef CfhdrTableDef() {
        F("Cfhdr_total_received", T::Money), F("Cfhdr_memo", T::Memo), F("Cfhdr_store", T::Long),
        F("Cfhdr_project", T::Text, 10), F("Cfhdr_UpdatedJC", T::Logical)},
       Names({"Cfhdr_doc", "Cfhdr_order_number"}),
-      {{QStringLiteral("ByNumber"), Names({"Cfhdr_order_number"}), ixNumericText}}};
+      {{QStringLiteral("ByNumber"), Names({"Cfhdr_order_number"}), ixNumericText},
+       {QStringLiteral("BySupplier"), Names({"Cfhdr_supplier"}), 0}}};
 }
 
 TTableDef CfdetTableDef() {

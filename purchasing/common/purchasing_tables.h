@@ -48,7 +48,8 @@ TTableDef PsastatsTableDef();  // the previous year, as sastats
 TTableDef StatsArchiveTableDef(const QString& name);
 
 // Order headers: primary key (`Cfhdr_doc`, `Cfhdr_order_number`); index
-// "ByNumber" on the order number as a number (the number-text order).
+// "ByNumber" on the order number as a number (the number-text order) and
+// "BySupplier" on `Cfhdr_supplier` (ties in key order).
 TTableDef CfhdrTableDef();
 // Order lines in insertion order (autoincrement `Cfdet_line`), indexes
 // "ByOrder" (`Cfdet_doc`, `Cfdet_order_number`) and "product" (`Cfdet_doc`,

@@ -52,3 +52,7 @@ int ChoiceIndex(const QList<TNumberedChoice>& choices, int number) {
     if (choices[i].Number == number) return i;
   return -1;
 }
+
+int ChoiceNumber(const QList<TNumberedChoice>& choices, int index, int none) {
+  return index >= 0 && index < choices.size() ? choices[index].Number : none;
+}

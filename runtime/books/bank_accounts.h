@@ -50,3 +50,5 @@ QList<TNumberedChoice> PriceListChoices(Table& ctrl, Table* ivctrl);
 QList<TNumberedChoice> BankAccountChoices(const QList<TBankAccount>& accounts);
 // The position of the first entry standing for `number`; -1 when none does.
 int ChoiceIndex(const QList<TNumberedChoice>& choices, int number);
+// The number of the entry at `index`; `none` when no entry is there.
+int ChoiceNumber(const QList<TNumberedChoice>& choices, int index, int none = -1);

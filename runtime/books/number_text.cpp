@@ -50,3 +50,25 @@ QString NumberTextOrderSql(const QString& column) {
   const QString name = TSqlDialect::QuoteName(NameKey(column));
   return QStringLiteral("length(%1), %1").arg(name);
 }
+
+QString NumberTextBoundSql(TDbBackend backend, const QString& column, const QString& bound, bool atLeast,
+                           QVariantList& params) {
+  const QString op = atLeast ? QStringLiteral(">") : QStringLiteral("<");
+  const QString bytes = QStringLiteral("%1 %2= ?").arg(column, op);
+  if (!IsDigitText(bound)) {
+    params << bound;
+    return bytes;
+  }
+  const QString digits = backend == TDbBackend::PostgreSQL
+                             ? QStringLiteral("%1 ~ '^[0-9]+$'").arg(column)
+                             : QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*')").arg(column);
+  // The value's digits without leading zeros ("0" for zeros only).
+  const QString value = QStringLiteral("(CASE WHEN ltrim(%1, '0') = '' THEN '0' ELSE ltrim(%1, '0') END)").arg(column);
+  const QString stripped = WithoutLeadingZeros(bound).toString();
+  // A longer value, or one as long and after in byte order, or the same
+  // value with the texts in byte order.
+  params << stripped << stripped << bound << bound;
+  return QStringLiteral("(CASE WHEN %1 THEN (length(%2) %3 %4 OR (length(%2) = %4 AND (%2 %3 ? OR (%2 = ? AND %5))))"
+                        " ELSE %6 END)")
+      .arg(digits, value, op, QString::number(stripped.size()), QStringLiteral("%1 %2= ?").arg(column, op), bytes);
+}

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariant>
+
+#include "runtime/db/db_config.h"
 #include "runtime/db/table_def.h"
 
 // True for a non-empty text of the ASCII digits 0 to 9 only.
@@ -34,3 +37,11 @@ inline constexpr int kNumberValueOrder = ixNumberValue;
 // The ORDER BY terms of that order for a text column of a Query, on both
 // backends: "length(column), column".
 QString NumberTextOrderSql(const QString& column);
+
+// A bound condition on a text column (for Table::SetFilter: its values are
+// appended to `params`, one per "?"), true where
+// CompareNumberText(column, bound) >= 0 when `atLeast`, else <= 0: with a
+// bound of digits only, a column of digits only compares by value (then
+// in byte order), any other text in byte order.
+QString NumberTextBoundSql(TDbBackend backend, const QString& column, const QString& bound, bool atLeast,
+                           QVariantList& params);

@@ -1,5 +1,7 @@
 #include "runtime/db/table_internal.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- moves
 
 void Table::SetWindow(std::vector<TRecord> rows, int pos, bool forward, bool mayKnowEnd, int limit) {
@@ -188,13 +190,35 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
   RequireBrowse();
   if (keys.isEmpty()) return 0;
   QList<QList<QVariant>> canonical;
-  QString key = QStringLiteral("keys") + rangeSig_;
   for (const QVariantList& k : keys) {
     const QList<QVariant> c = CanonicalKey(k, order_->indexFields);
     if (c.isEmpty()) Refuse(kDbInvalidRequest, QStringLiteral("A key of %1 takes at least one value.").arg(tableName_));
-    key += QLatin1Char('|') + NullMask(c, static_cast<int>(c.size()));
     canonical << c;
   }
+  // Keys that differ only in their last part share one term: the leading
+  // parts' equalities and the last part IN the list of its values, which
+  // PostgreSQL searches as one index scan where it plans a term per key
+  // slowly. A key whose last part is blank keeps a term of its own.
+  struct TKeyGroup {
+    QList<QVariant> lead;
+    QList<QVariant> lasts;  // empty: the single key `lead`
+  };
+  std::vector<TKeyGroup> groups;
+  for (const QList<QVariant>& c : std::as_const(canonical)) {
+    if (IsNullValue(c.back())) {
+      groups.push_back({c, {}});
+      continue;
+    }
+    const QList<QVariant> lead = c.mid(0, c.size() - 1);
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&](const TKeyGroup& x) { return !x.lasts.isEmpty() && x.lead == lead; });
+    if (g == groups.end()) groups.push_back({lead, {c.back()}});
+    else g->lasts << c.back();
+  }
+  QString key = QStringLiteral("keys") + rangeSig_;
+  for (const TKeyGroup& g : groups)
+    key += QLatin1Char('|') + NullMask(g.lead, static_cast<int>(g.lead.size())) +
+           (g.lasts.isEmpty() ? QString() : QStringLiteral("#%1").arg(g.lasts.size()));
   if (memory_) {
     std::vector<TRecord> rows;
     for (TRecord& r : MemoryFetch(0, {}, TCmp::Equal, false, std::numeric_limits<int>::max()))
@@ -210,9 +234,21 @@ int Table::VisitKeys(const QList<QVariantList>& keys, const std::function<void()
   QString where;
   BaseConditions(cached ? nullptr : &where, binds);
   QStringList terms;
-  for (const QList<QVariant>& c : canonical) {
+  for (const TKeyGroup& g : groups) {
     QString term;
-    AppendCondition(cached ? nullptr : &term, binds, static_cast<int>(c.size()), c, TCmp::Equal);
+    AppendCondition(cached ? nullptr : &term, binds, static_cast<int>(g.lead.size()), g.lead, TCmp::Equal);
+    if (!g.lasts.isEmpty()) {
+      const TKeyPart& last = order_->parts[g.lead.size()];
+      QStringList marks;
+      for (const QVariant& v : g.lasts) {
+        binds << (last.field < 0 ? v : EncodeValue(db_->Backend(), last.type, v));
+        marks << QStringLiteral("?");
+      }
+      if (!cached) {
+        if (!term.isEmpty()) term += QLatin1String(" AND ");
+        term += QStringLiteral("%1 IN (%2)").arg(last.expr, marks.join(QLatin1Char(',')));
+      }
+    }
     terms << term;
   }
   if (!cached) {

@@ -12,9 +12,11 @@
 #include "payables/common/cheque_sheet.h"
 #include "payables/common/payables_profile.h"
 #include "purchasing/common/purchase_stats.h"
+#include "purchasing/common/purchasing_tables.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/locked_write.h"
+#include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
 #include "shell/core/user_setup.h"
@@ -125,6 +127,27 @@ struct TSampleProduct {
 const TSampleProduct kProducts[] = {
     {"BOL", "B100", {"Bolts 1/4 in x 2 in", "Boulons 1/4 po x 2 po"}, 0.25, "", "A-01", 120, 50, 500, 100, 7},
     {"NUT", "N100", {"Nuts 1/4 in", "Écrous 1/4 po"}, 0.10, "0123456789012", "A-02", 40, 50, 500, 200, 7},
+};
+
+// Two purchase orders still expected, numbered so that a list in the
+// text order of the numbers shows "10" before "9": ACMEUS's bolts and nuts
+// (part received) and BUREAU's non-stock paper with a comment line.
+struct TSampleOrderLine {
+  const char* order;
+  const char *line, *item;
+  TText description;
+  double ordered, received, price;
+};
+const struct {
+  const char* number;
+  const char* supplier;
+  int daysAgo;
+} kOrders[] = {{"9", "ACMEUS", 12}, {"10", "BUREAU", 5}};
+const TSampleOrderLine kOrderLines[] = {
+    {"9", "BOL", "B100", {"Bolts 1/4 in x 2 in", "Boulons 1/4 po x 2 po"}, 400, 100, 0.25},
+    {"9", "NUT", "N100", {"Nuts 1/4 in", "Écrous 1/4 po"}, 500, 0, 0.10},
+    {"10", "N", "PAPER", {"Printer paper, 10 boxes", "Papier d'imprimante, 10 boîtes"}, 10, 0, 42.50},
+    {"10", "", "", {"Deliver to the back door", "Livrer à la porte arrière"}, 0, 0, 0},
 };
 
 const TText kPeriodNames[] = {
@@ -506,6 +529,71 @@ void EmptySample(Database& company) {
   scope.Commit();
 }
 
+// The open orders, their quantities on order in store 1, and the order
+// number taken last (written by statements: the company is new, so no
+// record is locked inside the sample's write).
+void AddSampleOpenOrders(Database& company, int language, const QDate& today) {
+  Table cfhdr(company, QStringLiteral("cfhdr"));
+  Table cfdet(company, QStringLiteral("cfdet"));
+  Table cfpkey(company, QStringLiteral("cfpkey"));
+  Table ivinv(company, QStringLiteral("ivinv"));
+  for (Table* t : {&cfhdr, &cfdet, &cfpkey, &ivinv}) t->Open();
+  for (const auto& o : kOrders) {
+    Currency total, received;
+    for (const TSampleOrderLine& l : kOrderLines) {
+      if (qstrcmp(l.order, o.number) != 0) continue;
+      const Currency lineTotal = Currency::FromDouble(l.price * l.ordered);
+      total += lineTotal;
+      received += Currency::FromDouble(l.price * l.received);
+      cfdet.Append();
+      Set(cfdet, "Cfdet_doc", kPurchaseOrderDoc);
+      Set(cfdet, "Cfdet_order_number", o.number);
+      Set(cfdet, "Cfdet_line_code", l.line);
+      Set(cfdet, "Cfdet_item_code", l.item);
+      Set(cfdet, "Cfdet_desc", l.description.In(language));
+      cfdet.FieldByName(QStringLiteral("Cfdet_qty_order")).SetAsFloat(l.ordered);
+      cfdet.FieldByName(QStringLiteral("Cfdet_qty_received")).SetAsFloat(l.received);
+      cfdet.FieldByName(QStringLiteral("Cfdet_price")).SetAsFloat(l.price);
+      cfdet.FieldByName(QStringLiteral("Cfdet_discount")).SetAsFloat(0);
+      cfdet.FieldByName(QStringLiteral("Cfdet_total")).SetAsCurrency(lineTotal);
+      if (l.ordered > 0) cfdet.FieldByName(QStringLiteral("Cfdet_ant_del_date")).SetAsDate(today.addDays(7));
+      cfdet.Post();
+      if (!ivinv.FindKey({QString::fromLatin1(l.line), QString::fromLatin1(l.item), 1})) continue;
+      const double expected = l.ordered - l.received;
+      cfpkey.Append();
+      Set(cfpkey, "Cfpkey_line_code", l.line);
+      Set(cfpkey, "Cfpkey_item_code", l.item);
+      SetInt(cfpkey, QStringLiteral("Cfpkey_store"), 1);
+      Set(cfpkey, "Cfpkey_order", o.number);
+      SetInt(cfpkey, QStringLiteral("Cfpkey_line"), 0);
+      Set(cfpkey, "Cfpkey_supplier", o.supplier);
+      cfpkey.FieldByName(QStringLiteral("Cfpkey_qty")).SetAsFloat(expected);
+      cfpkey.FieldByName(QStringLiteral("Cfpkey_cost")).SetAsFloat(l.price);
+      cfpkey.FieldByName(QStringLiteral("Cfpkey_date")).SetAsDate(today.addDays(-o.daysAgo));
+      cfpkey.Post();
+      Query onOrder(company, QStringLiteral("UPDATE ivinv SET ivinv_on_order = :q WHERE ivinv_line_code = :l"
+                                            " AND ivinv_item_code = :i AND ivinv_store = 1"));
+      onOrder.SetParam(QStringLiteral("q"), expected);
+      onOrder.SetParam(QStringLiteral("l"), QString::fromLatin1(l.line));
+      onOrder.SetParam(QStringLiteral("i"), QString::fromLatin1(l.item));
+      onOrder.ExecSql();
+    }
+    cfhdr.Append();
+    Set(cfhdr, "Cfhdr_doc", kPurchaseOrderDoc);
+    Set(cfhdr, "Cfhdr_order_number", o.number);
+    Set(cfhdr, "Cfhdr_supplier", o.supplier);
+    cfhdr.FieldByName(QStringLiteral("Cfhdr_date")).SetAsDate(today.addDays(-o.daysAgo));
+    cfhdr.FieldByName(QStringLiteral("Cfhdr_date_req")).SetAsDate(today.addDays(7));
+    Set(cfhdr, "Cfhdr_shp_nom", TText{"Main warehouse", "Entrepôt principal"}.In(language));
+    cfhdr.FieldByName(QStringLiteral("Cfhdr_total")).SetAsCurrency(total);
+    cfhdr.FieldByName(QStringLiteral("Cfhdr_total_received")).SetAsCurrency(received);
+    SetInt(cfhdr, QStringLiteral("Cfhdr_store"), 1);
+    cfhdr.FieldByName(QStringLiteral("Cfhdr_UpdatedJC")).SetAsBoolean(false);
+    cfhdr.Post();
+  }
+  Query(company, QStringLiteral("UPDATE ivctrl SET ivctrl_po_number = 10")).ExecSql();
+}
+
 }  // namespace
 
 bool CompanyHasData(Database& company) {
@@ -619,6 +707,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     ivinv.Post();
   }
   AddChequeLayout(company);
+  AddSampleOpenOrders(company, language, today);
   scope.Commit();
   // Each document and payment posts in a write of its own.
   try {

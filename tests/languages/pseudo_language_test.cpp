@@ -45,6 +45,7 @@
 #include "ui_export_dialog.h"
 #include "ui_export_dialog1.h"
 #include "ui_monthclose_frm.h"
+#include "ui_openpolist_frm.h"
 #include "ui_password_dlg.h"
 #include "ui_period_frm.h"
 #include "ui_poentry_frm.h"
@@ -101,6 +102,7 @@ const std::vector<TFormCase>& Forms() {
       {"purchasing/buystats/buystats_progress_frm.ui", "buystats", Build<Ui::buystats_progress_frm>},
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
+      {"purchasing/openpolist/openpolist_frm.ui", "openpolist", Build<Ui::openpolist_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},

@@ -458,7 +458,8 @@ TEST_P(CompanySetupTest, SampleClientsPassTheClientMaintenanceChecks) {
 }
 
 // A new company numbers its purchase orders from 1; the sample adds a store
-// and two products stocked there, one also found by its bar code.
+// and two products stocked there, one also found by its bar code, and two
+// open orders numbered 9 and 10.
 TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProducts) {
   ASSERT_EQ(AddCompany(*db_, config_, DataDir(), QStringLiteral("Mine")), 1);
   {
@@ -483,6 +484,14 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
   EXPECT_TRUE(ivinv.FindKey({ivprod.FieldByName(QStringLiteral("Ivprod_line_code")).AsString(),
                              ivprod.FieldByName(QStringLiteral("Ivprod_item_code")).AsString(), 1}));
   EXPECT_EQ(Rows(sample, "ivinv"), 2);
+  // Two orders still expected, and the next order number after them.
+  EXPECT_EQ(Rows(sample, "cfhdr"), 2);
+  EXPECT_EQ(Rows(sample, "cfdet"), 4);
+  EXPECT_EQ(ivinv.FieldByName(QStringLiteral("Ivinv_on_order")).AsFloat(), 500);
+  Table ivctrl(sample, QStringLiteral("ivctrl"));
+  ivctrl.Open();
+  TTestWait wait;
+  EXPECT_EQ(TakeOrderNumber(ivctrl, wait), QStringLiteral("11"));
 }
 
 // Never over data: a company that holds any, a second run, or a number

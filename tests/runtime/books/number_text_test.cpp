@@ -64,6 +64,40 @@ TEST_P(NumberTextOrderTest, DatabaseOrdersNumbersAsTheComparisonDoes) {
   EXPECT_EQ(byQuery, numbers);
 }
 
+// A bound of a range as a cursor's condition keeps the rows the
+// comparison keeps, whatever the mix of numbers and other texts.
+TEST_P(NumberTextOrderTest, BoundConditionKeepsWhatTheComparisonKeeps) {
+  db_->CreateTable(TTableDef{QStringLiteral("orders"),
+                             {{QStringLiteral("Number"), TFieldType::Text, 10}},
+                             {QStringLiteral("Number")},
+                             {}});
+  Table t(*db_, QStringLiteral("orders"));
+  t.Open();
+  const QStringList numbers{"", "0", "00", "1", "007", "7", "9", "10", "12", "100", "10A", "A5", "A12", "B", "5"};
+  for (const QString& n : numbers) {
+    t.Append();
+    t.FieldByName(QStringLiteral("Number")).SetAsString(n);
+    t.Post();
+  }
+  for (const char* bound : {"5", "12", "7", "007", "0", "A5", "10A", ""}) {
+    for (const bool atLeast : {true, false}) {
+      QVariantList params;
+      t.SetFilter(NumberTextBoundSql(db_->Backend(), QStringLiteral("number"), QString::fromLatin1(bound), atLeast, params),
+                  params);
+      QStringList kept;
+      for (t.First(); !t.Eof(); t.Next()) kept << t.FieldByName(QStringLiteral("Number")).AsString();
+      QStringList expected;
+      for (const QString& n : numbers) {
+        const int c = CompareNumberText(n, QString::fromLatin1(bound));
+        if (atLeast ? c >= 0 : c <= 0) expected << n;
+      }
+      kept.sort();
+      expected.sort();
+      EXPECT_EQ(kept, expected) << bound << (atLeast ? " >=" : " <=");
+    }
+  }
+}
+
 HB_DB_TEST_SUITE(NumberTextOrderTest);
 
 TEST(ArchiveYearsTest, FourDigitLinesLastFirstAndAMissingFileCreated) {

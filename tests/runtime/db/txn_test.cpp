@@ -864,6 +864,41 @@ TEST_P(TxnTest, RecordsOfSeveralKeysAreVisitedInOneStatement) {
   EXPECT_EQ(visit({{QStringLiteral("A")}, {QStringLiteral("B")}}), (QStringList{"B=200"}));
 }
 
+// Keys of two parts, several sharing their first part, one giving its first
+// part only, one whose last part is blank: every record named, in index
+// order, in one statement.
+TEST_P(TxnTest, KeysOfSeveralPartsAreVisitedTogether) {
+  db_->CreateTable(TTableDef{QStringLiteral("pairs"),
+                             {{QStringLiteral("Line"), TFieldType::Text, 3},
+                              {QStringLiteral("Item"), TFieldType::Text, 10},
+                              {QStringLiteral("N"), TFieldType::Long}},
+                             {QStringLiteral("Line"), QStringLiteral("Item")},
+                             {}});
+  Table t(*db_, QStringLiteral("pairs"));
+  t.Open();
+  int n = 0;
+  for (auto [line, item] : {std::pair{"L1", ""}, std::pair{"L1", "A"}, std::pair{"L1", "C"}, std::pair{"L2", "B"},
+                            std::pair{"L2", "C"}, std::pair{"L3", "A"}, std::pair{"L3", "B"}}) {
+    t.Append();
+    t.FieldByName(QStringLiteral("Line")).SetAsString(QLatin1String(line));
+    t.FieldByName(QStringLiteral("Item")).SetAsString(QLatin1String(item));
+    t.FieldByName(QStringLiteral("N")).SetAsInteger(++n);
+    t.Post();
+  }
+  t.First();
+  QStringList seen;
+  const qint64 before = db_->StatementCount();
+  t.VisitKeys({{QStringLiteral("L2"), QStringLiteral("B")}, {QStringLiteral("L1"), QStringLiteral("C")},
+               {QStringLiteral("L3")}, {QStringLiteral("L1"), QString()}, {QStringLiteral("L1"), QStringLiteral("A")},
+               {QStringLiteral("L9"), QStringLiteral("A")}},
+              [&] {
+                seen << t.FieldByName(QStringLiteral("Line")).AsString() + QLatin1Char('/') +
+                            t.FieldByName(QStringLiteral("Item")).AsString();
+              });
+  EXPECT_LE(db_->StatementCount() - before, GetParam() == TDbBackend::PostgreSQL ? 2 : 1);
+  EXPECT_EQ(seen, (QStringList{"L1/", "L1/A", "L1/C", "L2/B", "L3/A", "L3/B"}));
+}
+
 // Inside a locked write, the records locked in its prepare step are put
 // into edit by their lock's number, each as last committed and made
 // current: on PostgreSQL without a statement (the copy came with the
