@@ -434,6 +434,7 @@ void TChequeEditor::LoadLines() {
 }
 
 void TChequeEditor::LineNewRecord() {
+  currentInvoice_.clear();  // the new line is the current one
   if (!HasSupplier()) {
     lines_.FieldByName(QStringLiteral("Apchqd_date")).SetAsDate(QDate::currentDate());
     lines_.FieldByName(QStringLiteral("Apchqd_du_date")).SetAsDate(QDate::currentDate());

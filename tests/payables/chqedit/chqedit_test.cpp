@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "payables/common/cheque_edit_form.h"
 #include "runtime/db/table.h"
@@ -25,6 +26,20 @@ void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString()
 namespace {
 
 Currency C(const char* text) { return Currency::Parse(QString::fromLatin1(text)); }
+
+// Types into a field as the keyboard does (over what it holds), then moves
+// the focus on to `next`.
+void Type(TModuleMainForm* f, const char* name, const QString& text, const char* next) {
+  auto* edit = f->findChild<QLineEdit*>(QLatin1String(name));
+  ASSERT_NE(edit, nullptr) << name;
+  edit->setFocus();
+  QApplication::processEvents();
+  edit->selectAll();
+  if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+  f->findChild<QWidget*>(QLatin1String(next))->setFocus();
+  QApplication::processEvents();
+}
 
 // ACME (bank 1020, the second entry of the list) owes P1 250.00, I2 in two
 // rows (100 + 50), has paid PD and holds a credit note CN; EURO's bank is
@@ -74,26 +89,26 @@ TEST_P(ChqEditTest, TheSupplierFieldOnExit) {
     Nav(f, nbInsert);
     auto* combo = f->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     // An unknown code is said and cleared.
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("NOPE"), "DBEdit3");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("NOPE"), "DBEdit3");
     EXPECT_EQ(EditText(f, "HollenbyDBEdit31"), QString());
     // A new code copies the name and address, selects and locks its bank.
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
     EXPECT_EQ(EditText(f, "DBEdit3"), QStringLiteral("Acme Supplies"));
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_EQ(Editor(f).Header().FieldByName(QStringLiteral("Apchqh_accnt2")).AsInteger(), 1020);
     EXPECT_EQ(Editor(f).Header().FieldByName(QStringLiteral("Apchqh_accnt1")).AsInteger(), 2100);
     // The same code again keeps a typed address.
-    TypeInto(f, "DBEdit4", QStringLiteral("PO Box 9"), "HollenbyDBEdit31");
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
+    Type(f, "DBEdit4", QStringLiteral("PO Box 9"), "HollenbyDBEdit31");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
     EXPECT_EQ(EditText(f, "DBEdit4"), QStringLiteral("PO Box 9"));
     // A supplier whose bank is not in the list leaves the combo open.
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("EURO"), "DBEdit3");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("EURO"), "DBEdit3");
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(Editor(f).Header().FieldByName(QStringLiteral("Apchqh_accnt2")).AsInteger(), 1020);
     // Once the cheque has lines, the field is read-only.
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
     Editor(f).FillPicker();
     ASSERT_FALSE(Editor(f).Pick().Refused);
     f->findChild<QWidget*>(QStringLiteral("HollenbyDBEdit31"))->setFocus();
@@ -110,7 +125,7 @@ TEST_P(ChqEditTest, ThePickerListsWhatEachInvoiceStillOwes) {
   QString chequeAmount, line;
   Launch([&](TModuleMainForm* f) {
     Nav(f, nbInsert);
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
     auto* grid = f->findChild<THollenbyDBGrid*>(QStringLiteral("DBGrid1"));
     int runs = 0;
     const auto pickFirst = [&] {
@@ -176,7 +191,7 @@ TEST_P(ChqEditTest, AccountFieldsOnExit) {
       f->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
       QApplication::processEvents();
       if (c.typed) {
-        TypeInto(f, "Accnt6", QString::fromLatin1(c.typed), "Dist6");
+        Type(f, "Accnt6", QString::fromLatin1(c.typed), "Dist6");
       } else {
         f->findChild<QWidget*>(QStringLiteral("Accnt6"))->setFocus();
         ClickButton(f, "BitBtn2");
@@ -196,7 +211,7 @@ TEST_P(ChqEditTest, TheInvoiceColumnOnExit) {
   QString duplicate;
   Launch([&](TModuleMainForm* f) {
     Nav(f, nbInsert);
-    TypeInto(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
+    Type(f, "HollenbyDBEdit31", QStringLiteral("ACME"), "DBEdit3");
     auto& e = Editor(f);
     auto* form = static_cast<TChequeEditForm*>(f);
     ASSERT_FALSE(e.NewLine().Refused);
