@@ -207,6 +207,12 @@ TChequeOutcome TChequeEditor::Delete() {
 
 // ---------------------------------------------------------------- header events
 
+// The number under which the cheque is stored; -1 for a new one (another
+// station's cheque may hold the number it will take).
+int TChequeEditor::StoredNumber() {
+  return header_.State() == dsInsert ? -1 : header_.FieldByName(kSeq).AsInteger();
+}
+
 int TChequeEditor::NextNumber() {
   last_.Refresh();
   last_.Last();
@@ -768,7 +774,7 @@ QHash<QString, Currency> TChequeEditor::OpenAmounts(const QStringList& invoices)
                         Q(QStringLiteral("cap")), Q(QStringLiteral("Cap_supplier")), in,
                         PendingAmounts(db_, policy_, QStringLiteral(" AND l.%1 IN (%2)").arg(Q(kInvoice), in))));
   q.SetParam(QStringLiteral("supplier"), header_.FieldByName(kSupplier).AsString());
-  q.SetParam(QStringLiteral("seq"), header_.FieldByName(kSeq).AsInteger());
+  q.SetParam(QStringLiteral("seq"), StoredNumber());
   for (int i = 0; i < invoices.size(); ++i) q.SetParam(QStringLiteral("i%1").arg(i), invoices[i]);
   q.Open();
   for (q.First(); !q.Eof(); q.Next())
@@ -790,7 +796,7 @@ void TChequeEditor::FillPicker() {
                         PendingAmounts(db_, policy_, QString()), Q(QStringLiteral("Car_invoice"))));
   q.SetParam(QStringLiteral("partner"), header_.FieldByName(kSupplier).AsString());
   q.SetParam(QStringLiteral("supplier"), header_.FieldByName(kSupplier).AsString());
-  q.SetParam(QStringLiteral("seq"), header_.FieldByName(kSeq).AsInteger());
+  q.SetParam(QStringLiteral("seq"), StoredNumber());
   q.Open();
   const int amount = docs.Columns.indexOf(QStringLiteral("Car_amount"));
   for (q.First(); !q.Eof(); q.Next()) {

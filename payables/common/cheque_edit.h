@@ -260,6 +260,7 @@ class TChequeEditor {
   bool IsControlAccount(int account) const;
   void SetFieldValue(TDataSource& source, const QString& field, const std::function<void(TField&)>& set);
   void Renumber();
+  int StoredNumber();
 
   Database& db_;
   TChequeEditPolicy policy_;

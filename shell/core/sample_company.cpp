@@ -521,10 +521,10 @@ void AddPendingCheques(Database& company, int language) {
   Set(head, "Apchqh_country", telco.country);
   Set(head, "Apchqh_code_postal", telco.postalCode);
   head.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(owed);
-  const std::array<std::pair<int, Currency>, 3> slots{{{2100, owed}, {1010, -owed}, {5600, Currency()}}};
+  const std::array<std::pair<int, Currency>, 3> accounts{{{2100, owed}, {1010, -owed}, {5600, Currency()}}};
   for (int k = 1; k <= 3; ++k) {
-    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k), slots[static_cast<size_t>(k - 1)].first);
-    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k)).SetAsCurrency(slots[static_cast<size_t>(k - 1)].second);
+    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k), accounts[static_cast<size_t>(k - 1)].first);
+    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k)).SetAsCurrency(accounts[static_cast<size_t>(k - 1)].second);
   }
   GetAmtDesc(TChequeWordsCopy::Edit, head, ctrl, 0, bank, language);
   head.Post();

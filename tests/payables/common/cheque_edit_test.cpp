@@ -10,6 +10,7 @@
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "tests/payables/common/cheque_edit_fixture.h"
+#include "tests/payables/common/payables_peers.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace {
@@ -62,6 +63,7 @@ class ChequeEditTest : public DbTest {
 
   TTestWait wait_;
   std::unique_ptr<TChequeEditSession> session_;
+  TTestStations stations_;
 };
 HB_DB_TEST_SUITE(ChequeEditTest);
 
@@ -327,6 +329,80 @@ TEST_P(ChequeEditTest, TheRunsTablesLeaveTheSessionsWorkTablesAlone) {
   work.OpenDocuments().Refresh();
   EXPECT_EQ(work.OpenDocuments().RecordCount(), 1);
   EXPECT_EQ(work.OpenDocuments().FieldByName(QStringLiteral("Car_amount")).AsCurrency(), C("100"));
+}
+
+// Another station stores a cheque of the number this one read: this
+// store is refused whole and said, the other's cheque stays, and the next
+// store takes the next free number.
+TEST_P(ChequeEditTest, TheSameNumberStoredByTwoStations) {
+  AddPayables(*db_, QStringLiteral("ACME"), QStringLiteral("A1"), C("100"));
+  AddPayables(*db_, QStringLiteral("ACME"), QStringLiteral("A2"), C("100"));
+  Start();
+  QProcess* other = StartPayablesPeer(stations_, GetParam(), dir_.path(),
+                                      {QStringLiteral("cheque"), QStringLiteral("8"), QStringLiteral("ACME"),
+                                       QStringLiteral("A2"), QStringLiteral("40")});
+  ASSERT_TRUE(TTestStations::WaitForLine(other, "ready")) << other->readAllStandardError().toStdString();
+  NewCheque(QStringLiteral("ACME"), {{QStringLiteral("A1"), C("10"), {}}});
+  EXPECT_EQ(H().FieldByName(QStringLiteral("Apchqh_seq")).AsInteger(), 1);
+  other->write("go\n");
+  ASSERT_TRUE(TTestStations::WaitForLine(other, "stored 1")) << other->readAllStandardError().toStdString();
+  const TChequeOutcome refused = E().Store();
+  EXPECT_TRUE(refused.Refused);
+  EXPECT_FALSE(refused.Error.isEmpty());
+  EXPECT_TRUE(E().Editing());
+  EXPECT_EQ(H().FieldByName(QStringLiteral("Apchqh_seq")).AsInteger(), 2);
+  Query first(*db_, QStringLiteral("SELECT apchqd_invoice AS i FROM apchqd WHERE apchqd_seq = 1"));
+  first.Open();
+  EXPECT_EQ(first.AsString(QStringLiteral("i")), QStringLiteral("A2"));
+  EXPECT_EQ(StoredLines(1), 1);
+  ASSERT_FALSE(E().Store().Refused);
+  EXPECT_EQ(StoredLines(2), 1);
+}
+
+// An invoice paid in full by another station's new cheque meanwhile.
+TEST_P(ChequeEditTest, AnInvoicePaidMeanwhileIsRefusedAtTheStore) {
+  AddPayables(*db_, QStringLiteral("ACME"), QStringLiteral("I500"), C("500"));
+  Start();
+  NewCheque(QStringLiteral("ACME"), {{QStringLiteral("I500"), C("300"), {}}});
+  QProcess* other = StartPayablesPeer(stations_, GetParam(), dir_.path(),
+                                      {QStringLiteral("cheque"), QStringLiteral("8"), QStringLiteral("ACME"),
+                                       QStringLiteral("I500"), QStringLiteral("500")});
+  ASSERT_TRUE(TTestStations::WaitForLine(other, "ready")) << other->readAllStandardError().toStdString();
+  other->write("go\n");
+  ASSERT_TRUE(TTestStations::WaitForLine(other, "stored 1")) << other->readAllStandardError().toStdString();
+  const TChequeOutcome o = E().Store();
+  EXPECT_EQ(o.Line, 14);
+  EXPECT_EQ(o.Args.value(0), QStringLiteral("I500"));
+  EXPECT_TRUE(E().Editing());
+  EXPECT_EQ(StoredLines(1), 1);  // the other station's line alone
+  Query heads(*db_, QStringLiteral("SELECT COUNT(*) AS n FROM apchqh"));
+  heads.Open();
+  EXPECT_EQ(heads.AsInteger(QStringLiteral("n")), 1);
+}
+
+// A cheque another station holds in edit: the wait's notice, and its
+// Cancel leaves the cheque as it is.
+TEST_P(ChequeEditTest, AChequeHeldByAnotherStationWaitsWithCancel) {
+  Start();
+  NewCheque(QString(), {{QStringLiteral("RENT"), C("10"), {}}});
+  E().SetDistributionShown(true);
+  H().FieldByName(QStringLiteral("Apchqh_accnt4")).SetAsInteger(5004);
+  E().Fix_distribution();
+  ASSERT_FALSE(E().Store().Refused);
+  QProcess* other = StartPayablesPeer(stations_, GetParam(), dir_.path(),
+                                      {QStringLiteral("hold-cheque"), QStringLiteral("8"), QStringLiteral("1")});
+  ASSERT_TRUE(TTestStations::WaitForLine(other, "editing")) << other->readAllStandardError().toStdString();
+  wait_.cancelAt = 2;
+  const TChequeOutcome o = E().Edit();
+  EXPECT_TRUE(o.Refused);
+  EXPECT_EQ(wait_.pauses, 2);
+  EXPECT_FALSE(E().Editing());
+  EXPECT_EQ(Field("Apchqh_Montant"), C("10"));
+  other->write("go\n");
+  ASSERT_TRUE(TTestStations::WaitForLine(other, "cancelled"));
+  wait_.cancelAt = 0;
+  ASSERT_FALSE(E().Edit().Refused);
+  ASSERT_FALSE(E().Cancel().Refused);
 }
 
 }  // namespace
