@@ -36,7 +36,23 @@ bool InformationLine(const TChequeEditLines& m, int line) {
 
 }  // namespace
 
-TChequeEditForm::TChequeEditForm(TChequeEditFormConfig config) : TModuleMainForm(config.Main), cfg_(std::move(config)) {}
+namespace {
+
+// Enter, Down and Up move between the fields, except in the lines grid
+// (and its cell editors).
+TMainFormConfig WithGridKeys(TMainFormConfig main) {
+  main.navigateWhen = [] {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+      if (qobject_cast<THollenbyDBGrid*>(w)) return false;
+    return true;
+  };
+  return main;
+}
+
+}  // namespace
+
+TChequeEditForm::TChequeEditForm(TChequeEditFormConfig config)
+    : TModuleMainForm(WithGridKeys(config.Main)), cfg_(std::move(config)) {}
 
 TChequeEditForm::~TChequeEditForm() { QObject::disconnect(focusHook_); }
 
@@ -68,6 +84,7 @@ void TChequeEditForm::BindWidgets() {
   for (const char* name : {"SearchAccountBtn", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6"})
     accountButtons_ << findChild<QAbstractButton*>(QString::fromLatin1(name));
 
+  grid_->SetReadOnly(false);
   grid_->SetReadOnlyColumns({QStringLiteral("Apchqd_payment")});
   grid_->SetUpperCaseColumns({kInvoice});
   if (supplier_) {
@@ -91,7 +108,9 @@ void TChequeEditForm::BindWidgets() {
     bool used = false;
     Guarded([&] {
       if (e->key() == Qt::Key_Escape) used = true;
-      else if (e->key() == Qt::Key_F2 && grid_->CurrentColumn() == InvoiceColumn() && supplier_) {
+      else if (e->key() == Qt::Key_F2 && supplier_ &&
+               (grid_->CurrentColumn() < 0 || grid_->CurrentColumn() == InvoiceColumn())) {
+        // An empty grid has no column yet: its first is the invoice's.
         DBGrid1EditButtonClick();
         used = true;
       }
