@@ -133,7 +133,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   TDataSource header, lines;
   TChequeEditor e(db, PendingChequePolicy(), 1, {header, lines}, 1, [] { return std::make_unique<TNoWait>(); });
 
-  // The picker.
+  // The picker (the list's first cheque is left at once: it may hold
+  // thousands of lines).
+  e.Last();
   e.Insert();
   e.Header().FieldByName(QStringLiteral("Apchqh_fou")).SetAsString(supplier);
   e.SupplierExit(QString());
@@ -169,17 +171,17 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   std::printf("%-7s store of a cheque of %d lines: %.1f ms; the same writes by prepared SQL %.1f ms; ratio %.2f\n", name,
               stored, store, raw, store / raw);
 
-  // The move to a cheque of 20 lines.
-  const int small = NewCheque(e, GeneratedSupplierCode(3), 20);
-  e.First();
+  // The move to a cheque of 20 lines: two such cheques, each move going
+  // from one to the other.
+  NewCheque(e, GeneratedSupplierCode(3), 20);
+  NewCheque(e, GeneratedSupplierCode(4), 20);
+  bool back = true;
   const double move = Best(o.repeat, [&] {
-    e.Last();
-    e.First();
+    (back ? e.Prior() : e.Next());
+    back = !back;
   });
-  e.Last();
-  std::printf("%-7s move to a cheque of %d lines (and back to the first cheque): %.1f ms (%s 100 ms)\n", name,
-              e.Lines().RecordCount(), move, move < 100 ? "under" : "OVER");
-  (void)small;
+  std::printf("%-7s move to a cheque of %d lines: %.1f ms (%s 100 ms)\n", name, e.Lines().RecordCount(), move,
+              move < 100 ? "under" : "OVER");
   std::fflush(stdout);
 }
 

@@ -57,9 +57,12 @@ TChequeEditor::TChequeEditor(Database& db, TChequeEditPolicy policy, int session
       ctrl_(db, QStringLiteral("ctrl")),
       glm_(db, QStringLiteral("glm")) {
   // The run's own tables: nothing stored under these names is touched.
-  db_.CreateMemoryTable(TTableDef{linesName_, ChequeLineFields(), {kLineKey}, {}});
+  // No primary key: rows keep the order they were added in, and adding
+  // one checks no key against the others.
+  db_.CreateMemoryTable(TTableDef{linesName_, ChequeLineFields(), {}, {}});
   TTableDef docs = OpenDocumentsTableDef();
   docs.Name = pickerName_;
+  docs.PrimaryKey.clear();
   db_.CreateMemoryTable(docs);
   lines_.SetTableName(linesName_);
   scan_.SetTableName(linesName_);
@@ -346,9 +349,7 @@ void TChequeEditor::WritePost() {
       exists.Close();
       if (gone) throw TChequeGone{};
     }
-    Query remove(db_, QStringLiteral("DELETE FROM %1 WHERE %2 = :seq").arg(Q(TableKey(policy_.LineTable)), Q(kLineSeq)));
-    remove.SetParam(QStringLiteral("seq"), seq);
-    remove.ExecSql();
+    RemoveStoredLines(seq);
     if (storeHook_) storeHook_();
     scan_.Refresh();
     for (scan_.First(); !scan_.Eof(); scan_.Next()) {
@@ -377,6 +378,12 @@ void TChequeEditor::WritePost() {
   }
 }
 
+void TChequeEditor::RemoveStoredLines(int seq) {
+  Query remove(db_, QStringLiteral("DELETE FROM %1 WHERE %2 = :seq").arg(Q(TableKey(policy_.LineTable)), Q(kLineSeq)));
+  remove.SetParam(QStringLiteral("seq"), seq);
+  remove.ExecSql();
+}
+
 void TChequeEditor::Renumber() {
   const int seq = NextNumber();
   header_.FieldByName(kSeq).SetAsInteger(seq);
@@ -389,9 +396,7 @@ void TChequeEditor::WriteDelete() {
   EditWithRetry(header_, *wait);  // held by another station: the notice, before the write
   try {
     TAtomicWrite write(db_);
-    Query remove(db_, QStringLiteral("DELETE FROM %1 WHERE %2 = :seq").arg(Q(TableKey(policy_.LineTable)), Q(kLineSeq)));
-    remove.SetParam(QStringLiteral("seq"), seq);
-    remove.ExecSql();
+    RemoveStoredLines(seq);
     header_.Delete();
     write.Commit();
   } catch (...) {

@@ -260,6 +260,8 @@ class TChequeEditor {
   bool IsControlAccount(int account) const;
   void SetFieldValue(TDataSource& source, const QString& field, const std::function<void(TField&)>& set);
   void Renumber();
+  // Inside a store's or a deletion's atomic write.
+  void RemoveStoredLines(int seq);
   int StoredNumber();
 
   Database& db_;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "ledger/maint_form.h"
 #include "payables/common/cheque_tables.h"
@@ -155,10 +156,20 @@ void TChequeEditForm::ModuleSetup() {
     });
   focusHook_ = connect(qApp, &QApplication::focusChanged, this,
                        [this](QWidget* old, QWidget* now) { Guarded([&] { FocusChanged(old, now); }); });
+  // After the navigator has set its buttons (connected before).
+  connect(&sources.Header, &TDataSource::dataChanged, this, [this] { ApplyEmptyList(); });
   Set_Fields_State(false);
   ShowBank();
+  ApplyEmptyList();
   pages_->setCurrentWidget(general_);
   navigator_->setFocus();
+}
+
+// An empty list offers only the navigator's Insert.
+void TChequeEditForm::ApplyEmptyList() {
+  if (!editor_ || editor_->Editing() || !editor_->Header().IsEmpty()) return;
+  for (int b = nbFirst; b <= nbRefresh; ++b)
+    if (QToolButton* button = navigator_->Button(static_cast<TNavigateBtn>(b))) button->setEnabled(b == nbInsert);
 }
 
 void TChequeEditForm::FreeModuleObjects() {

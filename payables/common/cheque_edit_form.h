@@ -70,6 +70,7 @@ class TChequeEditForm : public TModuleMainForm {
  private:
   void Show(const TChequeOutcome& outcome);
   void ShowBank();
+  void ApplyEmptyList();
   THollenbyDBEdit* EditOf(const QString& field) const;
   int AccountSlotOf(QWidget* w) const;
   void FocusChanged(QWidget* old, QWidget* now);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include "payables/common/cheque_edit_form.h"
@@ -86,6 +87,10 @@ class ChqEditTest : public TModuleFormTest, public ::testing::WithParamInterface
 
 TEST_P(ChqEditTest, TheSupplierFieldOnExit) {
   Launch([&](TModuleMainForm* f) {
+    // The list is empty: the navigator offers Insert alone.
+    auto* navigator = f->findChild<TDBNavigator*>(QStringLiteral("DBNavigator1"));
+    for (int b = nbFirst; b <= nbRefresh; ++b)
+      EXPECT_EQ(navigator->Button(static_cast<TNavigateBtn>(b))->isEnabled(), b == nbInsert) << b;
     Nav(f, nbInsert);
     auto* combo = f->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     // An unknown code is said and cleared.

@@ -293,6 +293,35 @@ TEST_P(ChequeEditTest, AnInvoiceIsNeverPaidBeyondWhatItOwes) {
   ASSERT_FALSE(E().Store().Refused);
 }
 
+// Deleting a cheque takes its lines with it, and another cheque's stay; a
+// cheque deleted by another station meanwhile is not stored again.
+TEST_P(ChequeEditTest, ADeletedChequeGoesWithItsLines) {
+  AddPayables(*db_, QStringLiteral("ACME"), QStringLiteral("A1"), C("100"));
+  AddPayables(*db_, QStringLiteral("ACME"), QStringLiteral("A2"), C("100"));
+  Start();
+  NewCheque(QStringLiteral("ACME"), {{QStringLiteral("A1"), C("10"), {}}});
+  ASSERT_FALSE(E().Store().Refused);
+  NewCheque(QStringLiteral("ACME"), {{QStringLiteral("A2"), C("20"), {}}});
+  ASSERT_FALSE(E().Store().Refused);
+  ASSERT_FALSE(E().First().Refused);
+  ASSERT_FALSE(E().Delete().Refused);
+  EXPECT_EQ(StoredLines(1), 0);
+  EXPECT_EQ(StoredLines(2), 1);
+  EXPECT_EQ(H().FieldByName(QStringLiteral("Apchqh_seq")).AsInteger(), 2);
+  EXPECT_EQ(E().Lines().RecordCount(), 1);
+
+  ASSERT_FALSE(E().Edit().Refused);
+  ASSERT_FALSE(E().SetLineAmount(C("25")).Refused);
+  std::unique_ptr<Database> other = OpenSession();
+  Query gone(*other, QStringLiteral("DELETE FROM apchqh WHERE apchqh_seq = 2"));
+  gone.ExecSql();
+  Query lines(*other, QStringLiteral("DELETE FROM apchqd WHERE apchqd_seq = 2"));
+  lines.ExecSql();
+  EXPECT_EQ(E().Store(), TChequeOutcome::Refusal(15));
+  EXPECT_EQ(StoredLines(2), 0);
+  ASSERT_FALSE(E().Cancel().Refused);
+}
+
 TEST_P(ChequeEditTest, ANewChequeTakesTheNextNumber) {
   Start();
   EXPECT_EQ(E().NextNumber(), 1);
