@@ -128,7 +128,16 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   }
   VacuumAnalyze(config, dir.Path(), db.SchemaName());
   const int perSupplier = o.size.CapRows / std::max(1, o.size.Suppliers);
-  const QString supplier = GeneratedSupplierCode(2);
+  // Suppliers with no cheque on the list: all their invoices are open.
+  QStringList free;
+  {
+    Query q(db, QStringLiteral("SELECT sup_code AS c FROM sup WHERE NOT EXISTS (SELECT 1 FROM apchqh WHERE apchqh_fou = "
+                               "sup_code) ORDER BY %1").arg(db.Dialect().ByteOrder(QStringLiteral("sup_code"))));
+    q.Open();
+    for (; !q.Eof() && free.size() < 4; q.Next()) free << q.AsString(QStringLiteral("c"));
+  }
+  if (free.size() < 4) throw Exception(QStringLiteral("fewer than 4 suppliers without a pending cheque"));
+  const QString supplier = free[0];
 
   TDataSource header, lines;
   TChequeEditor e(db, PendingChequePolicy(), 1, {header, lines}, 1, [] { return std::make_unique<TNoWait>(); });
@@ -173,8 +182,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 
   // The move to a cheque of 20 lines: two such cheques, each move going
   // from one to the other.
-  NewCheque(e, GeneratedSupplierCode(3), 20);
-  NewCheque(e, GeneratedSupplierCode(4), 20);
+  NewCheque(e, free[1], 20);
+  NewCheque(e, free[2], 20);
   bool back = true;
   const double move = Best(o.repeat, [&] {
     (back ? e.Prior() : e.Next());

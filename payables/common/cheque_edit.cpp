@@ -803,17 +803,25 @@ void TChequeEditor::FillPicker() {
   q.SetParam(QStringLiteral("supplier"), header_.FieldByName(kSupplier).AsString());
   q.SetParam(QStringLiteral("seq"), StoredNumber());
   q.Open();
-  const int amount = docs.Columns.indexOf(QStringLiteral("Car_amount"));
-  for (q.First(); !q.Eof(); q.Next()) {
-    const qint64 open = q.AsMoneyCount(QStringLiteral("owed_")) -
+  // The rows with something open, written in one go.
+  const int amount = static_cast<int>(docs.Columns.indexOf(QStringLiteral("Car_amount")));
+  std::vector<std::pair<int, qint64>> open;  // (row of the query, open amount)
+  int row = 0;
+  for (q.First(); !q.Eof(); q.Next(), ++row) {
+    const qint64 left = q.AsMoneyCount(QStringLiteral("owed_")) -
                         (q.IsNull(QStringLiteral("pending_")) ? 0 : q.AsMoneyCount(QStringLiteral("pending_")));
-    if (open <= 0) continue;
-    picker_.Append();
-    for (int i = 0; i < docs.Columns.size(); ++i)
-      if (i != amount) picker_.FieldByName(docs.Columns[i]).SetValue(q.Value(docs.Columns[i]));
-    picker_.FieldByName(QStringLiteral("Car_amount")).SetMoneyCount(open);
-    picker_.Post();
+    if (left > 0) open.emplace_back(row, left);
   }
+  std::vector<TField*> fields;
+  for (const QString& column : docs.Columns) fields.push_back(&picker_.FieldByName(column));
+  q.First();
+  row = 0;
+  picker_.AppendRecords(static_cast<int>(open.size()), [&](int i) {
+    for (; row < open[static_cast<size_t>(i)].first; ++row) q.Next();
+    for (int c = 0; c < static_cast<int>(fields.size()); ++c)
+      if (c != amount) fields[static_cast<size_t>(c)]->SetValue(q.Value(c));
+    fields[static_cast<size_t>(amount)]->SetMoneyCount(open[static_cast<size_t>(i)].second);
+  });
   q.Close();
   picker_.First();
 }
