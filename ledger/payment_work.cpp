@@ -78,8 +78,8 @@ void TPaymentWork::Clear(Table& table, const QString& name) {
   db_.EmptyTable(name);
 }
 
-void TPaymentWork::FillOpenDocuments(const QString& partner) {
-  const TLedgerProfile& l = profile_.Ledger;
+TOpenDocumentsSelect OpenDocumentsSelect(Database& db, const TPaymentProfile& profile) {
+  const TLedgerProfile& l = profile.Ledger;
   // The invoice's first row in the ledger's primary-key order: on SQLite
   // the row of the partner and invoice that no other row of theirs
   // precedes (the key's other fields compared as one row value) and a
@@ -87,9 +87,9 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
   // functions cost two to three times a GROUP BY of the same rows; on
   // PostgreSQL the window functions, which there take 65 ms for 10,000
   // invoices where the anti-join takes 100 to 130 ms.
-  const bool windows = db_.Backend() == TDbBackend::PostgreSQL;
+  const bool windows = db.Backend() == TDbBackend::PostgreSQL;
   QStringList order;
-  for (const QString& field : db_.TableDef(l.TrxTable).PrimaryKey)
+  for (const QString& field : db.TableDef(l.TrxTable).PrimaryKey)
     if (NameKey(field) != NameKey(l.TrxParty) && NameKey(field) != NameKey(l.TrxInvoice)) order << Q(field);
   const auto column = [](const QString& alias, const QString& field) { return alias + QLatin1Char('.') + Q(field); };
   const auto sameInvoice = [&](const QString& alias) {
@@ -104,9 +104,9 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
   };
   const auto rowValue = [&](const QString& alias) { return QLatin1Char('(') + orderFields(alias) + QLatin1Char(')'); };
   const QString table = Q(TableKey(l.TrxTable));
-  QStringList into{Q(QStringLiteral("Car_client")), Q(QStringLiteral("Car_invoice")), Q(QStringLiteral("Car_ref")),
-                   Q(QStringLiteral("Car_date")),   Q(QStringLiteral("Car_type")),    Q(QStringLiteral("Car_du_date")),
-                   Q(QStringLiteral("Car_amount")), Q(QStringLiteral("Car_memo")),    Q(QStringLiteral("Car_Payment"))};
+  QStringList into{QStringLiteral("Car_client"), QStringLiteral("Car_invoice"), QStringLiteral("Car_ref"),
+                   QStringLiteral("Car_date"),   QStringLiteral("Car_type"),    QStringLiteral("Car_du_date"),
+                   QStringLiteral("Car_amount"), QStringLiteral("Car_memo"),    QStringLiteral("Car_Payment")};
   const QString c = QStringLiteral("c");
   QStringList values{column(c, l.TrxParty),    column(c, l.TrxInvoice), column(c, l.TrxRef),
                      column(c, l.TrxDate),     QStringLiteral("'2'"),   column(c, l.TrxDueDate),
@@ -114,8 +114,8 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
                              : QStringLiteral("(SELECT SUM(%1) FROM %2 s WHERE %3)")
                                    .arg(column(QStringLiteral("s"), l.TrxAmount), table, sameInvoice(QStringLiteral("s"))),
                      column(c, l.TrxMemo),     QStringLiteral("0")};
-  for (const auto& [ledgerField, docField] : profile_.OpenDocumentFields) {
-    into << Q(docField);
+  for (const auto& [ledgerField, docField] : profile.OpenDocumentFields) {
+    into << docField;
     values << column(c, ledgerField);
   }
   QString rows;
@@ -135,8 +135,17 @@ void TPaymentWork::FillOpenDocuments(const QString& partner) {
       rows += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 e WHERE %2 AND %3 < %4)")
                   .arg(table, sameInvoice(QStringLiteral("e")), rowValue(QStringLiteral("e")), rowValue(c));
   }
-  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), values.join(QLatin1Char(',')), rows));
+  QStringList named;
+  for (qsizetype i = 0; i < into.size(); ++i) named << values[i] + QStringLiteral(" AS ") + Q(into[i]);
+  return {into, QStringLiteral("SELECT %1 FROM %2").arg(named.join(QLatin1Char(',')), rows)};
+}
+
+void TPaymentWork::FillOpenDocuments(const QString& partner) {
+  const TOpenDocumentsSelect select = OpenDocumentsSelect(db_, profile_);
+  QStringList into;
+  for (const QString& column : select.Columns) into << Q(column);
+  Query fill(db_, QStringLiteral("INSERT INTO %1 (%2) %3")
+                      .arg(Q(TableKey(docsName_)), into.join(QLatin1Char(',')), select.Select));
   fill.SetParam(QStringLiteral("partner"), partner);
   {
     TAtomicWrite scope(db_, TDurability::WorkTablesOnly);

@@ -8,6 +8,7 @@
 // this class.
 
 #include <QString>
+#include <QStringList>
 
 #include "ledger/payment_profile.h"
 #include "runtime/db/database.h"
@@ -26,6 +27,18 @@ TTableDef DistributionTableDef();
 TTableDef PaymentTotalsTableDef();
 
 inline constexpr int kDistributionLines = 20;
+
+// The open documents of a partner as a statement: `Select` reads one row
+// per invoice number of the partner's ledger rows (the parameter
+// ":partner"), its columns in the order of `Columns` (fields of the open
+// documents: `Car_amount` the sum of the invoice's rows, the other values
+// those of its first row in the ledger's order, `Car_type` "2",
+// `Car_Payment` 0), each column named as its field.
+struct TOpenDocumentsSelect {
+  QStringList Columns;
+  QString Select;
+};
+TOpenDocumentsSelect OpenDocumentsSelect(Database& db, const TPaymentProfile& profile);
 
 // How the default distribution was built: whole, or stopped at an account
 // missing from the chart (the screen's account message).

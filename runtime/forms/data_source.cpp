@@ -242,7 +242,10 @@ void TDataSource::Insert() { StartInsert(Require(dataSet_), false); }
 void TDataSource::Delete() {
   Table& t = Require(dataSet_);
   Run(events_.BeforeDelete);
-  t.Delete();
+  if (events_.WriteDelete)
+    events_.WriteDelete();
+  else
+    t.Delete();
   DataChanged(TDataChange::Reset);
   Run(events_.AfterDelete);
   Scrolled();
@@ -262,7 +265,9 @@ void TDataSource::Post() {
   const bool inserted = t.State() == dsInsert;
   UpdateRecord();
   Run(events_.BeforePost);
-  if (postCommits_)
+  if (events_.WritePost)
+    events_.WritePost();
+  else if (postCommits_)
     t.PostAndCommit();
   else
     t.Post();

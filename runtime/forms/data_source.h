@@ -146,6 +146,12 @@ class TCalculatedField : public TFieldBinding {
 // typed. OnNewRecord fills a new record; a throw there cancels the insert.
 // AfterScroll runs after the cursor moved: a move, a refresh, a delete and
 // a cancelled insert.
+//
+// WritePost and WriteDelete, when set, take the place of the table's own
+// post and delete (after BeforePost, BeforeDelete): for a module that
+// writes the record together with other rows in one atomic write. They
+// leave the table as its own post or delete would, or throw and leave it
+// as it was.
 struct TDataSetEvents {
   std::function<void()> BeforeEdit, AfterEdit;
   std::function<void()> BeforeInsert, OnNewRecord, AfterInsert;
@@ -153,6 +159,7 @@ struct TDataSetEvents {
   std::function<void()> BeforeDelete, AfterDelete;
   std::function<void()> BeforeCancel, AfterCancel;
   std::function<void()> AfterScroll;
+  std::function<void()> WritePost, WriteDelete;
 };
 
 class TDataSource : public QObject {

@@ -10,10 +10,12 @@
 #include "ledger/entry.h"
 #include "ledger/payment_posting.h"
 #include "payables/common/cheque_sheet.h"
+#include "payables/common/amount_words.h"
 #include "payables/common/payables_profile.h"
 #include "purchasing/common/purchase_stats.h"
 #include "purchasing/common/purchasing_tables.h"
 #include "receivables/common/receivables_profile.h"
+#include "runtime/books/bank_accounts.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/locked_write.h"
 #include "runtime/db/query.h"
@@ -594,6 +596,67 @@ void AddSampleOpenOrders(Database& company, int language, const QDate& today) {
   Query(company, QStringLiteral("UPDATE ivctrl SET ivctrl_po_number = 10")).ExecSql();
 }
 
+
+// A pending cheque waiting to be printed: TELCO's open invoice paid in full
+// from the chequing account, its distribution balanced and its words set.
+void AddPendingCheques(Database& company, int language) {
+  const QString supplier = QStringLiteral("TELCO"), invoice = QStringLiteral("T-1101");
+  Table cap(company, QStringLiteral("cap"));
+  cap.Open();
+  cap.SetRange({supplier, invoice}, {supplier, invoice});
+  Currency owed;
+  QDate date, due;
+  for (cap.First(); !cap.Eof(); cap.Next()) {
+    if (!date.isValid()) {
+      date = cap.FieldByName(QStringLiteral("Cap_date")).AsDate();
+      due = cap.FieldByName(QStringLiteral("Cap_du_date")).AsDate();
+    }
+    owed += cap.FieldByName(QStringLiteral("Cap_amount")).AsCurrency();
+  }
+  Table ctrl(company, QStringLiteral("ctrl")), glm(company, QStringLiteral("glm"));
+  ctrl.Open();
+  glm.Open();
+  ctrl.First();
+  const QList<TBankAccount> banks = BankAccounts(ctrl, glm);
+  const TBankAccount* bank = FindBankAccount(banks, 1010);
+  TAtomicWrite scope(company);
+  Table head(company, QStringLiteral("apchqh")), line(company, QStringLiteral("apchqd"));
+  head.Open();
+  line.Open();
+  head.Append();
+  for (int i = 0; i < head.FieldCount(); ++i)
+    if (head.Fields(i).DataType() == TFieldType::Money || head.Fields(i).DataType() == TFieldType::Long)
+      head.Fields(i).SetAsInteger(0);
+  SetInt(head, QStringLiteral("Apchqh_seq"), 1);
+  Set(head, "Apchqh_fou", supplier);
+  head.FieldByName(QStringLiteral("Apchqh_date_imp")).SetAsDate(due);
+  const TSampleSupplier& telco = PartyOf(std::span(kSuppliers), "TELCO");
+  Set(head, "Apchqh_nom", telco.name);
+  Set(head, "Apchqh_adr1", telco.address);
+  Set(head, "Apchqh_city", telco.city);
+  Set(head, "Apchqh_prov", telco.province);
+  Set(head, "Apchqh_country", telco.country);
+  Set(head, "Apchqh_code_postal", telco.postalCode);
+  head.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(owed);
+  const std::array<std::pair<int, Currency>, 3> accounts{{{2100, owed}, {1010, -owed}, {5600, Currency()}}};
+  for (int k = 1; k <= 3; ++k) {
+    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k), accounts[static_cast<size_t>(k - 1)].first);
+    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k)).SetAsCurrency(accounts[static_cast<size_t>(k - 1)].second);
+  }
+  GetAmtDesc(TChequeWordsCopy::Edit, head, ctrl, 0, bank, language);
+  head.Post();
+  line.Append();
+  SetInt(line, QStringLiteral("Apchqd_seq"), 1);
+  Set(line, "Apchqd_fou", supplier);
+  Set(line, "Apchqd_invoice", invoice);
+  line.FieldByName(QStringLiteral("Apchqd_date")).SetAsDate(date);
+  line.FieldByName(QStringLiteral("Apchqd_du_date")).SetAsDate(due);
+  line.FieldByName(QStringLiteral("Apchqd_montant")).SetAsCurrency(owed);
+  line.FieldByName(QStringLiteral("Apchqd_esc")).SetAsCurrency(Currency());
+  line.FieldByName(QStringLiteral("Apchqd_payment")).SetAsCurrency(owed);
+  line.Post();
+  scope.Commit();
+}
 }  // namespace
 
 bool CompanyHasData(Database& company) {
@@ -712,6 +775,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);
+    AddPendingCheques(company, language);
   } catch (const Exception& e) {
     error = QStringLiteral("the sample's books could not be posted: %1").arg(e.Message());
     EmptySample(company);

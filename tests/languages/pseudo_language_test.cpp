@@ -35,6 +35,8 @@
 #include "ui_comp_passwd_frm.h"
 #include "ui_chqduelist_frm.h"
 #include "ui_chqprint_frm.h"
+#include "ui_chqedit_frm.h"
+#include "ui_chqedit_frm2.h"
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
 #include "ui_custmaint_frm.h"
@@ -88,6 +90,8 @@ const std::vector<TFormCase>& Forms() {
       {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
       {"payables/chqprint/chqprint_frm.ui", "chqprint", Build<Ui::chqprint_frm>},
       {"payables/chqprint/update_dlg.ui", "chqprint", Build<Ui::Update_dlg>},
+      {"payables/chqedit/chqedit_frm.ui", "chqedit", Build<Ui::chqedit_frm>},
+      {"payables/chqedit/chqedit_frm2.ui", "chqedit", Build<Ui::chqedit_frm2>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
@@ -143,6 +147,7 @@ const std::set<std::pair<QString, QString>>& FromData() {
                                "nbCancel", "nbRefresh"}) {
       e.insert({QStringLiteral("vendmaint_frm"), QLatin1String(button)});
       e.insert({QStringLiteral("custmaint_frm"), QLatin1String(button)});
+      e.insert({QStringLiteral("chqedit_frm"), QLatin1String(button)});
     }
     for (int k = 1; k <= 11; ++k) {
       e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});

@@ -30,6 +30,14 @@
 //   payables_test_peer sqlite|pg FOLDER receive SESSION REFERENCE INVOICE AMOUNT
 //       the same for a receipt of AMOUNT on BOWEN's invoice INVOICE
 //       (receivables credited, bank 1000 debited) dated 2024-02-09.
+//   payables_test_peer sqlite|pg FOLDER cheque SESSION SUPPLIER INVOICE AMOUNT
+//       through the cheque editor of session SESSION: starts a new cheque
+//       of SUPPLIER paying AMOUNT on INVOICE, prints "ready", stores it once
+//       a line arrives and prints "stored NUMBER" or "refused LINE";
+//   payables_test_peer sqlite|pg FOLDER hold-cheque SESSION NUMBER
+//       through the cheque editor: puts cheque NUMBER into edit, prints
+//       "editing", cancels the edit once a line arrives and prints
+//       "cancelled".
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -41,6 +49,7 @@
 #include "runtime/db/database.h"
 #include "runtime/link/linku.h"
 #include "tests/ledger/ledger_cases.h"
+#include "tests/payables/common/cheque_edit_fixture.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 
@@ -95,17 +104,49 @@ int EditSupplier(Database& db, const QStringList& args) {
   return 0;
 }
 
+// A cheque stored, or held in edit, by another station.
+int Cheque(Database& db, const QString& mode, const QStringList& args, TRetryWait& wait) {
+  TChequeEditSession session(db, args.value(0).toInt(), wait);
+  TChequeEditor& e = *session.editor;
+  if (mode == QLatin1String("hold-cheque")) {
+    for (e.First(); e.Header().FieldByName(QStringLiteral("Apchqh_seq")).AsInteger() != args.value(1).toInt();)
+      if (e.Next().Refused || e.Header().Eof()) return 1;
+    if (e.Edit().Refused) return 1;
+    PeerSay("editing");
+    if (!PeerWaitForLine()) return 1;
+    e.Cancel();
+    PeerSay("cancelled");
+    return 0;
+  }
+  e.Insert();
+  e.Header().FieldByName(QStringLiteral("Apchqh_fou")).SetAsString(args.value(1));
+  e.SupplierExit(QString());
+  e.NewLine();
+  e.SetLineInvoice(args.value(2));
+  e.SetLineAmount(Currency::Parse(args.value(3)));
+  if (e.PostLine().Refused) return 1;
+  PeerSay("ready");
+  if (!PeerWaitForLine()) return 1;
+  const TChequeOutcome o = e.Store();
+  PeerSay(o.Refused ? "refused " + QByteArray::number(o.Line)
+                    : "stored " + QByteArray::number(e.Header().FieldByName(QStringLiteral("Apchqh_seq")).AsInteger()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return TestPeerMain(argc, argv, 4, "payables_test_peer sqlite|pg FOLDER [wait] INVOICE AMOUNT | batch SUPPLIER PREFIX COUNT | stall INVOICE"
-                         " | hold INVOICE | edit SUPPLIER NAME | pay|receive SESSION REFERENCE INVOICE AMOUNT", [](const QStringList& args) {
+                         " | hold INVOICE | edit SUPPLIER NAME | pay|receive SESSION REFERENCE INVOICE AMOUNT"
+                         " | cheque SESSION SUPPLIER INVOICE AMOUNT | hold-cheque SESSION NUMBER", [](const QStringList& args) {
     Database db(TestConfig(args[1]), args[2]);
     LinkSection.UserName = QStringLiteral("peer");
     TTestWait wait(2);
     if (args[3] == QLatin1String("pay") || args[3] == QLatin1String("receive"))
       return Pay(db, args.mid(4), wait, args[3] == QLatin1String("receive"));
     if (args[3] == QLatin1String("edit")) return EditSupplier(db, args.mid(4));
+    if (args[3] == QLatin1String("cheque") || args[3] == QLatin1String("hold-cheque"))
+      return Cheque(db, args[3], args.mid(4), wait);
     const TLedgerCase& ledger = LedgerCaseNamed(qEnvironmentVariable("HB_TEST_LEDGER"));
     TEntryPosting posting(db, ledger.Profile);
     if (args[3] == QLatin1String("hold")) {
