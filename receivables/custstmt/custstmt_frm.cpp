@@ -131,6 +131,7 @@ std::optional<TStatementRun> Tcuststmt_frm::CheckedRun() {
   run.CompanyCode = LinkSection.CompanyCode.toInt();
   run.LogoListFile = StatementLogoListFile(ModuleDatabaseFolder(LinkSection));
   run.ReportCurrency = ReportCurrencySelection(o.PrintCurrency, convert);
+  run.Title = windowTitle();
   return run;
 }
 
@@ -138,7 +139,10 @@ void Tcuststmt_frm::RunStatements(const TStatementRun& run, const std::function<
   EnableButtons(false);
   struct TButtonsBack {
     Tcuststmt_frm* form;
-    ~TButtonsBack() { form->EnableButtons(true); }
+    ~TButtonsBack() {
+      form->EnableButtons(true);
+      form->ui->BitBtn2->setEnabled(false);  // the e-mailed statements are not here yet
+    }
   } back{this};
   Tcuststmt_qrfrm1 statements(*custstmt_dm->Db(), *custstmt_root_dm->Db(), run);
   if (!statements.QuickRep1BeforePrint()) {

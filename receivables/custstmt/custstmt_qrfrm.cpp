@@ -109,7 +109,7 @@ Tcuststmt_qrfrm1::Tcuststmt_qrfrm1(Database& company, Database& root, TStatement
     : company_(company), root_(root), run_(std::move(run)), engine_(company, run_.Options) {
   emailLayout_ = run_.Layout.Items.startsWith(QLatin1Char('E'), Qt::CaseInsensitive);
   clients_.SetEngine(&engine_);
-  report_.SetTitle(QStringLiteral("Account statements"));
+  report_.SetTitle(run_.Title);
   BuildBands();
 }
 

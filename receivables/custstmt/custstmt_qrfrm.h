@@ -34,6 +34,7 @@ struct TStatementRun {
   int CompanyCode = 0;
   QString LogoListFile;    // the logo's list file; empty: no logo
   int ReportCurrency = 0;  // SetReportCurrency's selection
+  QString Title = QStringLiteral("Account statements");  // the document's (preview, print job, PDF)
 };
 
 // The running totals of the client being printed, as the layout reads them.

@@ -522,8 +522,11 @@ void AddStatementLayout(Database& company, int language) {
   code("20", "D", 0, 3.2, 9, 0, 96);
   code("21", "D", 0, 4.2, 9, 0, 96);
   code("23", "D", 0, 5.5, 9, 0, 106);
+  // A title must not begin with two digits: it would read as a field code.
+  const TText bucketTitles[] = {{"Current", "Courant"},      {"Days 31-60", "De 31 à 60"}, {"Days 61-90", "De 61 à 90"},
+                                {"Days 91-120", "De 91 à 120"}, {"Over 120", "Plus de 120"}};
   for (int k = 0; k < 5; ++k) {
-    add(agingNames[k], "F", 0.15, 0.5 + 1.2 * k, 9, 2);
+    add(bucketTitles[k], "F", 0.15, 0.55 + 1.2 * k, 9, 2);
     code(QByteArray::number(26 + k).constData(), "F", 0.35, 0.3 + 1.2 * k, 9, 0, 100);
   }
   add({"Interest", "Intérêts"}, "F", 0.7, 3.9);

@@ -483,7 +483,7 @@ TEST_F(StatementModuleTest, ListsChecksAndPrint) {
   const QString pdf = dir_.filePath(QStringLiteral("statements.pdf"));
   AnswerPrinterSetup(true, pdf, &setups);
   QStringList convertItems, focus;
-  bool exitEnabled = false;
+  bool exitEnabled = false, emailEnabled = true;
   QString order;
   LaunchModule(QStringLiteral("custstmt"), link_, [&](TModuleMainForm* f) {
     f->findChild<QLineEdit*>(QStringLiteral("From_client"))->setText(QStringLiteral("STA"));
@@ -508,7 +508,9 @@ TEST_F(StatementModuleTest, ListsChecksAndPrint) {
     f->findChild<QCheckBox*>(QStringLiteral("Include_subsequent"))->setChecked(false);
     ClickButton(f, "Button1");
     exitEnabled = f->findChild<QPushButton*>(QStringLiteral("Exit_btn"))->isEnabled();
+    emailEnabled = f->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isEnabled();
   });
+  EXPECT_FALSE(emailEnabled);
   EXPECT_EQ(convertItems, (QStringList{"No conversion", "Default", "US dollar", "Euro", "Yen"}));
   EXPECT_EQ(order, "invoice");
   EXPECT_EQ(focus, (QStringList{"min_balance", "interest_rate", "print_date"}));
