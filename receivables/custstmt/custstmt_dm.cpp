@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "ledger/aging.h"
+#include "runtime/db/code_range.h"
 #include "runtime/settings/regional.h"
 
 namespace {
@@ -158,15 +159,9 @@ void StatementEngine::Start() {
   const QString& to = options_.ToClient;
   reversed_ = !from.isEmpty() && !to.isEmpty() && CodeBefore(to, from);
   if (reversed_) return;
-  // The range as a cursor range on each table's client order; a range open
-  // at its end is a bound condition instead.
+  // The range on each table's order of codes (SetCodeRange).
   auto range = [&](Table& t, const QString& field, QStringList& conditions, QVariantList& params) {
-    if (!to.isEmpty()) {
-      t.SetRange({from}, {to});
-    } else if (!from.isEmpty()) {
-      conditions << field + QStringLiteral(" >= ?");
-      params << from;
-    }
+    SetCodeRange(t, field, from, to, conditions, params);
   };
   Table& cli = cursors_->cli;
   cli.Open();
