@@ -15,6 +15,7 @@
 // company's row of `comp.db` (its password left out), "virmem" the
 // client's totals kept in memory (`Curr_1` .. `Curr_8`).
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>

@@ -56,5 +56,7 @@ void WriteSmallStatementLayout(Database& db, const TLayoutTables& tables, double
                         {"31", "F", 0.2, 5, 96},
                         {"26", "F", 0.5, 0.5, 96},
                         {"27", "F", 0.5, 1.6, 96},
-                        {"30", "F", 0.5, 5, 96}});
+                        {"30", "F", 0.5, 5, 96},
+                        {"15", "H", 1.2, 0.5},
+                        {"24", "D", 0, 7}});
 }

@@ -49,6 +49,7 @@ void WriteStatementLayout(Database& db, const TLayoutTables& tables, const TLayo
 // A small layout: the client code, its name, the page number within the
 // client (Curr_8) and a title in the header; the date, invoice, amount
 // (right-aligned, 96 wide) and balance of each row; the total, the buckets
-// and a caption in the footer. Letter paper, header 1.5 in, detail 7 in,
+// and a caption in the footer; codes 15 and 24, which name no field of
+// their sources (`Cli_territory`, `Car_tax1`). Letter paper, header 1.5 in, detail 7 in,
 // footer 1.5 in (`width` wide).
 void WriteSmallStatementLayout(Database& db, const TLayoutTables& tables, double width = 8.5);

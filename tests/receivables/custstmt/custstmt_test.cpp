@@ -307,6 +307,11 @@ TEST_P(StatementPagesTest, EachClientOnItsPagesWithOneFooter) {
   EXPECT_EQ(TextOf(pages.front(), QStringLiteral("Item11")), "60.00");
   EXPECT_EQ(TextOf(pages.front(), QStringLiteral("Item12")), "10.00");
   EXPECT_EQ(TextOf(pages.back(), QStringLiteral("Item11")), "6,000.00");
+  // A name that is not a field of its source prints nothing.
+  for (const char* item : {"Item15", "Item16"}) {
+    const QString shown = TextOf(pages[1], QString::fromLatin1(item));
+    EXPECT_TRUE(shown.isEmpty() || shown == QStringLiteral("<none>")) << item << ": " << shown.toStdString();
+  }
   // The amounts print right-aligned in their boxes.
   for (const TPageText& t : pages.front().texts)
     if (t.item == QStringLiteral("Item7")) {
