@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "ledger/aging.h"
+#include "runtime/db/code_range.h"
 
 std::array<int, 5> AgingLimits(Table& ctrl) {
   std::array<int, 5> limits{};
@@ -53,16 +54,9 @@ void AgingEngine::Start() {
   // A reversed range holds no supplier.
   reversed_ = SupplierRangeReversed(from, to);
   if (reversed_) return;
-  // The range as a cursor range on each table's supplier order (an empty
-  // From starts at the lowest code, ""); a range open at its end is a
-  // bound condition instead.
+  // The range on each table's order of codes (SetCodeRange).
   auto range = [&](Table& t, const QString& field, QStringList& conditions, QVariantList& params) {
-    if (!to.isEmpty()) {
-      t.SetRange({from}, {to});
-    } else if (!from.isEmpty()) {
-      conditions << field + QStringLiteral(" >= ?");
-      params << from;
-    }
+    SetCodeRange(t, field, from, to, conditions, params);
   };
   Table& sup = cursors_->sup;
   sup.SetFieldsRead(kSupFields);

@@ -47,8 +47,7 @@ QDate DateOf(const QLineEdit* edit) {
 // A list's fixed first entry (number -1), then the currencies of `ctrl`
 // with the list's second entry as the home currency's text.
 QList<TNumberedChoice> FillCurrencies(QComboBox* box, Table& ctrl) {
-  QList<TNumberedChoice> choices{{box->itemText(0), -1}};
-  choices += CurrencyChoices(ctrl, box->itemText(1));
+  const QList<TNumberedChoice> choices = CurrencyChoicesAfter(box->itemText(0), ctrl, box->itemText(1));
   box->clear();
   for (const TNumberedChoice& c : choices) box->addItem(c.Text);
   box->setCurrentIndex(0);
@@ -56,8 +55,7 @@ QList<TNumberedChoice> FillCurrencies(QComboBox* box, Table& ctrl) {
 }
 
 int NumberOf(const QList<TNumberedChoice>& choices, const QComboBox* box) {
-  const int i = box->currentIndex();
-  return i >= 0 && i < choices.size() ? choices[i].Number : -1;
+  return ChoiceNumber(choices, box->currentIndex());
 }
 
 }  // namespace
@@ -121,10 +119,7 @@ TAgingOptions Tvendaging_frm::Options() const {
 }
 
 int Tvendaging_frm::ReportCurrency() const {
-  const int convert = NumberOf(convertCurrencies_, ui->ComboBox1);
-  if (convert >= 0) return convert + 1;
-  const int print = NumberOf(printCurrencies_, ui->ComboBox2);
-  return print >= 0 ? print + 1 : 0;
+  return ReportCurrencySelection(NumberOf(printCurrencies_, ui->ComboBox2), NumberOf(convertCurrencies_, ui->ComboBox1));
 }
 
 void Tvendaging_frm::CheckBox1Click() {

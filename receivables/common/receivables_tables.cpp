@@ -88,7 +88,13 @@ TTableDef CliTableDef() {
   return def;
 }
 
-TTableDef CarTableDef() { return ReceivablesTransactions(QStringLiteral("car"), TFieldType::Autoinc); }
+TTableDef CarTableDef() {
+  TTableDef def = ReceivablesTransactions(QStringLiteral("car"), TFieldType::Autoinc);
+  def.Indexes.append({QStringLiteral("trxDate"),
+                      {QStringLiteral("Car_client"), QStringLiteral("Car_date"), QStringLiteral("Car_invoice")},
+                      0});
+  return def;
+}
 
 TTableDef CarhTableDef() {
   TTableDef def = ReceivablesTransactions(QStringLiteral("carh"), TFieldType::Long);

@@ -21,7 +21,9 @@ TTableDef CliTableDef();
 // sale row (empty reference) comes first among the rows of its invoice and
 // a second note of the same reference, date and type clashes (and is then
 // stored under the reference "adj"). Index "ByClient" on `Car_client`: a
-// client's rows in invoice order, ties by the key.
+// client's rows in invoice order, ties by the key; `car` alone also has
+// "trxDate" on (`Car_client`, `Car_date`, `Car_invoice`): a client's rows
+// in date order (account statements by invoice date).
 TTableDef CarTableDef();
 // The history: the same fields, `Car_seq` a plain number holding the copied
 // row number and part of the key, so rows moved in different months never

@@ -28,6 +28,19 @@ QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText) {
   return choices;
 }
 
+QList<TNumberedChoice> CurrencyChoicesAfter(const QString& firstText, Table& ctrl, const QString& homeText) {
+  return QList<TNumberedChoice>{{firstText, -1}} + CurrencyChoices(ctrl, homeText);
+}
+
+int ChoiceNumber(const QList<TNumberedChoice>& choices, int index) {
+  return index >= 0 && index < choices.size() ? choices[index].Number : -1;
+}
+
+int ReportCurrencySelection(int printNumber, int convertNumber) {
+  if (convertNumber >= 0) return convertNumber + 1;
+  return printNumber >= 0 ? printNumber + 1 : 0;
+}
+
 QList<TNumberedChoice> PriceListChoices(Table& ctrl, Table* ivctrl) {
   QList<TNumberedChoice> choices;
   auto add = [&](Table& t, const QString& prefix, int from, int to) {

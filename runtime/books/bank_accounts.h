@@ -41,6 +41,16 @@ struct TNumberedChoice {
 // (`homeText`, number 0), then each `Ctrl_curr<k>_name` that is not blank
 // (k = 1 to 4, number k), as named.
 QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText);
+// A report's currency list: a fixed first entry (`firstText`, number -1:
+// "All", "No conversion"), then CurrencyChoices.
+QList<TNumberedChoice> CurrencyChoicesAfter(const QString& firstText, Table& ctrl, const QString& homeText);
+// The number of entry `index` of a list; -1 outside it.
+int ChoiceNumber(const QList<TNumberedChoice>& choices, int index);
+// The report currency (SetReportCurrency's selection) of a report printed
+// in currency `printNumber` and converted to `convertNumber` (-1: all, no
+// conversion): the conversion's number + 1, else the printed currency's,
+// else 0.
+int ReportCurrencySelection(int printNumber, int convertNumber);
 // The price lists: each `Ctrl_pl_name<k>` (k = 1 to 5) of the current row
 // of `ctrl`, then each `Ivctrl_pl_name<k>` (k = 6 to 9) of the current row
 // of `ivctrl` (none when null or empty), that is not blank, number k.

@@ -1,7 +1,13 @@
 #include "runtime/report/layout_document.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
 #include "runtime/db/database.h"
 #include "runtime/db/table.h"
+#include "runtime/forms/main_form_support.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_items.h"
 #include "runtime/report/report_page.h"
@@ -97,6 +103,41 @@ TLayout ReadLayout(Database& db, const TLayoutTables& t) {
   return layout;
 }
 
+void WriteLayout(Database& db, const TLayoutTables& t, const TLayoutPage& page, const std::vector<TLayoutRow>& rows) {
+  for (const TTableDef& def : {LayoutItemsTableDef(t), LayoutPageTableDef(t), LayoutFontsTableDef(t)})
+    if (!db.TableExists(def.Name)) db.CreateTable(def);
+  {
+    const QString p = t.Prefix + QLatin1Char('1');
+    Table pages(db, t.Page);
+    pages.Open();
+    pages.Append();
+    const std::pair<const char*, double> values[] = {{"_page_len", page.Length},     {"_page_width", page.Width},
+                                                     {"_header_len", page.HeaderLen}, {"_detail_len", page.DetailLen},
+                                                     {"_footer_len", page.FooterLen}};
+    for (const auto& [field, inches] : values) pages.FieldByName(Name(p, field)).SetAsFloat(inches);
+    pages.Post();
+  }
+  Table items(db, t.Items);
+  Table fonts(db, t.Fonts);
+  items.Open();
+  fonts.Open();
+  for (const TLayoutRow& row : rows) {
+    items.Append();
+    items.FieldByName(Name(t.Prefix, "_field")).SetAsString(row.Field);
+    items.FieldByName(Name(t.Prefix, "_band")).SetAsString(row.Band);
+    items.FieldByName(Name(t.Prefix, "_line")).SetAsFloat(row.Line);
+    items.FieldByName(Name(t.Prefix, "_pos")).SetAsFloat(row.Pos);
+    items.Post();
+    if (!row.Font) continue;
+    fonts.Append();
+    fonts.FieldByName(QStringLiteral("Index")).SetAsInteger(items.FieldByName(Name(t.Prefix, "_index")).AsInteger());
+    fonts.FieldByName(QStringLiteral("Size")).SetAsInteger(row.Font->Size);
+    fonts.FieldByName(QStringLiteral("Style")).SetAsInteger(row.Font->Style);
+    fonts.FieldByName(QStringLiteral("Width")).SetAsInteger(row.Font->Width);
+    fonts.Post();
+  }
+}
+
 int LayoutFieldCode(const QString& fieldText) {
   const QString head = fieldText.left(2).trimmed();
   if (head.isEmpty()) return 0;
@@ -160,11 +201,47 @@ TReportText* TLayoutBuilder::Create_layout_field(TReportBand* band, const TLayou
   return item;
 }
 
+void TLayoutBuilder::SetLogo(const QString& listFile, TReportBand* band) {
+  logo_ = true;
+  logoList_ = listFile;
+  logoBand_ = band;
+}
+
+QString TLayoutBuilder::LogoPictureFile(const QString& listFile) {
+  QFile list(listFile);
+  if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  const QString firstLine = QString::fromUtf8(list.readLine()).trimmed();
+  const QString item = firstLine.section(QLatin1Char(','), 0, 0).trimmed();
+  if (item.isEmpty()) return {};
+  const QString path = NativeFolder(item);
+  return QFileInfo(path).isAbsolute() ? path : QFileInfo(listFile).dir().filePath(path);
+}
+
+TReportImage* TLayoutBuilder::CreateLogo(TReportBand* band, const TLayoutRow& row) {
+  const QString file = LogoPictureFile(logoList_);
+  if (file.isEmpty()) return nullptr;
+  // Whatever the file's name says, only a picture is taken.
+  QImageReader reader(file);
+  reader.setDecideFormatFromContent(true);
+  const QImage picture = reader.read();
+  if (picture.isNull()) return nullptr;
+  auto* image = new TReportImage(band, QStringLiteral("Logo%1").arg(row.Index));
+  image->SetPicture(picture);
+  image->SetAutoSize(true);
+  image->SetLeft(Inches(row.Pos));
+  image->SetTop(Inches(row.Line));
+  return image;
+}
+
 int TLayoutBuilder::Build(const std::vector<TLayoutRow>& rows) {
   int made = 0;
   for (const TLayoutRow& row : rows) {
     if (row.Band.isEmpty()) continue;
     TReportBand* band = bands_.value(row.Band.front());
+    if (logo_ && row.Field == QLatin1String("~")) {
+      if (TReportBand* target = logoBand_ ? logoBand_ : band; target && CreateLogo(target, row)) ++made;
+      continue;
+    }
     if (!band) continue;
     Create_layout_field(band, row);
     ++made;

@@ -32,6 +32,7 @@ class Database;
 class TReport;
 class TReportBand;
 class TReportDataSource;
+class TReportImage;
 class TReportText;
 
 struct TLayoutTables {
@@ -78,6 +79,13 @@ struct TLayout {
 // joined to its font row.
 TLayout ReadLayout(Database& db, const TLayoutTables& tables);
 
+// Writes a layout into a company folder, its tables created when missing:
+// the page row, then each row (its index given by the table) with its font
+// row when it has one. The companies' layouts are written outside this
+// system; this serves sample data and tests.
+void WriteLayout(Database& db, const TLayoutTables& tables, const TLayoutPage& page,
+                 const std::vector<TLayoutRow>& rows);
+
 // The code in the first two characters of a field text (blanks trimmed);
 // 0 when they are not a number.
 int LayoutFieldCode(const QString& fieldText);
@@ -115,6 +123,18 @@ class TLayoutBuilder {
   void SetRowBand(TReportBand* band);
   // Called for every item made, for what the document adds.
   std::function<void(const TLayoutItem&)> OnItem;
+  // The company logo: with a list file set, a row whose field is exactly
+  // "~" is a picture placed at the row's top and left, in `band` (null: the
+  // band of the row's letter), instead of a text. The picture file is the
+  // first comma-separated item of the list file's first line (relative to
+  // the list file's folder unless absolute; a drive letter and backslashes
+  // are read as elsewhere in the data folders); it is read only as an image
+  // and sizes the item. No list file, no such line, or a file that is not
+  // an image: the row makes nothing.
+  void SetLogo(const QString& listFile, TReportBand* band = nullptr);
+
+  // The picture file named by a logo list file; empty when it names none.
+  static QString LogoPictureFile(const QString& listFile);
 
   // The item of `row` in `band`: a data field when the code names a field
   // (on the source that the source list names; without data when that name
@@ -125,8 +145,13 @@ class TLayoutBuilder {
   // Every row into the band of its letter; rows of another letter make
   // nothing. The number of items made.
   int Build(const std::vector<TLayoutRow>& rows);
+  // The logo of a "~" row in `band`; null when there is no picture to show.
+  TReportImage* CreateLogo(TReportBand* band, const TLayoutRow& row);
 
  private:
+  QString logoList_;
+  TReportBand* logoBand_ = nullptr;
+  bool logo_ = false;
   QHash<QString, TReportDataSource*> sources_;  // by lower-case name
   QHash<QChar, TReportBand*> bands_;
   QSet<const TReportBand*> rowBands_;

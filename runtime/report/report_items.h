@@ -127,8 +127,9 @@ class TReportLabel : public TReportText {
 };
 
 // A field of a data source. In group footers, page footers and the summary
-// (and their child bands) it shows the row last printed, not the row the
-// source has moved on to.
+// (and their child bands) a field of a source that a data band reads shows
+// the row last printed, not the row the source has moved on to; a field of
+// any other source shows it as it stands.
 class TReportField : public TReportText {
   Q_OBJECT
 

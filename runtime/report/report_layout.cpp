@@ -1,6 +1,7 @@
 #include "runtime/report/report_layout.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -37,6 +38,12 @@ TReportEngine::TReportEngine(TReport& report, const TPageSink& sink)
 }
 
 void TReportEngine::Prepare() {
+  // The sources that data bands read: a trailing band shows their row last
+  // printed. A field of any other source (a fixed record, totals kept by
+  // the report's events) reads it as it stands when the band prints.
+  std::set<const TReportDataSource*> rowSources;
+  for (const TReportBand* band : report_.Bands())
+    if (IsDataBand(band) && band->DataSource()) rowSources.insert(band->DataSource());
   for (TReportBand* band : report_.Bands()) {
     switch (band->Type()) {
       case TBandType::Title: title_ = band; break;
@@ -62,7 +69,7 @@ void TReportEngine::Prepare() {
         if (sum->Rows()) sumsOfRows_[sum->Rows()].push_back(sum);
         if (sum->ResetAfterPrint()) resetAfterPrint_[band].push_back(sum);
       } else if (auto* field = qobject_cast<TReportField*>(item)) {
-        field->trailing_ = trailing;
+        field->trailing_ = trailing && rowSources.count(field->Source()) > 0;
         field->last_ = QVariant();
         if (trailing) trailingFields_.push_back(field);
       }

@@ -288,8 +288,8 @@ void PreviewReport(TReport& report, int printerIndex, QWidget* parent) {
   preview.exec();
 }
 
-void PrintChosenReport(const TChosenReportRun& run, bool showSetup, QWidget* parent) {
-  const int printer = ChooseReportPrinter(QString(), LinkSection.PrinterIndex);
+void PrintChosenReport(const TChosenReportRun& run, bool showSetup, QWidget* parent, const QString& namedPrinter) {
+  const int printer = ChooseReportPrinter(namedPrinter, LinkSection.PrinterIndex);
   QString error;
   TPrintResult result = TPrintResult::Printed;
   run([&](TReport& report) {

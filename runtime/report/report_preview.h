@@ -120,9 +120,12 @@ void PreviewReport(TReport& report, int printerIndex, QWidget* parent = nullptr)
 
 // Print and Preview behind a report form's buttons. `run` lays out the
 // form's chosen report and hands it to the action. Both use the session's
-// printer (ChooseReportPrinter); Print goes through the printer set-up when
-// `showSetup`, says a failure over `parent` once `run` has returned, and
-// prints nothing, without a word, when the set-up is cancelled.
+// printer (ChooseReportPrinter); Print takes the printer named
+// `namedPrinter` instead when one of that name is installed, goes through
+// the printer set-up when `showSetup`, says a failure over `parent` once
+// `run` has returned, and prints nothing, without a word, when the set-up
+// is cancelled.
 using TChosenReportRun = std::function<void(const std::function<void(TReport&)>&)>;
-void PrintChosenReport(const TChosenReportRun& run, bool showSetup, QWidget* parent);
+void PrintChosenReport(const TChosenReportRun& run, bool showSetup, QWidget* parent,
+                       const QString& namedPrinter = {});
 void PreviewChosenReport(const TChosenReportRun& run, QWidget* parent);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "ledger/entry.h"
 #include "ledger/payment_posting.h"
@@ -18,6 +19,7 @@
 #include "runtime/books/bank_accounts.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/locked_write.h"
+#include "runtime/report/layout_document.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
@@ -492,6 +494,74 @@ void PostSampleBooks(Database& company, const QDate& today) {
   PostReceiptStatistics(company, today, wait);
 }
 
+// The receivables' aging limits and a small account statement layout (the
+// tables `arecfrm`, `arecfrm1`, `arecfrm2`, written once): the company and
+// the client in the header with the print date and the page, one line per
+// transaction (date, invoice, debit, credit, running balance), and the
+// five age buckets, the interest and the total due in the footer.
+void AddStatementLayout(Database& company, int language) {
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.First();
+  ctrl.Edit();
+  const TText agingNames[] = {{"Current", "Courant"}, {"31-60", "31-60"}, {"61-90", "61-90"},
+                              {"91-120", "91-120"},   {"Over 120", "Plus de 120"}};
+  for (int k = 0; k < 5; ++k) {
+    SetInt(ctrl, QStringLiteral("Ctrl_ar_days%1").arg(k + 1), 30 * std::min(k + 1, 4));
+    ctrl.FieldByName(QStringLiteral("Ctrl_ar_dname%1").arg(k + 1)).SetAsString(agingNames[k].In(language));
+  }
+  ctrl.Post();
+  const TLayoutTables tables = LayoutTablesNamed(QStringLiteral("arecfrm"), QStringLiteral("Arecfrm"));
+  if (company.TableExists(tables.Items)) return;
+  std::vector<TLayoutRow> rows;
+  // A code or a text in both languages, at (line, pos) inches; size in
+  // points, 1 bold, width in 1/96 inch.
+  auto add = [&](const TText& field, const char* band, double line, double pos, int size = 9, int style = 0,
+                 int width = 0) {
+    rows.push_back({0, field.In(language), QString::fromLatin1(band), line, pos, TLayoutFont{size, style, width}});
+  };
+  auto code = [&](const char* c, const char* band, double line, double pos, int size = 9, int style = 0, int width = 0) {
+    add(TText{c, c}, band, line, pos, size, style, width);
+  };
+  code("01", "H", 0.4, 0.5, 13, 1);
+  code("02", "H", 0.65, 0.5);
+  code("04", "H", 0.82, 0.5);
+  code("07", "H", 0.99, 0.5);
+  add({"STATEMENT OF ACCOUNT", "ÉTAT DE COMPTE"}, "H", 0.4, 5.0, 13, 1);
+  add({"Date:", "Date :"}, "H", 0.75, 5.0);
+  code("16", "H", 0.75, 6.0);
+  add({"Page:", "Page :"}, "H", 0.92, 5.0);
+  code("34", "H", 0.92, 6.0);
+  code("08", "H", 1.35, 0.5, 9, 1);
+  code("09", "H", 1.52, 0.5, 10, 1);
+  code("10", "H", 1.69, 0.5);
+  code("12", "H", 1.86, 0.5);
+  code("13", "H", 1.86, 2.3);
+  code("14", "H", 2.03, 0.5);
+  add({"Date", "Date"}, "H", 2.4, 0.5, 9, 2);
+  add({"Invoice", "Facture"}, "H", 2.4, 1.5, 9, 2);
+  add({"Debit", "Débit"}, "H", 2.4, 3.7, 9, 2);
+  add({"Credit", "Crédit"}, "H", 2.4, 4.7, 9, 2);
+  add({"Balance", "Solde"}, "H", 2.4, 6.0, 9, 2);
+  code("18", "D", 0, 0.5);
+  code("19", "D", 0, 1.5);
+  code("20", "D", 0, 3.2, 9, 0, 96);
+  code("21", "D", 0, 4.2, 9, 0, 96);
+  code("23", "D", 0, 5.5, 9, 0, 106);
+  // A title must not begin with two digits: it would read as a field code.
+  const TText bucketTitles[] = {{"Current", "Courant"},      {"Days 31-60", "De 31 à 60"}, {"Days 61-90", "De 61 à 90"},
+                                {"Days 91-120", "De 91 à 120"}, {"Over 120", "Plus de 120"}};
+  for (int k = 0; k < 5; ++k) {
+    add(bucketTitles[k], "F", 0.15, 0.55 + 1.2 * k, 9, 2);
+    code(QByteArray::number(26 + k).constData(), "F", 0.35, 0.3 + 1.2 * k, 9, 0, 100);
+  }
+  add({"Interest", "Intérêts"}, "F", 0.7, 3.9);
+  code("33", "F", 0.7, 5.1, 9, 0, 106);
+  add({"Total due", "Total dû"}, "F", 0.9, 3.9, 10, 1);
+  code("31", "F", 0.9, 5.1, 10, 1, 106);
+  WriteLayout(company, tables, TLayoutPage{11, 8.5, 2.6, 6.4, 1.4}, rows);
+}
+
 // The standard cheque layout: the cheque in part 1 (number, date, amount,
 // amount in words, payee and address), two stubs of the same items on
 // their rows (the heading line carries the cheque's number, date, supplier
@@ -770,6 +840,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     ivinv.Post();
   }
   AddChequeLayout(company);
+  AddStatementLayout(company, language);
   AddSampleOpenOrders(company, language, today);
   scope.Commit();
   // Each document and payment posts in a write of its own.

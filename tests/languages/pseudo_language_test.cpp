@@ -39,6 +39,7 @@
 #include "ui_chqedit_frm2.h"
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
+#include "ui_custstmt_frm.h"
 #include "ui_custmaint_frm.h"
 #include "ui_depolist_frm.h"
 #include "ui_default_info.h"
@@ -98,6 +99,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
       {"receivables/depolist/depolist_frm.ui", "depolist", Build<Ui::depolist_frm>},
+      {"receivables/custstmt/custstmt_frm.ui", "custstmt", Build<Ui::custstmt_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
@@ -294,12 +296,16 @@ TEST(PseudoLanguage, EnglishAndFrenchDifferButForWordsOfBoth) {
     while (!bare.isEmpty() && !bare.front().isLetter()) bare.remove(0, 1);
     EXPECT_TRUE(bothLanguages.count(bare.toLower())) << name << ": \"" << en.toStdString() << "\" in both languages";
   };
+  // Memos of names, not words: the field codes of a layout-driven document
+  // name fields and their sources.
+  static const std::set<TLanguageRows::Key> names = {{QStringLiteral("custstmt_frm"), QStringLiteral("FieldNames")},
+                                                     {QStringLiteral("custstmt_frm"), QStringLiteral("SourceNames")}};
   const QStringList files = QDir(QStringLiteral(HB_LANGUAGES)).entryList({QStringLiteral("*.lang")}, QDir::Files);
   for (const QString& file : files) {
     const TLanguageSource source = Source(file.chopped(5));
     for (const auto& [key, e] : source.English.Rows()) {
       const TLangRow* f = source.French.Find(key.first, key.second);
-      if (!f) continue;  // said by the test above
+      if (!f || names.count(key)) continue;  // a row in one language only is said by the test above
       const std::string name = (file + QLatin1Char(':') + key.first + QLatin1Char('/') + key.second).toStdString();
       check(name, e.Caption, f->Caption);
       check(name, e.Hint, f->Hint);

@@ -19,6 +19,7 @@
 #include "payables/chqprint/chqprint_dm.h"
 #include "payables/common/payables_profile.h"
 #include "payables/vendaging/vendaging_dm.h"
+#include "receivables/custstmt/custstmt_dm.h"
 #include "purchasing/common/order_numbers.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
@@ -404,6 +405,25 @@ TEST_P(CompanySetupTest, SampleBooksFeedThePayablesAndReceivablesModules) {
   }
   EXPECT_EQ(aging.Totals()[0], owed);
   EXPECT_GE(std::count_if(aging.Totals().begin() + 1, aging.Totals().end(), [](Currency c) { return c != Currency(); }), 2);
+
+  // The account statements: the sample's layout, both clients with their
+  // rows, balances in more than one bucket.
+  EXPECT_TRUE(HasStatementLayout(company, StatementLayoutTables()));
+  TStatementOptions statements;
+  statements.PrintDate = today;
+  for (int k = 0; k < 4; ++k)
+    statements.Limits[static_cast<size_t>(k)] = ctrl.FieldByName(QStringLiteral("Ctrl_ar_days%1").arg(k + 1)).AsInteger();
+  StatementEngine statementEngine(company, statements);
+  statementEngine.Start();
+  QStringList statementClients;
+  int buckets = 0;
+  while (const TStatementClient* c = statementEngine.Next()) {
+    statementClients << c->Code;
+    EXPECT_EQ(c->Total, c->Rows.empty() ? Currency() : c->Rows.back().Balance) << c->Code.toStdString();
+    buckets += static_cast<int>(std::count_if(c->Buckets.begin(), c->Buckets.end(), [](Currency b) { return b != Currency(); }));
+  }
+  EXPECT_EQ(statementClients, (QStringList{"DUPONT", "HARBOR"}));
+  EXPECT_GE(buckets, 3);
 
   const TInquiryProfile& inquiry = PayablesInquiryProfile();
   const QString statement = CreateStatementTable(company, inquiry, 1);

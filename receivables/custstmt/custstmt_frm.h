@@ -1,0 +1,58 @@
+#pragma once
+// The main form of the account statements: the client range, territory,
+// print date, minimum balance, interest rate, currencies and order, and
+// Print, Preview and Export of the statements. The statements are the
+// model's and the report's (custstmt_dm.h, custstmt_qrfrm.h); the form only
+// gathers and checks the options. The "E-mail" button and its group wait
+// for the e-mailed statements.
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "receivables/custstmt/custstmt_qrfrm.h"
+#include "runtime/books/bank_accounts.h"
+#include "runtime/forms/main_form.h"
+
+namespace Ui {
+class custstmt_frm;
+}
+
+class TReport;
+
+class Tcuststmt_frm : public TModuleMainForm {
+  Q_OBJECT
+ public:
+  Tcuststmt_frm();
+  ~Tcuststmt_frm() override;
+
+  QList<TModuleData*> DataModules() override;
+  std::unique_ptr<Ui::custstmt_frm> ui;
+
+  void Button1Click();       // Print
+  void Button2Click();       // Preview
+  void ExportButtonClick();  // Export
+
+  // The run of the form's options, checked: none (the message shown, the
+  // focus back on the field) when a field is refused.
+  std::optional<TStatementRun> CheckedRun();
+
+ protected:
+  QList<QWidget*> OtherFormsToTranslate() override { return {}; }
+  void ModuleSetup() override;
+
+ private:
+  // Adds "trxDate" to `car` when the company does not have it yet.
+  void Ensure_trxDate_index();
+  // Builds the statements of `run` and runs `action` on them with the
+  // buttons disabled; they come back whatever the outcome. A company
+  // without a statement layout gets message line 11 and nothing printed.
+  void RunStatements(const TStatementRun& run, const std::function<void(TReport&)>& action);
+
+  QList<TNumberedChoice> printCurrencies_;    // "All" (-1), then the currencies
+  QList<TNumberedChoice> convertCurrencies_;  // "No conversion" (-1), then the currencies
+  std::array<int, 4> limits_{};
+};
+
+extern Tcuststmt_frm* custstmt_frm;
