@@ -80,7 +80,7 @@ std::unique_ptr<QWidget> Build() {
 const std::vector<TFormCase>& Forms() {
   static const std::vector<TFormCase> forms = {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
-      {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"runtime/forms/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
