@@ -130,15 +130,14 @@ TMaintCheck MaintEmailCheck(const QString& field, const TMaintOutcome& refusal);
 // window; tests pass their own).
 using TMaintWaitFactory = std::function<std::unique_ptr<TRetryWait>()>;
 
-// The engine opens no window: the form gives it its wait and what its
-// commits and rollbacks report their failures through (the error form,
-// TErrorFormErrors; tests pass their own). Both are required.
-
 class TMaintEngine {
  public:
   // `source` shows the edited table (open), `search` is a second cursor on
   // the same table for code searches. The engine attaches to the source's
-  // dataset events; it must live while they may run.
+  // dataset events; it must live while they may run. It opens no window:
+  // the form gives it its wait and what its commits and rollbacks report
+  // their failures through (MaintFormWait and MaintFormErrors: the lock
+  // notice and the error form; tests pass their own). Both are required.
   TMaintEngine(TMaintProfile profile, TDataSource& source, Table& search, TMaintWaitFactory wait,
                std::unique_ptr<TRetryErrors> errors);
   ~TMaintEngine();
