@@ -86,19 +86,36 @@ endfunction()
 # One layer of the runtime library: an object library of one folder, packaged
 # into libhbruntime.so, that sees only its own headers and those of the layers
 # it names in LAYERS (and theirs). Its headers are reachable only through an
-# include folder of its own (build/layers/<target>, which links to the source
-# folder under its usual path), so that an include that reaches up a layer
-# fails to compile. Each layer is also linked alone into a check library
+# include folder of its own (build/layers/<target>, where each header of its
+# SOURCES links to the source file under its usual path), so that an include
+# that reaches up a layer, or across to the other target of a folder split in
+# two, fails to compile. Each layer is also linked alone into a check library
 # (build/layers/lib<target>_check.so) against the check libraries of its
 # layers, with --no-undefined, so that a call that reaches up a layer fails to
 # link.
+#
+# ENGINE marks a layer without windows: it may name only engine layers, and
+# nothing it links may bring Qt Widgets (checked here, when the build is
+# configured, over the whole link closure of what it names). Having no widget
+# library, it cannot include a widget header of Qt either, and its check
+# library fails to link a call into one.
 function(hollenby_add_layer target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LAYERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE" "" "SOURCES;LAYERS;LIBS" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   set(root "${CMAKE_BINARY_DIR}/layers/${target}")
-  get_filename_component(parent "${root}/${folder}" DIRECTORY)
-  file(MAKE_DIRECTORY "${parent}")
-  file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC)
+  file(REMOVE_RECURSE "${root}")
+  foreach(source IN LISTS ARG_SOURCES)
+    if(source MATCHES "\\.h$")
+      get_filename_component(parent "${root}/${folder}/${source}" DIRECTORY)
+      file(MAKE_DIRECTORY "${parent}")
+      file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}/${source}" "${root}/${folder}/${source}" SYMBOLIC)
+    endif()
+  endforeach()
+
+  if(ARG_ENGINE)
+    hollenby_check_engine(${target} LAYERS ${ARG_LAYERS} LIBS ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY HOLLENBY_ENGINE_LAYERS ${target})
+  endif()
 
   add_library(${target} OBJECT ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -118,4 +135,53 @@ function(hollenby_add_layer target)
     BUILD_RPATH "${CMAKE_BINARY_DIR}/layers")
   target_link_libraries(${target}_check PUBLIC ${checks} ${ARG_LIBS})
   target_link_options(${target}_check PRIVATE "LINKER:--no-undefined")
+endfunction()
+
+# The libraries that an engine layer must not reach, however indirectly: Qt
+# Widgets (Charts and Print Support bring it too).
+set(HOLLENBY_WIDGET_LIBRARIES "^Qt6?::(Widgets|WidgetsPrivate|OpenGLWidgets)$")
+
+# Every library that `lib` brings into a link, itself included: the closure
+# of the imported targets' interface link libraries (generator expressions
+# that only restrict how a library is linked are looked through).
+function(hollenby_link_closure out)
+  set(pending ${ARGN})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib STREQUAL "" OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${lib}")
+    if(TARGET "${lib}")
+      get_target_property(aliased "${lib}" ALIASED_TARGET)
+      if(aliased)
+        list(APPEND pending "${aliased}")
+      endif()
+      get_target_property(next "${lib}" INTERFACE_LINK_LIBRARIES)
+      if(next)
+        list(APPEND pending ${next})
+      endif()
+    endif()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when the engine layer `target` names a layer that
+# is not an engine, or links a library whose closure holds Qt Widgets.
+function(hollenby_check_engine target)
+  cmake_parse_arguments(ARG "" "" "LAYERS;LIBS" ${ARGN})
+  get_property(engines GLOBAL PROPERTY HOLLENBY_ENGINE_LAYERS)
+  foreach(layer IN LISTS ARG_LAYERS)
+    if(NOT layer IN_LIST engines)
+      message(FATAL_ERROR "Engine layer ${target} names ${layer}, which is not an engine layer")
+    endif()
+  endforeach()
+  hollenby_link_closure(closure ${ARG_LIBS})
+  foreach(lib IN LISTS closure)
+    if(lib MATCHES "${HOLLENBY_WIDGET_LIBRARIES}")
+      message(FATAL_ERROR "Engine layer ${target} links ${lib}")
+    endif()
+  endforeach()
 endfunction()

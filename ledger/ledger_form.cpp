@@ -6,6 +6,7 @@
 #include "runtime/forms/data_source.h"
 #include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/settings/regional.h"
 
 namespace {

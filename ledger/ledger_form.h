@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "runtime/books/ctrl.h"
-#include "runtime/books/period_frm.h"
+#include "runtime/forms/period_frm.h"
 #include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form.h"

@@ -2,8 +2,6 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/db/locked_write.h"
-#include "runtime/forms/error_form.h"
-#include "runtime/forms/retry_notice.h"
 #include "runtime/mail/mail_message.h"
 
 bool PartyHasRows(const std::vector<Table*>& tables, const QString& code) { return Table::AnyHasKey(tables, {code}); }
@@ -42,8 +40,14 @@ TMaintEnabled MaintEnabledIn(TMaintState state) {
   return {};
 }
 
-TMaintEngine::TMaintEngine(TMaintProfile profile, TDataSource& source, Table& search, TMaintWaitFactory wait)
-    : profile_(std::move(profile)), source_(source), table_(source.DataSet()), search_(search), wait_(std::move(wait)) {
+TMaintEngine::TMaintEngine(TMaintProfile profile, TDataSource& source, Table& search, TMaintWaitFactory wait,
+                           std::unique_ptr<TRetryErrors> errors)
+    : profile_(std::move(profile)),
+      source_(source),
+      table_(source.DataSet()),
+      search_(search),
+      wait_(std::move(wait)),
+      errors_(std::move(errors)) {
   TDataSetEvents& events = source_.Events();
   events.BeforeEdit = [this] { BeforeEdit(); };
   events.BeforeInsert = [this] { BeforeInsert(); };
@@ -78,10 +82,7 @@ void TMaintEngine::SetScreenText(const QString& control, std::optional<QString> 
   screenText_[control] = std::move(text);
 }
 
-std::unique_ptr<TRetryWait> TMaintEngine::Wait() const {
-  if (wait_) return wait_();
-  return std::make_unique<TLockWait>();
-}
+std::unique_ptr<TRetryWait> TMaintEngine::Wait() const { return wait_(); }
 
 void TMaintEngine::Present(const TMaintOutcome& outcome) {
   if (show_) show_(outcome);
@@ -108,7 +109,7 @@ TMaintOutcome TMaintEngine::Run(const std::function<void()>& operation) {
 
 void TMaintEngine::CommitOrRollback(bool commit) {
   const std::unique_ptr<TRetryWait> wait = Wait();
-  RetryThroughErrorForm(
+  RetryUntilDone(
       [&] {
         if (finishHook_) finishHook_();
         // A post commits with its write (the data source's PostCommits).
@@ -118,7 +119,7 @@ void TMaintEngine::CommitOrRollback(bool commit) {
         else
           Db().Rollback();
       },
-      wait.get());
+      *wait, *errors_);
 }
 
 void TMaintEngine::RestartTransaction() {

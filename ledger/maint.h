@@ -30,7 +30,6 @@
 #include "runtime/db/retry_wait.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/data_source.h"
-#include "runtime/forms/db_controls.h"
 
 enum class TMaintState { Browse, Edit, Insert };
 
@@ -135,8 +134,12 @@ class TMaintEngine {
  public:
   // `source` shows the edited table (open), `search` is a second cursor on
   // the same table for code searches. The engine attaches to the source's
-  // dataset events; it must live while they may run.
-  TMaintEngine(TMaintProfile profile, TDataSource& source, Table& search, TMaintWaitFactory wait = {});
+  // dataset events; it must live while they may run. It opens no window:
+  // the form gives it its wait and what its commits and rollbacks report
+  // their failures through (MaintFormWait and MaintFormErrors: the lock
+  // notice and the error form; tests pass their own). Both are required.
+  TMaintEngine(TMaintProfile profile, TDataSource& source, Table& search, TMaintWaitFactory wait,
+               std::unique_ptr<TRetryErrors> errors);
   ~TMaintEngine();
   TMaintEngine(const TMaintEngine&) = delete;
   TMaintEngine& operator=(const TMaintEngine&) = delete;
@@ -212,6 +215,7 @@ class TMaintEngine {
   Table* table_;
   Table& search_;
   TMaintWaitFactory wait_;
+  std::unique_ptr<TRetryErrors> errors_;
   std::function<void(const TMaintOutcome&)> show_;
   TMaintState state_ = TMaintState::Browse;
   QHash<QString, std::optional<int>> screen_;

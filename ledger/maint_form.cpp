@@ -6,12 +6,20 @@
 #include <QPushButton>
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/error_form.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
 #include "runtime/forms/main_form_support.h"
 #include "runtime/forms/open_mailto.h"
 #include "runtime/forms/print_form.h"
+#include "runtime/forms/retry_notice.h"
 #include "runtime/link/linku.h"
+
+TMaintWaitFactory MaintFormWait() {
+  return [] { return std::make_unique<TLockWait>(); };
+}
+
+std::unique_ptr<TRetryErrors> MaintFormErrors() { return std::make_unique<TErrorFormErrors>(); }
 
 bool HasMaintExitTag(QWidget* w) {
   for (; w; w = w->parentWidget())

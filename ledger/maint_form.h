@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "ledger/maint.h"
@@ -48,6 +49,11 @@ bool MaintBrowseKey(TDBNavigator& navigator, int key, const std::function<void()
 // A party code from a picker, with the session's UserDetail at 0 around
 // the call; empty when none was chosen.
 QString LookupPartyCode(const QString& library, const QString& function);
+
+// What a maintenance form gives its engine: the lock notice with Cancel as
+// its wait, and the error form for the failures of its commits.
+TMaintWaitFactory MaintFormWait();
+std::unique_ptr<TRetryErrors> MaintFormErrors();
 
 // The main form of a party file's maintenance, for both ledgers: it shows
 // the engine's outcomes (the screen values in the combos and the copies

@@ -10,6 +10,7 @@
 
 #include "runtime/forms/dialogs.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/link/linku.h"
 #include "ui_export_dialog.h"
 

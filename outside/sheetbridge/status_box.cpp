@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "ui_status_box.h"
 
 TStatusBox::TStatusBox(QObject* owner)

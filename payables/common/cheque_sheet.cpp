@@ -6,7 +6,6 @@
 #include "runtime/db/company_schema.h"
 #include "runtime/db/query.h"
 #include "runtime/db/work_table.h"
-#include "runtime/forms/dialogs.h"
 #include "runtime/report/report_items.h"
 #include "runtime/report/report_page.h"
 #include "runtime/settings/currency.h"
@@ -163,7 +162,7 @@ void Tchqprint_qrfrm1::BuildBands() {
   childBand2_->OnBeforePrint = [this](TReportBand&, bool& print) { print = line_[1] >= sheetLines_; };
 }
 
-bool Tchqprint_qrfrm1::QuickRep1BeforePrint() {
+TChequeSheetStart Tchqprint_qrfrm1::QuickRep1BeforePrint() {
   nothingPrinted_ = false;
   // A fresh scratch row of the session, never saved.
   virmem_.Open();
@@ -178,10 +177,9 @@ bool Tchqprint_qrfrm1::QuickRep1BeforePrint() {
 
   cheques_.Open();
   if (cheques_.IsEmpty()) {
-    MessageDlg(run_.NoChequesMessage, TMsgKind::Information);
     nothingPrinted_ = true;
     QuickRep1AfterPrint();
-    return false;
+    return {false, run_.NoChequesMessage};
   }
   lines_.Open();
   lineSource_.SetMasterLink(&chequeSource_, QStringLiteral("Apchqh_seq"), QStringLiteral("BySeq"));
@@ -201,7 +199,7 @@ bool Tchqprint_qrfrm1::QuickRep1BeforePrint() {
   Create_layout_items(layout, plan);
   counter_ = {0, 0};
   SelectSheetCurrency();
-  return true;
+  return {true, {}};
 }
 
 void Tchqprint_qrfrm1::ApplyPlan(const TChequeSheetPlan& plan) {

@@ -79,6 +79,15 @@ struct TChequeSheetRun {
   QString NoChequesMessage;    // the calling form's message line 13
 };
 
+// How the set-up before printing ended: true when the report is built, to
+// be printed or previewed; false when there is nothing to print, with the
+// notice the caller shows (empty: none).
+struct TChequeSheetStart {
+  bool Built = false;
+  QString Notice;
+  explicit operator bool() const { return Built; }
+};
+
 // The cheque report of one print run. `company` holds the print tables, the
 // layout tables, `ctrl` and `sup`; `root` holds `virmem`.
 class Tchqprint_qrfrm1 {
@@ -88,10 +97,11 @@ class Tchqprint_qrfrm1 {
   Tchqprint_qrfrm1(const Tchqprint_qrfrm1&) = delete;
   Tchqprint_qrfrm1& operator=(const Tchqprint_qrfrm1&) = delete;
 
-  // The set-up before printing: builds the report from the layout. When the
-  // cheque table is empty, shows the caller's message, sets the
-  // nothing-printed mark, closes the tables and returns false.
-  bool QuickRep1BeforePrint();
+  // The set-up before printing: builds the report from the layout (true).
+  // When the cheque table is empty, sets the nothing-printed mark, closes
+  // the tables and returns false with the caller's message as the notice,
+  // which the calling form shows.
+  TChequeSheetStart QuickRep1BeforePrint();
   bool NothingPrinted() const { return nothingPrinted_; }
   TReport& Report() { return report_; }
   // After printing or preview: closes the tables and cancels the scratch row.

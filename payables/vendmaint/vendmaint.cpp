@@ -51,14 +51,15 @@ void Tvendmaint_dm::CreateTables() {
   caph_table = AddTable(QStringLiteral("caph"));
 }
 
-TMaintEngine& Tvendmaint_dm::StartMaintenance(const QList<TNumberedChoice>& banks, TMaintWaitFactory wait) {
+TMaintEngine& Tvendmaint_dm::StartMaintenance(const QList<TNumberedChoice>& banks, TMaintWaitFactory wait,
+                                              std::unique_ptr<TRetryErrors> errors) {
   cap_table->SetIndexName(QStringLiteral("BySupplier"));
   caph_table->SetIndexName(QStringLiteral("BySupplier"));
   TMaintProfile profile = SupplierMaintProfile({Table2, Table3, cap_table, caph_table}, banks);
   profile.AfterScroll = [](TMaintEngine& e) {
     if (const std::optional<int> currency = e.ScreenValue(kCurrency)) SelectCurrency(*currency);
   };
-  engine_ = std::make_unique<TMaintEngine>(std::move(profile), *supdatasource, *Table1, std::move(wait));
+  engine_ = std::make_unique<TMaintEngine>(std::move(profile), *supdatasource, *Table1, std::move(wait), std::move(errors));
   return *engine_;
 }
 
@@ -103,7 +104,7 @@ void Tvendmaint_frm::ModuleSetup() {
   connect(ui->AccBtn1, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(1); }));
   connect(ui->AccBtn2, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(2); }));
   connect(ui->AccBtn3, &QToolButton::clicked, this, GuardedSlot([this] { PickAccount(3); }));
-  StartMaintForm(dm.StartMaintenance(banks_),
+  StartMaintForm(dm.StartMaintenance(banks_, MaintFormWait(), MaintFormErrors()),
                  {.source = dm.supdatasource,
                   .pages = ui->PageControl1,
                   .code = ui->DBEdit1,

@@ -28,9 +28,10 @@ class Tvendmaint_dm : public TModuleData {
   Table* cap_table = nullptr;
   Table* caph_table = nullptr;
 
-  // Once the tables are open: the engine over them; `banks` is the bank
-  // combo's list.
-  TMaintEngine& StartMaintenance(const QList<TNumberedChoice>& banks, TMaintWaitFactory wait = {});
+  // Once the tables are open: the engine over them, with its wait and
+  // error reporting; `banks` is the bank combo's list.
+  TMaintEngine& StartMaintenance(const QList<TNumberedChoice>& banks, TMaintWaitFactory wait,
+                                 std::unique_ptr<TRetryErrors> errors);
   TMaintEngine* Engine() const { return engine_.get(); }
   void StopMaintenance() { engine_.reset(); }
 

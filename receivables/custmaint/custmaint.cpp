@@ -86,7 +86,8 @@ void Tcustmaint_dm::CreateTables() {
 }
 
 TMaintEngine& Tcustmaint_dm::StartMaintenance(Tcustmaint_root_dm& root, const TClientMaintChoices& choices,
-                                              const QString& intlFlag, TMaintWaitFactory wait) {
+                                              const QString& intlFlag, TMaintWaitFactory wait,
+                                              std::unique_ptr<TRetryErrors> errors) {
   car_table->SetIndexName(QStringLiteral("ByClient"));
   carh_table->SetIndexName(QStringLiteral("ByClient"));
   TMaintProfile profile = ClientMaintProfile(
@@ -94,7 +95,7 @@ TMaintEngine& Tcustmaint_dm::StartMaintenance(Tcustmaint_root_dm& root, const TC
   profile.AfterScroll = [](TMaintEngine& e) {
     if (const std::optional<int> currency = e.ScreenValue(kCurrency)) SelectCurrency(*currency);
   };
-  engine_ = std::make_unique<TMaintEngine>(std::move(profile), *clidatasource, *Table2, std::move(wait));
+  engine_ = std::make_unique<TMaintEngine>(std::move(profile), *clidatasource, *Table2, std::move(wait), std::move(errors));
   return *engine_;
 }
 
@@ -165,7 +166,7 @@ void Tcustmaint_frm::ModuleSetup() {
   connect(ui->Format, &QComboBox::activated, this, [this](int i) {
     if (i >= 0) Engine().SetScreenText(kFormat, ui->Format->itemText(i));
   });
-  StartMaintForm(dm.StartMaintenance(*custmaint_root_dm, choices_, intl),
+  StartMaintForm(dm.StartMaintenance(*custmaint_root_dm, choices_, intl, MaintFormWait(), MaintFormErrors()),
                  {.source = dm.clidatasource,
                   .pages = ui->PageControl1,
                   .code = ui->Edit_account,

@@ -45,7 +45,7 @@ class Tcustmaint_dm : public TModuleData {
 
   // Once the tables of both modules are open: the engine over them.
   TMaintEngine& StartMaintenance(Tcustmaint_root_dm& root, const TClientMaintChoices& choices, const QString& intlFlag,
-                                 TMaintWaitFactory wait = {});
+                                 TMaintWaitFactory wait, std::unique_ptr<TRetryErrors> errors);
   TMaintEngine* Engine() const { return engine_.get(); }
   void StopMaintenance() { engine_.reset(); }
 

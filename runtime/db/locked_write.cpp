@@ -9,6 +9,21 @@
 
 TRetryWait::~TRetryWait() = default;
 
+TRetryErrors::~TRetryErrors() = default;
+
+void RetryUntilDone(const std::function<void()>& operation, TRetryWait& wait, TRetryErrors& errors) {
+  for (;;) {
+    errors.BeforeTry();
+    try {
+      operation();
+      return;
+    } catch (...) {
+      errors.Failed(std::current_exception());
+    }
+    if (!wait.Pause()) throw EAbandon();
+  }
+}
+
 void EditWithRetry(Table& table, TRetryWait& wait) {
   for (;;) {
     try {

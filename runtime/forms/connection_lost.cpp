@@ -10,6 +10,7 @@
 #include "runtime/forms/db_texts.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/print_form.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/link/application.h"
 #include "runtime/link/linku.h"
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "runtime/db/locked_write.h"
-#include "runtime/forms/db_controls.h"
 #include "runtime/forms/db_texts.h"
 #include "runtime/link/linku.h"
 #include "runtime/settings/currency.h"
@@ -310,14 +309,16 @@ bool TDataSource::BeginChange() {
   }
 }
 
+TDataSourceLink::~TDataSourceLink() = default;
+
 void TDataSource::UpdateRecord() {
-  const std::vector<TFieldDataLink*> links = links_;
-  for (TFieldDataLink* link : links) link->WriteIfModified();
+  const std::vector<TDataSourceLink*> links = links_;
+  for (TDataSourceLink* link : links) link->WriteIfModified();
 }
 
-void TDataSource::AddLink(TFieldDataLink* link) { links_.push_back(link); }
+void TDataSource::AddLink(TDataSourceLink* link) { links_.push_back(link); }
 
-void TDataSource::RemoveLink(TFieldDataLink* link) { std::erase(links_, link); }
+void TDataSource::RemoveLink(TDataSourceLink* link) { std::erase(links_, link); }
 
 void TDataSource::DataChanged(TDataChange change) {
   emit dataChanged(change);

@@ -19,7 +19,6 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <functional>
 #include <vector>
 
 #include "runtime/db/retry_wait.h"
@@ -34,7 +33,19 @@ enum class TDataChange {
 };
 
 class TDataSource;
-class TFieldDataLink;
+
+// The buttons of a navigator, each an operation of its data source.
+enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
+
+// What a bound control's link gives its data source: before a post, it
+// writes what the user changed into the edit buffer (the data-aware
+// controls' TFieldDataLink).
+class TDataSourceLink {
+ public:
+  virtual ~TDataSourceLink();
+  // A text the field cannot take raises its Exception.
+  virtual void WriteIfModified() = 0;
+};
 
 // How one field of the data source is shown and set from text.
 class TFieldBinding : public QObject {
@@ -201,8 +212,8 @@ class TDataSource : public QObject {
   // field cannot take raises its Exception here.
   void UpdateRecord();
   // The controls' links register themselves.
-  void AddLink(TFieldDataLink* link);
-  void RemoveLink(TFieldDataLink* link);
+  void AddLink(TDataSourceLink* link);
+  void RemoveLink(TDataSourceLink* link);
 
   // Tells the bound controls that the table has changed (code that moves
   // or changes the table itself calls it). A Scroll also runs AfterScroll.
@@ -235,7 +246,7 @@ class TDataSource : public QObject {
   void StartInsert(Table& t, bool append);
 
   bool autoEdit_ = true;
-  std::vector<TFieldDataLink*> links_;
+  std::vector<TDataSourceLink*> links_;
   TDataSetEvents events_;
   TEditWait editWait_;
   bool postCommits_ = false;

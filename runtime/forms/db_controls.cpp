@@ -6,6 +6,7 @@
 #include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/print_form.h"
+#include "runtime/lang/language_db.h"
 #include "runtime/link/application.h"
 #include "runtime/settings/exception.h"
 

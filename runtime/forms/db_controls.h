@@ -24,10 +24,10 @@
 // What every data-aware control holds: its data source and field, and the
 // connections that refresh it when the record changes and make it write
 // its value before a post.
-class TFieldDataLink {
+class TFieldDataLink : public TDataSourceLink {
  public:
   TFieldDataLink(QObject* control, std::function<void()> refresh, std::function<void()> update);
-  ~TFieldDataLink();
+  ~TFieldDataLink() override;
   TFieldDataLink(const TFieldDataLink&) = delete;
   TFieldDataLink& operator=(const TFieldDataLink&) = delete;
 
@@ -48,7 +48,7 @@ class TFieldDataLink {
   void SetModified(bool modified) { modified_ = modified; }
   // Has the control write its value when the user changed it (before a
   // post); a text the field cannot take raises its Exception.
-  void WriteIfModified();
+  void WriteIfModified() override;
 
  private:
   void Connect();
@@ -257,8 +257,6 @@ class TDBText : public QLabel {
  private:
   TFieldDataLink link_;
 };
-
-enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh };
 
 // Buttons that move and edit the data source's table. The modules press
 // them from code (BtnClick); Click names the button after its action.

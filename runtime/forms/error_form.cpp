@@ -89,31 +89,31 @@ unsigned char GetErrorStatus() { return ErrorForm ? ErrorForm->Status : 0; }
 
 namespace {
 
-// Runs the operation until it meets no record lock. `form` handles an
-// error; null: a form of its own is made for it, only when an error comes
-// (building a form costs far more than the operation it guards).
+// Runs the operation until it meets no record lock, `form` handling its
+// errors (TErrorFormErrors).
 void RetryThrough(const std::function<void()>& operation, TRetryWait* wait, TErrorForm* form) {
   TLockWait standard;
-  TRetryWait& pause = wait ? *wait : standard;
-  std::unique_ptr<TErrorForm> own;
-  for (;;) {
-    if (form) form->ResetErrorStatus();
-    try {
-      operation();
-      return;
-    } catch (...) {
-      if (!form) {
-        own = std::make_unique<TErrorForm>();
-        form = own.get();
-      }
-      // Returns only after a record lock, or a connection made again.
-      form->HandleDBError(std::current_exception());
-    }
-    if (!pause.Pause()) throw EAbandon();
-  }
+  TErrorFormErrors errors(form);
+  RetryUntilDone(operation, wait ? *wait : standard, errors);
 }
 
 }  // namespace
+
+TErrorForm* TErrorFormErrors::Form() const {
+  if (form_) return form_;
+  if (ErrorForm) return ErrorForm;
+  return own_.get();
+}
+
+void TErrorFormErrors::BeforeTry() {
+  if (TErrorForm* form = Form()) form->ResetErrorStatus();
+}
+
+void TErrorFormErrors::Failed(const std::exception_ptr& failure) {
+  if (!Form()) own_ = std::make_unique<TErrorForm>();
+  // Returns only after a record lock, or a connection made again.
+  Form()->HandleDBError(failure);
+}
 
 void TErrorForm::RetryThroughErrorForm(const std::function<void()>& operation, TRetryWait* wait) {
   RetryThrough(operation, wait, this);

@@ -69,6 +69,24 @@ class TErrorForm : public QDialog {
   std::unique_ptr<Ui::TErrorForm> ui_;
 };
 
+// The error form's side of a retry loop (RetryUntilDone): a record lock is
+// tried again, a lost connection offers to connect again, anything else is
+// shown and abandons the operation. `form` shows the errors; null: the
+// module's error form when there is one, otherwise a form of its own, made
+// only for an error that is to be shown (building a form costs far more
+// than the operation it guards).
+class TErrorFormErrors : public TRetryErrors {
+ public:
+  explicit TErrorFormErrors(TErrorForm* form = nullptr) : form_(form) {}
+  void BeforeTry() override;
+  void Failed(const std::exception_ptr& failure) override;
+
+ private:
+  TErrorForm* Form() const;
+  TErrorForm* form_;
+  std::unique_ptr<TErrorForm> own_;
+};
+
 // The module's error form, created at entry.
 extern TErrorForm* ErrorForm;
 

@@ -14,6 +14,7 @@
 #include "runtime/forms/status_bar.h"
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/link/plugin_loader.h"
 #include "runtime/settings/regional.h"
 #include "runtime/settings/settings_store.h"

@@ -7,23 +7,8 @@
 #include <QWidget>
 
 #include "runtime/forms/dialogs.h"
-#include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
 #include "runtime/link/linku.h"
-
-QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
-  QWidget holderForm;
-  holderForm.setObjectName(formName);
-  TIntlStrings holder(&holderForm);
-  holder.setObjectName(holderName);
-  TranslateLibraryForm(&holderForm, kRuntimeLanguageCode);
-  return holder.Strings();
-}
-
-QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
-  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName), n, kRuntimeLanguageCode, LinkSection.LangCode,
-                              formName, holderName);
-}
 
 namespace {
 

@@ -9,14 +9,6 @@
 class QPrinter;
 class QWidget;
 
-// Line n of a message memo of the runtime's language table (form
-// `formName`, holder `holderName`) in the session's language, English when
-// the table lacks it.
-QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n);
-// Every line of such a memo, as the table gives them (none when it cannot
-// be read).
-QStringList RuntimeMessageLines(const QString& formName, const QString& holderName);
-
 // Installed printers, in the order the session's printer index counts them.
 QStringList ReportPrinterNames();
 // The printer of that name (case ignored), or -1.

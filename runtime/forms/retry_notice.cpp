@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 
 #include "ui_retry_notice.h"
 

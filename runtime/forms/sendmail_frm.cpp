@@ -6,6 +6,7 @@
 #include "runtime/forms/dialogs.h"
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/link/application.h"
 #include "runtime/link/linku.h"
 #include "runtime/settings/settings_store.h"

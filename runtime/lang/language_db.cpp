@@ -8,7 +8,6 @@
 
 #include "runtime/db/db_settings.h"
 #include "runtime/db/table.h"
-#include "runtime/lang/translate.h"
 #include "runtime/link/linku.h"
 #include "runtime/settings/exception.h"
 
@@ -227,15 +226,6 @@ TLanguageRows ReadLanguageTable(Database& languages, const QString& tableName) {
   return rows;
 }
 
-void TranslateForm(QWidget* form, const QString& tableName, Database& languages) {
-  TranslateFormFrom(form, ReadLanguageTable(languages, tableName));
-}
-
-void TranslateForm(QWidget* form, const QString& tableName) {
-  Database languages(LanguagesDbConfig(false), LanguagesFolder());
-  TranslateForm(form, tableName, languages);
-}
-
 QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& moduleCode, const QString& langCode,
                              const QString& form, const QString& holder) {
   if (n < 0) return {};
@@ -258,12 +248,20 @@ QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& mod
   return line;
 }
 
-void TranslateLibraryForm(QWidget* form, const QString& code) {
-  const QString table = LanguageTableName(code, LinkSection.LangCode);
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
+  const QString table = LanguageTableName(kRuntimeLanguageCode, LinkSection.LangCode);
   try {
-    TranslateForm(form, table);
+    Database languages(LanguagesDbConfig(false), LanguagesFolder());
+    const TLanguageRows rows = ReadLanguageTable(languages, table);
+    if (const TLangRow* row = rows.Find(formName, holderName); row && row->IsMemo) return row->Lines;
   } catch (const std::exception& e) {
-    qWarning("The language table %s cannot be read (%s): %s keeps its design texts.", qUtf8Printable(table), e.what(),
-             qUtf8Printable(form->objectName()));
+    qWarning("The language table %s cannot be read (%s): the lines of %s/%s are not translated.",
+             qUtf8Printable(table), e.what(), qUtf8Printable(formName), qUtf8Printable(holderName));
   }
+  return {};
+}
+
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
+  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName), n, kRuntimeLanguageCode, LinkSection.LangCode,
+                              formName, holderName);
 }

@@ -2,7 +2,8 @@
 // The language tables as the modules read them: one table per form family
 // and language in the languages database, loaded from the source text of
 // languages/ at set-up, and the list of languages (Languages.db) at the
-// data root.
+// data root. No windows: forms are translated from these tables by
+// runtime/lang/translate.h.
 //
 // A language table (module code + "en" or "fr", for example "poentryen"):
 //   FormName   Text 64   the form's object name           } primary key
@@ -18,7 +19,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include "runtime/db/database.h"
 #include "runtime/db/table_def.h"
@@ -65,14 +65,6 @@ void WriteLanguagesList(Database& dataRoot);
 // raises the engine error (kDbNotFound).
 TLanguageRows ReadLanguageTable(Database& languages, const QString& tableName);
 
-// Translates the form from a language table of the languages database
-// (TranslateFormFrom): the name with its first "." removed. A missing table
-// raises the engine error, which goes to the caller.
-void TranslateForm(QWidget* form, const QString& tableName, Database& languages);
-// The same on a session of its own on LanguagesFolder(), with the backend
-// of the machine's settings.
-void TranslateForm(QWidget* form, const QString& tableName);
-
 // Message line n (from 0) of a form's message lines `lines`, which the
 // form's memo `holder` took from the language table of `moduleCode` in
 // `langCode`. A line that the table lacks (a table written from an
@@ -85,7 +77,10 @@ QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& mod
 // record-in-use notice): "runtime" + LangCode.
 inline const QString kRuntimeLanguageCode = QStringLiteral("runtime");
 
-// Translates a form of a library (the runtime, a package) into the running
-// module's language (LinkSection.LangCode) from the table `code` + LangCode.
-// A table that cannot be read leaves the design texts and is logged.
-void TranslateLibraryForm(QWidget* form, const QString& code);
+// Line n of a message memo of the runtime's language table (form
+// `formName`, holder `holderName`) in the session's language, English when
+// the table lacks it.
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n);
+// Every line of such a memo, as the table gives them (none when it cannot
+// be read, which is logged).
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName);

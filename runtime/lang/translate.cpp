@@ -16,6 +16,8 @@
 #include <QTextEdit>
 
 #include "runtime/lang/intl_strings.h"
+#include "runtime/lang/language_db.h"
+#include "runtime/link/linku.h"
 
 namespace {
 
@@ -135,5 +137,24 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows) {
     const QString name = o->objectName();
     if (name.isEmpty() || name == formName) continue;
     if (const TLangRow* row = rows.Find(formName, name)) Apply(o, *row);
+  }
+}
+
+void TranslateForm(QWidget* form, const QString& tableName, Database& languages) {
+  TranslateFormFrom(form, ReadLanguageTable(languages, tableName));
+}
+
+void TranslateForm(QWidget* form, const QString& tableName) {
+  Database languages(LanguagesDbConfig(false), LanguagesFolder());
+  TranslateForm(form, tableName, languages);
+}
+
+void TranslateLibraryForm(QWidget* form, const QString& code) {
+  const QString table = LanguageTableName(code, LinkSection.LangCode);
+  try {
+    TranslateForm(form, table);
+  } catch (const std::exception& e) {
+    qWarning("The language table %s cannot be read (%s): %s keeps its design texts.", qUtf8Printable(table), e.what(),
+             qUtf8Printable(form->objectName()));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "runtime/db/database.h"
 #include "runtime/lang/language_table.h"
 
 // Translates `form` in place from `rows`:
@@ -20,3 +21,16 @@
 // A grid or list with more columns or items than the row has lines keeps the
 // rest of its design texts. Objects without a row keep their design texts.
 void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
+
+// Translates the form from a language table of the languages database
+// (TranslateFormFrom): the name with its first "." removed. A missing table
+// raises the engine error, which goes to the caller.
+void TranslateForm(QWidget* form, const QString& tableName, Database& languages);
+// The same on a session of its own on LanguagesFolder(), with the backend
+// of the machine's settings.
+void TranslateForm(QWidget* form, const QString& tableName);
+
+// Translates a form of a library (the runtime, a package) into the running
+// module's language (LinkSection.LangCode) from the table `code` + LangCode.
+// A table that cannot be read leaves the design texts and is logged.
+void TranslateLibraryForm(QWidget* form, const QString& code);

@@ -16,6 +16,7 @@
 #include "runtime/forms/print_form.h"
 #include "runtime/lang/intl_strings.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/link/linku.h"
 #include "runtime/report/report_render.h"
 

@@ -10,33 +10,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <functional>
-#include <iterator>
 #include <memory>
-
-QString ReportMessage(TReportMessage m) {
-  static const char* const kEnglish[] = {
-      "No printer is installed: nothing was printed",
-      "Printer %1 is not installed: nothing was printed",
-      "Printer \"%1\" cannot be used: nothing was printed",
-      "No printer or file is chosen: nothing was printed",
-      "Printer \"%1\" reported an error",
-      "Printer \"%1\" could not start: nothing was printed",
-      "The output could not be opened for painting",
-      "The output could not be finished",
-      "\"%1\" cannot be written: %2",
-      "Page %1 could not be started",
-      "Picture \"%1\" could not be read: %2",
-      "The bar code library could not start",
-      "An EAN-13 bar code needs 12 or 13 digits, not \"%1\"",
-      "An EAN-13 bar code holds digits only, not \"%1\"",
-      "Bar code \"%1\" refused: %2",
-      "Sum \"%1\": a value is not a number or the total is out of range",
-      "Page %1 of the preview could not be read back"};
-  const int n = static_cast<int>(m);
-  static_assert(std::size(kEnglish) == static_cast<int>(TReportMessage::PageNotRead) + 1);
-  const QString line = RuntimeMessageLine(QStringLiteral("ReportPrint"), QStringLiteral("PrinterStrings"), n);
-  return line.isEmpty() ? QString::fromUtf8(kEnglish[n]) : line;
-}
 
 void PaintReportPage(QPainter& painter, const TReportPage& page, double scale,
                      const QPointF& offset) {

@@ -74,7 +74,7 @@ void SetDateFieldMasks(QObject* owner, const QString& dateFormat) {
     if (auto* field = dynamic_cast<TDateMaskTarget*>(object)) field->SetDateMasks(mask, dateFormat);
 }
 
-void SetMaskEditDateMasks(QWidget* form, const QString& dateFormat) {
+void SetMaskEditDateMasks(QObject* form, const QString& dateFormat) {
   if (!form) return;
   static const QStringList standard = {QStringLiteral("99/99/9999"), QStringLiteral("9999/99/99"),
                                        QStringLiteral("!99/99/9999"), QStringLiteral("!99/99/9999;1; ")};

@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 // The process-wide format settings that amounts and dates are shown with.
@@ -97,7 +96,7 @@ void SetDateFieldMasks(QObject* owner, const QString& dateFormat);
 // Masked edits of the form that carry one of the standard date masks
 // ("99/99/9999", "9999/99/99", "!99/99/9999", "!99/99/9999;1; ") get the
 // mask of dateFormat; other masked edits keep theirs.
-void SetMaskEditDateMasks(QWidget* form, const QString& dateFormat);
+void SetMaskEditDateMasks(QObject* form, const QString& dateFormat);
 
 // An amount mask that begins with "$" with the currency string put on the
 // side of the currency format (0 before, 1 after) in place of the "$";

@@ -87,7 +87,7 @@ std::unique_ptr<QWidget> Build() {
 const std::vector<TFormCase>& Forms() {
   static const std::vector<TFormCase> forms = {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
-      {"runtime/books/period_frm.ui", "buyentry", Build<Ui::period_frm>},
+      {"runtime/forms/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
       {"payables/chqprint/chqprint_frm.ui", "chqprint", Build<Ui::chqprint_frm>},
       {"payables/chqprint/update_dlg.ui", "chqprint", Build<Ui::Update_dlg>},

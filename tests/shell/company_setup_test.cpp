@@ -465,7 +465,7 @@ TEST_P(CompanySetupTest, SampleClientsPassTheClientMaintenanceChecks) {
   TMaintEngine engine(ClientMaintProfile({&ctrl, &glm, &slsm, &arterr, &arterms, &cli2, &car, &carh},
                                          {PriceListChoices(ctrl, nullptr), CurrencyChoices(ctrl, QStringLiteral("Default"))},
                                          QStringLiteral("N")),
-                      source, cli2);
+                      source, cli2, [] { return std::make_unique<TTestWait>(); }, std::make_unique<TTestRetryErrors>());
   for (const char* client : {"DUPONT", "HARBOR"}) {
     SCOPED_TRACE(client);
     ASSERT_TRUE(engine.GoToCode(QLatin1String(client)));

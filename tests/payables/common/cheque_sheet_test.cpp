@@ -288,12 +288,15 @@ TEST_P(ChequeSheetTest, ItemsGoToTheirPartsAndTheStubRowsFillThem) {
   EXPECT_EQ(Texts(first, "Total5").size(), 3u);
 }
 
-TEST_P(ChequeSheetTest, AnEmptyChequeTableShowsTheCallersMessageAndPrintsNothing) {
+// The sheet opens no window: the caller shows the notice it returns.
+TEST_P(ChequeSheetTest, AnEmptyChequeTableReturnsTheCallersMessageAndPrintsNothing) {
   WriteLayout({11, 8.5, 3.5, 1, 1}, {0, 1, 1}, {{"02", "1", 1, 1, {}}});
   auto sheet = MakeReport();
-  EXPECT_FALSE(sheet->QuickRep1BeforePrint());
+  const TChequeSheetStart start = sheet->QuickRep1BeforePrint();
+  EXPECT_FALSE(start);
+  EXPECT_EQ(start.Notice, QStringLiteral("No cheque to print"));
   EXPECT_TRUE(sheet->NothingPrinted());
-  EXPECT_EQ(messages_, QStringList{"No cheque to print"});
+  EXPECT_TRUE(messages_.isEmpty());
   EXPECT_TRUE(sheet->Report().findChildren<TReportText*>().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/books/company_tables.h"
 #include "runtime/db/table.h"
 #include "tests/runtime/books/books_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
 
 void CreatePayablesBooks(Database& db) {
   CreateBooks(db);
@@ -118,7 +119,7 @@ TSupplierMaintSession::TSupplierMaintSession(Database& db, TRetryWait& wait)
   banks = BankAccountChoices(BankAccounts(ctrl, glm));
   source.SetDataSet(&sup);
   engine = std::make_unique<TMaintEngine>(SupplierMaintProfile({&ctrl, &glm, &cap, &caph}, banks), source, sup2,
-                                          BorrowedWait(wait));
+                                          BorrowedWait(wait), std::make_unique<TTestRetryErrors>());
   engine->SetPresenter([this](const TMaintOutcome& o) { shown.push_back(o); });
   sup.First();
   engine->AfterScroll();

@@ -4,6 +4,7 @@
 #include "receivables/common/receivables_tables.h"
 #include "runtime/db/table.h"
 #include "tests/payables/common/payables_fixture.h"
+#include "tests/runtime/db/db_test_config.h"
 
 void AddReceivablesAccounts(Database& db) {
   Table ctrl(db, QStringLiteral("ctrl"));
@@ -115,7 +116,7 @@ TClientMaintSession::TClientMaintSession(Database& db, Database& root, TRetryWai
   source.SetDataSet(&cli);
   engine = std::make_unique<TMaintEngine>(
       ClientMaintProfile({&ctrl, &glm, &slsm, &arterr, &arterms, &cli2, &car, &carh}, {priceLists, currencies}, intl),
-      source, cli2, BorrowedWait(wait));
+      source, cli2, BorrowedWait(wait), std::make_unique<TTestRetryErrors>());
   engine->SetPresenter([this](const TMaintOutcome& o) { shown.push_back(o); });
   cli.First();
   engine->AfterScroll();

@@ -8,7 +8,7 @@
 #include "runtime/books/bank_accounts.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/books/ctrl.h"
-#include "runtime/books/period_frm.h"
+#include "runtime/forms/period_frm.h"
 #include "runtime/books/scratch.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/link/linku.h"

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "runtime/db/database.h"
+#include "runtime/db/db_error.h"
 #include "runtime/db/pg_driver.h"
 #include "runtime/settings/settings_store.h"
 
@@ -211,6 +212,14 @@ bool TTestWait::Pause() {
   if (onPause) onPause(pauses);
   if (sleepMs > 0) QThread::msleep(static_cast<unsigned long>(sleepMs));
   return cancelAt == 0 || pauses < cancelAt;
+}
+
+void TTestRetryErrors::Failed(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EDBEngineError& e) {
+    if (e.LastCode() != kDbRecordLocked) throw;
+  }
 }
 
 TPrivatePgCluster::TPrivatePgCluster(bool ssl) : ssl_(ssl) {

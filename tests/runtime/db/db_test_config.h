@@ -81,6 +81,13 @@ class TTestWait : public TRetryWait {
   std::function<void(int)> onPause;
 };
 
+// The error reporting of tests' retry loops (no window): a record lock is
+// tried again, any other failure goes on to the caller.
+class TTestRetryErrors : public TRetryErrors {
+ public:
+  void Failed(const std::exception_ptr& failure) override;
+};
+
 // A connection of its own, under the Qt connection name `name`, to what a
 // folder's session works on: its database file (SQLite, with the data
 // layer's busy timeout) or the server (PostgreSQL, with the search path set

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/exception.h"
 #include "tests/runtime/db/db_fixture.h"

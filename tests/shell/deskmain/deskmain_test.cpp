@@ -38,6 +38,7 @@
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/status_bar.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/option_routing.h"
 #include "shell/core/passwords.h"

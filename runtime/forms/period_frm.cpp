@@ -1,4 +1,4 @@
-#include "runtime/books/period_frm.h"
+#include "runtime/forms/period_frm.h"
 
 #include <QRegularExpression>
 #include <QShowEvent>

@@ -1,0 +1,1 @@
+// A layer's source for a configuration that never builds.
