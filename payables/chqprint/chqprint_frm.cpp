@@ -173,7 +173,11 @@ bool Tchqprint_frm::PrintSheets(const TChequePrintRequest& request) {
   run.SourceNames = Lines(ui->SourceNames);
   run.NoChequesMessage = MessageLine(kLineNoCheques);
   Tchqprint_qrfrm1 sheet(*chqprint_dm->Db(), *chqprint_root_dm->Db(), run);
-  if (!sheet.QuickRep1BeforePrint()) return false;
+  const TChequeSheetStart start = sheet.QuickRep1BeforePrint();
+  if (!start) {
+    if (!start.Notice.isEmpty()) MessageDlg(start.Notice, TMsgKind::Information, mbOK, this);
+    return false;
+  }
   const QString named =
       RegionalSettingsStore().ReadString(kRegionalSection, QStringLiteral("APChequePrinter"), QString());
   const int index = ChooseReportPrinter(named, LinkSection.PrinterIndex);

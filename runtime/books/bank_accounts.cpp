@@ -32,10 +32,6 @@ QList<TNumberedChoice> CurrencyChoicesAfter(const QString& firstText, Table& ctr
   return QList<TNumberedChoice>{{firstText, -1}} + CurrencyChoices(ctrl, homeText);
 }
 
-int ChoiceNumber(const QList<TNumberedChoice>& choices, int index) {
-  return index >= 0 && index < choices.size() ? choices[index].Number : -1;
-}
-
 int ReportCurrencySelection(int printNumber, int convertNumber) {
   if (convertNumber >= 0) return convertNumber + 1;
   return printNumber >= 0 ? printNumber + 1 : 0;

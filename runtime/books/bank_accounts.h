@@ -44,8 +44,6 @@ QList<TNumberedChoice> CurrencyChoices(Table& ctrl, const QString& homeText);
 // A report's currency list: a fixed first entry (`firstText`, number -1:
 // "All", "No conversion"), then CurrencyChoices.
 QList<TNumberedChoice> CurrencyChoicesAfter(const QString& firstText, Table& ctrl, const QString& homeText);
-// The number of entry `index` of a list; -1 outside it.
-int ChoiceNumber(const QList<TNumberedChoice>& choices, int index);
 // The report currency (SetReportCurrency's selection) of a report printed
 // in currency `printNumber` and converted to `convertNumber` (-1: all, no
 // conversion): the conversion's number + 1, else the printed currency's,

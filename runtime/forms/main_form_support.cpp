@@ -71,17 +71,6 @@ void EnableButtons(QWidget* form, bool enabled, bool speedButtons) {
     for (QToolButton* b : form->findChildren<QToolButton*>()) b->setEnabled(enabled);
 }
 
-QString NativeFolder(const QString& folder) {
-  QString out = folder;
-  out.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-  if (drive.match(out).hasMatch()) {
-    out.remove(0, 2);
-    if (!out.startsWith(QLatin1Char('/'))) out.prepend(QLatin1Char('/'));
-  }
-  return out;
-}
-
 QString HelpFolder(const TLinkSection& link) {
   QString folder = QDir(NativeFolder(link.ProgDir)).filePath(QStringLiteral("Help"));
   if (link.Language != 1) folder += link.LangCode;

@@ -31,11 +31,6 @@ bool MoveToNextEditControl(QWidget* form, bool forward, const TEditTypeTest& isE
 // `enabled`.
 void EnableButtons(QWidget* form, bool enabled, bool speedButtons = false);
 
-// A folder of the settings or the record in the native form: backslashes
-// become "/", and a leading drive letter ("e:") stands for the root, so
-// "e:\Dunmarl\data" gives "/Dunmarl/data". Other text is left as it is.
-QString NativeFolder(const QString& folder);
-
 // The help folder: NativeFolder(ProgDir) + "/Help", followed by LangCode
 // when the language is not 1.
 QString HelpFolder(const TLinkSection& link);

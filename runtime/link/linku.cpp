@@ -1,5 +1,7 @@
 #include "runtime/link/linku.h"
 
+#include <QRegularExpression>
+
 TLinkSection LinkSection;
 TLinkRec LinkRec;
 
@@ -14,4 +16,15 @@ QString DataRootFolder(const TLinkSection& link) { return QString(link.DataDir).
 
 QString CompanyFolder(const TLinkSection& link) {
   return QString(link.DataDir + link.CompanyCode).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString NativeFolder(const QString& folder) {
+  QString out = folder;
+  out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+  if (drive.match(out).hasMatch()) {
+    out.remove(0, 2);
+    if (!out.startsWith(QLatin1Char('/'))) out.prepend(QLatin1Char('/'));
+  }
+  return out;
 }

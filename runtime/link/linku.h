@@ -62,5 +62,10 @@ void FinalizeLinkSection();
 QString DataRootFolder(const TLinkSection& link);
 QString CompanyFolder(const TLinkSection& link);
 
+// A folder of the settings or the record in the native form: backslashes
+// become "/", and a leading drive letter ("e:") stands for the root, so
+// "e:\Dunmarl\data" gives "/Dunmarl/data". Other text is left as it is.
+QString NativeFolder(const QString& folder);
+
 // LangCode holds at most two characters: the first two of the text.
 QString ShortLangCode(const QString& code);

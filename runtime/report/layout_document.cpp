@@ -7,7 +7,7 @@
 
 #include "runtime/db/database.h"
 #include "runtime/db/table.h"
-#include "runtime/forms/main_form_support.h"
+#include "runtime/link/linku.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_items.h"
 #include "runtime/report/report_page.h"
