@@ -11,18 +11,26 @@
 #include "runtime/lang/language_db.h"
 #include "runtime/link/linku.h"
 
-QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName, const QString& langCode) {
   QWidget holderForm;
   holderForm.setObjectName(formName);
   TIntlStrings holder(&holderForm);
   holder.setObjectName(holderName);
-  TranslateLibraryForm(&holderForm, kRuntimeLanguageCode);
+  TranslateLibraryForm(&holderForm, kRuntimeLanguageCode, langCode);
   return holder.Strings();
 }
 
-QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
-  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName), n, kRuntimeLanguageCode, LinkSection.LangCode,
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
+  return RuntimeMessageLines(formName, holderName, LinkSection.LangCode);
+}
+
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n, const QString& langCode) {
+  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName, langCode), n, kRuntimeLanguageCode, langCode,
                               formName, holderName);
+}
+
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
+  return RuntimeMessageLine(formName, holderName, n, LinkSection.LangCode);
 }
 
 namespace {

@@ -13,9 +13,13 @@ class QWidget;
 // `formName`, holder `holderName`) in the session's language, English when
 // the table lacks it.
 QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n);
+// The same in the language `langCode` ("en", "fr"): for the desktop, whose
+// language is its own session's, not a module's.
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n, const QString& langCode);
 // Every line of such a memo, as the table gives them (none when it cannot
 // be read).
 QStringList RuntimeMessageLines(const QString& formName, const QString& holderName);
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName, const QString& langCode);
 
 // Installed printers, in the order the session's printer index counts them.
 QStringList ReportPrinterNames();

@@ -258,8 +258,24 @@ QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& mod
   return line;
 }
 
-void TranslateLibraryForm(QWidget* form, const QString& code) {
-  const QString table = LanguageTableName(code, LinkSection.LangCode);
+QStringList LanguageTableLines(const QString& code, const QString& langCode, const QString& form,
+                               const QString& component) {
+  const QString table = LanguageTableName(code, langCode);
+  try {
+    Database languages(LanguagesDbConfig(false), LanguagesFolder());
+    if (const TLangRow* row = ReadLanguageTable(languages, table).Find(form, component)) return row->Lines;
+    qWarning("The language table %s has no row %s/%s.", qUtf8Printable(table), qUtf8Printable(form),
+             qUtf8Printable(component));
+  } catch (const std::exception& e) {
+    qWarning("The language table %s cannot be read (%s).", qUtf8Printable(table), e.what());
+  }
+  return {};
+}
+
+void TranslateLibraryForm(QWidget* form, const QString& code) { TranslateLibraryForm(form, code, LinkSection.LangCode); }
+
+void TranslateLibraryForm(QWidget* form, const QString& code, const QString& langCode) {
+  const QString table = LanguageTableName(code, langCode);
   try {
     TranslateForm(form, table);
   } catch (const std::exception& e) {

@@ -85,7 +85,15 @@ QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& mod
 // record-in-use notice): "runtime" + LangCode.
 inline const QString kRuntimeLanguageCode = QStringLiteral("runtime");
 
+// The lines of the memo row (form, component) of the language table of
+// module `code` in `langCode`, read on a session of its own on
+// LanguagesFolder(); none when the table or the row cannot be read (logged).
+QStringList LanguageTableLines(const QString& code, const QString& langCode, const QString& form,
+                               const QString& component);
+
 // Translates a form of a library (the runtime, a package) into the running
 // module's language (LinkSection.LangCode) from the table `code` + LangCode.
 // A table that cannot be read leaves the design texts and is logged.
 void TranslateLibraryForm(QWidget* form, const QString& code);
+// The same into the language `langCode`.
+void TranslateLibraryForm(QWidget* form, const QString& code, const QString& langCode);

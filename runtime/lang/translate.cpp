@@ -1,5 +1,8 @@
 #include "runtime/lang/translate.h"
 
+#include <QLayout>
+#include <QScreen>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -136,4 +139,24 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows) {
     if (name.isEmpty() || name == formName) continue;
     if (const TLangRow* row = rows.Find(formName, name)) Apply(o, *row);
   }
+  FitWindowToContents(form);
+}
+
+void FitWindowToContents(QWidget* window) {
+  if (!window || !window->isWindow() || !window->layout()) return;
+  // A tab widget asks for room for all its titles instead of scrolling them.
+  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) tabs->setUsesScrollButtons(false);
+  QLayout* layout = window->layout();
+  layout->invalidate();
+  layout->activate();
+  const QSize needed = layout->totalMinimumSize();
+  window->setMinimumSize(window->minimumSize().expandedTo(needed));
+  if (window->isVisible()) {
+    if (window->width() < window->minimumWidth() || window->height() < window->minimumHeight())
+      window->resize(window->size().expandedTo(window->minimumSize()));
+    return;
+  }
+  QSize size = window->sizeHint().expandedTo(window->minimumSize());
+  if (const QScreen* screen = window->screen()) size = size.boundedTo(screen->availableGeometry().size());
+  window->resize(size.expandedTo(window->minimumSize()));
 }

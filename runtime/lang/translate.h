@@ -19,4 +19,14 @@
 //   hints (its "hints" property), never a caption.
 // A grid or list with more columns or items than the row has lines keeps the
 // rest of its design texts. Objects without a row keep their design texts.
+// Ends by fitting the form to its new texts (FitWindowToContents).
 void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
+
+// Sizes a window laid out by a layout for its texts: its minimum becomes at
+// least what its layout needs (a minimum given in the design that is smaller
+// would let the layout squeeze labels and buttons), and a window not yet
+// shown takes the size its contents ask for, bounded by the screen's
+// available area, instead of the two thirds of the screen that a window
+// gets by default; its tab widgets show every title instead of scroll
+// buttons. A window without a layout is left alone.
+void FitWindowToContents(QWidget* window);
