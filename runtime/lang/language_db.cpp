@@ -263,7 +263,8 @@ QStringList LanguageTableLines(const QString& code, const QString& langCode, con
   const QString table = LanguageTableName(code, langCode);
   try {
     Database languages(LanguagesDbConfig(false), LanguagesFolder());
-    if (const TLangRow* row = ReadLanguageTable(languages, table).Find(form, component)) return row->Lines;
+    const TLanguageRows rows = ReadLanguageTable(languages, table);
+    if (const TLangRow* row = rows.Find(form, component)) return row->Lines;
     qWarning("The language table %s has no row %s/%s.", qUtf8Printable(table), qUtf8Printable(form),
              qUtf8Printable(component));
   } catch (const std::exception& e) {

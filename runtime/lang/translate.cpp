@@ -1,6 +1,8 @@
 #include "runtime/lang/translate.h"
 
+#include <QFontMetrics>
 #include <QLayout>
+#include <algorithm>
 #include <QScreen>
 
 #include <QAbstractButton>
@@ -142,6 +144,15 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows) {
   FitWindowToContents(form);
 }
 
+int TitleWidth(const QWidget* window) {
+  if (window->windowTitle().isEmpty()) return 0;
+  QFont bold = window->font();
+  bold.setBold(true);
+  // The frame's icon and its three buttons, and the title's margins.
+  constexpr int kFrame = 140;
+  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kFrame;
+}
+
 void FitWindowToContents(QWidget* window) {
   if (!window || !window->isWindow() || !window->layout()) return;
   // A tab widget asks for room for all its titles instead of scrolling them.
@@ -149,7 +160,8 @@ void FitWindowToContents(QWidget* window) {
   QLayout* layout = window->layout();
   layout->invalidate();
   layout->activate();
-  const QSize needed = layout->totalMinimumSize();
+  QSize needed = layout->totalMinimumSize();
+  needed.setWidth(std::max(needed.width(), TitleWidth(window)));
   window->setMinimumSize(window->minimumSize().expandedTo(needed));
   if (window->isVisible()) {
     if (window->width() < window->minimumWidth() || window->height() < window->minimumHeight())

@@ -28,5 +28,10 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
 // shown takes the size its contents ask for, bounded by the screen's
 // available area, instead of the two thirds of the screen that a window
 // gets by default; its tab widgets show every title instead of scroll
-// buttons. A window without a layout is left alone.
+// buttons; and it is wide enough for its title (TitleWidth). A window
+// without a layout is left alone.
 void FitWindowToContents(QWidget* window);
+
+// The width a window needs for the window manager to show its title whole:
+// the text in a bold face and room for the frame's icon and buttons.
+int TitleWidth(const QWidget* window);

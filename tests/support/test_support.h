@@ -36,7 +36,8 @@ TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link);
 // What a shown window does not show whole, as "component: text": a label,
 // button, check box or group box narrower than its text (a label that wraps:
 // lower than its lines), a tab bar whose titles do not all fit, a combo box
-// narrower than its longest item; and "window: ..." when the window's size
+// narrower than its longest item, the window narrower than its title; and
+// "window: ..." when the window's size
 // (as it opens or at its smallest) does not fit a 1024x768 screen below its
 // title bar. Hidden components are left out.
 QStringList CutTexts(QWidget* window);
