@@ -157,6 +157,8 @@ void FitWindowToContents(QWidget* window) {
   if (!window || !window->isWindow() || !window->layout()) return;
   // A tab widget asks for room for all its titles instead of scrolling them.
   for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) tabs->setUsesScrollButtons(false);
+  // A combo box asks for room for its longest item.
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   QLayout* layout = window->layout();
   layout->invalidate();
   layout->activate();
@@ -166,6 +168,15 @@ void FitWindowToContents(QWidget* window) {
   if (window->isVisible()) {
     if (window->width() < window->minimumWidth() || window->height() < window->minimumHeight())
       window->resize(window->size().expandedTo(window->minimumSize()));
+    // Grown after it was placed: moved back inside the screen where it can.
+    if (const QScreen* screen = window->screen()) {
+      const QRect area = screen->availableGeometry();
+      const QRect frame = window->frameGeometry();
+      QPoint at = frame.topLeft();
+      at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+      at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+      if (at != frame.topLeft()) window->move(at);
+    }
     return;
   }
   QSize size = window->sizeHint().expandedTo(window->minimumSize());

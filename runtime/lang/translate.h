@@ -28,7 +28,9 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
 // shown takes the size its contents ask for, bounded by the screen's
 // available area, instead of the two thirds of the screen that a window
 // gets by default; its tab widgets show every title instead of scroll
-// buttons; and it is wide enough for its title (TitleWidth). A window
+// buttons, its combo boxes room for their longest item; and it is wide
+// enough for its title (TitleWidth). A shown window that had to grow is
+// moved back inside the screen. A window
 // without a layout is left alone.
 void FitWindowToContents(QWidget* window);
 
