@@ -159,27 +159,34 @@ void FitWindowToContents(QWidget* window) {
   for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) tabs->setUsesScrollButtons(false);
   // A combo box asks for room for its longest item.
   for (QComboBox* combo : window->findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The minimum follows the layout from now on, whatever texts or items come
+  // later; the design's minimum is kept as the least size the window opens at.
+  static const char* const kDesignMinimum = "hbDesignMinimumSize";
+  if (!window->property(kDesignMinimum).isValid()) window->setProperty(kDesignMinimum, window->minimumSize());
+  const QSize design = window->property(kDesignMinimum).toSize();
   QLayout* layout = window->layout();
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->invalidate();
   layout->activate();
-  QSize needed = layout->totalMinimumSize();
-  needed.setWidth(std::max(needed.width(), TitleWidth(window)));
-  window->setMinimumSize(window->minimumSize().expandedTo(needed));
+  // The window manager's frame and title bar come around it.
+  constexpr int kFrameWidth = 8, kFrameHeight = 40;
+  const QScreen* screen = window->screen();
+  const QSize area = screen ? screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight) : QSize();
   if (window->isVisible()) {
-    if (window->width() < window->minimumWidth() || window->height() < window->minimumHeight())
-      window->resize(window->size().expandedTo(window->minimumSize()));
     // Grown after it was placed: moved back inside the screen where it can.
-    if (const QScreen* screen = window->screen()) {
-      const QRect area = screen->availableGeometry();
+    if (screen) {
+      const QRect bounds = screen->availableGeometry();
       const QRect frame = window->frameGeometry();
       QPoint at = frame.topLeft();
-      at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-      at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+      at.setX(std::max(bounds.left(), std::min(at.x(), bounds.right() + 1 - frame.width())));
+      at.setY(std::max(bounds.top(), std::min(at.y(), bounds.bottom() + 1 - frame.height())));
       if (at != frame.topLeft()) window->move(at);
     }
     return;
   }
-  QSize size = window->sizeHint().expandedTo(window->minimumSize());
-  if (const QScreen* screen = window->screen()) size = size.boundedTo(screen->availableGeometry().size());
+  // Room for the title, as far as the screen has it (a long title may be cut
+  // by the window manager rather than push the window off the screen).
+  QSize size = window->sizeHint().expandedTo(design).expandedTo(QSize(TitleWidth(window), 0));
+  if (screen) size = size.boundedTo(area);
   window->resize(size.expandedTo(window->minimumSize()));
 }

@@ -22,16 +22,16 @@
 // Ends by fitting the form to its new texts (FitWindowToContents).
 void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
 
-// Sizes a window laid out by a layout for its texts: its minimum becomes at
-// least what its layout needs (a minimum given in the design that is smaller
-// would let the layout squeeze labels and buttons), and a window not yet
-// shown takes the size its contents ask for, bounded by the screen's
-// available area, instead of the two thirds of the screen that a window
-// gets by default; its tab widgets show every title instead of scroll
-// buttons, its combo boxes room for their longest item; and it is wide
-// enough for its title (TitleWidth). A shown window that had to grow is
-// moved back inside the screen. A window
-// without a layout is left alone.
+// Sizes a window laid out by a layout for its texts: its minimum follows
+// what its layout needs from now on (a minimum given in the design could let
+// the layout squeeze labels, buttons and combo boxes; it stays the least size
+// the window opens at), and a window not yet shown takes the size its
+// contents and its title ask for (TitleWidth), bounded by the screen's
+// available area, instead of the two thirds of the screen that a window gets
+// by default. Its tab widgets show every title instead of scroll buttons, its
+// combo boxes ask for room for their longest item. A shown window that had to
+// grow is moved back inside the screen. A window without a layout is left
+// alone.
 void FitWindowToContents(QWidget* window);
 
 // The width a window needs for the window manager to show its title whole:

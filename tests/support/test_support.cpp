@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "runtime/db/database.h"
 #include "runtime/lang/language_db.h"
@@ -133,7 +134,8 @@ QStringList CutTexts(QWidget* window) {
   for (const QSize size : {window->sizeHint(), window->minimumSizeHint()})
     if (size.width() > kWidth || size.height() > kHeight)
       cut << QStringLiteral("window: %1x%2 does not fit %3x%4").arg(size.width()).arg(size.height()).arg(kWidth).arg(kHeight);
-  if (window->width() < TitleWidth(window)) add(window, window->windowTitle(), window->width(), TitleWidth(window));
+  const int title = std::min(TitleWidth(window), kWidth);
+  if (window->width() < title) add(window, window->windowTitle(), window->width(), title);
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
     if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().trimmed().isEmpty()) {
