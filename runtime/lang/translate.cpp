@@ -157,8 +157,14 @@ void FitWindowToContents(QWidget* window) {
   if (!window || !window->isWindow() || !window->layout()) return;
   // A tab widget asks for room for all its titles instead of scrolling them.
   for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) tabs->setUsesScrollButtons(false);
-  // A combo box asks for room for its longest item.
-  for (QComboBox* combo : window->findChildren<QComboBox*>()) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // A combo box asks for room for its longest item, and never less (Qt
+  // keeps its smallest size from the items it had first).
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QSizePolicy policy = combo->sizePolicy();
+    if (policy.horizontalPolicy() == QSizePolicy::Preferred) policy.setHorizontalPolicy(QSizePolicy::Minimum);
+    combo->setSizePolicy(policy);
+  }
   // The minimum follows the layout from now on, whatever texts or items come
   // later; the design's minimum is kept as the least size the window opens at.
   static const char* const kDesignMinimum = "hbDesignMinimumSize";
@@ -172,6 +178,21 @@ void FitWindowToContents(QWidget* window) {
   constexpr int kFrameWidth = 8, kFrameHeight = 40;
   const QScreen* screen = window->screen();
   const QSize area = screen ? screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight) : QSize();
+  // What it holds and its title ask for, as far as the screen has room (a
+  // long title may be cut by the window manager rather than push the window
+  // off the screen).
+  const auto openingSize = [&] {
+    QSize size = window->sizeHint().expandedTo(design).expandedTo(QSize(TitleWidth(window), 0));
+    if (screen) size = size.boundedTo(area);
+    return size.expandedTo(window->minimumSize());
+  };
+  // The first time it shows, a window takes the size of what it holds by then.
+  static const char* const kOpened = "hbOpenedAtContentsSize";
+  const bool opened = window->property(kOpened).toBool();
+  if (window->isVisible() && !opened) {
+    window->setProperty(kOpened, true);
+    window->resize(openingSize());
+  }
   if (window->isVisible()) {
     // Grown after it was placed: moved back inside the screen where it can.
     if (screen) {
@@ -184,9 +205,5 @@ void FitWindowToContents(QWidget* window) {
     }
     return;
   }
-  // Room for the title, as far as the screen has it (a long title may be cut
-  // by the window manager rather than push the window off the screen).
-  QSize size = window->sizeHint().expandedTo(design).expandedTo(QSize(TitleWidth(window), 0));
-  if (screen) size = size.boundedTo(area);
-  window->resize(size.expandedTo(window->minimumSize()));
+  window->resize(openingSize());
 }
