@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -154,7 +155,8 @@ int TitleWidth(const QWidget* window) {
 }
 
 void FitWindowToContents(QWidget* window) {
-  if (!window || !window->isWindow() || !window->layout()) return;
+  // Dialogs only: a main window keeps the bounds its program gives it.
+  if (!qobject_cast<QDialog*>(window) || !window->isWindow() || !window->layout()) return;
   // A tab widget asks for room for all its titles instead of scrolling them.
   for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) tabs->setUsesScrollButtons(false);
   // A combo box asks for room for its longest item, and never less (Qt

@@ -30,8 +30,8 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
 // available area, instead of the two thirds of the screen that a window gets
 // by default. Its tab widgets show every title instead of scroll buttons, its
 // combo boxes ask for room for their longest item. A shown window that had to
-// grow is moved back inside the screen. A window without a layout is left
-// alone.
+// grow is moved back inside the screen. Only dialogs with a layout are
+// sized (a main window keeps the bounds its program gives it).
 void FitWindowToContents(QWidget* window);
 
 // The width a window needs for the window manager to show its title whole:
