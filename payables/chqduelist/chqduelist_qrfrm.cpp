@@ -43,7 +43,7 @@ T* Amount(T* item, double right) {
 }
 
 // Columns of the lines, and where each amount ends.
-constexpr double kInvoice = 20, kDate = 130, kDue = 240, kAmountEnd = 470, kDiscountEnd = 580, kPaymentEnd = 690;
+constexpr double kInvoice = 20, kDate = 120, kDue = 255, kAmountEnd = 470, kDiscountEnd = 580, kPaymentEnd = 690;
 
 }  // namespace
 
@@ -144,7 +144,8 @@ void Tchqduelist_qrfrm::SetTables(Table& cheques, Table& lines) {
 }
 
 void Tchqduelist_qrfrm::QuickRep1BeforePrint(const TChequeReportHeading& h) {
-  QuickRep1->SetTitle(h.Title.isEmpty() ? designTitle_ : h.Title);
+  // Without a title of its own, the report takes the translated caption.
+  QuickRep1->SetTitle(h.Title.isEmpty() ? windowTitle() : h.Title);
   auto caption = [&](const char* name, const QString& text) {
     if (auto* l = QuickRep1->findChild<TReportLabel*>(QString::fromLatin1(name))) l->SetCaption(text);
   };

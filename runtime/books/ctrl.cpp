@@ -1,5 +1,7 @@
 #include "runtime/books/ctrl.h"
 
+#include "runtime/lang/language_db.h"
+#include "runtime/link/linku.h"
 #include "runtime/settings/currency.h"
 
 namespace {
@@ -97,9 +99,23 @@ QString PeriodName(Table& periods, int period) {
   return periods.FieldByName(QStringLiteral("Period_mth")).AsString();
 }
 
+QString PeriodNameIn(const QString& stored, const QStringList& english, const QStringList& french,
+                     const QStringList& session) {
+  const QString name = stored.trimmed();
+  for (const QStringList* standard : {&english, &french})
+    for (qsizetype k = 0; k < standard->size(); ++k)
+      if (k < session.size() && name.compare(standard->at(k), Qt::CaseInsensitive) == 0) return session.at(k);
+  return stored;
+}
+
 QString SessionPeriodCaption(Table& periods, const QString& prefix, int period, bool plainZero) {
   if (period == 0 && plainZero) return prefix + QStringLiteral("0");
-  return prefix + QString::number(period) + QStringLiteral(" : ") + PeriodName(periods, period);
+  const auto names = [](const QString& langCode) {
+    return LanguageTableLines(kRuntimeLanguageCode, langCode, QStringLiteral("Periods"), QStringLiteral("PeriodNames"));
+  };
+  const QString name = PeriodNameIn(PeriodName(periods, period), names(QStringLiteral("en")), names(QStringLiteral("fr")),
+                                    names(SafeLangCode(LinkSection.LangCode)));
+  return prefix + QString::number(period) + QStringLiteral(" : ") + name;
 }
 
 QString ZeroLedgerPeriodCaption(const QString& prefix, const QString& afterZero, int period) {

@@ -29,9 +29,17 @@ int LedgerPeriod(Table& ctrl, TLedger ledger);
 // The table is searched on its primary index.
 QString PeriodName(Table& periods, int period);
 
+// A period's stored name as the session's language says it: a name that is
+// line k of the standard names `english` or `french` (periods 0 to 13: the
+// opening, the twelve months, the year end; case ignored) gives line k of
+// `session`; any other name is shown as stored.
+QString PeriodNameIn(const QString& stored, const QStringList& english, const QStringList& french,
+                     const QStringList& session);
+
 // The window caption of an entry screen's session period: `prefix`, the
-// period, " : " and its name; period 0 gives `prefix` + "0" alone when
-// `plainZero`.
+// period, " : " and its name in the session's language (PeriodNameIn with
+// the runtime language table's standard names); period 0 gives `prefix` +
+// "0" alone when `plainZero`.
 QString SessionPeriodCaption(Table& periods, const QString& prefix, int period, bool plainZero);
 // The caption after the session period was changed while the ledger's own
 // period is 0: `prefix` + "0" + `afterZero` + the new period, no name read.

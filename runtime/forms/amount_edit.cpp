@@ -1,5 +1,7 @@
 #include "runtime/forms/amount_edit.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
 #include <QMouseEvent>
 
@@ -36,4 +38,12 @@ void TAmountEdit::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QLineEdit::mouseReleaseEvent(event);
+}
+
+QSize TAmountEdit::minimumSizeHint() const {
+  QSize size = QLineEdit::minimumSizeHint();
+  constexpr int kFrameAndMargins = 14;
+  const int text = fontMetrics().horizontalAdvance(QStringLiteral("-99,999,999.99"));
+  size.setWidth(std::max(size.width(), text + kFrameAndMargins));
+  return size;
 }

@@ -10,6 +10,8 @@ class TAmountEdit : public QLineEdit {
  public:
   explicit TAmountEdit(QWidget* parent = nullptr);
   ~TAmountEdit() override;
+  // Never narrower than the largest amount with its separators.
+  QSize minimumSizeHint() const override;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

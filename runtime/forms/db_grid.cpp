@@ -380,6 +380,10 @@ class TDBGridDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+namespace {
+constexpr int kMaxFittedColumn = 360;
+}  // namespace
+
 THollenbyDBGrid::THollenbyDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(this)) {
   setModel(model_);
   setItemDelegate(new TDBGridDelegate(this));
@@ -389,6 +393,13 @@ THollenbyDBGrid::THollenbyDBGrid(QWidget* parent) : QTableView(parent), model_(n
   connect(model_, &TDBGridModel::currentRowChanged, this, &THollenbyDBGrid::SelectRow);
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
           [this] { CloseFocusedEditor(0, std::numeric_limits<int>::max()); });
+  // Columns as wide as their titles and the rows in view, up to a limit, so
+  // that neither titles nor codes, names or amounts are cut.
+  horizontalHeader()->setMaximumSectionSize(kMaxFittedColumn);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { resizeColumnsToContents(); });
+  connect(model_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
+    if (orientation == Qt::Horizontal) resizeColumnsToContents();
+  });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
     if (selecting_ || !current.isValid()) return;
     // Errors of the move are the module's, not Qt's; a refused post keeps

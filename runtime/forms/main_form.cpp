@@ -10,6 +10,7 @@
 
 #include "runtime/db/db_settings.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/lang/translate.h"
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/status_bar.h"
 #include "runtime/lang/intl_strings.h"
@@ -153,7 +154,7 @@ void TModuleMainForm::ExitButtonClick() {
 void TModuleMainForm::Help_btnClick() {
   const THelpResult r = OpenHelpPage(helpFolder_, config_.helpContext);
   if (r != THelpResult::Opened)
-    MessageDlg(HelpFailureText(r, helpFolder_, config_.helpContext, LinkSection.Language), TMsgKind::Information,
+    MessageDlg(HelpFailureText(r, helpFolder_, config_.helpContext, LinkSection.LangCode), TMsgKind::Information,
                mbOK, this);
 }
 
@@ -306,6 +307,8 @@ bool TModuleMainForm::event(QEvent* e) {
 }
 
 void TModuleMainForm::showEvent(QShowEvent* e) {
+  // Captions set in code since the form was translated may need more room.
+  if (!activated_) FitWindowToContents(this);
   QDialog::showEvent(e);
   if (activated_) return;
   // Where the window system does not activate the form, the first turn of

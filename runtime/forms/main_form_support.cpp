@@ -1,7 +1,10 @@
 #include "runtime/forms/main_form_support.h"
 
+#include "runtime/lang/language_db.h"
+
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/open_mailto.h"
+#include "runtime/forms/print_form.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -87,19 +90,13 @@ THelpResult OpenHelpPage(const QString& helpFolder, int context) {
   return OpenUrl(QUrl::fromLocalFile(page)) ? THelpResult::Opened : THelpResult::NoBrowser;
 }
 
-QString HelpFailureText(THelpResult result, const QString& helpFolder, int context, int language) {
-  const bool french = language == 2;
-  if (result == THelpResult::NoBrowser)
-    return french ? QStringLiteral("Aucun navigateur Web n'est installé pour afficher l'aide.")
-                  : QStringLiteral("No web browser is installed to show the help.");
-  const QString page = HelpPage(helpFolder, context);
-  const QString folder = QDir::toNativeSeparators(helpFolder);
-  return french ? QStringLiteral("La page d'aide %1 est absente. Les pages d'aide vont dans le dossier %2, un "
-                                 "fichier HTML par numéro de sujet.")
-                      .arg(page, folder)
-                : QStringLiteral("The help page %1 is missing. Help pages go in the folder %2, one HTML file per "
-                                 "topic number.")
-                      .arg(page, folder);
+QString HelpFailureText(THelpResult result, const QString& helpFolder, int context, const QString& langCode) {
+  // Line 0 a missing page (%1 the page, %2 the folder), 1 no browser.
+  const auto line = [&langCode](int n) {
+    return RuntimeMessageLine(QStringLiteral("HelpForm"), QStringLiteral("HelpStrings"), n, langCode);
+  };
+  if (result == THelpResult::NoBrowser) return line(1);
+  return line(0).arg(HelpPage(helpFolder, context), QDir::toNativeSeparators(helpFolder));
 }
 
 TWindowList::TWindowList() { Refresh(); }

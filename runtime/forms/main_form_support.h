@@ -43,10 +43,10 @@ enum class THelpResult { Opened, NoPage, NoBrowser };
 // Opens the page of `context` with the system's browser.
 THelpResult OpenHelpPage(const QString& helpFolder, int context);
 
-// What a help page that did not open says, in the language (2 French): the
-// missing page's file and the folder where help pages go, or that no
-// browser is installed.
-QString HelpFailureText(THelpResult result, const QString& helpFolder, int context, int language);
+// What a help page that did not open says, from the runtime's language
+// table in the language `langCode` ("en", "fr"): the missing page's file
+// and the folder where help pages go, or that no browser is installed.
+QString HelpFailureText(THelpResult result, const QString& helpFolder, int context, const QString& langCode);
 
 // One top-level window of the program.
 struct TWindowObject {

@@ -19,6 +19,8 @@ class TMaskEdit : public QLineEdit, public TEditMaskTarget {
   const QString& EditMask() const override { return editMask_; }
   // Sets the edit mask and applies its Qt input mask.
   void SetEditMask(const QString& editMask) override;
+  // Never narrower than its whole mask.
+  QSize minimumSizeHint() const override;
 
  private:
   QString editMask_;

@@ -248,20 +248,35 @@ QString MessageLineOrEnglish(const QStringList& lines, int n, const QString& mod
   return line;
 }
 
-QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
-  const QString table = LanguageTableName(kRuntimeLanguageCode, LinkSection.LangCode);
+QStringList LanguageTableLines(const QString& code, const QString& langCode, const QString& form,
+                               const QString& component) {
+  const QString table = LanguageTableName(code, langCode);
   try {
     Database languages(LanguagesDbConfig(false), LanguagesFolder());
     const TLanguageRows rows = ReadLanguageTable(languages, table);
-    if (const TLangRow* row = rows.Find(formName, holderName); row && row->IsMemo) return row->Lines;
+    if (const TLangRow* row = rows.Find(form, component); row && row->IsMemo) return row->Lines;
+    qWarning("The language table %s has no memo row %s/%s.", qUtf8Printable(table), qUtf8Printable(form),
+             qUtf8Printable(component));
   } catch (const std::exception& e) {
     qWarning("The language table %s cannot be read (%s): the lines of %s/%s are not translated.",
-             qUtf8Printable(table), e.what(), qUtf8Printable(formName), qUtf8Printable(holderName));
+             qUtf8Printable(table), e.what(), qUtf8Printable(form), qUtf8Printable(component));
   }
   return {};
 }
 
-QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
-  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName), n, kRuntimeLanguageCode, LinkSection.LangCode,
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName, const QString& langCode) {
+  return LanguageTableLines(kRuntimeLanguageCode, langCode, formName, holderName);
+}
+
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName) {
+  return RuntimeMessageLines(formName, holderName, LinkSection.LangCode);
+}
+
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n, const QString& langCode) {
+  return MessageLineOrEnglish(RuntimeMessageLines(formName, holderName, langCode), n, kRuntimeLanguageCode, langCode,
                               formName, holderName);
+}
+
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n) {
+  return RuntimeMessageLine(formName, holderName, n, LinkSection.LangCode);
 }

@@ -81,6 +81,16 @@ inline const QString kRuntimeLanguageCode = QStringLiteral("runtime");
 // `formName`, holder `holderName`) in the session's language, English when
 // the table lacks it.
 QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n);
+// The same in the language `langCode` ("en", "fr"): for the desktop, whose
+// language is its own session's, not a module's.
+QString RuntimeMessageLine(const QString& formName, const QString& holderName, int n, const QString& langCode);
 // Every line of such a memo, as the table gives them (none when it cannot
 // be read, which is logged).
 QStringList RuntimeMessageLines(const QString& formName, const QString& holderName);
+QStringList RuntimeMessageLines(const QString& formName, const QString& holderName, const QString& langCode);
+
+// The lines of the memo row (form, component) of the language table of
+// module `code` in `langCode`, read on a session of its own on
+// LanguagesFolder(); none when the table or the row cannot be read (logged).
+QStringList LanguageTableLines(const QString& code, const QString& langCode, const QString& form,
+                               const QString& component);

@@ -1,9 +1,15 @@
 #include "runtime/lang/translate.h"
 
+#include <QFontMetrics>
+#include <QLayout>
+#include <algorithm>
+#include <QScreen>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -138,6 +144,72 @@ void TranslateFormFrom(QWidget* form, const TLanguageRows& rows) {
     if (name.isEmpty() || name == formName) continue;
     if (const TLangRow* row = rows.Find(formName, name)) Apply(o, *row);
   }
+  FitWindowToContents(form);
+}
+
+int TitleWidth(const QWidget* window) {
+  if (window->windowTitle().isEmpty()) return 0;
+  QFont bold = window->font();
+  bold.setBold(true);
+  // The frame's icon and its three buttons, and the title's margins.
+  constexpr int kFrame = 140;
+  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kFrame;
+}
+
+void FitWindowToContents(QWidget* window) {
+  // Dialogs only: a main window keeps the bounds its program gives it.
+  if (!qobject_cast<QDialog*>(window) || !window->isWindow() || !window->layout()) return;
+  // A tab widget asks for room for all its titles instead of scrolling them.
+  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) tabs->setUsesScrollButtons(false);
+  // A combo box asks for room for its longest item, and never less (Qt
+  // keeps its smallest size from the items it had first).
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QSizePolicy policy = combo->sizePolicy();
+    if (policy.horizontalPolicy() == QSizePolicy::Preferred) policy.setHorizontalPolicy(QSizePolicy::Minimum);
+    combo->setSizePolicy(policy);
+  }
+  // The minimum follows the layout from now on, whatever texts or items come
+  // later; the design's minimum is kept as the least size the window opens at.
+  static const char* const kDesignMinimum = "hbDesignMinimumSize";
+  if (!window->property(kDesignMinimum).isValid()) window->setProperty(kDesignMinimum, window->minimumSize());
+  const QSize design = window->property(kDesignMinimum).toSize();
+  QLayout* layout = window->layout();
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  layout->invalidate();
+  layout->activate();
+  // The window manager's frame and title bar come around it.
+  constexpr int kFrameWidth = 8, kFrameHeight = 40;
+  const QScreen* screen = window->screen();
+  const QSize area = screen ? screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight) : QSize();
+  // What it holds and its title ask for, as far as the screen has room (a
+  // long title may be cut by the window manager rather than push the window
+  // off the screen).
+  const auto openingSize = [&] {
+    QSize size = window->sizeHint().expandedTo(design).expandedTo(QSize(TitleWidth(window), 0));
+    if (screen) size = size.boundedTo(area);
+    return size.expandedTo(window->minimumSize());
+  };
+  // The first time it shows, a window takes the size of what it holds by then.
+  static const char* const kOpened = "hbOpenedAtContentsSize";
+  const bool opened = window->property(kOpened).toBool();
+  if (window->isVisible() && !opened) {
+    window->setProperty(kOpened, true);
+    window->resize(openingSize());
+  }
+  if (window->isVisible()) {
+    // Grown after it was placed: moved back inside the screen where it can.
+    if (screen) {
+      const QRect bounds = screen->availableGeometry();
+      const QRect frame = window->frameGeometry();
+      QPoint at = frame.topLeft();
+      at.setX(std::max(bounds.left(), std::min(at.x(), bounds.right() + 1 - frame.width())));
+      at.setY(std::max(bounds.top(), std::min(at.y(), bounds.bottom() + 1 - frame.height())));
+      if (at != frame.topLeft()) window->move(at);
+    }
+    return;
+  }
+  window->resize(openingSize());
 }
 
 void TranslateForm(QWidget* form, const QString& tableName, Database& languages) {
@@ -149,8 +221,10 @@ void TranslateForm(QWidget* form, const QString& tableName) {
   TranslateForm(form, tableName, languages);
 }
 
-void TranslateLibraryForm(QWidget* form, const QString& code) {
-  const QString table = LanguageTableName(code, LinkSection.LangCode);
+void TranslateLibraryForm(QWidget* form, const QString& code) { TranslateLibraryForm(form, code, LinkSection.LangCode); }
+
+void TranslateLibraryForm(QWidget* form, const QString& code, const QString& langCode) {
+  const QString table = LanguageTableName(code, langCode);
   try {
     TranslateForm(form, table);
   } catch (const std::exception& e) {

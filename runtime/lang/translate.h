@@ -20,6 +20,7 @@
 //   hints (its "hints" property), never a caption.
 // A grid or list with more columns or items than the row has lines keeps the
 // rest of its design texts. Objects without a row keep their design texts.
+// Ends by fitting the form to its new texts (FitWindowToContents).
 void TranslateFormFrom(QWidget* form, const TLanguageRows& rows);
 
 // Translates the form from a language table of the languages database
@@ -34,3 +35,21 @@ void TranslateForm(QWidget* form, const QString& tableName);
 // module's language (LinkSection.LangCode) from the table `code` + LangCode.
 // A table that cannot be read leaves the design texts and is logged.
 void TranslateLibraryForm(QWidget* form, const QString& code);
+// The same into the language `langCode`.
+void TranslateLibraryForm(QWidget* form, const QString& code, const QString& langCode);
+
+// Sizes a window laid out by a layout for its texts: its minimum follows
+// what its layout needs from now on (a minimum given in the design could let
+// the layout squeeze labels, buttons and combo boxes; it stays the least size
+// the window opens at), and a window not yet shown takes the size its
+// contents and its title ask for (TitleWidth), bounded by the screen's
+// available area, instead of the two thirds of the screen that a window gets
+// by default. Its tab widgets show every title instead of scroll buttons, its
+// combo boxes ask for room for their longest item. A shown window that had to
+// grow is moved back inside the screen. Only dialogs with a layout are
+// sized (a main window keeps the bounds its program gives it).
+void FitWindowToContents(QWidget* window);
+
+// The width a window needs for the window manager to show its title whole:
+// the text in a bold face and room for the frame's icon and buttons.
+int TitleWidth(const QWidget* window);

@@ -276,7 +276,7 @@ void TLogoAppForm::BuildMenus() {
     const QString folder = HelpFolder(link_);
     const THelpResult r = OpenHelpPage(folder, 0);
     if (r != THelpResult::Opened)
-      MessageDlg(HelpFailureText(r, folder, 0, link_.Language), TMsgKind::Information, mbOK, this);
+      MessageDlg(HelpFailureText(r, folder, 0, link_.LangCode), TMsgKind::Information, mbOK, this);
   });
   QAction* about = help->addAction(QStringLiteral("&About"));
   about->setObjectName(QStringLiteral("About1"));

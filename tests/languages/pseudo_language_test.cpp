@@ -26,6 +26,7 @@
 
 #include "runtime/lang/language_table.h"
 #include "runtime/lang/translate.h"
+#include "tests/support/test_support.h"
 #include "ui_about_box.h"
 #include "ui_buyentry_frm.h"
 #include "ui_buystats_frm.h"
@@ -166,7 +167,12 @@ TLanguageSource Source(const QString& code) {
   return ParseLanguageSource(QString::fromUtf8(f.readAll()), f.fileName());
 }
 
-QString Wrap(const QString& text) { return text.isEmpty() ? text : QStringLiteral("[[") + text + QStringLiteral("]]"); }
+// A text of the pseudo-language: wrapped, and a third longer than the
+// English, as the French texts often are.
+QString Wrap(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QStringLiteral("[[") + text + QString((text.size() + 2) / 3, QLatin1Char('~')) + QStringLiteral("]]");
+}
 
 TLanguageRows Pseudo(const TLanguageRows& english) {
   TLanguageRows pseudo;
@@ -235,6 +241,37 @@ TEST(PseudoLanguage, EveryVisibleTextOfEveryFormComesFromItsTable) {
     for (const QString& text : TextsOfEveryPage(form.get()))
       if (!Wrapped(text)) untranslated << text;
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// Shown in French and in the pseudo-language (a third longer than the
+// English), every form shows each of its texts whole, on every page of a
+// wizard or tab widget; in French it fits a 1024x768 screen.
+TEST(PseudoLanguage, EveryTextOfEveryFormFitsInFrenchAndThePseudoLanguage) {
+  for (const TFormCase& c : Forms()) {
+    SCOPED_TRACE(c.file);
+    const TLanguageSource source = Source(QLatin1String(c.source));
+    const struct {
+      const char* name;
+      TLanguageRows rows;
+      bool mustFitTheScreen;
+    } languages[] = {{"French", source.French, true}, {"pseudo-language", Pseudo(source.English), false}};
+    for (const auto& [language, rows, mustFitTheScreen] : languages) {
+      SCOPED_TRACE(language);
+      std::unique_ptr<QWidget> form = c.make();
+      TranslateFormFrom(form.get(), rows);
+      form->show();
+      QStringList cut = CutTexts(form.get());
+      for (QStackedWidget* stack : form->findChildren<QStackedWidget*>())
+        for (int i = 0; i < stack->count(); ++i) {
+          stack->setCurrentIndex(i);
+          cut << CutTexts(form.get());
+        }
+      cut.removeDuplicates();
+      if (!mustFitTheScreen)
+        cut.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("window:")); });
+      EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    }
   }
 }
 

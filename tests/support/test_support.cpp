@@ -1,15 +1,22 @@
 #include "tests/support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "runtime/db/database.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/lang/translate.h"
 
 QString ProgramDir() { return QCoreApplication::applicationDirPath(); }
 
@@ -115,4 +122,44 @@ bool TTestStations::WaitForLine(QProcess* p, const QByteArray& word) {
       if (p->readLine().trimmed() == word) return true;
     if (!p->waitForReadyRead(30000)) return false;
   }
+}
+
+QStringList CutTexts(QWidget* window) {
+  QStringList cut;
+  const auto add = [&cut](const QWidget* w, const QString& text, int has, int needs) {
+    cut << QStringLiteral("%1: %2 (%3 px of %4)").arg(w->objectName(), text).arg(has).arg(needs);
+  };
+  // A screen of 1024x768 less a title bar.
+  constexpr int kWidth = 1024, kHeight = 768 - 32;
+  for (const QSize size : {window->sizeHint(), window->minimumSizeHint()})
+    if (size.width() > kWidth || size.height() > kHeight)
+      cut << QStringLiteral("window: %1x%2 does not fit %3x%4").arg(size.width()).arg(size.height()).arg(kWidth).arg(kHeight);
+  const int title = std::min(TitleWidth(window), kWidth);
+  if (window->width() < title) add(window, window->windowTitle(), window->width(), title);
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().trimmed().isEmpty()) {
+      if (label->wordWrap()) {
+        const int needs = label->heightForWidth(label->width());
+        if (label->height() < needs) add(w, label->text(), label->height(), needs);
+      } else if (label->width() < label->minimumSizeHint().width()) {
+        add(w, label->text(), label->width(), label->minimumSizeHint().width());
+      }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().trimmed().isEmpty()) {
+      if (button->width() < button->sizeHint().width()) add(w, button->text(), button->width(), button->sizeHint().width());
+    } else if (auto* group = qobject_cast<QGroupBox*>(w); group && !group->title().trimmed().isEmpty()) {
+      if (group->width() < group->minimumSizeHint().width())
+        add(w, group->title(), group->width(), group->minimumSizeHint().width());
+    } else if (auto* tabs = qobject_cast<QTabBar*>(w); tabs && tabs->count() > 0) {
+      if (tabs->width() < tabs->sizeHint().width()) {
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+        add(w, titles.join(QStringLiteral(" | ")), tabs->width(), tabs->sizeHint().width());
+      }
+    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() > 0 && !combo->isEditable()) {
+      if (combo->width() < combo->minimumSizeHint().width())
+        add(w, combo->currentText(), combo->width(), combo->minimumSizeHint().width());
+    }
+  }
+  return cut;
 }

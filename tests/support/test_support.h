@@ -11,6 +11,7 @@
 #include "runtime/link/plugin_loader.h"
 
 class QProcess;
+class QWidget;
 
 // The folder that holds the programs and libraries of the build.
 QString ProgramDir();
@@ -31,6 +32,15 @@ TLinkSection SampleLinkSection();
 // still open after 20 s is closed, so that a test that goes wrong ends
 // instead of hanging.
 TPluginCallResult CallPluginGuarded(const QString& name, TLinkSection& link);
+
+// What a shown window does not show whole, as "component: text": a label,
+// button, check box or group box narrower than its text (a label that wraps:
+// lower than its lines), a tab bar whose titles do not all fit, a combo box
+// narrower than its longest item, the window narrower than its title; and
+// "window: ..." when the window's size
+// (as it opens or at its smallest) does not fit a 1024x768 screen below its
+// title bar. Hidden components are left out.
+QStringList CutTexts(QWidget* window);
 
 // The standard output of a program run to its end, or "<program failed: ...>"
 // when it could not run or failed.

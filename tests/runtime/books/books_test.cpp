@@ -2,6 +2,7 @@
 // period dialog.
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "runtime/settings/currency.h"
 #include "tests/runtime/books/books_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/support/test_support.h"
 #include "ui_period_frm.h"
 
 namespace {
@@ -61,6 +63,39 @@ TEST_P(BooksTest, PeriodNamesComeFromThePeriodTable) {
   EXPECT_EQ(PeriodName(periods, 0), QStringLiteral("Period 0"));
   EXPECT_EQ(PeriodName(periods, 13), QStringLiteral("Period 13"));
   EXPECT_EQ(PeriodName(periods, 14), QString());
+}
+
+// A period stored under a standard name of either language is named in the
+// session's language; any other name is shown as stored.
+TEST_P(BooksTest, TheCaptionNamesTheMonthInTheSessionsLanguage) {
+  QTemporaryDir dir;
+  TModuleTestSurroundings surroundings(dir.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  Table periods(*db_, QStringLiteral("Periods"));
+  periods.Open();
+  const auto name = [&periods](int period, const QString& text) {
+    ASSERT_TRUE(periods.FindKey({period}));
+    periods.Edit();
+    periods.FieldByName(QStringLiteral("Period_mth")).SetAsString(text);
+    periods.Post();
+  };
+  name(12, QStringLiteral("December"));
+  name(2, QStringLiteral("février"));
+  const TLinkSection saved = LinkSection;
+  const struct {
+    const char* langCode;
+    int period;
+    const char* caption;
+  } cases[] = {
+      {"fr", 12, "période courante : 12 : Décembre"}, {"en", 12, "période courante : 12 : December"},
+      {"en", 2, "période courante : 2 : February"},   {"fr", 2, "période courante : 2 : Février"},
+      {"fr", 3, "période courante : 3 : Period 3"},
+  };
+  for (const auto& c : cases) {
+    LinkSection.LangCode = QLatin1String(c.langCode);
+    EXPECT_EQ(SessionPeriodCaption(periods, QStringLiteral("période courante : "), c.period, false),
+              QString::fromUtf8(c.caption));
+  }
+  LinkSection = saved;
 }
 
 TEST_P(BooksTest, TheSessionsScratchRowIsCreatedWhenMissingAndOthersAreLeftAlone) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/main_form_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -97,13 +99,18 @@ TEST(MainFormSupportTest, HelpFolderAndPage) {
   }
   EXPECT_EQ(HelpPage(QStringLiteral("/h"), 304), QStringLiteral("/h/304.html"));
   EXPECT_EQ(OpenHelpPage(QStringLiteral("/nonexistent/help"), 304), THelpResult::NoPage);
-  // A missing page is named, with the folder where help pages go.
-  EXPECT_EQ(HelpFailureText(THelpResult::NoPage, QStringLiteral("/opt/tyrg/bin/Help"), 304, 1),
+  // A missing page is named, with the folder where help pages go, in the
+  // language asked for, from the runtime's language table.
+  QTemporaryDir dir;
+  TModuleTestSurroundings surroundings(dir.path(), QStringLiteral(HB_LANGUAGES_SOURCE));
+  EXPECT_EQ(HelpFailureText(THelpResult::NoPage, QStringLiteral("/opt/tyrg/bin/Help"), 304, QStringLiteral("en")),
             QStringLiteral("The help page /opt/tyrg/bin/Help/304.html is missing. Help pages go in the folder "
                            "/opt/tyrg/bin/Help, one HTML file per topic number."));
-  EXPECT_EQ(HelpFailureText(THelpResult::NoPage, QStringLiteral("/opt/tyrg/bin/Helpfr"), 304, 2),
+  EXPECT_EQ(HelpFailureText(THelpResult::NoPage, QStringLiteral("/opt/tyrg/bin/Helpfr"), 304, QStringLiteral("fr")),
             QStringLiteral("La page d'aide /opt/tyrg/bin/Helpfr/304.html est absente. Les pages d'aide vont dans le "
                            "dossier /opt/tyrg/bin/Helpfr, un fichier HTML par numéro de sujet."));
+  EXPECT_EQ(HelpFailureText(THelpResult::NoBrowser, QStringLiteral("/h"), 0, QStringLiteral("fr")),
+            QStringLiteral("Aucun navigateur Web n'est installé pour afficher l'aide."));
 }
 
 TEST(MainFormSupportTest, OpenWindowByExactCaption) {

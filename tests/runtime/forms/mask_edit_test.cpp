@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "runtime/forms/amount_edit.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/hollenby_mask_edit.h"
 
@@ -112,6 +114,29 @@ TEST_F(MaskEditTest, KeysOfTheMaskedEdit) {
   // Escape puts back the value the edit had when it took the focus.
   QTest::keyClick(rate_, Qt::Key_Escape);
   EXPECT_EQ(rate_->displayText(), QStringLiteral("_.____"));
+}
+
+}  // namespace
+
+namespace {
+
+// A window squeezed to the least its layout allows still shows a whole date
+// in a masked edit and the largest amount in an amount edit.
+TEST(MaskEditWidthTest, MaskedAndAmountEditsAreNeverNarrowerThanWhatTheyHold) {
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* date = new THollenbyMaskEdit(&window);
+  date->SetEditMask(QStringLiteral("!99/99/9999;1; "));
+  auto* amount = new TAmountEdit(&window);
+  layout->addWidget(date);
+  layout->addWidget(amount);
+  window.show();
+  window.resize(1, window.height());
+  QApplication::processEvents();
+  const int dateText = date->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2026"));
+  const int amountText = amount->fontMetrics().horizontalAdvance(QStringLiteral("-99,999,999.99"));
+  EXPECT_GT(date->contentsRect().width(), dateText);
+  EXPECT_GT(amount->contentsRect().width(), amountText);
 }
 
 }  // namespace
