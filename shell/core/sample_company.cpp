@@ -840,9 +840,9 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     ivinv.Post();
   }
   AddChequeLayout(company);
-  AddStatementLayout(company, language);
   AddSampleOpenOrders(company, language, today);
   scope.Commit();
+  AddStatementLayout(company, language);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);
