@@ -182,6 +182,20 @@ struct TOpenOrderSelection::TCursors {
   size_t next = 0;
 };
 
+// The line's values from the line cursor's fields (kLineFields).
+void TOpenOrderSelection::ReadLine(const std::vector<TField*>& l, TRaw& raw) {
+  raw.Doc = l[LDoc]->AsString();
+  raw.Order = l[LOrder]->AsString();
+  raw.Line = l[LLine]->AsString();
+  raw.Item = l[LItem]->AsString();
+  raw.Desc = l[LDesc]->AsString();
+  raw.Ordered = l[LOrdered]->AsFloat();
+  raw.Received = l[LReceived]->AsFloat();
+  raw.Price = l[LPrice]->AsFloat();
+  raw.Total = l[LTotal]->AsCurrency();
+  raw.Anticipated = l[LAnticipated]->AsDate();
+}
+
 TOpenOrderSelection::TOpenOrderSelection(Database& db, TOpenOrderOptions options)
     : db_(db), options_(std::move(options)) {}
 TOpenOrderSelection::~TOpenOrderSelection() = default;
@@ -288,17 +302,7 @@ bool TOpenOrderSelection::NextProductLine(TRaw& raw) {
     t.Next();
   }
   if (t.Eof()) return false;
-  const auto& l = c.l;
-  raw.Doc = l[LDoc]->AsString();
-  raw.Order = l[LOrder]->AsString();
-  raw.Line = l[LLine]->AsString();
-  raw.Item = l[LItem]->AsString();
-  raw.Desc = l[LDesc]->AsString();
-  raw.Ordered = l[LOrdered]->AsFloat();
-  raw.Received = l[LReceived]->AsFloat();
-  raw.Price = l[LPrice]->AsFloat();
-  raw.Total = l[LTotal]->AsCurrency();
-  raw.Anticipated = l[LAnticipated]->AsDate();
+  ReadLine(c.l, raw);
   const QVariantList key{raw.Doc, raw.Order};
   if (!c.orderValues.Holds(key) || !c.products.Holds({raw.Line, raw.Item})) {
     // The orders, suppliers and products of the lines from here that the
@@ -340,19 +344,9 @@ void TOpenOrderSelection::ReadOrderLines() {
   }
   for (const QVariant& s : suppliers) supplierKeys << QVariantList{s};
   c.suppliers.Read(supplierKeys);
-  const auto& l = c.l;
   c.lines.VisitKeys(keys, [&] {
     TRaw raw;
-    raw.Doc = l[LDoc]->AsString();
-    raw.Order = l[LOrder]->AsString();
-    raw.Line = l[LLine]->AsString();
-    raw.Item = l[LItem]->AsString();
-    raw.Desc = l[LDesc]->AsString();
-    raw.Ordered = l[LOrdered]->AsFloat();
-    raw.Received = l[LReceived]->AsFloat();
-    raw.Price = l[LPrice]->AsFloat();
-    raw.Total = l[LTotal]->AsCurrency();
-    raw.Anticipated = l[LAnticipated]->AsDate();
+    ReadLine(c.l, raw);
     c.batch[raw.Doc + QChar(0x1f) + raw.Order].push_back(std::move(raw));
   });
   if (options_.Arrangement != TOpenOrderArrangement::ByOrder) return;

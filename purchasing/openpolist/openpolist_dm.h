@@ -135,6 +135,7 @@ class TOpenOrderSelection {
 
  private:
   struct TRaw;
+  static void ReadLine(const std::vector<TField*>& lineFields, TRaw& raw);
   struct TCursors;
   bool NextRaw(TRaw& raw);
   bool NextProductLine(TRaw& raw);

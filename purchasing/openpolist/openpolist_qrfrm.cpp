@@ -116,6 +116,25 @@ void TOpenOrderReport::Heading(const char* name, const QString& caption, double 
   Label(PageHeader, name, caption, left, kHeadingTop, width, alignment)->SetBold(true);
 }
 
+void TOpenOrderReport::CostColumns(const TCostColumnsAt& at) {
+  Heading("OrderedTitle", QStringLiteral("Ordered"), at.Ordered, kQuantityWidth, Qt::AlignRight);
+  Heading("ReceivedTitle", QStringLiteral("Received"), at.Received, kQuantityWidth, Qt::AlignRight);
+  Heading("ToReceiveTitle", QStringLiteral("To receive"), at.ToReceive, kQuantityWidth, Qt::AlignRight);
+  Heading("PriceTitle", QStringLiteral("Cost/unit"), at.Price, kPriceWidth, Qt::AlignRight);
+  Heading("TotalTitle", QStringLiteral("Total"), at.Total, kAmountWidth, Qt::AlignRight);
+  Heading("TotalReceivedTitle", QStringLiteral("Total received"), at.TotalReceived, kAmountWidth, Qt::AlignRight);
+  Heading("AnticipatedTitle", QStringLiteral("Anticipated"), at.Anticipated, 60);
+  Heading("StoreTitle", QStringLiteral("Store"), at.Store, 40, Qt::AlignRight);
+  Field(Detail, "ordered", at.Ordered, kQuantityWidth, Qt::AlignRight, kQuantity);
+  Field(Detail, "received", at.Received, kQuantityWidth, Qt::AlignRight, kQuantity);
+  Field(Detail, "to_receive", at.ToReceive, kQuantityWidth, Qt::AlignRight, kQuantity);
+  Field(Detail, "price", at.Price, kPriceWidth, Qt::AlignRight, kPrice);
+  Field(Detail, "total", at.Total, kAmountWidth, Qt::AlignRight, kMoney);
+  Field(Detail, "total_received", at.TotalReceived, kAmountWidth, Qt::AlignRight, kMoney);
+  Field(Detail, "anticipated", at.Anticipated, 60);
+  Field(Detail, "store", at.Store, 40, Qt::AlignRight);
+}
+
 void TOpenOrderReport::SumFields(TReportBand* band, const char* prefix, const TSumColumns& columns, bool bold) {
   for (int k = 0; k < kSumCount; ++k) {
     const QByteArray field = QByteArray(prefix) + kSumNames[k];
@@ -222,27 +241,12 @@ Topenpolist_qrfrm2::Topenpolist_qrfrm2(QWidget* parent)
   Heading("ItemTitle", QStringLiteral("Item"), kSItem, 110);
   Heading("OrderTitle", QStringLiteral("P.O. #"), kSOrder, 56);
   Heading("DateTitle", QStringLiteral("Date"), kSDate, 56);
-  Heading("OrderedTitle", QStringLiteral("Ordered"), kSOrdered, kQuantityWidth, Qt::AlignRight);
-  Heading("ReceivedTitle", QStringLiteral("Received"), kSReceived, kQuantityWidth, Qt::AlignRight);
-  Heading("ToReceiveTitle", QStringLiteral("To receive"), kSToReceive, kQuantityWidth, Qt::AlignRight);
-  Heading("PriceTitle", QStringLiteral("Cost/unit"), kSPrice, kPriceWidth, Qt::AlignRight);
-  Heading("TotalTitle", QStringLiteral("Total"), kSTotal, kAmountWidth, Qt::AlignRight);
-  Heading("TotalReceivedTitle", QStringLiteral("Total received"), kSTotalReceived, kAmountWidth, Qt::AlignRight);
-  Heading("AnticipatedTitle", QStringLiteral("Anticipated"), kSAnticipated, 60);
-  Heading("StoreTitle", QStringLiteral("Store"), kSStore, 40, Qt::AlignRight);
 
   Field(Detail, "line", kSLine, 30);
   Field(Detail, "item", kSItem, 110);
   Field(Detail, "order", kSOrder, 56);
   Field(Detail, "date", kSDate, 56);
-  Field(Detail, "ordered", kSOrdered, kQuantityWidth, Qt::AlignRight, kQuantity);
-  Field(Detail, "received", kSReceived, kQuantityWidth, Qt::AlignRight, kQuantity);
-  Field(Detail, "to_receive", kSToReceive, kQuantityWidth, Qt::AlignRight, kQuantity);
-  Field(Detail, "price", kSPrice, kPriceWidth, Qt::AlignRight, kPrice);
-  Field(Detail, "total", kSTotal, kAmountWidth, Qt::AlignRight, kMoney);
-  Field(Detail, "total_received", kSTotalReceived, kAmountWidth, Qt::AlignRight, kMoney);
-  Field(Detail, "anticipated", kSAnticipated, 60);
-  Field(Detail, "store", kSStore, 40, Qt::AlignRight);
+  CostColumns({kSOrdered, kSReceived, kSToReceive, kSPrice, kSTotal, kSTotalReceived, kSAnticipated, kSStore});
 
   Groups("SupplierTotalLabel", QStringLiteral("Supplier total"), "GrandTotalLabel", QStringLiteral("GRAND TOTAL : "),
          kSLine, {kSReceived, kSOrdered, kSTotal, kSTotalReceived, kSToReceive});
@@ -266,27 +270,12 @@ Topenpolist_qrfrm3::Topenpolist_qrfrm3(QWidget* parent)
   Heading("ItemTitle", QStringLiteral("Item"), kOItem, 100);
   Heading("DescTitle", QStringLiteral("Description"), kODesc, 200);
   Heading("DateTitle", QStringLiteral("Date"), kODate, 56);
-  Heading("OrderedTitle", QStringLiteral("Ordered"), kOOrdered, kQuantityWidth, Qt::AlignRight);
-  Heading("ReceivedTitle", QStringLiteral("Received"), kOReceived, kQuantityWidth, Qt::AlignRight);
-  Heading("ToReceiveTitle", QStringLiteral("To receive"), kOToReceive, kQuantityWidth, Qt::AlignRight);
-  Heading("PriceTitle", QStringLiteral("Cost/unit"), kOPrice, kPriceWidth, Qt::AlignRight);
-  Heading("TotalTitle", QStringLiteral("Total"), kOTotal, kAmountWidth, Qt::AlignRight);
-  Heading("TotalReceivedTitle", QStringLiteral("Total received"), kOTotalReceived, kAmountWidth, Qt::AlignRight);
-  Heading("AnticipatedTitle", QStringLiteral("Anticipated"), kOAnticipated, 60);
-  Heading("StoreTitle", QStringLiteral("Store"), kOStore, 40, Qt::AlignRight);
 
   Field(Detail, "line", kOLine, 30);
   Field(Detail, "item", kOItem, 100);
   Field(Detail, "desc", kODesc, 200);
   Field(Detail, "date", kODate, 56);
-  Field(Detail, "ordered", kOOrdered, kQuantityWidth, Qt::AlignRight, kQuantity);
-  Field(Detail, "received", kOReceived, kQuantityWidth, Qt::AlignRight, kQuantity);
-  Field(Detail, "to_receive", kOToReceive, kQuantityWidth, Qt::AlignRight, kQuantity);
-  Field(Detail, "price", kOPrice, kPriceWidth, Qt::AlignRight, kPrice);
-  Field(Detail, "total", kOTotal, kAmountWidth, Qt::AlignRight, kMoney);
-  Field(Detail, "total_received", kOTotalReceived, kAmountWidth, Qt::AlignRight, kMoney);
-  Field(Detail, "anticipated", kOAnticipated, 60);
-  Field(Detail, "store", kOStore, 40, Qt::AlignRight);
+  CostColumns({kOOrdered, kOReceived, kOToReceive, kOPrice, kOTotal, kOTotalReceived, kOAnticipated, kOStore});
 
   Groups("OrderTotalLabel", QStringLiteral("P.O. total:"), "GrandTotalLabel", QStringLiteral("GRAND TOTAL : "), kODesc,
          {kOReceived, kOOrdered, kOTotal, kOTotalReceived, kOToReceive});

@@ -71,6 +71,14 @@ class TOpenOrderReport : public TListReportForm {
   // A footer whose sums are not all evaluated is not printed.
   void SkipFooterWithoutSums();
 
+  // Where the columns that every arrangement ends with stand: the
+  // quantities, the cost, the amounts, the anticipated date and the store.
+  struct TCostColumnsAt {
+    double Ordered, Received, ToReceive, Price, Total, TotalReceived, Anticipated, Store;
+  };
+  // Those columns' headings and detail fields.
+  void CostColumns(const TCostColumnsAt& at);
+
   static const QString kMoney, kPrice, kQuantity;
   static constexpr double kHeadingTop = 66;
   static constexpr double kAmountWidth = 80, kQuantityWidth = 55, kPriceWidth = 70;
