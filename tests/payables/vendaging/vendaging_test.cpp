@@ -22,6 +22,7 @@
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
+#include "tests/runtime/books/books_fixture.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
@@ -275,12 +276,7 @@ void CreateAgingCompany(Database& db) {
     ctrl.FieldByName(QStringLiteral("Ctrl_ap_dname%1").arg(k)).SetAsString(QString::fromLatin1(names[k - 1]));
   }
   // Currency 2 has no name: the lists skip it.
-  const char* currencies[] = {"US dollar", "", "Euro", "Yen"};
-  const double rates[] = {1.5, 2.0, 0.8, 4.0};
-  for (int k = 1; k <= 4; ++k) {
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_name").arg(k)).SetAsString(QString::fromLatin1(currencies[k - 1]));
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(k)).SetAsFloat(rates[k - 1]);
-  }
+  SetCtrlCurrencies(ctrl, {"US dollar", "", "Euro", "Yen"}, {1.5, 2.0, 0.8, 4.0});
   ctrl.Post();
 }
 

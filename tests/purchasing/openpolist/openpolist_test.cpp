@@ -21,6 +21,7 @@
 #include "runtime/forms/main_form.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/settings/currency.h"
+#include "tests/runtime/books/books_fixture.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/module_driver.h"
@@ -355,12 +356,7 @@ void CreateListCompany(Database& db) {
   ctrl.Open();
   ctrl.First();
   ctrl.Edit();
-  const char* currencies[] = {"", "Euro", "Yen", ""};
-  const double rates[] = {1.5, 1.25, 0.8, 4.0};
-  for (int k = 1; k <= 4; ++k) {
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_name").arg(k)).SetAsString(QString::fromLatin1(currencies[k - 1]));
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(k)).SetAsFloat(rates[k - 1]);
-  }
+  SetCtrlCurrencies(ctrl, {"", "Euro", "Yen", ""}, {1.5, 1.25, 0.8, 4.0});
   ctrl.Post();
 }
 

@@ -21,6 +21,7 @@
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
+#include "tests/runtime/books/books_fixture.h"
 #include "tests/receivables/common/receivables_fixture.h"
 #include "tests/receivables/custstmt/custstmt_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -443,14 +444,8 @@ void CreateStatementCompany(Database& db) {
   ctrl.Edit();
   for (int k = 1; k <= 4; ++k) ctrl.FieldByName(QStringLiteral("Ctrl_ar_days%1").arg(k)).SetAsInteger(30 * k);
   // Currency 2 has no name: the lists skip it.
-  const char* currencies[] = {"US dollar", "", "Euro", "Yen"};
-  const char* signs[] = {"US", "X2", "EU", "YN"};
-  const double rates[] = {1.5, 2.0, 0.8, 4.0};
-  for (int k = 1; k <= 4; ++k) {
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_name").arg(k)).SetAsString(QString::fromLatin1(currencies[k - 1]));
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_sign").arg(k)).SetAsString(QString::fromLatin1(signs[k - 1]));
-    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(k)).SetAsFloat(rates[k - 1]);
-  }
+  const std::array<const char*, 4> signs{"US", "X2", "EU", "YN"};
+  SetCtrlCurrencies(ctrl, {"US dollar", "", "Euro", "Yen"}, {1.5, 2.0, 0.8, 4.0}, &signs);
   ctrl.Post();
 }
 

@@ -43,3 +43,13 @@ TJournalLine SampleLine(const QString& reference, Currency debit, Currency credi
   line.Credit = credit;
   return line;
 }
+
+void SetCtrlCurrencies(Table& ctrl, const std::array<const char*, 4>& names, const std::array<double, 4>& rates,
+                       const std::array<const char*, 4>* signs) {
+  for (int k = 1; k <= 4; ++k) {
+    const auto i = static_cast<size_t>(k - 1);
+    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_name").arg(k)).SetAsString(QString::fromUtf8(names[i]));
+    ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_rate").arg(k)).SetAsFloat(rates[i]);
+    if (signs) ctrl.FieldByName(QStringLiteral("Ctrl_curr%1_sign").arg(k)).SetAsString(QString::fromUtf8((*signs)[i]));
+  }
+}

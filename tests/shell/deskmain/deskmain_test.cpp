@@ -96,6 +96,12 @@ class DeskmainTest : public ::testing::Test {
     TUserSpec spec{code, code + QStringLiteral(" name"), password, 1, 1, RightsForOptions(all, options, error)};
     ASSERT_TRUE(SaveUser(*root_, spec, error)) << error.toStdString();
   }
+  // The settings and the root tables of desktops on the server `pg`.
+  void UseServer(const TDbConfig& pg) {
+    WritePgSettings(pg);
+    root_ = std::make_unique<Database>(pg, dataDir_);
+    CreateRootTables(*root_);
+  }
   void AddCompany() { ::AddCompany(*root_, DbConfigFromSettings(), dataDir_, QStringLiteral("Northwind")); }
   // A company of that name and password (stored as given); `withFolder`
   // false leaves it without its folder, so that it cannot be opened.
@@ -458,9 +464,7 @@ TEST_F(DeskmainTest, AfterAServerRestartTheDesktopHoldsItsSessionAgainOrEnds) {
   TPrivatePgCluster cluster;
   ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
   const TDbConfig pg = cluster.Config();
-  WritePgSettings(pg);
-  root_ = std::make_unique<Database>(pg, dataDir_);
-  CreateRootTables(*root_);
+  UseServer(pg);
   AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
   AddCompany();
   root_.reset();
@@ -497,9 +501,7 @@ TEST_F(DeskmainTest, ASessionTakenDuringAModulesRetryIsSaidOnceInTheSessionsLang
   TPrivatePgCluster cluster;
   ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
   const TDbConfig pg = cluster.Config();
-  WritePgSettings(pg);
-  root_ = std::make_unique<Database>(pg, dataDir_);
-  CreateRootTables(*root_);
+  UseServer(pg);
   LoadShippedLanguages();  // the session's language is read from the server
   QString error;
   TUserSpec french{QStringLiteral("ANNE"), QStringLiteral("Anne"), QStringLiteral("anne"), 2, 1,
@@ -1179,9 +1181,7 @@ TEST_F(DeskmainTest, AfterAServerRestartThePanelsSayItOnceAndReadTheirRowsAgain)
   TPrivatePgCluster cluster;
   ASSERT_TRUE(cluster.Started()) << cluster.Error().toStdString();
   const TDbConfig pg = cluster.Config();
-  WritePgSettings(pg);
-  root_ = std::make_unique<Database>(pg, dataDir_);
-  CreateRootTables(*root_);
+  UseServer(pg);
   AddUser(QStringLiteral("ADMIN"), QStringLiteral("admin"), true);
   AddCompany();
   root_.reset();
