@@ -20,6 +20,7 @@
 #include "payables/common/payables_profile.h"
 #include "payables/vendaging/vendaging_dm.h"
 #include "receivables/custstmt/custstmt_dm.h"
+#include "purchasing/common/job_cost.h"
 #include "purchasing/common/order_numbers.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
@@ -508,6 +509,8 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
   EXPECT_EQ(Rows(sample, "cfhdr"), 2);
   EXPECT_EQ(Rows(sample, "cfdet"), 4);
   EXPECT_EQ(ivinv.FieldByName(QStringLiteral("Ivinv_on_order")).AsFloat(), 500);
+  // A project to charge orders to.
+  EXPECT_TRUE(ProjectExists(sample, QStringLiteral("P7")));
   Table ivctrl(sample, QStringLiteral("ivctrl"));
   ivctrl.Open();
   TTestWait wait;
