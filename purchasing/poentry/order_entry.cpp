@@ -602,6 +602,9 @@ TOrderEntry::TLoad TOrderEntry::LoadOrder(const QString& number, TRetryWait& wai
 
 QString TOrderEntry::Save(TRetryWait& wait) {
   if (!dbs_.Order.InTransaction()) throw EDBEngineError(kDbInvalidRequest, QStringLiteral("No order is open."));
+  // Accept again after a save that failed: the header it posted was rolled
+  // back with its write, and goes back into insert as it stood.
+  if (cfhdr_->State() != dsInsert && !unsavedHeader_.isEmpty()) HeaderIntoInsert(unsavedHeader_);
   H("Cfhdr_doc").SetAsString(kDoc);
   QString number = H("Cfhdr_order_number").AsString();
   if (!loaded_) {
@@ -663,6 +666,7 @@ QString TOrderEntry::Save(TRetryWait& wait) {
   }
   const int cfdetLine = linesWalk_->FieldByName(S("Cfdet_line")).Index();
 
+  unsavedHeader_ = header;
   TLockedWrite write(dbs_.Order, wait);
   write.Run(
       [&] {
@@ -692,10 +696,8 @@ QString TOrderEntry::Save(TRetryWait& wait) {
           while (!cfpkeyOrder_->IsEmpty()) cfpkeyOrder_->Delete();
           cfpkeyOrder_->CancelRange();
         }
-        if (cfhdr_->State() != dsInsert) {
-          cfhdr_->Append();
-          for (int i = 0; i < header.size(); ++i) cfhdr_->Fields(i).SetValue(header[i]);
-        }
+        if (cfhdr_->State() != dsInsert) HeaderIntoInsert(header);
+        if (InsideSaveWrite) InsideSaveWrite();
         cfhdr_->Post();
         // Every line to `cfdet`, in one statement where the backend has one.
         cfdet_->AppendRecords(static_cast<int>(lines.size()), [&](int n) {
@@ -759,7 +761,13 @@ QString TOrderEntry::Save(TRetryWait& wait) {
         if (AfterLineSaved)
           for (size_t n = 0; n < lines.size(); ++n) AfterLineSaved(static_cast<int>(n));
       });
+  unsavedHeader_.clear();
   return number;
+}
+
+void TOrderEntry::HeaderIntoInsert(const QList<QVariant>& values) {
+  cfhdr_->Append();
+  for (int i = 0; i < values.size(); ++i) cfhdr_->Fields(i).SetValue(values[i]);
 }
 
 void TOrderEntry::Commit() {

@@ -122,6 +122,10 @@ class TOrderEntry : public QObject {
   // supplier out), and the project step before the header is posted.
   std::function<bool(Table& sup)> EmailCheck;
   std::function<void()> BeforeHeaderPost;
+  // Runs inside the save's write, before the header is posted (again when
+  // the write starts over): what it writes commits or rolls back with the
+  // order (the job-cost row).
+  std::function<void()> InsideSaveWrite;
   // Tests: runs for each line (its index from 0) once Save has written
   // them all, inside its write; and before Commit ends the transaction.
   std::function<void(int line)> AfterLineSaved;
@@ -225,6 +229,8 @@ class TOrderEntry : public QObject {
   // when the order has none.
   double OrderSupplierDiscount();
   void DeleteCurrentLine();
+  // The header back into insert with `values` (its fields in order).
+  void HeaderIntoInsert(const QList<QVariant>& values);
 
   TOrderDatabases dbs_;
   TOrderSession session_;
@@ -251,4 +257,5 @@ class TOrderEntry : public QObject {
   bool itemValidated_ = false;  // the item code's validation ended: its change follows
   bool fillEdit_ = false;       // the line is in the edit the product fill put it back into
   TRead productRead_, stockRead_;
+  QList<QVariant> unsavedHeader_;  // the header of a save that failed
 };

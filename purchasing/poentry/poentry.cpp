@@ -20,6 +20,7 @@
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
 #include "purchasing/poentry/select_frm.h"
+#include "purchasing/poentry/poentry_project.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/db_grid.h"
@@ -99,6 +100,7 @@ void Tpoentry_frm::ModuleSetup() {
   entry_->AcceptEnabled = [this](bool on) { SetAccept(on); };
   entry_->AvailabilityChanged = [this] { ShowAvailability(); };
   entry_->Open();
+  AttachOrderProjects(*this, *entry_, *poentry_dm->Db());
 
   // Dates in the session's picture.
   for (const char* f : {"Cfhdr_date", "Cfhdr_date_req", "Cfhdr_date_prom"}) new TDateField(entry_->Header, S(f));

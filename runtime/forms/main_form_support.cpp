@@ -69,9 +69,12 @@ bool MoveToNextEditControl(QWidget* form, bool forward, const TEditTypeTest& isE
 
 void EnableButtons(QWidget* form, bool enabled, bool speedButtons) {
   if (!form) return;
-  for (QPushButton* b : form->findChildren<QPushButton*>()) b->setEnabled(enabled);
+  // Only the form's own: a dialog the form owns keeps its buttons.
+  for (QPushButton* b : form->findChildren<QPushButton*>())
+    if (b->window() == form->window()) b->setEnabled(enabled);
   if (speedButtons)
-    for (QToolButton* b : form->findChildren<QToolButton*>()) b->setEnabled(enabled);
+    for (QToolButton* b : form->findChildren<QToolButton*>())
+      if (b->window() == form->window()) b->setEnabled(enabled);
 }
 
 QString HelpFolder(const TLinkSection& link) {

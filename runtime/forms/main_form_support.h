@@ -28,7 +28,7 @@ bool IsEditTypeOrChoiceControl(const QWidget* w);
 bool MoveToNextEditControl(QWidget* form, bool forward, const TEditTypeTest& isEditType = IsEditTypeControl);
 
 // Every push button of the form (and, when asked, every tool button) gets
-// `enabled`.
+// `enabled`; those of a dialog that the form owns keep their state.
 void EnableButtons(QWidget* form, bool enabled, bool speedButtons = false);
 
 // The help folder: NativeFolder(ProgDir) + "/Help", followed by LangCode

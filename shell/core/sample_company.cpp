@@ -729,6 +729,17 @@ void AddPendingCheques(Database& company, int language) {
   line.Post();
   scope.Commit();
 }
+
+// One project of the job-cost module, so that a purchase order can be
+// charged to it while job costing is in use.
+void AddSampleProject(Database& company, int language) {
+  Table jcproject(company, QStringLiteral("jcproject"));
+  jcproject.Open();
+  jcproject.Append();
+  Set(jcproject, "JcProject_no", "P7");
+  Set(jcproject, "JcProject_desc", TText{"Warehouse extension", "Agrandissement de l'entrepôt"}.In(language));
+  jcproject.Post();
+}
 }  // namespace
 
 bool CompanyHasData(Database& company) {
@@ -843,6 +854,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   }
   AddChequeLayout(company);
   AddSampleOpenOrders(company, language, today);
+  AddSampleProject(company, language);
   scope.Commit();
   AddStatementLayout(company, language);
   // Each document and payment posts in a write of its own.

@@ -54,6 +54,7 @@
 #include "ui_period_frm.h"
 #include "ui_poentry_frm.h"
 #include "ui_poinquiry_frm.h"
+#include "ui_project_dialog.h"
 #include "ui_properties_dlg.h"
 #include "ui_rcptentry_frm.h"
 #include "ui_retry_notice.h"
@@ -105,6 +106,13 @@ const std::vector<TFormCase>& Forms() {
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
       {"purchasing/poentry/select_frm.ui", "poentry", Build<Ui::select_frm>},
+      // The project dialog under the order entry's name for it.
+      {"purchasing/common/project_dialog.ui", "poentry",
+       [] {
+         auto form = Build<Ui::ProjectFrm>();
+         form->setObjectName(QStringLiteral("TpoentryProjectFrm"));
+         return form;
+       }},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
       {"purchasing/buystats/buystats_frmd.ui", "buystats", Build<Ui::buystats_frmd>},
       {"purchasing/buystats/buystats_graph_frm.ui", "buystats", Build<Ui::buystats_graph_frm>},

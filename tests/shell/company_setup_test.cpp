@@ -20,6 +20,7 @@
 #include "payables/common/payables_profile.h"
 #include "payables/vendaging/vendaging_dm.h"
 #include "receivables/custstmt/custstmt_dm.h"
+#include "purchasing/common/job_cost.h"
 #include "purchasing/common/order_numbers.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
@@ -478,7 +479,7 @@ TEST_P(CompanySetupTest, SampleClientsPassTheClientMaintenanceChecks) {
 }
 
 // A new company numbers its purchase orders from 1; the sample adds a store
-// and two products stocked there, one also found by its bar code, and two
+// and three products stocked there, one also found by its bar code, and two
 // open orders numbered 9 and 10.
 TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProducts) {
   ASSERT_EQ(AddCompany(*db_, config_, DataDir(), QStringLiteral("Mine")), 1);
@@ -503,11 +504,13 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
   ivinv.Open();
   EXPECT_TRUE(ivinv.FindKey({ivprod.FieldByName(QStringLiteral("Ivprod_line_code")).AsString(),
                              ivprod.FieldByName(QStringLiteral("Ivprod_item_code")).AsString(), 1}));
-  EXPECT_EQ(Rows(sample, "ivinv"), 2);
+  EXPECT_EQ(Rows(sample, "ivinv"), 3);
   // Two orders still expected, and the next order number after them.
   EXPECT_EQ(Rows(sample, "cfhdr"), 2);
   EXPECT_EQ(Rows(sample, "cfdet"), 4);
   EXPECT_EQ(ivinv.FieldByName(QStringLiteral("Ivinv_on_order")).AsFloat(), 500);
+  // A project to charge orders to.
+  EXPECT_TRUE(ProjectExists(sample, QStringLiteral("P7")));
   Table ivctrl(sample, QStringLiteral("ivctrl"));
   ivctrl.Open();
   TTestWait wait;

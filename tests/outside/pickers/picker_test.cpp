@@ -20,6 +20,7 @@
 #include "runtime/link/plugin_loader.h"
 #include "payables/common/payables_tables.h"
 #include "receivables/common/receivables_tables.h"
+#include "purchasing/common/job_cost.h"
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/books/company_tables.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -41,6 +42,7 @@ TTableDef FixtureDef(const TPickerDef& def) {
   if (def.Table == QLatin1String("ivprod")) return IvprodTableDef();
   if (def.Table == QLatin1String("ivmag")) return IvmagTableDef();
   if (def.Table == QLatin1String("cfhdr")) return CfhdrTableDef();
+  if (def.Table == QLatin1String("jcproject")) return JcprojectTableDef();
   TTableDef t{def.Table, {}, {}, {}};
   if (!def.ParameterField.isEmpty()) {
     t.Fields << TFieldDef{def.ParameterField, TFieldType::Text, 1};
