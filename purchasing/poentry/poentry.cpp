@@ -18,6 +18,7 @@
 
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
+#include "purchasing/poentry/poentry_print.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/db_grid.h"
@@ -53,7 +54,7 @@ enum TLine {
   kAddressNotPlain = 4,
   kNoMailProgram = 9,
   kOrderSaved = 10,         // "%1": the number of the order saved
-  kNoOrderDocument = 11,    // the order document cannot be printed yet
+  kNoOrderDocument = 11,    // the order was not printed: it stays on file
   kNoStore = 12,            // the company has no store for the lines
   kStoreFirst = 13,         // no store chosen for the lines
 };
@@ -91,6 +92,7 @@ void Tpoentry_frm::ModuleSetup() {
   entry_->AcceptEnabled = [this](bool on) { SetAccept(on); };
   entry_->AvailabilityChanged = [this] { ShowAvailability(); };
   entry_->Open();
+  PrintOrder = [this](const QString& number, int copies) { PrintOrderFromWindow(*this, number, copies); };
 
   // Dates in the session's picture.
   for (const char* f : {"Cfhdr_date", "Cfhdr_date_req", "Cfhdr_date_prom"}) new TDateField(entry_->Header, S(f));
