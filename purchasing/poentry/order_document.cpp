@@ -1,7 +1,5 @@
 #include "purchasing/poentry/order_document.h"
 
-#include <QDir>
-
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/db/database.h"
 #include "runtime/db/query.h"
@@ -15,7 +13,7 @@ namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
 
 constexpr int kCodes = 53;
-constexpr int kTexts = 10;
+constexpr int kTexts = 10;  // the layout's texts
 const QString kMoneyMask = QStringLiteral("$###,###,##0.00");
 
 bool RightAligned(int code) {
@@ -56,18 +54,6 @@ class TOrderDocument::TPageSource : public TReportDataSource {
   const TReport& report_;
 };
 
-TLayoutTables OrderLayoutTables() { return LayoutTablesNamed(S("Cf1frm"), S("Cffrm")); }
-TLayoutTables OrderMailLayoutTables() { return LayoutTablesNamed(S("ECf1frm"), S("Cffrm")); }
-
-TTableDef OrderLayoutPageTableDef(const TLayoutTables& tables) {
-  TTableDef def = LayoutPageTableDef(tables);
-  for (int i = 1; i <= kTexts; ++i)
-    def.Fields << TFieldDef{tables.Prefix + QStringLiteral("1_text%1").arg(i), TFieldType::Text, 20};
-  return def;
-}
-
-QString OrderLogoListFile(const QString& companyFolder) { return QDir(companyFolder).filePath(S("cffrmI.dat")); }
-
 QStringList OrderLayoutFieldNames() {
   QStringList names;
   for (const char* f :
@@ -98,19 +84,6 @@ QStringList OrderLayoutSourceNames() {
     sources << S(source);
   }
   return sources;
-}
-
-void WriteOrderLayout(Database& company, const TLayoutTables& tables, const TLayoutPage& page,
-                      const QStringList& texts, const std::vector<TLayoutRow>& rows) {
-  if (!company.TableExists(tables.Page)) company.CreateTable(OrderLayoutPageTableDef(tables));
-  WriteLayout(company, tables, page, rows);
-  Table pageRow(company, tables.Page);
-  pageRow.Open();
-  pageRow.First();
-  pageRow.Edit();
-  for (int i = 0; i < texts.size() && i < kTexts; ++i)
-    pageRow.FieldByName(tables.Prefix + QStringLiteral("1_text%1").arg(i + 1)).SetAsString(texts[i]);
-  pageRow.Post();
 }
 
 bool OrderGoesByMail(bool mailSettingsComplete, bool supplierTakesMail, const QString& supplierAddress) {

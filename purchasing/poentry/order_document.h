@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "purchasing/common/order_layout.h"
 #include "runtime/db/table.h"
 #include "runtime/db/table_def.h"
 #include "runtime/report/layout_document.h"
@@ -30,24 +31,10 @@
 
 class Database;
 
-// The paper and the e-mail layouts (read only, written outside this system).
-TLayoutTables OrderLayoutTables();
-TLayoutTables OrderMailLayoutTables();
-// The page row of an order layout: the mechanism's page fields and the ten
-// texts `Cffrm1_text1` .. `Cffrm1_text10` (text 20).
-TTableDef OrderLayoutPageTableDef(const TLayoutTables& tables);
-// The logo's list file of a company folder.
-QString OrderLogoListFile(const QString& companyFolder);
-
 // The code lists as designed (numbers 1 to 53), which the module's language
 // table may replace.
 QStringList OrderLayoutFieldNames();
 QStringList OrderLayoutSourceNames();
-
-// Writes an order layout (sample data, tests): the page with its texts,
-// then the rows with their font rows.
-void WriteOrderLayout(Database& company, const TLayoutTables& tables, const TLayoutPage& page,
-                      const QStringList& texts, const std::vector<TLayoutRow>& rows);
 
 // An order goes by e-mail (and then prints one paper copy) when the mail
 // settings are complete and the supplier takes orders by e-mail at an
