@@ -13,14 +13,13 @@
 
 #include <QDate>
 #include <QDir>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
 #include <stdexcept>
 
 #include "bench/posting/bench_folder.h"
+#include "bench/posting/layout_bench.h"
 #include "purchasing/poentry/order_document.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/database.h"
@@ -156,20 +155,7 @@ int StraightLoop(QSqlDatabase& raw, const QString& number, const std::vector<TRe
   if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
   int read = 0;
   while (q.next()) read += q.value(2).toString().isEmpty() ? 0 : 1;
-  QPdfWriter writer(pdf);
-  writer.setPageLayout(QPageLayout(QPageSize(QSizeF(8.5, 11), QPageSize::Inch), QPageLayout::Portrait, QMarginsF()));
-  QPainter painter(&writer);
-  const double scale = writer.logicalDpiX() / 96.0;
-  for (size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0) writer.newPage();
-    const TReportPage& page = pages[p];
-    for (const TPageText& t : page.texts) {
-      painter.setFont(page.fonts[static_cast<size_t>(t.font)]);
-      painter.drawText(QRectF(t.box.topLeft() * scale, t.box.size() * scale),
-                       static_cast<int>(t.alignment | Qt::AlignTop), t.text);
-    }
-  }
-  painter.end();
+  DrawPagesStraight(pages, pdf);
   return read;
 }
 
@@ -190,28 +176,16 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
     for (int size : o.sizes) {
       const QString number = QString::number(size);
       WriteOrder(db, number, size);
-      double best = 0, bestStraight = 0;
-      long peak = 0, before = 0;
-      int printed = 0;
-      for (int i = 0; i < o.repeat; ++i) {
-        ResetPeakMemory();
-        const long now = MemoryKb("VmRSS:");
-        const double ms = TimeMs([&] { printed = ThroughLayout(db, number, pdf); });
-        const long high = MemoryKb("VmHWM:");
-        if (i == 0 || high - now > peak - before) peak = high, before = now;
-        best = i == 0 ? ms : std::min(best, ms);
-      }
+      int printed = 0, read = 0;
+      const TBestRun run = BestOf(o.repeat, [&] { printed = ThroughLayout(db, number, pdf); });
+      // The straight loop's pages are held only after the mechanism's runs.
       const std::vector<TReportPage> pages = PagesOf(db, number);
-      int read = 0;
-      for (int i = 0; i < o.repeat; ++i) {
-        const double straight = TimeMs([&] { read = StraightLoop(raw, number, pages, straightPdf); });
-        bestStraight = i == 0 ? straight : std::min(bestStraight, straight);
-      }
+      const double bestStraight = BestMs(o.repeat, [&] { read = StraightLoop(raw, number, pages, straightPdf); });
       if (read != size || printed != static_cast<int>(pages.size()))
         std::fprintf(stderr, "%s: %d lines read %d, %d pages through the layout, %d laid out\n", name, size, read,
                      printed, static_cast<int>(pages.size()));
-      std::printf("%-6s %6d %5d  %9.1f ms  %9.1f ms  %5.2f  %10ld kB  %7ld kB\n", name, size, printed, best,
-                  bestStraight, best / bestStraight, peak, peak - before);
+      std::printf("%-6s %6d %5d  %9.1f ms  %9.1f ms  %5.2f  %10ld kB  %7ld kB\n", name, size, printed, run.Ms,
+                  bestStraight, run.Ms / bestStraight, run.PeakKb, run.GrowthKb);
       std::fflush(stdout);
     }
   }

@@ -495,6 +495,26 @@ void PostSampleBooks(Database& company, const QDate& today) {
   PostReceiptStatistics(company, today, wait);
 }
 
+// Rows of a sample layout: a text in both languages, or a field code, at
+// (line, pos) inches; size in points, style 1 bold, 2 underlined, width in
+// 1/96 inch.
+class TSampleLayoutRows {
+ public:
+  TSampleLayoutRows(std::vector<TLayoutRow>& rows, int language) : rows_(rows), language_(language) {}
+  void operator()(const TText& field, const char* band, double line, double pos, int size = 9, int style = 0,
+                  int width = 0) const {
+    rows_.push_back({0, field.In(language_), QString::fromLatin1(band), line, pos, TLayoutFont{size, style, width}});
+  }
+  void operator()(const char* code, const char* band, double line, double pos, int size = 9, int style = 0,
+                  int width = 0) const {
+    (*this)(TText{code, code}, band, line, pos, size, style, width);
+  }
+
+ private:
+  std::vector<TLayoutRow>& rows_;
+  int language_;
+};
+
 // The receivables' aging limits and a small account statement layout (the
 // tables `arecfrm`, `arecfrm1`, `arecfrm2`, written once): the company and
 // the client in the header with the print date and the page, one line per
@@ -515,15 +535,8 @@ void AddStatementLayout(Database& company, int language) {
   const TLayoutTables tables = LayoutTablesNamed(QStringLiteral("arecfrm"), QStringLiteral("Arecfrm"));
   if (company.TableExists(tables.Items)) return;
   std::vector<TLayoutRow> rows;
-  // A code or a text in both languages, at (line, pos) inches; size in
-  // points, 1 bold, width in 1/96 inch.
-  auto add = [&](const TText& field, const char* band, double line, double pos, int size = 9, int style = 0,
-                 int width = 0) {
-    rows.push_back({0, field.In(language), QString::fromLatin1(band), line, pos, TLayoutFont{size, style, width}});
-  };
-  auto code = [&](const char* c, const char* band, double line, double pos, int size = 9, int style = 0, int width = 0) {
-    add(TText{c, c}, band, line, pos, size, style, width);
-  };
+  const TSampleLayoutRows add(rows, language);
+  const TSampleLayoutRows& code = add;
   code("01", "H", 0.4, 0.5, 13, 1);
   code("02", "H", 0.65, 0.5);
   code("04", "H", 0.82, 0.5);
@@ -570,13 +583,8 @@ void AddStatementLayout(Database& company, int language) {
 // footer. Letter, portrait.
 void AddPurchaseOrderLayouts(Database& company, int language) {
   std::vector<TLayoutRow> rows;
-  auto add = [&](const TText& field, const char* band, double line, double pos, int size = 9, int style = 0,
-                 int width = 0) {
-    rows.push_back({0, field.In(language), QString::fromLatin1(band), line, pos, TLayoutFont{size, style, width}});
-  };
-  auto code = [&](const char* c, const char* band, double line, double pos, int size = 9, int style = 0, int width = 0) {
-    add(TText{c, c}, band, line, pos, size, style, width);
-  };
+  const TSampleLayoutRows add(rows, language);
+  const TSampleLayoutRows& code = add;
   code("27", "H", 0.4, 0.5, 13, 1);
   code("28", "H", 0.65, 0.5);
   code("30", "H", 0.82, 0.5);
