@@ -15,6 +15,7 @@
 #include "purchasing/poentry/order_document.h"
 #include "purchasing/poentry/order_print.h"
 #include "runtime/db/query.h"
+#include "runtime/lang/language_table.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
@@ -390,6 +391,43 @@ TEST_P(OrderPrintTest, TheDocumentReadsBackFromItsPdf) {
   const QString out = QString::fromUtf8(text.readAllStandardOutput());
   for (const char* expected : {"8", "Acme Supplies", "Bolts", "Nuts", "15.00", "20.00"})
     EXPECT_TRUE(out.contains(S(expected))) << expected << " in " << out.toStdString();
+}
+
+// Printing holds no record: another station edits the order while a copy
+// prints.
+TEST_P(OrderPrintTest, AnotherStationEditsTheOrderWhileItPrints) {
+  auto printer = Printer();
+  bool edited = false;
+  printer->PrintCopy = [&](TReport&, int, QString*) {
+    auto other = Session();
+    Table cfhdr(*other, S("cfhdr"));
+    cfhdr.Open();
+    EXPECT_TRUE(cfhdr.FindKey({S("2"), S("8")}));
+    cfhdr.Edit();
+    cfhdr.FieldByName(S("Cfhdr_ship_via")).SetAsString(S("Courier"));
+    cfhdr.Post();
+    edited = true;
+    return true;
+  };
+  EXPECT_TRUE(printer->Print(S("8"), 1).Printed);
+  EXPECT_TRUE(edited);
+}
+
+// The module's language table holds the code lists as designed, in both
+// languages: the names of fields and sources do not change with the
+// language.
+TEST(OrderDocumentCodes, TheLanguageTableHoldsTheCodeListsAsDesigned) {
+  QFile file(QStringLiteral(HB_LANGUAGES) + S("/poentry.lang"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const TLanguageSource source = ParseLanguageSource(QString::fromUtf8(file.readAll()), file.fileName());
+  for (const TLanguageRows* rows : {&source.English, &source.French}) {
+    const TLangRow* fields = rows->Find(S("poentry_qrfrm1"), S("FieldNames"));
+    const TLangRow* sources = rows->Find(S("poentry_qrfrm1"), S("SourceNames"));
+    ASSERT_TRUE(fields && sources);
+    EXPECT_EQ(fields->Lines, OrderLayoutFieldNames());
+    EXPECT_EQ(sources->Lines, OrderLayoutSourceNames());
+  }
+  EXPECT_EQ(OrderLayoutFieldNames().size(), 53);
 }
 
 HB_DB_TEST_SUITE(OrderDocumentTest);
