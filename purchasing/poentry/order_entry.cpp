@@ -348,6 +348,11 @@ void TOrderEntry::PostLine() { Lines->Post(); }
 void TOrderEntry::CancelLine() { Lines->Cancel(); }
 void TOrderEntry::DeleteLine() { Lines->Delete(); }
 
+void TOrderEntry::SetLineTotal(Currency total) {
+  if (!Lines->BeginChange()) return;
+  L("Cfdet_total").SetAsCurrency(total);
+}
+
 bool TOrderEntry::FindOnce(Table& table, TRead& read, const QVariantList& key) {
   if (actionDepth_ > 0 && read.action == action_ && read.key == key && (!read.found || table.OrderKey() == read.at))
     return read.found;

@@ -176,6 +176,9 @@ class TOrderEntry : public QObject {
   void PostLine();
   void CancelLine();
   void DeleteLine();
+  // The current line's total set as it is, without its events: the order
+  // total keeps what the line's quantity, price and discount gave it.
+  void SetLineTotal(Currency total);
 
   const TAvailability& Availability() const { return availability_; }
 

@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -19,6 +20,7 @@
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
 #include "purchasing/poentry/poentry_print.h"
+#include "purchasing/poentry/select_frm.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/forms/db_controls.h"
 #include "runtime/forms/db_grid.h"
@@ -57,6 +59,7 @@ enum TLine {
   kNoOrderDocument = 11,    // the order was not printed: it stays on file
   kNoStore = 12,            // the company has no store for the lines
   kStoreFirst = 13,         // no store chosen for the lines
+  kInvalidLineCode = 16,    // "Select products needed": no product has that line code
 };
 
 // The document kind of purchase orders, as the order picker expects it.
@@ -75,7 +78,12 @@ bool MovingTo(std::initializer_list<const QWidget*> controls) {
 Tpoentry_dm::Tpoentry_dm(QObject* owner, TDataFolder folder) : TModuleData(owner, folder) {}
 Tpoentry_dm::~Tpoentry_dm() = default;
 
-Tpoentry_frm::Tpoentry_frm() : TLedgerForm(kConfig), ui(std::make_unique<Ui::poentry_frm>()) { ui->setupUi(this); }
+Tpoentry_frm::Tpoentry_frm() : TLedgerForm(kConfig), ui(std::make_unique<Ui::poentry_frm>()) {
+  ui->setupUi(this);
+  select_ = new TSelect_frm(this, [this](const std::function<void()>& action) { Guarded(action); });
+}
+
+QList<QWidget*> Tpoentry_frm::OtherFormsToTranslate() { return {select_}; }
 
 Tpoentry_frm::~Tpoentry_frm() { entry_.reset(); }
 
@@ -144,6 +152,17 @@ void Tpoentry_frm::ModuleSetup() {
   connect(ui->Proposal1, &QAction::triggered, this, GuardedSlot([this] {
             if (ProposeProducts) ProposeProducts();
           }));
+  ProposeProducts = [this] { ProposalClick(); };
+  ui->DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    LineMenuOpening();
+    QMenu::exec(ui->DBGrid1->actions(), ui->DBGrid1->viewport()->mapToGlobal(at), nullptr, ui->DBGrid1);
+  });
+  select_->LineCodeValid = [this](const QString& code) { return ProposalLineCodeValid(*poentry_dm->Db(), code); };
+  select_->Select = [this](const TProposalChoice& choice, const std::function<void(int, int)>& progress) {
+    ProposeOrderLines(*entry_, *poentry_dm->Db(), choice, progress);
+  };
+  select_->InvalidLineCodeText = MessageLine(kInvalidLineCode);
   connect(ui->Accept_btn, &QAbstractButton::clicked, this, GuardedSlot([this] { AcceptClick(); }));
   connect(ui->Cancel_btn, &QAbstractButton::clicked, this, GuardedSlot([this] { CancelClick(); }));
   connect(ui->Reprint_btn, &QAbstractButton::clicked, this, GuardedSlot([this] { ReprintClick(); }));
@@ -414,6 +433,22 @@ void Tpoentry_frm::LinePickerClick() {
   entry_->SetLineField(S("Cfdet_item_code"), QString());
   entry_->SetLineField(S("Cfdet_line_code"), code.left(3).trimmed());
   entry_->SetLineField(S("Cfdet_item_code"), code.mid(3).trimmed());
+}
+
+void Tpoentry_frm::LineMenuOpening() {
+  ui->Proposal1->setEnabled(entry_ && entry_->InTransaction() && !commitFailed_ &&
+                            !entry_->HeaderTable().FieldByName(S("Cfhdr_supplier")).AsString().isEmpty() &&
+                            !entry_->HasLines());
+}
+
+void Tpoentry_frm::ProposalClick() {
+  LineMenuOpening();
+  if (!ui->Proposal1->isEnabled() || LineNeedsHeader()) return;
+  select_->exec();
+  if (entry_->HasLines()) {
+    entry_->Lines->First();
+    ui->DBGrid1->setFocus();
+  }
 }
 
 void Tpoentry_frm::GridFocusLeft(QWidget* old, QWidget* now) {

@@ -10,6 +10,8 @@
 #include "ledger/ledger_form.h"
 #include "purchasing/poentry/order_entry.h"
 
+class TSelect_frm;
+
 namespace Ui {
 class poentry_frm;
 }
@@ -47,6 +49,13 @@ class Tpoentry_frm : public TLedgerForm {
   void ReprintClick();
   void EMailClick();
   void PrintClick();
+  // "Select products needed": the dialog, while the order has a supplier
+  // and a store and no lines.
+  void ProposalClick();
+  // The line grid's pop-up menu opens: "Select products needed" is enabled
+  // while the order's supplier code is set and the order has no lines.
+  void LineMenuOpening();
+  TSelect_frm* SelectForm() const { return select_; }
 
   // The Enter-key navigation acts: the order's transaction is open and the
   // focus is outside the three grids.
@@ -54,6 +63,7 @@ class Tpoentry_frm : public TLedgerForm {
 
  protected:
   void ModuleSetup() override;
+  QList<QWidget*> OtherFormsToTranslate() override;
   void FreeModuleObjects() override;
   // An order being typed (a supplier or lines): Exit and the title bar's
   // close ask before dropping it.
@@ -80,6 +90,7 @@ class Tpoentry_frm : public TLedgerForm {
   bool InGrid(const QWidget* w) const;
 
   std::unique_ptr<TOrderEntry> entry_;
+  TSelect_frm* select_ = nullptr;  // made once per run, kept between uses
   QString savedCaption_;
   QString lastShipTo_;
   bool shipToTyped_ = false;

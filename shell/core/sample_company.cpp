@@ -120,8 +120,9 @@ const struct {
   TText name;
 } kTerritories[] = {{"QC", {"Quebec", "Québec"}}, {"USNE", {"Northeastern United States", "Nord-est des États-Unis"}}};
 
-// Purchasing: one store and two stocked products of ACMEUS; the nuts are
-// also found by their bar code (alternate key 2).
+// Purchasing: one store and three stocked products of ACMEUS; the nuts are
+// also found by their bar code (alternate key 2); the washers have fallen
+// below their minimum, so a new order of ACMEUS is proposed them.
 struct TSampleProduct {
   const char *line, *item;
   TText description;
@@ -132,6 +133,7 @@ struct TSampleProduct {
 const TSampleProduct kProducts[] = {
     {"BOL", "B100", {"Bolts 1/4 in x 2 in", "Boulons 1/4 po x 2 po"}, 0.25, "", "A-01", 120, 50, 500, 100, 7},
     {"NUT", "N100", {"Nuts 1/4 in", "Écrous 1/4 po"}, 0.10, "0123456789012", "A-02", 40, 50, 500, 200, 7},
+    {"WAS", "W100", {"Washers 1/4 in", "Rondelles 1/4 po"}, 0.05, "", "A-03", 30, 100, 400, 50, 7},
 };
 
 // Two purchase orders still expected, numbered so that a list in the

@@ -58,6 +58,7 @@
 #include "ui_rcptentry_frm.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
+#include "ui_select_frm.h"
 #include "ui_sendmail_frm.h"
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
@@ -103,6 +104,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custstmt/custstmt_frm.ui", "custstmt", Build<Ui::custstmt_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
+      {"purchasing/poentry/select_frm.ui", "poentry", Build<Ui::select_frm>},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
       {"purchasing/buystats/buystats_frmd.ui", "buystats", Build<Ui::buystats_frmd>},
       {"purchasing/buystats/buystats_graph_frm.ui", "buystats", Build<Ui::buystats_graph_frm>},

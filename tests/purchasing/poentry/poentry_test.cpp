@@ -6,6 +6,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -370,6 +374,81 @@ TEST_F(PoentryFormTest, LinesTypedInTheGridOneByAnAlternateKey) {
   EXPECT_EQ(quantities, (QStringList{S("10"), S("7")}));
   EXPECT_EQ(total, S("33.75"));
   EXPECT_EQ(shown_, QStringList());
+}
+
+// "Select products needed" on the grid's pop-up menu: enabled only with a
+// supplier and no lines; an unknown line code is refused and appends
+// nothing; the dialog's choices stay for its next use, its line code not.
+TEST_F(PoentryFormTest, SelectProductsNeeded) {
+  // L01/P1 of ACME: 120 available in store 1, maximum 200, minimum order 10.
+  Query(*db_, S("UPDATE ivprod SET ivprod_sup1 = 'ACME' WHERE ivprod_item_code = 'P1'")).ExecSql();
+  QList<bool> menuEnabled;
+  QStringList items, quantities;
+  bool stillOpen = false, maxKept = false, lastKept = false;
+  QString lineCodeOnReuse = S("?");
+  Launch([&](TModuleMainForm* f) {
+    auto* grid = f->findChild<THollenbyDBGrid*>(S("DBGrid1"));
+    // The menu as the right mouse button opens it.
+    const auto openMenu = [&] {
+      QTimer::singleShot(0, f, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menuEnabled << menu->actions().value(0)->isEnabled();
+        menu->close();
+      });
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), grid->viewport()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(grid->viewport(), &event);
+      QApplication::processEvents();
+      f->activateWindow();
+      QApplication::processEvents();
+    };
+    QWidget* d = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == S("select_frm")) d = w;
+    ASSERT_NE(d, nullptr);
+    const auto child = [d](const char* name) { return d->findChild<QAbstractButton*>(S(name)); };
+    auto* lineCode = d->findChild<QLineEdit*>(S("Edit1"));
+    auto* proposal = f->findChild<QAction*>(S("Proposal1"));
+
+    openMenu();  // no supplier
+    ChooseSupplier(f, "ACME");
+    openMenu();  // a supplier, no lines
+    QTimer::singleShot(0, f, [&] {
+      lineCode->setText(S("ZZ"));
+      child("Button1")->click();
+      stillOpen = d->isVisible();
+      child("UseMax")->click();
+      child("LastCost")->click();
+      lineCode->setText(S("L01"));
+      child("Button1")->click();
+    });
+    proposal->trigger();
+    f->activateWindow();
+    QApplication::processEvents();
+    items = GridColumn(f, "DBGrid1", 1);
+    quantities = GridColumn(f, "DBGrid1", 3);
+    openMenu();  // a line
+
+    answerYes_ = true;  // the lines dropped
+    ClickButton(f, "Cancel_btn");
+    ChooseSupplier(f, "ACME");
+    openMenu();  // a new order of that supplier
+    QTimer::singleShot(0, f, [&] {
+      maxKept = child("UseMax")->isChecked();
+      lastKept = child("LastCost")->isChecked();
+      lineCodeOnReuse = lineCode->text();
+      child("Button2")->click();
+    });
+    proposal->trigger();
+  });
+  EXPECT_EQ(menuEnabled, (QList<bool>{false, true, false, true}));
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(shown_.value(0), Line(16));
+  EXPECT_EQ(items, QStringList{S("P1")});
+  EXPECT_EQ(quantities, QStringList{S("80")});
+  EXPECT_TRUE(maxKept);
+  EXPECT_TRUE(lastKept);
+  EXPECT_EQ(lineCodeOnReuse, QString());
 }
 
 // A supplier name that holds markup shows as it stands on the order screen.
