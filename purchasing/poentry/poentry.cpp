@@ -19,6 +19,7 @@
 
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
+#include "purchasing/poentry/poentry_print.h"
 #include "purchasing/poentry/select_frm.h"
 #include "purchasing/poentry/poentry_project.h"
 #include "runtime/books/ctrl.h"
@@ -56,7 +57,7 @@ enum TLine {
   kAddressNotPlain = 4,
   kNoMailProgram = 9,
   kOrderSaved = 10,         // "%1": the number of the order saved
-  kNoOrderDocument = 11,    // the order document cannot be printed yet
+  kNoOrderDocument = 11,    // the order was not printed: it stays on file
   kNoStore = 12,            // the company has no store for the lines
   kStoreFirst = 13,         // no store chosen for the lines
   kInvalidLineCode = 16,    // "Select products needed": no product has that line code
@@ -101,6 +102,7 @@ void Tpoentry_frm::ModuleSetup() {
   entry_->AvailabilityChanged = [this] { ShowAvailability(); };
   entry_->Open();
   AttachOrderProjects(*this, *entry_, *poentry_dm->Db());
+  PrintOrder = [this](const QString& number, int copies) { PrintOrderFromWindow(*this, number, copies); };
 
   // Dates in the session's picture.
   for (const char* f : {"Cfhdr_date", "Cfhdr_date_req", "Cfhdr_date_prom"}) new TDateField(entry_->Header, S(f));

@@ -197,6 +197,9 @@ TReportText* TLayoutBuilder::Create_layout_field(TReportBand* band, const TLayou
       item->SetAutoSize(false);
     }
   }
+  if (!fieldName.isEmpty())
+    for (TFieldCondition& c : conditions_)
+      if (c.Band == band && c.Fields.contains(fieldName.toLower())) c.Items.push_back(item);
   if (OnItem) OnItem(TLayoutItem{item, &row, LayoutFieldCode(row.Field), fieldName});
   return item;
 }
@@ -215,6 +218,42 @@ QString TLayoutBuilder::LogoPictureFile(const QString& listFile) {
   if (item.isEmpty()) return {};
   const QString path = NativeFolder(item);
   return QFileInfo(path).isAbsolute() ? path : QFileInfo(listFile).dir().filePath(path);
+}
+
+QString TLayoutBuilder::MissingLogoFile(const QString& listFile) {
+  const QString file = LogoPictureFile(listFile);
+  if (file.isEmpty()) return listFile;
+  QImageReader reader(file);
+  reader.setDecideFormatFromContent(true);
+  return reader.canRead() ? QString() : file;
+}
+
+void TLayoutBuilder::ShowFieldsWhen(TReportBand* band, const QStringList& fieldNames, std::function<bool()> shown) {
+  TFieldCondition c{band, {}, std::move(shown), {}};
+  for (const QString& name : fieldNames)
+    if (!name.trimmed().isEmpty()) c.Fields.insert(name.trimmed().toLower());
+  conditions_.push_back(std::move(c));
+}
+
+void TLayoutBuilder::HookConditions() {
+  QHash<TReportBand*, std::vector<const TFieldCondition*>> byBand;
+  for (const TFieldCondition& c : conditions_)
+    if (c.Band && !c.Items.empty()) byBand[c.Band].push_back(&c);
+  for (auto it = byBand.begin(); it != byBand.end(); ++it) {
+    // The band keeps copies: the builder may be gone when the report runs.
+    std::vector<std::pair<std::function<bool()>, std::vector<TReportText*>>> checks;
+    for (const TFieldCondition* c : it.value()) checks.emplace_back(c->Shown, c->Items);
+    TReportBand* band = it.key();
+    band->OnBeforePrint = [own = std::move(band->OnBeforePrint), checks = std::move(checks)](TReportBand& b,
+                                                                                              bool& print) {
+      if (own) own(b, print);
+      for (const auto& [shown, items] : checks) {
+        const bool on = shown();
+        for (TReportText* item : items) item->SetEnabled(on);
+      }
+    };
+  }
+  conditions_.clear();
 }
 
 TReportImage* TLayoutBuilder::CreateLogo(TReportBand* band, const TLayoutRow& row) {
@@ -246,5 +285,6 @@ int TLayoutBuilder::Build(const std::vector<TLayoutRow>& rows) {
     Create_layout_field(band, row);
     ++made;
   }
+  HookConditions();
   return made;
 }

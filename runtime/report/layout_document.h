@@ -135,6 +135,16 @@ class TLayoutBuilder {
 
   // The picture file named by a logo list file; empty when it names none.
   static QString LogoPictureFile(const QString& listFile);
+  // What a logo lacks: the list file when it cannot be read or names no
+  // picture, else the picture file when it is not a readable image; empty
+  // when the picture loads.
+  static QString MissingLogoFile(const QString& listFile);
+
+  // Data items of the named fields (case ignored) that Build makes in
+  // `band` print only while `shown` returns true. It is asked each time the
+  // band prints (once per row in a row band, once per page in a page band),
+  // after the band's own OnBeforePrint as set when Build runs.
+  void ShowFieldsWhen(TReportBand* band, const QStringList& fieldNames, std::function<bool()> shown);
 
   // The item of `row` in `band`: a data field when the code names a field
   // (on the source that the source list names; without data when that name
@@ -143,7 +153,8 @@ class TLayoutBuilder {
   // font row.
   TReportText* Create_layout_field(TReportBand* band, const TLayoutRow& row);
   // Every row into the band of its letter; rows of another letter make
-  // nothing. The number of items made.
+  // nothing. The number of items made. The conditions of ShowFieldsWhen are
+  // then hooked on their bands.
   int Build(const std::vector<TLayoutRow>& rows);
   // The logo of a "~" row in `band`; null when there is no picture to show.
   TReportImage* CreateLogo(TReportBand* band, const TLayoutRow& row);
@@ -155,4 +166,12 @@ class TLayoutBuilder {
   QHash<QString, TReportDataSource*> sources_;  // by lower-case name
   QHash<QChar, TReportBand*> bands_;
   QSet<const TReportBand*> rowBands_;
+  struct TFieldCondition {
+    TReportBand* Band = nullptr;
+    QSet<QString> Fields;  // lower case
+    std::function<bool()> Shown;
+    std::vector<TReportText*> Items;
+  };
+  std::vector<TFieldCondition> conditions_;
+  void HookConditions();
 };

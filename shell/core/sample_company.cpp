@@ -13,6 +13,7 @@
 #include "payables/common/cheque_sheet.h"
 #include "payables/common/amount_words.h"
 #include "payables/common/payables_profile.h"
+#include "purchasing/common/order_layout.h"
 #include "purchasing/common/purchase_stats.h"
 #include "purchasing/common/purchasing_tables.h"
 #include "receivables/common/receivables_profile.h"
@@ -496,6 +497,26 @@ void PostSampleBooks(Database& company, const QDate& today) {
   PostReceiptStatistics(company, today, wait);
 }
 
+// Rows of a sample layout: a text in both languages, or a field code, at
+// (line, pos) inches; size in points, style 1 bold, 2 underlined, width in
+// 1/96 inch.
+class TSampleLayoutRows {
+ public:
+  TSampleLayoutRows(std::vector<TLayoutRow>& rows, int language) : rows_(rows), language_(language) {}
+  void operator()(const TText& field, const char* band, double line, double pos, int size = 9, int style = 0,
+                  int width = 0) const {
+    rows_.push_back({0, field.In(language_), QString::fromLatin1(band), line, pos, TLayoutFont{size, style, width}});
+  }
+  void operator()(const char* code, const char* band, double line, double pos, int size = 9, int style = 0,
+                  int width = 0) const {
+    (*this)(TText{code, code}, band, line, pos, size, style, width);
+  }
+
+ private:
+  std::vector<TLayoutRow>& rows_;
+  int language_;
+};
+
 // The receivables' aging limits and a small account statement layout (the
 // tables `arecfrm`, `arecfrm1`, `arecfrm2`, written once): the company and
 // the client in the header with the print date and the page, one line per
@@ -516,15 +537,8 @@ void AddStatementLayout(Database& company, int language) {
   const TLayoutTables tables = LayoutTablesNamed(QStringLiteral("arecfrm"), QStringLiteral("Arecfrm"));
   if (company.TableExists(tables.Items)) return;
   std::vector<TLayoutRow> rows;
-  // A code or a text in both languages, at (line, pos) inches; size in
-  // points, 1 bold, width in 1/96 inch.
-  auto add = [&](const TText& field, const char* band, double line, double pos, int size = 9, int style = 0,
-                 int width = 0) {
-    rows.push_back({0, field.In(language), QString::fromLatin1(band), line, pos, TLayoutFont{size, style, width}});
-  };
-  auto code = [&](const char* c, const char* band, double line, double pos, int size = 9, int style = 0, int width = 0) {
-    add(TText{c, c}, band, line, pos, size, style, width);
-  };
+  const TSampleLayoutRows add(rows, language);
+  const TSampleLayoutRows& code = add;
   code("01", "H", 0.4, 0.5, 13, 1);
   code("02", "H", 0.65, 0.5);
   code("04", "H", 0.82, 0.5);
@@ -562,6 +576,52 @@ void AddStatementLayout(Database& company, int language) {
   add({"Total due", "Total dû"}, "F", 0.9, 3.9, 10, 1);
   code("31", "F", 0.9, 5.1, 10, 1, 106);
   WriteLayout(company, tables, TLayoutPage{11, 8.5, 2.6, 6.4, 1.4}, rows);
+}
+
+// The purchase order layouts, paper and e-mail alike (written once): the
+// company, the order's number, date and page, the supplier and the ship-to
+// in the header; one line per order line (product, description, unit,
+// quantity, price, total); the order's total and a word of thanks in the
+// footer. Letter, portrait.
+void AddPurchaseOrderLayouts(Database& company, int language) {
+  std::vector<TLayoutRow> rows;
+  const TSampleLayoutRows add(rows, language);
+  const TSampleLayoutRows& code = add;
+  code("27", "H", 0.4, 0.5, 13, 1);
+  code("28", "H", 0.65, 0.5);
+  code("30", "H", 0.82, 0.5);
+  code("32", "H", 0.99, 0.5);
+  add({"PURCHASE ORDER", "BON DE COMMANDE"}, "H", 0.4, 5.0, 13, 1);
+  add({"Order:", "Commande :"}, "H", 0.75, 5.0);
+  code("01", "H", 0.75, 6.2, 9, 1);
+  add({"Date:", "Date :"}, "H", 0.92, 5.0);
+  code("02", "H", 0.92, 6.2);
+  add({"Page:", "Page :"}, "H", 1.09, 5.0);
+  code("45", "H", 1.09, 6.2);
+  add({"Supplier", "Fournisseur"}, "H", 1.5, 0.5, 9, 1);
+  add({"Ship to", "Expédier à"}, "H", 1.5, 4.5, 9, 1);
+  const char* supplier[] = {"15", "16", "18", "20"};
+  const char* shipTo[] = {"05", "06", "08", "10"};
+  for (int k = 0; k < 4; ++k) {
+    code(supplier[k], "H", 1.7 + 0.17 * k, 0.5);
+    code(shipTo[k], "H", 1.7 + 0.17 * k, 4.5);
+  }
+  const std::pair<TText, double> headings[] = {{{"Product", "Produit"}, 0.5},  {{"Description", "Description"}, 1.7},
+                                               {{"Unit", "Unité"}, 4.3},      {{"Quantity", "Quantité"}, 4.95},
+                                               {{"Price", "Prix"}, 6.1},      {{"Total", "Total"}, 7.25}};
+  for (const auto& [title, pos] : headings) add(title, "H", 2.9, pos, 9, 2);
+  code("23", "D", 0, 0.5);
+  code("24", "D", 0, 1.7, 9, 0, 250);
+  code("44", "D", 0, 4.3);
+  code("25", "D", 0, 4.9, 9, 0, 72);
+  code("26", "D", 0, 5.85, 9, 0, 72);
+  code("43", "D", 0, 6.7, 9, 0, 96);
+  code("33", "F", 0.2, 0.5);
+  add({"Order total", "Total de la commande"}, "F", 0.2, 4.9, 10, 1);
+  code("13", "F", 0.2, 6.7, 10, 1, 96);
+  const QStringList texts{TText{"Thank you.", "Merci."}.In(language)};
+  for (const TLayoutTables& tables : {OrderLayoutTables(), OrderMailLayoutTables()})
+    if (!company.TableExists(tables.Items)) WriteOrderLayout(company, tables, TLayoutPage{11, 8.5, 3.2, 0, 1}, texts, rows);
 }
 
 // The standard cheque layout: the cheque in part 1 (number, date, amount,
@@ -857,6 +917,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddSampleProject(company, language);
   scope.Commit();
   AddStatementLayout(company, language);
+  AddPurchaseOrderLayouts(company, language);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);

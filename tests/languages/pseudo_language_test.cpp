@@ -346,7 +346,9 @@ TEST(PseudoLanguage, EnglishAndFrenchDifferButForWordsOfBoth) {
   // Memos of names, not words: the field codes of a layout-driven document
   // name fields and their sources.
   static const std::set<TLanguageRows::Key> names = {{QStringLiteral("custstmt_frm"), QStringLiteral("FieldNames")},
-                                                     {QStringLiteral("custstmt_frm"), QStringLiteral("SourceNames")}};
+                                                     {QStringLiteral("custstmt_frm"), QStringLiteral("SourceNames")},
+                                                     {QStringLiteral("poentry_qrfrm1"), QStringLiteral("FieldNames")},
+                                                     {QStringLiteral("poentry_qrfrm1"), QStringLiteral("SourceNames")}};
   const QStringList files = QDir(QStringLiteral(HB_LANGUAGES)).entryList({QStringLiteral("*.lang")}, QDir::Files);
   for (const QString& file : files) {
     const TLanguageSource source = Source(file.chopped(5));

@@ -22,12 +22,14 @@
 #include "receivables/custstmt/custstmt_dm.h"
 #include "purchasing/common/job_cost.h"
 #include "purchasing/common/order_numbers.h"
+#include "purchasing/poentry/order_document.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
 #include "receivables/depolist/depolist_qrfrm.h"
 #include "runtime/books/company_tables.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/report/report_layout.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/settings_store.h"
 #include "shell/core/sample_company.h"
@@ -515,6 +517,32 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
   ivctrl.Open();
   TTestWait wait;
   EXPECT_EQ(TakeOrderNumber(ivctrl, wait), QStringLiteral("11"));
+}
+
+// The sample's orders print on its paper and e-mail layouts: the order's
+// number, supplier, lines and total on the first page.
+TEST_P(CompanySetupTest, SampleOrdersPrintOnTheSampleLayouts) {
+  QString error;
+  ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 1, 1, QDate(2026, 12, 14), error)) << error.toStdString();
+  Database sample(config_, DataDir() + QStringLiteral("1"));
+  Query order(sample, QStringLiteral("SELECT h.cfhdr_order_number AS n, s.sup_name AS s, h.cfhdr_total AS t FROM cfhdr h "
+                                     "JOIN sup s ON s.sup_code = h.cfhdr_supplier ORDER BY h.cfhdr_order_number"));
+  order.Open();
+  ASSERT_FALSE(order.Eof());
+  const QString number = order.AsString(QStringLiteral("n"));
+  for (const bool mail : {false, true}) {
+    SCOPED_TRACE(mail);
+    TOrderDocument document(sample, *db_, TOrderDocumentRun{number, mail, 1, sample.Folder()});
+    ASSERT_TRUE(document.Build());
+    const std::vector<TReportPage> pages = LayoutPages(document.Report());
+    ASSERT_EQ(pages.size(), 1u);
+    QStringList texts;
+    for (const TPageText& t : pages[0].texts) texts << t.text;
+    for (const QString& expected : {QStringLiteral("PURCHASE ORDER"), number, order.AsString(QStringLiteral("s")),
+                                    QStringLiteral("Thank you.")})
+      EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join(u'|').toStdString();
+    EXPECT_GT(texts.size(), 20);
+  }
 }
 
 // Never over data: a company that holds any, a second run, or a number

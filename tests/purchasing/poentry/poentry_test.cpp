@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "purchasing/poentry/order_document.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/query.h"
 #include "runtime/forms/db_grid.h"
@@ -185,26 +186,41 @@ TEST_F(PoentryFormTest, ProductsDoubleClickWithoutSupplierAppendsNothing) {
   });
 }
 
-// Without the order document, Reprint says so instead of asking for an
-// order, and leaves the buttons as they were.
-TEST_F(PoentryFormTest, ReprintSaysTheDocumentIsNotAvailable) {
-  picked_ = S("999");
-  Launch([&](TModuleMainForm* f) {
-    ClickButton(f, "Reprint_btn");
-    EXPECT_EQ(looked_, QStringList());
-    EXPECT_FALSE(Enabled(f, "Accept_btn"));
-    for (const char* b : {"Cancel_btn", "Reprint_btn", "Exit_btn", "Help_btn"}) EXPECT_TRUE(Enabled(f, b)) << b;
-  });
-  EXPECT_EQ(shown_, QStringList{Line(11)});
+// Reprint asks for the order and prints it; without the company's order
+// layout the message names the table missing and the order stays on file.
+// An order not on file prints nothing.
+TEST_F(PoentryFormTest, ReprintWithoutTheLayoutNamesWhatIsMissing) {
+  WriteStoredOrder(*db_, S("5"), S("ACME"), 1, {{"L01", "P2", 3, 0, 5, "180"}});
+  struct Case {
+    const char* picked;
+    QStringList shown;
+  } cases[] = {{"5", {Line(17).arg(S("Cf1frm")) + S("\n") + Line(11)}}, {"999", {}}};
+  for (const Case& c : cases) {
+    picked_ = S(c.picked);
+    looked_.clear();
+    shown_.clear();
+    Launch([&](TModuleMainForm* f) {
+      ClickButton(f, "Reprint_btn");
+      EXPECT_FALSE(Enabled(f, "Accept_btn"));
+      for (const char* b : {"Cancel_btn", "Reprint_btn", "Exit_btn", "Help_btn"}) EXPECT_TRUE(Enabled(f, b)) << b;
+    });
+    EXPECT_EQ(looked_, QStringList{S("orderpick")}) << c.picked;
+    EXPECT_EQ(shown_, c.shown) << c.picked;
+  }
+  Query q(*db_, S("SELECT COUNT(*) AS n FROM cfhdr"));
+  q.Open();
+  EXPECT_EQ(q.AsInteger(S("n")), 1);
 }
 
 // Accept says the saved order's number in the status bar, in the session's
-// language, with the word that the document is not printed; the next
-// order's supplier clears it.
+// language; the document that cannot print (no layout here) is said in a
+// message, and the order stays saved. The next order's supplier clears the
+// status bar.
 TEST_F(PoentryFormTest, AcceptSaysTheSavedOrdersNumber) {
   for (const char* language : {"en", "fr"}) {
     link_.Language = QLatin1String(language) == QLatin1String("fr") ? 2 : 1;
     link_.LangCode = QLatin1String(language);
+    shown_.clear();
     QString said, afterNextSupplier;
     Launch([&](TModuleMainForm* f) {
       ChooseSupplier(f, "ACME");
@@ -219,11 +235,29 @@ TEST_F(PoentryFormTest, AcceptSaysTheSavedOrdersNumber) {
     q.Open();
     const QString number = q.AsString(S("n"));
     EXPECT_FALSE(number.isEmpty());
-    EXPECT_EQ(said, ModuleLine(S("poentry"), 10, language).arg(number) + S(" ") + ModuleLine(S("poentry"), 11, language))
-        << language;
+    EXPECT_EQ(said, ModuleLine(S("poentry"), 10, language).arg(number)) << language;
     EXPECT_EQ(afterNextSupplier, QString()) << language;
+    EXPECT_EQ(shown_, QStringList{ModuleLine(S("poentry"), 17, language).arg(S("Cf1frm")) + S("\n") +
+                                  ModuleLine(S("poentry"), 11, language)})
+        << language;
   }
-  EXPECT_EQ(shown_, QStringList());
+}
+
+// A layout with the logo but no list file naming its picture: the message
+// names the file, and the order accepted is on file.
+TEST_F(PoentryFormTest, ALogoWithoutItsListFileIsNamedAndTheOrderStays) {
+  WriteOrderLayout(*db_, OrderLayoutTables(), {11, 8.5, 1, 0, 1},
+                   {}, {{0, S("~"), S("H"), 0.1, 0.1, {}}, {0, S("01"), S("H"), 0.5, 1, {}}});
+  Launch([&](TModuleMainForm* f) {
+    ChooseSupplier(f, "ACME");
+    DoubleClickProduct(f, 1);
+    ClickButton(f, "Accept_btn");
+    QApplication::processEvents();
+  });
+  EXPECT_EQ(shown_, QStringList{Line(17).arg(OrderLogoListFile(db_->Folder())) + S("\n") + Line(11)});
+  Query q(*db_, S("SELECT COUNT(*) AS n FROM cfhdr"));
+  q.Open();
+  EXPECT_EQ(q.AsInteger(S("n")), 1);
 }
 
 // Order lines need a store: with none chosen, or none in the company, the

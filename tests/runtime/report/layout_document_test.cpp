@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
 #include "runtime/report/layout_document.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_data.h"
@@ -134,6 +139,81 @@ TEST(LayoutDocument, RowsBecomeItemsOfTheirBands) {
   EXPECT_EQ(page.fonts[thanks->font].pointSizeF(), 9);
   EXPECT_FALSE(page.fonts[thanks->font].bold());
   EXPECT_EQ(TextOf(page, "Item4"), nullptr);
+}
+
+// Conditions on data items: checked each time their band prints, after
+// the band's own event, on the items of the named fields in that band only.
+TEST(LayoutDocument, FieldsShownOnAConditionPerRowAndPerPage) {
+  TReport report;
+  ASSERT_TRUE(SetLayoutPage(report, TLayoutPage{11, 8.5, 0, 0, 0}));
+  TMemoryDataSource lines({"Desc", "Qty"});
+  for (const auto& [desc, qty] : {std::pair{"Bolts", 2}, std::pair{"Note", 0}, std::pair{"Nuts", 5}})
+    lines.AppendRow({desc, qty});
+  report.SetDataSource(&lines);
+  TReportBand* rows = report.AddBand(TBandType::Detail, "Rows", 20);
+  TReportBand* footer = report.AddBand(TBandType::PageFooter, "Footer", 20);
+  int printed = 0, ownEvents = 0;
+  rows->OnBeforePrint = [&](TReportBand&, bool&) { ++ownEvents; };
+  rows->OnAfterPrint = [&](TReportBand&) { ++printed; };
+
+  TLayoutBuilder builder;
+  builder.FieldNames = {"Desc", "Qty"};
+  builder.SourceNames = {"lines", "lines"};
+  builder.AddSource("lines", &lines);
+  builder.MapBand('D', rows);
+  builder.MapBand('F', footer);
+  builder.SetRowBand(rows);
+  builder.ShowFieldsWhen(rows, {"QTY"}, [&] { return lines.Value("Qty").toInt() != 0; });
+  builder.ShowFieldsWhen(footer, {"Desc"}, [&] { return printed == 3; });
+  builder.Build({{1, "01", "D", 0, 1, {}}, {2, "02", "D", 0, 3, {}}, {3, "01", "F", 0, 1, {}}});
+
+  const std::vector<TReportPage> pages = LayoutPages(report);
+  ASSERT_EQ(pages.size(), 1u);
+  QStringList descs, qtys, footers;
+  for (const TPageText& t : pages[0].texts)
+    (t.item == "Item1" ? descs : t.item == "Item2" ? qtys : footers) << t.text;
+  EXPECT_EQ(descs, (QStringList{"Bolts", "Note", "Nuts"}));
+  EXPECT_EQ(qtys, (QStringList{"2", "5"}));
+  EXPECT_EQ(footers, QStringList{"Nuts"});  // the footer once all rows printed
+  EXPECT_EQ(ownEvents, 3);
+}
+
+TEST(LayoutDocument, AMissingLogoNamesTheFileItLacks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString list = dir.filePath("logoI.dat");
+  QImage picture(8, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(dir.filePath("logo.png")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("pics"));
+  ASSERT_TRUE(picture.save(dir.filePath("pics/logo.png")));
+  QFile notPicture(dir.filePath("notes.png"));
+  ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+  notPicture.write("not a picture");
+  notPicture.close();
+  struct Case {
+    const char* line;  // null: no list file
+    QString missing;
+  } cases[] = {
+      {nullptr, list},
+      {"", list},
+      {" ,Logo", list},
+      {"gone.png,Logo", dir.filePath("gone.png")},
+      {"notes.png", dir.filePath("notes.png")},
+      {"logo.png,Logo", QString()},
+      {"pics\\logo.png", QString()},  // a folder written with a backslash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "no list");
+    QFile::remove(list);
+    if (c.line) {
+      QFile f(list);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.line);
+      f.write("\n");
+    }
+    EXPECT_EQ(TLayoutBuilder::MissingLogoFile(list), c.missing);
+  }
 }
 
 }  // namespace
