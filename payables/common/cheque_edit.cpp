@@ -326,8 +326,10 @@ void TChequeEditor::BeforePost() {
       Refuse(o);
     }
   }
+  // Account 0 is no account (line NoAccount below), not an unknown one.
   for (int k = 3; k <= kChequeSlots; ++k)
-    if (Money(Dist(k)) != Currency() && !glm_.FindKey({header_.FieldByName(Account(k)).AsInteger()}))
+    if (const int account = header_.FieldByName(Account(k)).AsInteger();
+        Money(Dist(k)) != Currency() && account != 0 && !glm_.FindKey({account}))
       Refuse(TChequeOutcome::Refusal(m.UnknownAccount, TChequePage::Distribution, Account(k)));
   if (Money(Dist(1)) != Currency() && header_.FieldByName(kSupplier).AsString().isEmpty())
     Refuse(TChequeOutcome::Refusal(m.PayablesWithoutSupplier, TChequePage::Distribution, Dist(1)));
