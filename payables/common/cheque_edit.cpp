@@ -266,6 +266,7 @@ void TChequeEditor::OnNewRecord() {
 
 void TChequeEditor::AfterInsert() {
   header_.FieldByName(QStringLiteral("Apchqh_date_imp")).SetAsDate(QDate::currentDate());
+  sources_.Header.DataChanged(TDataChange::Record);  // the date shows at once
   EmptyLines();
   linesChanged_ = false;
   distributionShown_ = false;
