@@ -20,6 +20,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
 #include "tests/payables/common/cheque_edit_fixture.h"
+#include "tests/payables/common/cheque_screen_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 #include "tests/support/module_driver.h"
 
@@ -40,30 +41,15 @@ void CreateCompany(Database& db) {
   sup.Post();
 }
 
-class ChqRecurTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+class ChqRecurTest : public TChequeScreenTest {
  protected:
-  void SetUp() override { SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, GetParam()); }
-  void TearDown() override {
-    TLookupEdit::SetLookupCall({});
-    TModuleFormTest::TearDown();
-  }
-
-  void Launch(const std::function<void(TModuleMainForm*)>& act) {
-    LaunchModule(QStringLiteral("chqrecur"), link_, act, &errorForms_);
-  }
-  static TChequeEditor& Editor(TModuleMainForm* f) { return *static_cast<TChequeEditForm*>(f)->Editor(); }
-  static void Nav(TModuleMainForm* f, TNavigateBtn b) {
-    f->findChild<TDBNavigator*>(QStringLiteral("DBNavigator1"))->BtnClick(b);
-    QApplication::processEvents();
-  }
+  ChqRecurTest() : TChequeScreenTest(QStringLiteral("chqrecur"), CreateCompany) {}
   static void Key(QWidget* w, Qt::Key key) {
     w->setFocus();
     QApplication::processEvents();
     QTest::keyClick(w, key);
     QApplication::processEvents();
   }
-
-  QStringList errorForms_;
 };
 
 // The "List of suppliers" button and F2 in the name field copy a
