@@ -7,6 +7,7 @@
 #include "runtime/books/ctrl.h"
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
+#include "runtime/settings/regional.h"
 #include "tests/payables/common/cheque_edit_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 
@@ -190,6 +191,21 @@ TEST_P(RecurringChequeTest, ChangedLinesAlwaysShowTheDistributionFirst) {
   H().FieldByName(QStringLiteral("Apchqh_nom")).SetAsString(QStringLiteral("Other landlord"));
   EXPECT_FALSE(E().Store().Refused);
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM recchqd WHERE apchqd_seq = 1")), 1);
+}
+
+// The display currency starts empty and follows the slot of the bank entry
+// chosen, wherever that entry stands in the list.
+TEST_P(RecurringChequeTest, TheDisplayCurrencyFollowsTheBankEntrysSlot) {
+  for (const bool firstSlotEmpty : {false, true}) {
+    SCOPED_TRACE(firstSlotEmpty);
+    FormatSettings().CurrencyString = QStringLiteral("before");
+    Start(firstSlotEmpty);
+    EXPECT_EQ(FormatSettings().CurrencyString, QString());
+    ASSERT_FALSE(E().Insert().Refused);
+    ChooseBankOf(1010);
+    EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("US"));
+    ASSERT_FALSE(E().Cancel().Refused);
+  }
 }
 
 // The supplier file serves the address lookup only: the name and address
