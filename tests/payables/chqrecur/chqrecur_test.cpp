@@ -19,6 +19,9 @@
 #include "runtime/forms/db_grid.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/settings/detached.h"
+#include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
 #include "tests/payables/common/cheque_edit_fixture.h"
 #include "tests/payables/common/cheque_screen_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
@@ -123,26 +126,49 @@ TEST_P(ChqRecurTest, TheInvoiceColumnHasNoPicker) {
   EXPECT_EQ(shown_, QStringList());
 }
 
-// A French session: the window's caption, labels and message lines from
-// the French table.
-TEST_P(ChqRecurTest, AFrenchSessionShowsTheFrenchCaptions) {
-  link_.Language = 2;
-  link_.LangCode = QStringLiteral("fr");
-  QString caption, date, general;
-  Launch([&](TModuleMainForm* f) {
-    caption = f->windowTitle();
-    date = f->findChild<QLabel*>(QStringLiteral("DateLabel"))->text();
-    general = f->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->tabText(0);
-    Nav(f, nbInsert);
-    ASSERT_FALSE(Editor(f).NewLine().Refused);
-    ASSERT_FALSE(Editor(f).SetLineInvoice(QStringLiteral("RENT")).Refused);
-    Editor(f).SetLineAmount(C("-5"));
-    Nav(f, nbCancel);
-  });
-  EXPECT_EQ(caption, QStringLiteral("Chèques récurrents"));
-  EXPECT_EQ(date, QStringLiteral("Date du chèque :"));
-  EXPECT_EQ(general, QStringLiteral("Général"));
-  EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("chqrecur"), 13, "fr")});
+// The captions by the session's language and the international flag (the
+// US wording in English only); a negative amount said in that language.
+TEST_P(ChqRecurTest, TheCaptionsFollowTheSessionsLanguageAndWording) {
+  struct Case {
+    const char* language;
+    const char* intl;
+    QString caption, date, amount, general;
+  };
+  const Case cases[] = {
+      {"en", "N", QStringLiteral("Recurring cheque entries"), QStringLiteral("Cheque date:"),
+       QStringLiteral("Cheque amount"), QStringLiteral("General")},
+      {"en", "y", QStringLiteral("Recurring check entries"), QStringLiteral("Check date"), QStringLiteral("Check amount"),
+       QStringLiteral("General")},
+      {"fr", "Y", QStringLiteral("Chèques récurrents"), QStringLiteral("Date du chèque :"),
+       QStringLiteral("Montant du chèque"), QStringLiteral("Général")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.intl);
+    const bool french = QLatin1String(c.language) == QLatin1String("fr");
+    link_.Language = french ? 2 : 1;
+    link_.LangCode = QLatin1String(c.language);
+    RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QLatin1String(c.intl));
+    shown_.clear();
+    QString caption, date, amount, general;
+    Launch([&](TModuleMainForm* f) {
+      // Copies: the plug-in's own texts go with its library.
+      caption = DetachedString(f->windowTitle());
+      date = DetachedString(f->findChild<QLabel*>(QStringLiteral("DateLabel"))->text());
+      amount = DetachedString(f->findChild<QLabel*>(QStringLiteral("AmountLabel"))->text());
+      general = DetachedString(f->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->tabText(0));
+      Nav(f, nbInsert);
+      ASSERT_FALSE(Editor(f).NewLine().Refused);
+      ASSERT_FALSE(Editor(f).SetLineInvoice(QStringLiteral("RENT")).Refused);
+      Editor(f).SetLineAmount(C("-5"));
+      Nav(f, nbCancel);
+    });
+    RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("N"));
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(date, c.date);
+    EXPECT_EQ(amount, c.amount);
+    EXPECT_EQ(general, c.general);
+    EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("chqrecur"), 13, c.language)});
+  }
 }
 
 // A recurring cheque of two lines on the bank of slot 2, stored through the
