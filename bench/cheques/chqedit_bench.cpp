@@ -5,7 +5,10 @@
 //    the same rows, read to the end;
 //  - the store of a cheque of 200 lines, against the same deletion, inserts
 //    and header update by prepared SQL in one transaction;
-//  - the move to a cheque of 20 lines.
+//  - the move to a cheque of 20 lines;
+//  - the store of a recurring cheque of 200 lines (the recurring policy),
+//    against the same deletion, inserts and header update by prepared SQL
+//    in one transaction (within 1.5x).
 // Steady state: the first run of each is not counted (best of --repeat
 // after it). Prints the times and ratios.
 //
@@ -32,10 +35,12 @@ struct TOptions {
   QString folder = QDir::tempPath();
 };
 
-// Runs `step` repeat + 1 times; the best time in ms after the first.
-double Best(int repeat, const std::function<void()>& step) {
+// Runs `step` repeat + 1 times, each after `prepare` (not timed); the best
+// time in ms after the first.
+double Best(int repeat, const std::function<void()>& step, const std::function<void()>& prepare = {}) {
   double best = 1e12;
   for (int r = 0; r <= repeat; ++r) {
+    if (prepare) prepare();
     const double ms = TimeMs(step);
     if (r > 0) best = std::min(best, ms);
   }
@@ -61,14 +66,17 @@ int Baseline(Database& db, const QString& supplier) {
 }
 
 // The store's writes by hand: the lines of `seq` removed and written again
-// from `rows`, the header's amount set, in one transaction.
-void RawStore(Database& db, int seq, const QList<QVariantList>& rows) {
+// from `rows`, the header's amount set, in one transaction; on the pending
+// cheques or on `policy`'s tables.
+void RawStore(Database& db, int seq, const QList<QVariantList>& rows,
+              const TChequeEditPolicy& policy = PendingChequePolicy()) {
   TAtomicWrite write(db);
-  Query del(db, QStringLiteral("DELETE FROM apchqd WHERE apchqd_seq = :s"));
+  Query del(db, QStringLiteral("DELETE FROM %1 WHERE apchqd_seq = :s").arg(policy.LineTable));
   del.SetParam(QStringLiteral("s"), seq);
   del.ExecSql();
-  Query ins(db, QStringLiteral("INSERT INTO apchqd (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date, "
-                               "apchqd_montant, apchqd_esc, apchqd_payment) VALUES (:s, :f, :i, :d, :u, :m, :e, :p)"));
+  Query ins(db, QStringLiteral("INSERT INTO %1 (apchqd_seq, apchqd_fou, apchqd_invoice, apchqd_date, apchqd_du_date, "
+                               "apchqd_montant, apchqd_esc, apchqd_payment) VALUES (:s, :f, :i, :d, :u, :m, :e, :p)")
+                     .arg(policy.LineTable));
   for (const QVariantList& r : rows) {
     ins.SetParam(QStringLiteral("s"), seq);
     ins.SetParam(QStringLiteral("f"), r[0]);
@@ -80,7 +88,7 @@ void RawStore(Database& db, int seq, const QList<QVariantList>& rows) {
     ins.SetParam(QStringLiteral("p"), r[6]);
     ins.ExecSql();
   }
-  Query head(db, QStringLiteral("UPDATE apchqh SET apchqh_nom = :n WHERE apchqh_seq = :s"));
+  Query head(db, QStringLiteral("UPDATE %1 SET apchqh_nom = :n WHERE apchqh_seq = :s").arg(policy.HeaderTable));
   head.SetParam(QStringLiteral("n"), QStringLiteral("Raw"));
   head.SetParam(QStringLiteral("s"), seq);
   head.ExecSql();
@@ -108,6 +116,53 @@ class TNoWait : public TRetryWait {
  public:
   bool Pause() override { return true; }
 };
+
+// The current lines of `e`, as RawStore writes them.
+QList<QVariantList> LineRows(Database& db, TChequeEditor& e) {
+  QList<QVariantList> rows;
+  for (e.Lines().First(); !e.Lines().Eof(); e.Lines().Next()) {
+    QVariantList r;
+    for (const char* f : {"Apchqd_fou", "Apchqd_invoice", "Apchqd_date", "Apchqd_du_date"})
+      r << e.Lines().FieldByName(QString::fromLatin1(f)).Value();
+    for (const char* f : {"Apchqd_montant", "Apchqd_esc", "Apchqd_payment"})
+      r << MoneyParam(db, e.Lines().FieldByName(QString::fromLatin1(f)).AsCurrency());
+    rows << r;
+  }
+  return rows;
+}
+
+// The current cheque of `e` opened and its name changed, its lines as they
+// are; then its store.
+void OpenToStore(TChequeEditor& e) {
+  e.Edit();
+  e.Header().FieldByName(QStringLiteral("Apchqh_nom")).SetAsString(QStringLiteral("Stored"));
+}
+void Store(TChequeEditor& e) {
+  const TChequeOutcome out = e.Store();
+  if (out.Refused) throw Exception(QStringLiteral("the store was refused (line %1)").arg(out.Line));
+}
+void StoreAgain(TChequeEditor& e) {
+  OpenToStore(e);
+  Store(e);
+}
+
+// A new recurring cheque of `count` lines typed through the editor on its
+// first bank, its distribution's free slot on `account`, stored; its number.
+int NewRecurringCheque(TChequeEditor& e, int count, int account) {
+  e.Insert();
+  e.Header().FieldByName(QStringLiteral("Apchqh_nom")).SetAsString(QStringLiteral("Landlord"));
+  for (int i = 0; i < count; ++i) {
+    e.NewLine();
+    e.SetLineInvoice(QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0')));
+    e.SetLineAmount(Currency::FromCount((100 + i) * Currency::kScale));
+    e.PostLine();
+  }
+  if (!e.Store().CheckDistribution) throw Exception(QStringLiteral("the distribution was not shown first"));
+  e.Header().FieldByName(QStringLiteral("Apchqh_accnt4")).SetAsInteger(account);
+  const TChequeOutcome o = e.Store();
+  if (o.Refused) throw Exception(QStringLiteral("the recurring cheque was refused (line %1)").arg(o.Line));
+  return e.Header().FieldByName(QStringLiteral("Apchqh_seq")).AsInteger();
+}
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const TBenchFolder dir(config, o.folder, "chqedit-bench");
@@ -161,21 +216,8 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   // The store of 200 lines.
   const int big = NewCheque(e, supplier, 200);
   int stored = e.Lines().RecordCount();
-  QList<QVariantList> rows;
-  for (e.Lines().First(); !e.Lines().Eof(); e.Lines().Next()) {
-    QVariantList r;
-    for (const char* f : {"Apchqd_fou", "Apchqd_invoice", "Apchqd_date", "Apchqd_du_date"})
-      r << e.Lines().FieldByName(QString::fromLatin1(f)).Value();
-    for (const char* f : {"Apchqd_montant", "Apchqd_esc", "Apchqd_payment"})
-      r << MoneyParam(db, e.Lines().FieldByName(QString::fromLatin1(f)).AsCurrency());
-    rows << r;
-  }
-  const double store = Best(o.repeat, [&] {
-    e.Edit();
-    e.Header().FieldByName(QStringLiteral("Apchqh_nom")).SetAsString(QStringLiteral("Stored"));
-    const TChequeOutcome out = e.Store();
-    if (out.Refused) throw Exception(QStringLiteral("the store was refused (line %1)").arg(out.Line));
-  });
+  const QList<QVariantList> rows = LineRows(db, e);
+  const double store = Best(o.repeat, [&] { StoreAgain(e); });
   const double raw = Best(o.repeat, [&] { RawStore(db, big, rows); });
   std::printf("%-7s store of a cheque of %d lines: %.1f ms; the same writes by prepared SQL %.1f ms; ratio %.2f\n", name,
               stored, store, raw, store / raw);
@@ -191,6 +233,26 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   });
   std::printf("%-7s move to a cheque of %d lines: %.1f ms (%s 100 ms)\n", name, e.Lines().RecordCount(), move,
               move < 100 ? "under" : "OVER");
+
+  // The store of a recurring cheque of 200 lines (a run of its own).
+  {
+    Query q(db, QStringLiteral("SELECT MAX(glm_account) AS a FROM glm"));
+    q.Open();
+    const int account = static_cast<int>(q.AsInteger(QStringLiteral("a")));
+    q.Close();
+    const TChequeEditPolicy policy = RecurringChequePolicy();
+    TDataSource rh, rl;
+    TChequeEditor r(db, policy, 2, {rh, rl}, 1, [] { return std::make_unique<TNoWait>(); });
+    const int seq = NewRecurringCheque(r, 200, account);
+    const QList<QVariantList> recurring = LineRows(db, r);
+    // The store alone: the cheque's opening (its lock, its re-read) is the
+    // user's, before.
+    const double kept = Best(o.repeat, [&] { Store(r); }, [&] { OpenToStore(r); });
+    const double sql = Best(o.repeat, [&] { RawStore(db, seq, recurring, policy); });
+    std::printf("%-7s store of a recurring cheque of %d lines: %.1f ms; the same writes by prepared SQL %.1f ms; "
+                "ratio %.2f (%s 1.5)\n",
+                name, static_cast<int>(recurring.size()), kept, sql, kept / sql, kept / sql <= 1.5 ? "within" : "OVER");
+  }
   std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "payables/common/cheque_edit.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "ledger/payment_work.h"
@@ -37,6 +38,18 @@ struct TChequeGone {};
 
 TChequeEditPolicy PendingChequePolicy() { return {}; }
 
+TChequeEditPolicy RecurringChequePolicy() {
+  TChequeEditPolicy p;
+  p.HeaderTable = QStringLiteral("recchqh");
+  p.LineTable = QStringLiteral("recchqd");
+  p.Supplier = false;
+  p.RefuseNegative = true;
+  p.Words = TChequeWordsCopy::Recurring;
+  p.Lines.NotSupplierInvoice = p.Lines.InvoiceOnCheque = p.Lines.UnknownSupplier = p.Lines.Overpaid = -1;
+  p.Lines.Negative = 13;
+  return p;
+}
+
 TChequeEditor::TChequeEditor(Database& db, TChequeEditPolicy policy, int sessionNo, TChequeEditSources sources,
                              int language, TDataSource::TEditWait wait)
     : db_(db),
@@ -60,17 +73,22 @@ TChequeEditor::TChequeEditor(Database& db, TChequeEditPolicy policy, int session
   // No primary key: rows keep the order they were added in, and adding
   // one checks no key against the others.
   db_.CreateMemoryTable(TTableDef{linesName_, ChequeLineFields(), {}, {}});
-  TTableDef docs = OpenDocumentsTableDef();
-  docs.Name = pickerName_;
-  docs.PrimaryKey.clear();
-  db_.CreateMemoryTable(docs);
   lines_.SetTableName(linesName_);
   scan_.SetTableName(linesName_);
-  picker_.SetTableName(pickerName_);
-  for (Table* t : {&header_, &last_, &lines_, &scan_, &picker_, &sup_, &cap_, &ctrl_, &glm_}) t->Open();
+  for (Table* t : {&header_, &last_, &lines_, &scan_, &ctrl_, &glm_}) t->Open();
+  if (policy_.Supplier) {
+    TTableDef docs = OpenDocumentsTableDef();
+    docs.Name = pickerName_;
+    docs.PrimaryKey.clear();
+    db_.CreateMemoryTable(docs);
+    picker_.SetTableName(pickerName_);
+    for (Table* t : {&picker_, &sup_, &cap_}) t->Open();
+    picker_.SetIndexName(QStringLiteral("Invoice"));
+  } else {
+    SelectCurrency(-1);
+  }
   stored_.Open();
   stored_.SetIndexName(QStringLiteral("BySeq"));
-  picker_.SetIndexName(QStringLiteral("Invoice"));
   ctrl_.First();
   banks_ = BankAccounts(ctrl_, glm_);
   bankSlots_ = BankAccountSlots(ctrl_);
@@ -118,7 +136,7 @@ TChequeEditor::~TChequeEditor() {
   }
   try {
     db_.DropTable(linesName_);
-    db_.DropTable(pickerName_);
+    if (policy_.Supplier) db_.DropTable(pickerName_);
   } catch (...) {
     // They go with the database anyway.
   }
@@ -147,7 +165,11 @@ TChequeOutcome TChequeEditor::Run(const std::function<void()>& operation) {
     refusal_.reset();
     return refused;
   }
-  return TChequeOutcome::Done();
+  // A value refused and replaced (a negative line amount) is said without
+  // abandoning the operation.
+  TChequeOutcome done = refusal_.value_or(TChequeOutcome::Done());
+  refusal_.reset();
+  return done;
 }
 
 bool TChequeEditor::Editing() const { return InEdit(header_); }
@@ -244,6 +266,7 @@ void TChequeEditor::OnNewRecord() {
 
 void TChequeEditor::AfterInsert() {
   header_.FieldByName(QStringLiteral("Apchqh_date_imp")).SetAsDate(QDate::currentDate());
+  sources_.Header.DataChanged(TDataChange::Record);  // the date shows at once
   EmptyLines();
   linesChanged_ = false;
   distributionShown_ = false;
@@ -304,8 +327,10 @@ void TChequeEditor::BeforePost() {
       Refuse(o);
     }
   }
+  // Account 0 is no account (line NoAccount below), not an unknown one.
   for (int k = 3; k <= kChequeSlots; ++k)
-    if (Money(Dist(k)) != Currency() && !glm_.FindKey({header_.FieldByName(Account(k)).AsInteger()}))
+    if (const int account = header_.FieldByName(Account(k)).AsInteger();
+        Money(Dist(k)) != Currency() && account != 0 && !glm_.FindKey({account}))
       Refuse(TChequeOutcome::Refusal(m.UnknownAccount, TChequePage::Distribution, Account(k)));
   if (Money(Dist(1)) != Currency() && header_.FieldByName(kSupplier).AsString().isEmpty())
     Refuse(TChequeOutcome::Refusal(m.PayablesWithoutSupplier, TChequePage::Distribution, Dist(1)));
@@ -464,9 +489,13 @@ std::optional<TChequeOutcome> TChequeEditor::OverpaidLine(const QString& invoice
 
 void TChequeEditor::ValidateLineValue(TField& field) {
   if (loading_) return;
-  const Currency value = field.AsCurrency();
-  if (policy_.RefuseNegative && value < Currency())
-    Refuse(TChequeOutcome::Refusal(policy_.Lines.Negative, TChequePage::General, field.FieldName()));
+  Currency value = field.AsCurrency();
+  if (policy_.RefuseNegative && value < Currency()) {
+    value = Currency();
+    field.SetAsCurrency(value);
+    refusal_ = TChequeOutcome::Refusal(policy_.Lines.Negative, TChequePage::General, field.FieldName());
+    Present(*refusal_);
+  }
   if (NameKey(field.FieldName()) == NameKey(kLineAmount))
     if (auto refused = OverpaidLine(lines_.FieldByName(kInvoice).AsString(), value)) Refuse(*refused);
   linesChanged_ = true;
@@ -624,6 +653,12 @@ TChequeOutcome TChequeEditor::SetSupplier(const QString& code) {
 }
 
 bool TChequeEditor::CopyAddress(const QString& code) {
+  // Without suppliers on the cheques the supplier file is open only here.
+  const bool opened = !sup_.Active();
+  if (opened) sup_.Open();
+  const auto close = qScopeGuard([&] {
+    if (opened) sup_.Close();
+  });
   if (!FindSupplier(code) || !Editing()) return false;
   static const std::array<std::pair<const char*, const char*>, 7> kAddress{{{"Sup_name", "Apchqh_nom"},
                                                                             {"Sup_adr1", "Apchqh_adr1"},
@@ -673,7 +708,14 @@ void TChequeEditor::ChooseBank(int index) {
   bankIndex_ = index;
   if (!Editing()) return;
   header_.FieldByName(Account(2)).SetAsInteger(banks_[index].Account);
-  if (header_.FieldByName(kSupplier).AsString().isEmpty()) {
+  if (!policy_.Supplier) {
+    try {
+      SelectDisplayCurrency();
+      UpdateWords();
+    } catch (const Exception&) {
+      // The bank is taken whatever the currency and the words make of it.
+    }
+  } else if (header_.FieldByName(kSupplier).AsString().isEmpty()) {
     SelectDisplayCurrency();
     UpdateWords();
   }
@@ -791,6 +833,7 @@ QHash<QString, Currency> TChequeEditor::OpenAmounts(const QStringList& invoices)
 }
 
 void TChequeEditor::FillPicker() {
+  if (!policy_.Supplier) return;
   db_.EmptyTable(pickerName_);
   picker_.Refresh();
   if (!HasSupplier()) return;
@@ -828,7 +871,7 @@ void TChequeEditor::FillPicker() {
 
 TChequeOutcome TChequeEditor::Pick() {
   return Run([&] {
-    if (picker_.IsEmpty() || !Editing()) return;
+    if (!policy_.Supplier || picker_.IsEmpty() || !Editing()) return;
     const QString invoice = picker_.FieldByName(QStringLiteral("Car_invoice")).AsString();
     if (invoices_.contains(invoice)) Refuse(TChequeOutcome::Refusal(policy_.Lines.InvoiceOnCheque));
     if (InEdit(lines_)) sources_.Lines.Cancel();

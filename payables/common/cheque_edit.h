@@ -16,8 +16,9 @@
 // message lines.
 //
 // The copy of the lines (`apchqdtmp<N>`) and the invoice picker's open
-// documents (`car_temp<N>`) are memory tables of the run: nothing another
-// module of the session keeps under those names is touched.
+// documents (`car_temp<N>`, only where cheques have suppliers) are memory
+// tables of the run: nothing another module of the session keeps under
+// those names is touched.
 //
 // Storing a cheque (its header, the removal and the new rows of its lines)
 // and deleting one with its lines are each one atomic write.
@@ -61,8 +62,13 @@ struct TChequeEditPolicy {
   QString LineTable = QStringLiteral("apchqd");
   // A cheque may have a supplier code: its lines are checked against the
   // supplier's payables transactions and the invoices it still owes.
+  // Without it the supplier file is read only by the address lookup, there
+  // is no invoice picker, and the display currency and the words follow the
+  // bank entry alone (the currency starts empty, a bank chosen rewrites
+  // them, whatever fails in that).
   bool Supplier = true;
-  // A line amount or discount below 0 is refused (message line Negative).
+  // A line amount or discount below 0 is said (message line Negative) and
+  // becomes 0.
   bool RefuseNegative = false;
   TChequeWordsCopy Words = TChequeWordsCopy::Edit;
   TChequeEditLines Lines;
@@ -70,6 +76,10 @@ struct TChequeEditPolicy {
 
 // The pending cheques' policy.
 TChequeEditPolicy PendingChequePolicy();
+// The recurring cheques' policy: `recchqh` and `recchqd`, cheques to a
+// payee without supplier code, lines whose invoice is a free reference,
+// negative line values refused, the recurring copy of the words.
+TChequeEditPolicy RecurringChequePolicy();
 
 // The pages an outcome may name.
 enum class TChequePage { None, General, Distribution };
@@ -144,6 +154,8 @@ class TChequeEditor {
   // The payables control account of currency k (0 to 4).
   const std::array<int, 5>& APAccounts() const { return apAccounts_; }
   bool LinesChanged() const { return linesChanged_; }
+  // The navigator's buttons leave the lines as unchanged.
+  void ClearLinesChanged() { linesChanged_ = false; }
   const QStringList& InvoicesOnCheque() const { return invoices_; }
   const QString& CurrentInvoice() const { return currentInvoice_; }
   // The currency string saved when an edit or insert starts.
@@ -173,8 +185,8 @@ class TChequeEditor {
   // left, `entered` being the code it held when it was entered.
   TChequeOutcome SetSupplier(const QString& code);
   TSupplierExit SupplierExit(const QString& entered);
-  // Copies the name and address of supplier `code` into the cheque; false
-  // when there is no such supplier.
+  // Copies the name and address of supplier `code` into the cheque (its
+  // supplier code untouched); false when there is no such supplier.
   bool CopyAddress(const QString& code);
   // A bank entry chosen: the cheque's bank account, then the display
   // currency and words when it has no supplier.

@@ -109,10 +109,10 @@ void TChequeEditForm::BindWidgets() {
     bool used = false;
     Guarded([&] {
       if (e->key() == Qt::Key_Escape) used = true;
-      else if (e->key() == Qt::Key_F2 && supplier_ &&
-               (grid_->CurrentColumn() < 0 || grid_->CurrentColumn() == InvoiceColumn())) {
+      else if (e->key() == Qt::Key_F2 && (grid_->CurrentColumn() < 0 || grid_->CurrentColumn() == InvoiceColumn())) {
         // An empty grid has no column yet: its first is the invoice's.
-        DBGrid1EditButtonClick();
+        // Without suppliers there is no picker, and F2 there does nothing.
+        if (supplier_) DBGrid1EditButtonClick();
         used = true;
       }
     });
@@ -207,9 +207,11 @@ void TChequeEditForm::ShowBank() {
 }
 
 // Every data control but the cheque amount and the payables and bank
-// accounts, the buttons, the combo and the grid; "Print Screen" always.
+// accounts (and the payables amount where cheques have no supplier), the
+// buttons, the combo and the grid; "Print Screen" always.
 void TChequeEditForm::Set_Fields_State(bool flag) {
-  const QStringList fixed{QStringLiteral("Apchqh_Montant"), AccountField(1), AccountField(2), QStringLiteral("Apchqh_seq")};
+  QStringList fixed{QStringLiteral("Apchqh_Montant"), AccountField(1), AccountField(2), QStringLiteral("Apchqh_seq")};
+  if (!cfg_.Policy.Supplier) fixed << QStringLiteral("Apchqh_dist1");
   for (auto* e : findChildren<THollenbyDBEdit*>())
     if (!fixed.contains(e->DataField(), Qt::CaseInsensitive)) e->setEnabled(flag);
   for (auto* b : findChildren<QAbstractButton*>())
@@ -224,6 +226,7 @@ void TChequeEditForm::Set_Fields_State(bool flag) {
 
 void TChequeEditForm::DBNavigator1Click(int button) {
   if (!editor_) return;
+  editor_->ClearLinesChanged();
   const bool editing = editor_->Editing();
   Set_Fields_State(editing);
   if (editing && (button == nbInsert || button == nbEdit)) {

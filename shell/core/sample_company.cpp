@@ -800,6 +800,20 @@ void AddSampleProject(Database& company, int language) {
   Set(jcproject, "JcProject_desc", TText{"Warehouse extension", "Agrandissement de l'entrepôt"}.In(language));
   jcproject.Post();
 }
+
+// The words of the US dollar account's currency (bank slot 2), so that a
+// recurring cheque drawn on it says its amount in its own currency.
+void AddUsDollarChequeWords(Database& company, int language) {
+  TAtomicWrite scope(company);
+  Table ctrl(company, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.First();
+  ctrl.Edit();
+  Set(ctrl, "Ctrl_dollars2", TText{"US Dollars", "Dollars US"}.In(language));
+  Set(ctrl, "Ctrl_cents2", "Cents");
+  ctrl.Post();
+  scope.Commit();
+}
 }  // namespace
 
 bool CompanyHasData(Database& company) {
@@ -922,6 +936,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   try {
     PostSampleBooks(company, today);
     AddPendingCheques(company, language);
+    AddUsDollarChequeWords(company, language);
   } catch (const Exception& e) {
     error = QStringLiteral("the sample's books could not be posted: %1").arg(e.Message());
     EmptySample(company);

@@ -38,6 +38,7 @@
 #include "ui_chqprint_frm.h"
 #include "ui_chqedit_frm.h"
 #include "ui_chqedit_frm2.h"
+#include "ui_chqrecur_frm.h"
 #include "ui_contact_us.h"
 #include "ui_custlist_frm.h"
 #include "ui_custstmt_frm.h"
@@ -96,6 +97,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/chqprint/update_dlg.ui", "chqprint", Build<Ui::Update_dlg>},
       {"payables/chqedit/chqedit_frm.ui", "chqedit", Build<Ui::chqedit_frm>},
       {"payables/chqedit/chqedit_frm2.ui", "chqedit", Build<Ui::chqedit_frm2>},
+      {"payables/chqrecur/chqrecur_frm.ui", "chqrecur", Build<Ui::chqrecur_frm>},
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
@@ -161,6 +163,7 @@ const std::set<std::pair<QString, QString>>& FromData() {
       e.insert({QStringLiteral("vendmaint_frm"), QLatin1String(button)});
       e.insert({QStringLiteral("custmaint_frm"), QLatin1String(button)});
       e.insert({QStringLiteral("chqedit_frm"), QLatin1String(button)});
+      e.insert({QStringLiteral("chqrecur_frm"), QLatin1String(button)});
     }
     for (int k = 1; k <= 11; ++k) {
       e.insert({QStringLiteral("buyentry_frm"), QStringLiteral("Account%1").arg(k)});

@@ -20,6 +20,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
 #include "tests/payables/common/cheque_edit_fixture.h"
+#include "tests/payables/common/cheque_screen_fixture.h"
 #include "tests/support/module_driver.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -64,25 +65,10 @@ void CreateCompany(Database& db) {
   }
 }
 
-class ChqEditTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+class ChqEditTest : public TChequeScreenTest {
  protected:
-  void SetUp() override { SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, GetParam()); }
-  void TearDown() override {
-    TLookupEdit::SetLookupCall({});
-    TModuleFormTest::TearDown();
-  }
-
-  void Launch(const std::function<void(TModuleMainForm*)>& act) {
-    LaunchModule(QStringLiteral("chqedit"), link_, act, &errorForms_);
-  }
-  static TChequeEditor& Editor(TModuleMainForm* f) { return *static_cast<TChequeEditForm*>(f)->Editor(); }
-  static void Nav(TModuleMainForm* f, TNavigateBtn b) {
-    f->findChild<TDBNavigator*>(QStringLiteral("DBNavigator1"))->BtnClick(b);
-    QApplication::processEvents();
-  }
+  ChqEditTest() : TChequeScreenTest(QStringLiteral("chqedit"), CreateCompany) {}
   QString Line(int n) { return ModuleLine(QStringLiteral("chqedit"), n, "en"); }
-
-  QStringList errorForms_;
 };
 
 TEST_P(ChqEditTest, TheSupplierFieldOnExit) {

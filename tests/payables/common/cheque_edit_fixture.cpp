@@ -23,6 +23,28 @@ void CreateChequeEditCompany(Database& db) {
   sup.Post();
 }
 
+void CreateRecurringChequeCompany(Database& db) {
+  CreateChequeEditCompany(db);
+  Table ctrl(db, QStringLiteral("ctrl"));
+  ctrl.Open();
+  ctrl.First();
+  ctrl.Edit();
+  ctrl.FieldByName(QStringLiteral("Ctrl_bank_accnt2")).SetAsInteger(1010);
+  const char* units[] = {"Dollars", "Pounds", "Euros", "Yen", "Pesos"};
+  for (int k = 1; k <= 5; ++k) {
+    ctrl.FieldByName(QStringLiteral("Ctrl_dollars%1").arg(k)).SetAsString(QString::fromLatin1(units[k - 1]));
+    ctrl.FieldByName(QStringLiteral("Ctrl_cents%1").arg(k)).SetAsString(QStringLiteral("Cents"));
+  }
+  ctrl.Post();
+  Table glm(db, QStringLiteral("glm"));
+  glm.Open();
+  glm.Append();
+  glm.FieldByName(QStringLiteral("Glm_account")).SetAsInteger(1010);
+  glm.FieldByName(QStringLiteral("Glm_description")).SetAsString(QStringLiteral("Bank of currency 1"));
+  glm.FieldByName(QStringLiteral("Glm_currency")).SetAsInteger(1);
+  glm.Post();
+}
+
 void AddPayables(Database& db, const QString& supplier, const QString& invoice, Currency amount, const QString& ref) {
   Table cap(db, QStringLiteral("cap"));
   cap.Open();
@@ -50,8 +72,8 @@ class TLentWait : public TRetryWait {
 
 }  // namespace
 
-TChequeEditSession::TChequeEditSession(Database& db, int sessionNo, TRetryWait& wait) {
-  editor = std::make_unique<TChequeEditor>(db, PendingChequePolicy(), sessionNo, TChequeEditSources{header, lines}, 1,
+TChequeEditSession::TChequeEditSession(Database& db, int sessionNo, TRetryWait& wait, TChequeEditPolicy policy) {
+  editor = std::make_unique<TChequeEditor>(db, std::move(policy), sessionNo, TChequeEditSources{header, lines}, 1,
                                            [&wait] { return std::make_unique<TLentWait>(wait); });
 }
 

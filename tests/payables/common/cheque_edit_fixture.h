@@ -15,14 +15,20 @@
 
 void CreateChequeEditCompany(Database& db);
 
+// The same company for recurring cheques: bank slot 2 (currency 1) holds
+// account 1010, the unit words of currencies 0 to 4 are "Dollars",
+// "Pounds", "Euros", "Yen", "Pesos" (`Ctrl_dollars1` .. 5).
+void CreateRecurringChequeCompany(Database& db);
+
 // A payables transaction of `supplier` (purchase type "1" dated
 // 2024-03-15, due 2024-04-14).
 void AddPayables(Database& db, const QString& supplier, const QString& invoice, Currency amount,
                  const QString& ref = QString());
 
-// The editor of session `sessionNo` on `db` (language 1), its waits served by `wait`.
+// The editor of session `sessionNo` on `db` (language 1) under `policy`,
+// its waits served by `wait`.
 struct TChequeEditSession {
-  TChequeEditSession(Database& db, int sessionNo, TRetryWait& wait);
+  TChequeEditSession(Database& db, int sessionNo, TRetryWait& wait, TChequeEditPolicy policy = PendingChequePolicy());
   ~TChequeEditSession();
   TDataSource header, lines;
   std::unique_ptr<TChequeEditor> editor;
