@@ -17,6 +17,8 @@ void SelectRecurringCheques(Table& recchqh, const TRecurringChequeSelection& s) 
     conditions << QStringLiteral("(Apchqh_fou <= ? OR Apchqh_fou IS NULL)");
     params << s.ToSupplier;
   }
+  recchqh.SetReadOnly(true);
+  recchqh.Open();
   recchqh.SetFilter(conditions.join(QLatin1String(" AND ")), params);
 }
 

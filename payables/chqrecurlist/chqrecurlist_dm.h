@@ -21,9 +21,9 @@ struct TRecurringChequeSelection {
   QString ToSupplier;
 };
 
-// Sets `recchqh` (a closed cursor on the recurring cheques) to the selected
-// cheques, in their number order: every condition is a bound value of the
-// cursor's filter.
+// Opens `recchqh` (a closed cursor on the recurring cheques, read only) on
+// the selected cheques, in their number order: every condition is a bound
+// value of the cursor's filter.
 void SelectRecurringCheques(Table& recchqh, const TRecurringChequeSelection& selection);
 
 class Tchqrecurlist_dm : public TModuleData {

@@ -28,9 +28,9 @@ bool Tchqrecurlist_qrfrm::Run(Database& db, const TRecurringChequeSelection& sel
                               const std::function<void(TReport&)>& action) {
   Table cheques(db, QStringLiteral("recchqh")), lines(db, QStringLiteral("recchqd"));
   SelectRecurringCheques(cheques, selection);
-  cheques.Open();
   cheques.First();
   if (cheques.Eof()) return false;
+  lines.SetReadOnly(true);
   lines.Open();
   report_.SetTables(cheques, lines);
   heading.CurrencySlot = selection.Bank.Slot;

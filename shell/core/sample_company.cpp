@@ -672,7 +672,7 @@ void AddSampleOpenOrders(Database& company, int language, const QDate& today) {
 // party's code, name and address), amount and the first slots of its
 // distribution (account, amount).
 void AppendChequeHeader(Table& head, int seq, const QDate& date, const TSampleSupplier& payee, Currency amount,
-                        std::span<const std::pair<int, Currency>> slots) {
+                        std::span<const std::pair<int, Currency>> distribution) {
   head.Append();
   for (int i = 0; i < head.FieldCount(); ++i)
     if (head.Fields(i).DataType() == TFieldType::Money || head.Fields(i).DataType() == TFieldType::Long)
@@ -687,9 +687,9 @@ void AppendChequeHeader(Table& head, int seq, const QDate& date, const TSampleSu
   Set(head, "Apchqh_country", payee.country);
   Set(head, "Apchqh_code_postal", payee.postalCode);
   head.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(amount);
-  for (size_t k = 0; k < slots.size(); ++k) {
-    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k + 1), slots[k].first);
-    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k + 1)).SetAsCurrency(slots[k].second);
+  for (size_t k = 0; k < distribution.size(); ++k) {
+    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k + 1), distribution[k].first);
+    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k + 1)).SetAsCurrency(distribution[k].second);
   }
 }
 
@@ -761,8 +761,8 @@ void AddRecurringCheques(Database& company, int language) {
   Table head(company, QStringLiteral("recchqh")), line(company, QStringLiteral("recchqd"));
   head.Open();
   line.Open();
-  const std::array<std::pair<int, Currency>, 4> slots{{{0, Currency()}, {1010, -amount}, {5600, Currency()}, {5200, amount}}};
-  AppendChequeHeader(head, 1, day, kLandlord[language == 2 ? 1 : 0], amount, slots);
+  const std::array<std::pair<int, Currency>, 4> distribution{{{0, Currency()}, {1010, -amount}, {5600, Currency()}, {5200, amount}}};
+  AppendChequeHeader(head, 1, day, kLandlord[language == 2 ? 1 : 0], amount, distribution);
   GetAmtDesc(TChequeWordsCopy::Recurring, head, ctrl, 0, FindBankAccount(banks, 1010), language);
   head.Post();
   AppendChequeLine(line, 1, QString(), TText{"RENT", "LOYER"}.In(language), day, day, rent);
