@@ -14,8 +14,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QPainter>
-#include <QPdfWriter>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -28,6 +26,7 @@
 #include "runtime/db/work_table.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
+#include "bench/cheques/pdf_bench.h"
 #include "bench/posting/bench_folder.h"
 #include "tests/runtime/db/db_test_config.h"
 
@@ -156,25 +155,6 @@ std::vector<TReportPage> PagesOf(Database& db) {
   return LayoutPages(sheet.Report());
 }
 
-// A straight QPdfWriter loop: each text drawn at its place, at the
-// writer's default resolution as the report's PDF is.
-void StraightLoop(const std::vector<TReportPage>& pages, const QString& pdf) {
-  QPdfWriter writer(pdf);
-  writer.setPageLayout(QPageLayout(QPageSize(QSizeF(8.5, 11), QPageSize::Inch), QPageLayout::Portrait, QMarginsF()));
-  QPainter painter(&writer);
-  const double scale = writer.logicalDpiX() / 96.0;
-  for (size_t p = 0; p < pages.size(); ++p) {
-    if (p > 0) writer.newPage();
-    const TReportPage& page = pages[p];
-    for (const TPageText& t : page.texts) {
-      painter.setFont(page.fonts[static_cast<size_t>(t.font)]);
-      const QRectF box(t.box.topLeft() * scale, t.box.size() * scale);
-      painter.drawText(box, static_cast<int>(t.alignment | Qt::AlignTop), t.text);
-    }
-  }
-  painter.end();
-}
-
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const TBenchFolder dir(config, o.folder, "chqsheet-bench");
   const char* name = dir.BackendName();
@@ -195,29 +175,17 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
         WriteSheets(db, made, size);
         made = size;
       }
-      double best = 0, bestStraight = 0;
-      long peak = 0, before = 0;
-      int printed = 0;
-      for (int i = 0; i < o.repeat; ++i) {
-        ResetPeakMemory();
-        const long now = MemoryKb("VmRSS:");
-        const double ms = TimeMs([&] { printed = ThroughLayout(db, pdf); });
-        const long high = MemoryKb("VmHWM:");
-        if (i == 0 || high - now > peak - before) peak = high, before = now;
-        best = i == 0 ? ms : std::min(best, ms);
-      }
+      const TPdfRuns runs = MeasurePdfRuns(o.repeat, [&] { return ThroughLayout(db, pdf); });
       // The straight loop's pages are held only after the mechanism's runs,
       // so that they do not count in its peak.
       const std::vector<TReportPage> pages = PagesOf(db);
-      for (int i = 0; i < o.repeat; ++i) {
-        const double straight = TimeMs([&] { StraightLoop(pages, straightPdf); });
-        bestStraight = i == 0 ? straight : std::min(bestStraight, straight);
-      }
+      const double bestStraight = BestMs(o.repeat, [&] { DrawPagesToPdf(pages, straightPdf); });
+      const int printed = runs.Pages;
       if (printed != size || static_cast<int>(pages.size()) != size)
         std::fprintf(stderr, "%s: %d sheets gave %d pages through the layout, %d laid out\n", name, size, printed,
                      static_cast<int>(pages.size()));
-      std::printf("%-6s %6d  %9.1f ms  %9.1f ms  %5.2f  %10ld kB  %7ld kB\n", name, size, best, bestStraight,
-                  best / bestStraight, peak, peak - before);
+      std::printf("%-6s %6d  %9.1f ms  %9.1f ms  %5.2f  %10ld kB  %7ld kB\n", name, size, runs.BestMs, bestStraight,
+                  runs.BestMs / bestStraight, runs.PeakKb, runs.GrowthKb);
       std::fflush(stdout);
     }
   }
