@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "outside/sheetbridge/export_dialog.h"
@@ -29,7 +30,10 @@
 #include "runtime/report/report_preview.h"
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/detached.h"
 #include "runtime/settings/exception.h"
+#include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
 #include "tests/payables/common/payables_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/export_answer.h"
@@ -294,6 +298,35 @@ TEST_P(RecurringChequeListModuleTest, AFrenchSessionExportsTheFrenchLabels) {
                                "Facture", "Montant total des chèques :", "Nombre de chèques émis :"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("Supplier code")));
+}
+
+// With the international wording an English session reads "checks" in the
+// caption and the report's title; a French one keeps its own.
+TEST_P(RecurringChequeListModuleTest, TheInternationalWordingNamesChecksInEnglish) {
+  RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("y"));
+  auto restore = qScopeGuard(
+      [] { RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("N")); });
+  struct TCase {
+    int language;
+    const char* code;
+    const char* wording;
+  };
+  for (const TCase& c : {TCase{1, "en", "List of recurring checks"}, TCase{2, "fr", "Liste des chèques récurrents"}}) {
+    SCOPED_TRACE(c.code);
+    link_.Language = c.language;
+    link_.LangCode = QLatin1String(c.code);
+    previewed_.clear();
+    QString caption;
+    Launch([&](TModuleMainForm* f) {
+      // A copy: the plug-in's own text goes with its library.
+      caption = DetachedString(f->windowTitle());
+      ClosePreviewWhenShown(f);
+      ClickButton(f, "Button2");
+    });
+    EXPECT_EQ(caption, QString::fromUtf8(c.wording));
+    EXPECT_TRUE(previewed_.contains(QStringLiteral("TitleLabel=") + QString::fromUtf8(c.wording)))
+        << previewed_.join(QLatin1Char('|')).toStdString();
+  }
 }
 
 // "From supplier" filled: Print and Export do nothing (no set-up, no
