@@ -1,5 +1,7 @@
 #include "payables/chqrecurlist/chqrecurlist_qrfrm.h"
 
+#include <QScopeGuard>
+
 #include "runtime/db/table.h"
 
 namespace {
@@ -33,6 +35,7 @@ bool Tchqrecurlist_qrfrm::Run(Database& db, const TRecurringChequeSelection& sel
   lines.SetReadOnly(true);
   lines.Open();
   report_.SetTables(cheques, lines);
+  auto release = qScopeGuard([this] { report_.ClearTables(); });
   heading.CurrencySlot = selection.Bank.Slot;
   report_.BeforePrint(heading, windowTitle());
   action(*QuickRep1);

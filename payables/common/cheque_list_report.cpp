@@ -145,13 +145,25 @@ TChequeListReport::TChequeListReport(QObject* owner, const TChequeListDesign& de
 TChequeListReport::~TChequeListReport() = default;
 
 void TChequeListReport::SetTables(Table& cheques, Table& lines) {
-  chequeSource_ = std::make_unique<TTableDataSource>(cheques);
-  lineSource_ = std::make_unique<TTableDataSource>(lines);
-  lineSource_->SetMasterLink(chequeSource_.get(), QStringLiteral("Apchqh_seq"), QStringLiteral("BySeq"));
-  report_->SetDataSource(chequeSource_.get());
-  for (TReportField* f : details_->findChildren<TReportField*>()) f->SetField(chequeSource_.get(), f->Field());
-  for (TReportField* f : lines_->findChildren<TReportField*>()) f->SetField(lineSource_.get(), f->Field());
-  linesOfCheque_.inner = lineSource_.get();
+  auto chequeSource = std::make_unique<TTableDataSource>(cheques);
+  auto lineSource = std::make_unique<TTableDataSource>(lines);
+  lineSource->SetMasterLink(chequeSource.get(), QStringLiteral("Apchqh_seq"), QStringLiteral("BySeq"));
+  Bind(chequeSource.get(), lineSource.get());
+  chequeSource_ = std::move(chequeSource);
+  lineSource_ = std::move(lineSource);
+}
+
+void TChequeListReport::ClearTables() {
+  Bind(nullptr, nullptr);
+  lineSource_.reset();
+  chequeSource_.reset();
+}
+
+void TChequeListReport::Bind(TTableDataSource* cheques, TTableDataSource* lines) {
+  report_->SetDataSource(cheques);
+  for (TReportField* f : details_->findChildren<TReportField*>()) f->SetField(cheques, f->Field());
+  for (TReportField* f : lines_->findChildren<TReportField*>()) f->SetField(lines, f->Field());
+  linesOfCheque_.inner = lines;
 }
 
 void TChequeListReport::BeforePrint(const TChequeReportHeading& h, const QString& caption) {

@@ -58,8 +58,11 @@ class TChequeListReport {
 
   // The report reads `cheques` (a header table, open, in its order, range
   // and filter) and, for each cheque, its lines in `lines` (the line table,
-  // open) through their index `BySeq`. The tables outlive the run.
+  // open) through their index `BySeq`.
   void SetTables(Table& cheques, Table& lines);
+  // Lets go of the tables (before they close): the report reads nothing
+  // until SetTables gives it others.
+  void ClearTables();
 
   // Before printing: the heading's labels, the title (the heading's, else
   // `caption`: the owner form's translated caption) and the currency.
@@ -80,4 +83,6 @@ class TChequeListReport {
   TReportBand* lines_ = nullptr;
   std::unique_ptr<TTableDataSource> chequeSource_;
   std::unique_ptr<TTableDataSource> lineSource_;
+  // Points the report's fields at these sources.
+  void Bind(TTableDataSource* cheques, TTableDataSource* lines);
 };
