@@ -29,9 +29,6 @@ class Tchqrecurlist_frm : public TModuleMainForm {
   void Button2Click();       // Preview
   void ExportButtonClick();  // Export
 
-  // The bank accounts the combo box lists, each with its account and slot.
-  const QList<TBankAccount>& BankEntries() const { return banks_; }
-
  protected:
   QList<QWidget*> OtherFormsToTranslate() override;
   void ModuleSetup() override;
