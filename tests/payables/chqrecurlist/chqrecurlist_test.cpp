@@ -39,6 +39,7 @@
 #include "tests/support/export_answer.h"
 #include "tests/support/module_driver.h"
 #include "tests/support/page_texts.h"
+#include "tests/support/preview_answer.h"
 #include "tests/support/printer_setup_double.h"
 #include "tests/support/test_support.h"
 
@@ -226,20 +227,6 @@ class RecurringChequeListModuleTest : public TModuleFormTest, public ::testing::
   static W* Child(TModuleMainForm* f, const char* name) {
     return f->findChild<W*>(QString::fromLatin1(name));
   }
-  // Closes the preview once it shows, keeping the texts of its first page.
-  void ClosePreviewWhenShown(QObject* owner) {
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TReportPreview*>(w); p && p->isVisible() && p->Counted()) {
-          timer->stop();
-          if (p->PageCount() > 0)
-            for (const TPageText& t : p->Page(1).texts) previewed_ << t.item + QLatin1Char('=') + t.text;
-          p->reject();
-        }
-    });
-    timer->start(20);
-  }
   QString PdfText(const QString& pdf) {
     return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   }
@@ -257,7 +244,7 @@ TEST_P(RecurringChequeListModuleTest, PreviewThenExportToPdfClosesTheModule) {
     for (int i = 0; i < combo->count(); ++i) banks << combo->itemText(i);
     chosen = combo->currentIndex();
     printDialog = Child<QCheckBox>(f, "PrintDialog_chk")->isChecked();
-    ClosePreviewWhenShown(f);
+    ClosePreviewWhenShown(f, &previewed_);
     ClickButton(f, "Button2");
     AnswerExportDialog(f, TExportFormat::Pdf, pdf);
     ClickButton(f, "ExportButton");
@@ -320,7 +307,7 @@ TEST_P(RecurringChequeListModuleTest, TheInternationalWordingNamesChecksInEnglis
     Launch([&](TModuleMainForm* f) {
       // A copy: the plug-in's own text goes with its library.
       caption = DetachedString(f->windowTitle());
-      ClosePreviewWhenShown(f);
+      ClosePreviewWhenShown(f, &previewed_);
       ClickButton(f, "Button2");
     });
     EXPECT_EQ(caption, QString::fromUtf8(c.wording));
