@@ -1,158 +1,24 @@
 #include "payables/chqduelist/chqduelist_qrfrm.h"
 
-#include <tuple>
-
-#include "runtime/db/table.h"
-#include "runtime/report/report_format.h"
-#include "runtime/settings/currency.h"
-#include "runtime/settings/regional.h"
-
 namespace {
 
-const QString kAmountMask = QStringLiteral("$###,###,##0.00");
-
-TReportLabel* Label(TReportBand* band, const QString& name, const QString& caption, double left, double top,
-                    bool bold = false) {
-  auto* l = new TReportLabel(band, name, caption);
-  l->SetLeft(left);
-  l->SetTop(top);
-  l->SetBold(bold);
-  return l;
+TChequeListDesign DueListDesign() {
+  TChequeListDesign d;
+  d.Title = QStringLiteral("List of cheques to be issued");
+  return d;
 }
-
-TReportField* Field(TReportBand* band, const QString& field, double left, double top, double width = 0) {
-  auto* f = new TReportField(band, field, nullptr, field);
-  f->SetLeft(left);
-  f->SetTop(top);
-  if (width > 0) {
-    f->SetAutoSize(false);
-    f->SetWidth(width);
-  }
-  return f;
-}
-
-// Right-aligned in a column ending at `right`.
-template <class T>
-T* Amount(T* item, double right) {
-  item->SetAutoSize(false);
-  item->SetLeft(right - 110);
-  item->SetWidth(110);
-  item->SetAlignment(Qt::AlignRight);
-  item->SetDesignMask(kAmountMask);
-  return item;
-}
-
-// Columns of the lines, and where each amount ends.
-constexpr double kInvoice = 20, kDate = 120, kDue = 255, kAmountEnd = 470, kDiscountEnd = 580, kPaymentEnd = 690;
 
 }  // namespace
 
-Tchqduelist_qrfrm::Tchqduelist_qrfrm(QWidget* parent) : QWidget(parent) {
+Tchqduelist_qrfrm::Tchqduelist_qrfrm(QWidget* parent) : QWidget(parent), report_(this, DueListDesign()) {
   setObjectName(QStringLiteral("chqduelist_qrfrm"));
   setWindowTitle(QStringLiteral("List of cheques to be issued"));
-  QuickRep1 = new TReport(this);
-  QuickRep1->setObjectName(QStringLiteral("QuickRep1"));
-  designTitle_ = QStringLiteral("List of cheques to be issued");
-
-  TReportBand* header = QuickRep1->AddBand(TBandType::PageHeader, QStringLiteral("PageHeaderBand1"), 100);
-  Label(header, QStringLiteral("CompanyLabel"), QString(), 0, 0, true)->SetFontSize(12);
-  Label(header, QStringLiteral("DateCaption"), QStringLiteral("Date :"), 540, 0);
-  Label(header, QStringLiteral("DateLabel"), QString(), 600, 0);
-  Label(header, QStringLiteral("PageCaption"), QStringLiteral("Page : "), 540, 18);
-  auto* page = new TReportPageNumber(header, QStringLiteral("PageNumber"));
-  page->SetLeft(600);
-  page->SetTop(18);
-  Label(header, QStringLiteral("UserLabel"), QString(), 0, 18);
-  auto* title = Label(header, QStringLiteral("TitleLabel"), designTitle_, 0, 44, true);
-  title->SetFontSize(14);
-  title->SetAutoSize(false);
-  title->SetWidth(720);
-  title->SetAlignment(Qt::AlignHCenter);
-  Label(header, QStringLiteral("DueCaption"), QStringLiteral("Transactions due up to this date: "), 0, 74);
-
-  details_ = QuickRep1->AddBand(TBandType::Detail, QStringLiteral("DetailBand1"), 150);
-  Field(details_, QStringLiteral("Apchqh_seq"), 0, 8)->SetBold(true);
-  Label(details_, QStringLiteral("SupplierCaption"), QStringLiteral("Supplier code"), 60, 8);
-  Field(details_, QStringLiteral("Apchqh_fou"), 170, 8);
-  Label(details_, QStringLiteral("DateChequeCaption"), QStringLiteral("Cheque date"), 280, 8);
-  Field(details_, QStringLiteral("Apchqh_date_imp"), 370, 8);
-  Label(details_, QStringLiteral("AmountCaption"), QStringLiteral("Cheque amount"), 480, 8);
-  Amount(Field(details_, QStringLiteral("Apchqh_Montant"), 0, 8), kPaymentEnd)->SetBold(true);
-  Field(details_, QStringLiteral("Apchqh_nom"), 60, 26);
-  Field(details_, QStringLiteral("Apchqh_adr1"), 60, 42);
-  Field(details_, QStringLiteral("Apchqh_adr2"), 60, 58);
-  Field(details_, QStringLiteral("Apchqh_city"), 60, 74);
-  Field(details_, QStringLiteral("Apchqh_prov"), 260, 74);
-  Field(details_, QStringLiteral("Apchqh_code_postal"), 380, 74);
-  Field(details_, QStringLiteral("Apchqh_country"), 60, 90);
-  Field(details_, QStringLiteral("Apchqh_desc"), 60, 108, 660);
-  Label(details_, QStringLiteral("InvoiceCaption"), QStringLiteral("Invoice"), kInvoice, 130, true);
-  Label(details_, QStringLiteral("InvoiceDateCaption"), QStringLiteral("Date of invoice"), kDate, 130, true);
-  Label(details_, QStringLiteral("DueDateCaption"), QStringLiteral("Due date "), kDue, 130, true);
-  for (const auto& [name, caption, end] : {std::tuple{"LineAmountCaption", "Amount", kAmountEnd},
-                                           std::tuple{"DiscountCaption", "Discount", kDiscountEnd},
-                                           std::tuple{"PaymentCaption", "Payment", kPaymentEnd}}) {
-    auto* l = Label(details_, QString::fromLatin1(name), QString::fromLatin1(caption), 0, 130, true);
-    l->SetAutoSize(false);
-    l->SetLeft(end - 110);
-    l->SetWidth(110);
-    l->SetAlignment(Qt::AlignRight);
-  }
-
-  lines_ = QuickRep1->AddSubDetail(details_, &linesOfCheque_, QStringLiteral("SubDetail1"), 18);
-  Field(lines_, QStringLiteral("Apchqd_invoice"), kInvoice, 0);
-  Field(lines_, QStringLiteral("Apchqd_date"), kDate, 0);
-  Field(lines_, QStringLiteral("Apchqd_du_date"), kDue, 0);
-  Amount(Field(lines_, QStringLiteral("Apchqd_montant"), 0, 0), kAmountEnd);
-  Amount(Field(lines_, QStringLiteral("Apchqd_esc"), 0, 0), kDiscountEnd);
-  Amount(Field(lines_, QStringLiteral("Apchqd_payment"), 0, 0), kPaymentEnd);
-
-  // The sums of a cheque's lines, after them, reset for the next cheque.
-  TReportBand* group = QuickRep1->AddGroupHeader(lines_, QStringLiteral("LinesGroup"), 0);
-  TReportBand* sums = QuickRep1->AddGroupFooter(group, QStringLiteral("LinesFooter"), 30);
-  for (const auto& [field, end] : {std::pair{"Apchqd_montant", kAmountEnd}, std::pair{"Apchqd_esc", kDiscountEnd},
-                                   std::pair{"Apchqd_payment", kPaymentEnd}}) {
-    auto* sum = Amount(new TReportSum(sums, QStringLiteral("Sum_") + QString::fromLatin1(field)), end);
-    sum->SetTop(4);
-    sum->SetSum(lines_, QString::fromLatin1(field));
-    sum->SetResetAfterPrint(true);
-  }
-
-  TReportBand* summary = QuickRep1->AddBand(TBandType::Summary, QStringLiteral("SummaryBand1"), 50);
-  Label(summary, QStringLiteral("TotalCaption"), QStringLiteral("Total amount for cheques:"), 0, 8, true);
-  auto* total = Amount(new TReportSum(summary, QStringLiteral("TotalAmount")), kPaymentEnd);
-  total->SetTop(8);
-  total->SetBold(true);
-  total->SetSum(details_, QStringLiteral("Apchqh_Montant"));
-  Label(summary, QStringLiteral("CountCaption"), QStringLiteral("Number of cheques issued:"), 0, 28, true);
-  auto* count = new TReportSum(summary, QStringLiteral("ChequeCount"));
-  count->SetLeft(240);
-  count->SetTop(28);
-  count->SetCount(details_);
+  QuickRep1 = report_.Report();
 }
 
 Tchqduelist_qrfrm::~Tchqduelist_qrfrm() = default;
 
-void Tchqduelist_qrfrm::SetTables(Table& cheques, Table& lines) {
-  chequeSource_ = std::make_unique<TTableDataSource>(cheques);
-  lineSource_ = std::make_unique<TTableDataSource>(lines);
-  lineSource_->SetMasterLink(chequeSource_.get(), QStringLiteral("Apchqh_seq"), QStringLiteral("BySeq"));
-  QuickRep1->SetDataSource(chequeSource_.get());
-  for (TReportField* f : details_->findChildren<TReportField*>()) f->SetField(chequeSource_.get(), f->Field());
-  for (TReportField* f : lines_->findChildren<TReportField*>()) f->SetField(lineSource_.get(), f->Field());
-  linesOfCheque_.inner = lineSource_.get();
-}
+void Tchqduelist_qrfrm::SetTables(Table& cheques, Table& lines) { report_.SetTables(cheques, lines); }
 
-void Tchqduelist_qrfrm::QuickRep1BeforePrint(const TChequeReportHeading& h) {
-  // Without a title of its own, the report takes the translated caption.
-  QuickRep1->SetTitle(h.Title.isEmpty() ? windowTitle() : h.Title);
-  auto caption = [&](const char* name, const QString& text) {
-    if (auto* l = QuickRep1->findChild<TReportLabel*>(QString::fromLatin1(name))) l->SetCaption(text);
-  };
-  caption("UserLabel", h.UserName);
-  caption("CompanyLabel", h.CompanyName);
-  caption("DateLabel", FormatDatePicture(h.Today, FormatSettings().ShortDateFormat));
-  caption("DueCaption", h.DueLine + h.DueText);
-  if (!h.Title.isEmpty()) caption("TitleLabel", h.Title);
-  SetReportCurrency(QuickRep1, h.CurrencySlot);
-}
+// Without a title of its own, the report takes the translated caption.
+void Tchqduelist_qrfrm::QuickRep1BeforePrint(const TChequeReportHeading& h) { report_.BeforePrint(h, windowTitle()); }

@@ -729,6 +729,47 @@ void AddSampleOpenOrders(Database& company, int language, const QDate& today) {
 }
 
 
+// A cheque's header appended to `head` (pending or recurring), left in
+// insert for its words: every number 0, then its number, date, payee (the
+// party's code, name and address), amount and the first slots of its
+// distribution (account, amount).
+void AppendChequeHeader(Table& head, int seq, const QDate& date, const TSampleSupplier& payee, Currency amount,
+                        std::span<const std::pair<int, Currency>> distribution) {
+  head.Append();
+  for (int i = 0; i < head.FieldCount(); ++i)
+    if (head.Fields(i).DataType() == TFieldType::Money || head.Fields(i).DataType() == TFieldType::Long)
+      head.Fields(i).SetAsInteger(0);
+  SetInt(head, QStringLiteral("Apchqh_seq"), seq);
+  Set(head, "Apchqh_fou", payee.code);
+  head.FieldByName(QStringLiteral("Apchqh_date_imp")).SetAsDate(date);
+  Set(head, "Apchqh_nom", payee.name);
+  Set(head, "Apchqh_adr1", payee.address);
+  Set(head, "Apchqh_city", payee.city);
+  Set(head, "Apchqh_prov", payee.province);
+  Set(head, "Apchqh_country", payee.country);
+  Set(head, "Apchqh_code_postal", payee.postalCode);
+  head.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(amount);
+  for (size_t k = 0; k < distribution.size(); ++k) {
+    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k + 1), distribution[k].first);
+    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k + 1)).SetAsCurrency(distribution[k].second);
+  }
+}
+
+// A cheque's line paid in full (no discount), posted.
+void AppendChequeLine(Table& line, int seq, const QString& supplier, const QString& invoice, const QDate& date,
+                      const QDate& due, Currency amount) {
+  line.Append();
+  SetInt(line, QStringLiteral("Apchqd_seq"), seq);
+  Set(line, "Apchqd_fou", supplier);
+  Set(line, "Apchqd_invoice", invoice);
+  line.FieldByName(QStringLiteral("Apchqd_date")).SetAsDate(date);
+  line.FieldByName(QStringLiteral("Apchqd_du_date")).SetAsDate(due);
+  line.FieldByName(QStringLiteral("Apchqd_montant")).SetAsCurrency(amount);
+  line.FieldByName(QStringLiteral("Apchqd_esc")).SetAsCurrency(Currency());
+  line.FieldByName(QStringLiteral("Apchqd_payment")).SetAsCurrency(amount);
+  line.Post();
+}
+
 // A pending cheque waiting to be printed: TELCO's open invoice paid in full
 // from the chequing account, its distribution balanced and its words set.
 void AddPendingCheques(Database& company, int language) {
@@ -755,38 +796,39 @@ void AddPendingCheques(Database& company, int language) {
   Table head(company, QStringLiteral("apchqh")), line(company, QStringLiteral("apchqd"));
   head.Open();
   line.Open();
-  head.Append();
-  for (int i = 0; i < head.FieldCount(); ++i)
-    if (head.Fields(i).DataType() == TFieldType::Money || head.Fields(i).DataType() == TFieldType::Long)
-      head.Fields(i).SetAsInteger(0);
-  SetInt(head, QStringLiteral("Apchqh_seq"), 1);
-  Set(head, "Apchqh_fou", supplier);
-  head.FieldByName(QStringLiteral("Apchqh_date_imp")).SetAsDate(due);
-  const TSampleSupplier& telco = PartyOf(std::span(kSuppliers), "TELCO");
-  Set(head, "Apchqh_nom", telco.name);
-  Set(head, "Apchqh_adr1", telco.address);
-  Set(head, "Apchqh_city", telco.city);
-  Set(head, "Apchqh_prov", telco.province);
-  Set(head, "Apchqh_country", telco.country);
-  Set(head, "Apchqh_code_postal", telco.postalCode);
-  head.FieldByName(QStringLiteral("Apchqh_Montant")).SetAsCurrency(owed);
   const std::array<std::pair<int, Currency>, 3> accounts{{{2100, owed}, {1010, -owed}, {5600, Currency()}}};
-  for (int k = 1; k <= 3; ++k) {
-    SetInt(head, QStringLiteral("Apchqh_accnt%1").arg(k), accounts[static_cast<size_t>(k - 1)].first);
-    head.FieldByName(QStringLiteral("Apchqh_dist%1").arg(k)).SetAsCurrency(accounts[static_cast<size_t>(k - 1)].second);
-  }
+  AppendChequeHeader(head, 1, due, PartyOf(std::span(kSuppliers), "TELCO"), owed, accounts);
   GetAmtDesc(TChequeWordsCopy::Edit, head, ctrl, 0, bank, language);
   head.Post();
-  line.Append();
-  SetInt(line, QStringLiteral("Apchqd_seq"), 1);
-  Set(line, "Apchqd_fou", supplier);
-  Set(line, "Apchqd_invoice", invoice);
-  line.FieldByName(QStringLiteral("Apchqd_date")).SetAsDate(date);
-  line.FieldByName(QStringLiteral("Apchqd_du_date")).SetAsDate(due);
-  line.FieldByName(QStringLiteral("Apchqd_montant")).SetAsCurrency(owed);
-  line.FieldByName(QStringLiteral("Apchqd_esc")).SetAsCurrency(Currency());
-  line.FieldByName(QStringLiteral("Apchqd_payment")).SetAsCurrency(owed);
-  line.Post();
+  AppendChequeLine(line, 1, supplier, invoice, date, due, owed);
+  scope.Commit();
+}
+
+// A recurring cheque: the monthly rent and parking paid to the landlord (a
+// payee without a supplier code) from the chequing account, in two lines,
+// the lines' total on slot 4 (rent) against the bank on slot 2.
+void AddRecurringCheques(Database& company, int language) {
+  static const TSampleSupplier kLandlord[] = {
+      {"", "Harbourview Properties", "200 Harbour Road", "Halifax", "NS", "Canada", "B3J 1S9", "", "", 0, 0, 0},
+      {"", "Immeubles Vue-du-Port", "200, chemin du Port", "Québec", "QC", "Canada", "G1K 4A1", "", "", 0, 0, 0}};
+  const Currency rent = Currency::Parse(QStringLiteral("1200.00")), parking = Currency::Parse(QStringLiteral("150.00"));
+  const Currency amount = rent + parking;
+  Table ctrl(company, QStringLiteral("ctrl")), glm(company, QStringLiteral("glm"));
+  ctrl.Open();
+  glm.Open();
+  ctrl.First();
+  const QList<TBankAccount> banks = BankAccounts(ctrl, glm);
+  const QDate day(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+  TAtomicWrite scope(company);
+  Table head(company, QStringLiteral("recchqh")), line(company, QStringLiteral("recchqd"));
+  head.Open();
+  line.Open();
+  const std::array<std::pair<int, Currency>, 4> distribution{{{0, Currency()}, {1010, -amount}, {5600, Currency()}, {5200, amount}}};
+  AppendChequeHeader(head, 1, day, kLandlord[language == 2 ? 1 : 0], amount, distribution);
+  GetAmtDesc(TChequeWordsCopy::Recurring, head, ctrl, 0, FindBankAccount(banks, 1010), language);
+  head.Post();
+  AppendChequeLine(line, 1, QString(), TText{"RENT", "LOYER"}.In(language), day, day, rent);
+  AppendChequeLine(line, 1, QString(), TText{"PARKING", "STATIONN"}.In(language), day, day, parking);
   scope.Commit();
 }
 
@@ -937,6 +979,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
     PostSampleBooks(company, today);
     AddPendingCheques(company, language);
     AddUsDollarChequeWords(company, language);
+    AddRecurringCheques(company, language);
   } catch (const Exception& e) {
     error = QStringLiteral("the sample's books could not be posted: %1").arg(e.Message());
     EmptySample(company);

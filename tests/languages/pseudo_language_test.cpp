@@ -35,6 +35,7 @@
 #include "ui_buystats_progress_frm.h"
 #include "ui_comp_passwd_frm.h"
 #include "ui_chqduelist_frm.h"
+#include "ui_chqrecurlist_frm.h"
 #include "ui_chqprint_frm.h"
 #include "ui_chqedit_frm.h"
 #include "ui_chqedit_frm2.h"
@@ -93,6 +94,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/buyentry/buyentry_frm.ui", "buyentry", Build<Ui::buyentry_frm>},
       {"runtime/forms/period_frm.ui", "buyentry", Build<Ui::period_frm>},
       {"payables/chqduelist/chqduelist_frm.ui", "chqduelist", Build<Ui::chqduelist_frm>},
+      {"payables/chqrecurlist/chqrecurlist_frm.ui", "chqrecurlist", Build<Ui::chqrecurlist_frm>},
       {"payables/chqprint/chqprint_frm.ui", "chqprint", Build<Ui::chqprint_frm>},
       {"payables/chqprint/update_dlg.ui", "chqprint", Build<Ui::Update_dlg>},
       {"payables/chqedit/chqedit_frm.ui", "chqedit", Build<Ui::chqedit_frm>},

@@ -153,6 +153,7 @@ TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
       {.Module = "custmaint", .ShowsTheText = false},
       {.Module = "vendaging", .ShowsTheText = false},
       {.Module = "chqduelist", .ShowsTheText = false},
+      {.Module = "chqrecurlist", .ShowsTheText = false},
       {.Module = "custlist", .ShowsTheText = false},
       {.Module = "monthclose", .ShowsTheText = false},
       {.Module = "vendpick", .PickerFunction = "PickSupplierCode", .ShowsTheText = false},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +68,8 @@ class PoentryProjectTest : public TModuleFormTest {
     auto* grid = f->findChild<QAbstractItemView*>(S("DBGrid2"));
     emit grid->doubleClicked(grid->model()->index(1, 0));
     QApplication::processEvents();
+    // The order is not printed: the fixture has no order layout.
+    f->findChild<QCheckBox*>(S("PrintDoc"))->setChecked(false);
     bool ran = false;
     QTimer::singleShot(0, qApp, [&] {
       ran = true;
