@@ -130,7 +130,14 @@ void Tsendmail_frm::Send() {
     MessageDlg(Text(kHeaderIncomplete), TMsgKind::Error, mbOK, this);
     throw;
   }
-  client_.Send(m);
+  try {
+    client_.Send(m);
+  } catch (const ESmtpError& e) {
+    // A message the server did not take (a recipient or the sign-in
+    // refused, the server gone) is said here, with the server's reason.
+    MessageDlg(e.Message(), TMsgKind::Error, mbOK, this);
+    throw;
+  }
 }
 
 void Tsendmail_frm::Verify() {
@@ -189,6 +196,14 @@ TMailSettings ReadMailSettings(const TSettingsStore& store) {
 }
 
 TMailSettings ReadMailSettings() { return ReadMailSettings(TSettingsStore::Machine()); }
+
+QStringList ReadMailSettingLines(const TSettingsStore& store, const QString& key) {
+  const QString value = store.ReadString(QStringLiteral("Settings"), key);
+  if (value.isEmpty()) return {};
+  return value.split(QStringLiteral("\\n"));
+}
+
+QStringList ReadMailSettingLines(const QString& key) { return ReadMailSettingLines(TSettingsStore::Machine(), key); }
 
 void FillMailConnection(Tsendmail_frm& form, const TMailSettings& settings) {
   form.ui->Edit4->setText(settings.User);

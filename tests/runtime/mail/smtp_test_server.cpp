@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace {
@@ -223,4 +224,33 @@ void TTestSmtpServer::Serve(int fd) {
       }
     }
   }
+}
+
+QByteArray MailHeaderValue(const QByteArray& data, const QByteArray& name) {
+  const QRegularExpression re(QStringLiteral("(?m)^%1: ([^\r\n]*)").arg(QString::fromLatin1(name)));
+  return re.match(QString::fromLatin1(data)).captured(1).toLatin1();
+}
+
+QByteArray MailPart(const QByteArray& data, const QByteArray& marker) {
+  const qsizetype at = data.indexOf(marker);
+  if (at < 0) return {};
+  const qsizetype start = data.indexOf("\r\n\r\n", at) + 4;
+  const qsizetype end = data.indexOf("\r\n--", start);
+  QByteArray b64 = data.mid(start, end - start);
+  b64.replace("\r\n", "");
+  return QByteArray::fromBase64(b64);
+}
+
+QString MailSubject(const QByteArray& data) {
+  // The header with its folded lines.
+  const QRegularExpression header(QStringLiteral("(?m)^Subject: ((?:[^\r\n]*)(?:\r\n[ \t][^\r\n]*)*)"));
+  const QString value = header.match(QString::fromLatin1(data)).captured(1);
+  const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+  QByteArray utf8;
+  bool encoded = false;
+  for (auto it = word.globalMatch(value); it.hasNext();) {
+    utf8 += QByteArray::fromBase64(it.next().captured(1).toLatin1());
+    encoded = true;
+  }
+  return encoded ? QString::fromUtf8(utf8) : value;
 }
