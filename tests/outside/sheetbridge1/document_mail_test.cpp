@@ -99,10 +99,11 @@ TEST_F(DocumentMailTest, WhatIsNotSentIsSaidAndKept) {
     bool failingReport;
     TDocumentMailOutcome outcome;
     bool kept;         // the document stays
-    QString shown;     // the first message said; empty: any reason
+    QString said;      // what the first message says
   };
   const TCase cases[] = {
-      {"refused recipient", "gone@client.example", true, false, TDocumentMailOutcome::NotSent, true, {}},
+      {"refused recipient", "gone@client.example", true, false, TDocumentMailOutcome::NotSent, true,
+       QStringLiteral("gone@client.example")},
       {"address with a line break", "a@client.example\nBcc: b@evil.example", true, false, TDocumentMailOutcome::NotSent,
        true, QStringLiteral("Header Incomplete.")},
       {"two addresses", "a@client.example, b@client.example", true, false, TDocumentMailOutcome::NotSent, true,
@@ -128,12 +129,10 @@ TEST_F(DocumentMailTest, WhatIsNotSentIsSaidAndKept) {
     EXPECT_FALSE(notice_.isVisible());
     if (c.outcome == TDocumentMailOutcome::NotSent && c.listening) {
       ASSERT_FALSE(shown_.isEmpty());
-      if (!c.shown.isEmpty()) {
-        EXPECT_EQ(shown_.first(), c.shown);
-      }
+      EXPECT_TRUE(shown_.first().contains(c.said)) << shown_.first().toStdString();
     }
     if (!c.listening) {
-      EXPECT_EQ(shown_, QStringList{c.shown});
+      EXPECT_EQ(shown_, QStringList{c.said});
     }
     // A document kept is the report's; otherwise the stale file stays as it
     // was (nothing was tried) or is gone (removed before the export).
