@@ -49,6 +49,19 @@ QList<TNumberedChoice> ListCurrencies(QComboBox* box, Table& ctrl) {
   return choices;
 }
 
+// The form's buttons disabled while a run works; they come back whatever
+// its outcome.
+class TButtonsOff {
+ public:
+  explicit TButtonsOff(TModuleMainForm& form) : form_(form) { form_.EnableButtons(false); }
+  ~TButtonsOff() { form_.EnableButtons(true); }
+  TButtonsOff(const TButtonsOff&) = delete;
+  TButtonsOff& operator=(const TButtonsOff&) = delete;
+
+ private:
+  TModuleMainForm& form_;
+};
+
 QStringList MemoLines(const QPlainTextEdit* memo) {
   return memo->toPlainText().split(QLatin1Char('\n'));
 }
@@ -154,11 +167,7 @@ std::optional<TStatementRun> Tcuststmt_frm::CheckedRun(const TLayoutTables& layo
 }
 
 void Tcuststmt_frm::RunStatements(const TStatementRun& run, const std::function<void(TReport&)>& action) {
-  EnableButtons(false);
-  struct TButtonsBack {
-    Tcuststmt_frm* form;
-    ~TButtonsBack() { form->EnableButtons(true); }
-  } back{this};
+  const TButtonsOff off(*this);
   Tcuststmt_qrfrm1 statements(*custstmt_dm->Db(), *custstmt_root_dm->Db(), run);
   if (!statements.QuickRep1BeforePrint()) {
     MessageDlg(MessageLine(kStatementNoLayoutLine), TMsgKind::Information, mbOK, this);
@@ -205,11 +214,7 @@ void Tcuststmt_frm::BitBtn2Click() {
   const std::optional<TStatementRun> run = CheckedRun(EmailStatementLayoutTables());
   if (!run) return;
 
-  EnableButtons(false);
-  struct TButtonsBack {
-    Tcuststmt_frm* form;
-    ~TButtonsBack() { form->EnableButtons(true); }
-  } back{this};
+  const TButtonsOff off(*this);
   FillMailConnection(*mailForm_, mail);
   TStatementMailRequest request;
   request.Run = *run;
@@ -235,8 +240,9 @@ void Tcuststmt_frm::BitBtn2Click() {
 QString Tcuststmt_frm::MailRunEndText(const TStatementMailSummary& summary) const {
   QStringList kept;
   for (const QString& file : summary.KeptFiles) kept << QDir::toNativeSeparators(file);
+  const QString files = kept.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(kept.join(QStringLiteral(", ")));
   return QStringList{MessageLine(kMailDoneLine), MessageLine(kMailSentLine).arg(summary.Mailed),
-                     MessageLine(kMailNotSentLine).arg(summary.NotSent).arg(kept.join(QStringLiteral(", "))),
+                     MessageLine(kMailNotSentLine).arg(QString::number(summary.NotSent), files),
                      MessageLine(kMailNotExportedLine).arg(summary.NotExported),
                      MessageLine(kMailPrintedLine).arg(summary.Printed)}
       .join(QLatin1Char('\n'));

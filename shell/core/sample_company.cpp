@@ -562,6 +562,15 @@ void AddStatementLayout(Database& company, int language) {
   WriteLayout(company, tables, TLayoutPage{11, 8.5, 2.6, 6.4, 1.4}, rows);
 }
 
+// The e-mailed statements' layout (the tables `Earecfrm`, `Earecfrm1`,
+// `Earecfrm2`, written once): the printed statement's rows.
+void AddEmailStatementLayout(Database& company) {
+  const TLayoutTables tables = LayoutTablesNamed(QStringLiteral("Earecfrm"), QStringLiteral("Arecfrm"));
+  if (company.TableExists(tables.Items)) return;
+  const TLayout printed = ReadLayout(company, LayoutTablesNamed(QStringLiteral("arecfrm"), QStringLiteral("Arecfrm")));
+  if (printed.Page) WriteLayout(company, tables, *printed.Page, printed.Rows);
+}
+
 // The standard cheque layout: the cheque in part 1 (number, date, amount,
 // amount in words, payee and address), two stubs of the same items on
 // their rows (the heading line carries the cheque's number, date, supplier
@@ -843,6 +852,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddSampleOpenOrders(company, language, today);
   scope.Commit();
   AddStatementLayout(company, language);
+  AddEmailStatementLayout(company);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);

@@ -607,7 +607,7 @@ TEST_F(StatementModuleTest, EmailRunEndsWithItsCounts) {
   EXPECT_EQ(shown_[0], ModuleLine(custstmt, kMailAskPrintLine, "en"));
   EXPECT_TRUE(shown_[1].contains(QStringLiteral("stb@client.example"))) << shown_[1].toStdString();
   EXPECT_EQ(shown_[2], (QStringList{ModuleLine(custstmt, kMailDoneLine, "en"), ModuleLine(custstmt, kMailSentLine, "en").arg(1),
-                                    ModuleLine(custstmt, kMailNotSentLine, "en").arg(1).arg(QDir::toNativeSeparators(kept)),
+                                    ModuleLine(custstmt, kMailNotSentLine, "en").arg(QStringLiteral("1"), " (" + QDir::toNativeSeparators(kept) + ")"),
                                     ModuleLine(custstmt, kMailNotExportedLine, "en").arg(0),
                                     ModuleLine(custstmt, kMailPrintedLine, "en").arg(0)})
                            .join(QLatin1Char('\n')));

@@ -144,7 +144,7 @@ void TTestSmtpServer::Serve(int fd) {
         buffer.remove(0, end + 5);
         data.replace("\r\n..", "\r\n.");
         if (data.startsWith("..")) data.remove(0, 1);
-        current.Data = data;
+        if (options_.KeepData) current.Data = data;
         current.OverTls = conn.ssl != nullptr;
         {
           std::lock_guard<std::mutex> lock(mutex_);

@@ -31,6 +31,9 @@ class TTestSmtpServer {
     // When a user is given, AUTH is offered and MAIL needs a sign-in.
     QByteArray User;
     QByteArray Password;
+    // false: a message keeps its sender and recipients, not its data (a
+    // benchmark's hundreds of messages).
+    bool KeepData = true;
   };
 
   TTestSmtpServer();
