@@ -558,12 +558,14 @@ QStringList StatementFilesIn(const QString& folder) {
 }
 
 // The mail values at the first activation (the message's lines from the
-// setting of several lines), the button and its group enabled; then the
-// refusals before anything is sent: no e-mail layout (lines 3 and 4), no
-// mail host (line 2).
+// setting of several lines), the button and its group enabled; then what
+// stops the run before anything is written or sent: no e-mail layout
+// (lines 3 and 4), no mail host (line 2), another session holding the run
+// (line 9), no server (the mail form's reason, then line 10).
 TEST_F(StatementModuleTest, EmailValuesAndWhatStopsTheRun) {
   TTestSmtpServer server;
   WriteMailSettings("");
+  SetStmtMail(*db_, {{"STA", "sta@client.example", true}});
   QStringList values;
   bool enabled = false;
   LaunchModule(QStringLiteral("custstmt"), link_, [&](TModuleMainForm* f) {
@@ -572,16 +574,25 @@ TEST_F(StatementModuleTest, EmailValuesAndWhatStopsTheRun) {
     values << f->findChild<QPlainTextEdit*>(QStringLiteral("Message"))->toPlainText();
     enabled = f->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isEnabled() &&
               f->findChild<QGroupBox*>(QStringLiteral("EmailGroup"))->isEnabled();
-    f->findChild<Tsendmail_frm*>()->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::number(server.Port()));
+    QLineEdit* port = f->findChild<Tsendmail_frm*>()->findChild<QLineEdit*>(QStringLiteral("Edit2"));
+    port->setText(QString::number(server.Port()));
     ClickButton(f, "BitBtn2");
     WriteSmallStatementLayout(*db_, EmailStatementLayoutTables());
+    ClickButton(f, "BitBtn2");
+    f->findChild<QLineEdit*>(QStringLiteral("Email_host"))->setText(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(db_->TryLockBatch(QStringLiteral("Earecfrm")));  // the test's session: another station
+    ClickButton(f, "BitBtn2");
+    db_->UnlockBatch(QStringLiteral("Earecfrm"));
+    port->setText(QString::number(TTestSmtpServer::ClosedPort()));
     ClickButton(f, "BitBtn2");
   });
   EXPECT_EQ(values, (QStringList{"compta", "", "compta@nord.example", "État de compte d'août", "Bonjour,\nMerci."}));
   EXPECT_TRUE(enabled);
   const QString custstmt = QStringLiteral("custstmt");
+  const QString ask = ModuleLine(custstmt, kMailAskPrintLine, "en");
   EXPECT_EQ(shown_, (QStringList{ModuleLine(custstmt, kMailNoLayoutLine, "en") + " " + ModuleLine(custstmt, kMailNoLayoutLine2, "en"),
-                                 ModuleLine(custstmt, kMailSettingsLine, "en")}));
+                                 ModuleLine(custstmt, kMailSettingsLine, "en"), ask, ModuleLine(custstmt, kMailBusyLine, "en"),
+                                 ask, QStringLiteral("Connection Failed"), ModuleLine(custstmt, kMailNotConnectedLine, "en")}));
   EXPECT_EQ(server.Connections(), 0);
   EXPECT_TRUE(StatementFilesIn(ModuleDatabaseFolder(link_)).isEmpty());
 }
