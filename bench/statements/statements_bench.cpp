@@ -6,7 +6,10 @@
 //   equal;
 // - one client's statement laid out to its first page (a preview's wait);
 // - the whole run to PDF, and a run of 1,000 clients, with their peak
-//   memory.
+//   memory;
+// - the e-mail run of 500 clients to a listener of the bench's own, against
+//   the same statements written and sent without the run
+//   (statements_mail_bench.h).
 // Prints the times (best of --repeat; the first run on a connection apart),
 // the ratio and the memory.
 //
@@ -22,6 +25,7 @@
 #include <cstdio>
 
 #include "bench/posting/company_bench.h"
+#include "bench/statements/statements_mail_bench.h"
 #include "receivables/custstmt/custstmt_qrfrm.h"
 #include "runtime/db/query.h"
 #include "runtime/link/linku.h"
@@ -224,6 +228,8 @@ void RunBackend(const TDbConfig& config, const TCompanyBenchOptions& o) {
   std::printf("%-7s peak memory of every client over 1,000 clients: %+ld MB (goal within 30)\n", name,
               (peaks[1] - peaks[0]) / 1024);
   std::fflush(stdout);
+
+  RunStatementMailBench(db, dir.Path(), name, Options(printDate), o.repeat);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QRadioButton>
 
 #include "outside/sheetbridge/export_dialog.h"
+#include "receivables/custstmt/custstmt_mailsteps.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/lookup_edit.h"
+#include "runtime/forms/sendmail_frm.h"
 #include "runtime/report/report_preview.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -47,6 +49,19 @@ QList<TNumberedChoice> ListCurrencies(QComboBox* box, Table& ctrl) {
   return choices;
 }
 
+// The form's buttons disabled while a run works; they come back whatever
+// its outcome.
+class TButtonsOff {
+ public:
+  explicit TButtonsOff(TModuleMainForm& form) : form_(form) { form_.EnableButtons(false); }
+  ~TButtonsOff() { form_.EnableButtons(true); }
+  TButtonsOff(const TButtonsOff&) = delete;
+  TButtonsOff& operator=(const TButtonsOff&) = delete;
+
+ private:
+  TModuleMainForm& form_;
+};
+
 QStringList MemoLines(const QPlainTextEdit* memo) {
   return memo->toPlainText().split(QLatin1Char('\n'));
 }
@@ -64,6 +79,9 @@ Tcuststmt_frm::Tcuststmt_frm() : TModuleMainForm(ModuleConfig()), ui(std::make_u
   connect(ui->Button1, &QPushButton::clicked, this, GuardedSlot([this] { Button1Click(); }));
   connect(ui->Button2, &QPushButton::clicked, this, GuardedSlot([this] { Button2Click(); }));
   connect(ui->ExportButton, &QPushButton::clicked, this, GuardedSlot([this] { ExportButtonClick(); }));
+  connect(ui->BitBtn2, &QPushButton::clicked, this, GuardedSlot([this] { BitBtn2Click(); }));
+  mailForm_ = new Tsendmail_frm(this);
+  mailNotice_ = new TSendMailDlg(this);
 }
 
 Tcuststmt_frm::~Tcuststmt_frm() = default;
@@ -83,6 +101,18 @@ void Tcuststmt_frm::ModuleSetup() {
   InitCurrenciesFromCtrl(ctrl);
   ui->OrderInvoice->setChecked(true);
   Ensure_trxDate_index();
+  Get_User_Email_info();
+  ui->BitBtn2->setEnabled(true);
+  ui->EmailGroup->setEnabled(true);
+}
+
+void Tcuststmt_frm::Get_User_Email_info() {
+  const TMailSettings mail = ReadMailSettings();
+  ui->Email_user->setText(mail.User);
+  ui->Email_host->setText(mail.Host);
+  ui->Email_return->setText(mail.ReturnAddress);
+  ui->Subject->setText(TSettingsStore::Machine().ReadString(QStringLiteral("Settings"), QStringLiteral("Email Stmt Subject")));
+  ui->Message->setPlainText(ReadMailSettingLines(QStringLiteral("Email Stmt Message")).join(QLatin1Char('\n')));
 }
 
 void Tcuststmt_frm::Ensure_trxDate_index() {
@@ -92,7 +122,7 @@ void Tcuststmt_frm::Ensure_trxDate_index() {
   CreateCarIndex(QStringLiteral("trxDate"), QStringLiteral("Car_client, Car_Date, Car_Invoice"), db);
 }
 
-std::optional<TStatementRun> Tcuststmt_frm::CheckedRun() {
+std::optional<TStatementRun> Tcuststmt_frm::CheckedRun(const TLayoutTables& layout) {
   TStatementInput input;
   input.PrintDate = ui->print_date->text();
   input.Minimum = ui->min_balance->text();
@@ -109,6 +139,7 @@ std::optional<TStatementRun> Tcuststmt_frm::CheckedRun() {
     return std::nullopt;
   }
   TStatementRun run;
+  run.Layout = layout;
   if (!HasStatementLayout(*custstmt_dm->Db(), run.Layout)) {
     MessageDlg(MessageLine(kStatementNoLayoutLine), TMsgKind::Information, mbOK, this);
     return std::nullopt;
@@ -136,14 +167,7 @@ std::optional<TStatementRun> Tcuststmt_frm::CheckedRun() {
 }
 
 void Tcuststmt_frm::RunStatements(const TStatementRun& run, const std::function<void(TReport&)>& action) {
-  EnableButtons(false);
-  struct TButtonsBack {
-    Tcuststmt_frm* form;
-    ~TButtonsBack() {
-      form->EnableButtons(true);
-      form->ui->BitBtn2->setEnabled(false);  // the e-mailed statements are not here yet
-    }
-  } back{this};
+  const TButtonsOff off(*this);
   Tcuststmt_qrfrm1 statements(*custstmt_dm->Db(), *custstmt_root_dm->Db(), run);
   if (!statements.QuickRep1BeforePrint()) {
     MessageDlg(MessageLine(kStatementNoLayoutLine), TMsgKind::Information, mbOK, this);
@@ -171,4 +195,55 @@ void Tcuststmt_frm::ExportButtonClick() {
   const std::optional<TStatementRun> run = CheckedRun();
   if (!run) return;
   if (ExportChosenReport([&](const auto& action) { RunStatements(*run, action); })) Exit_btnClick();
+}
+
+void Tcuststmt_frm::BitBtn2Click() {
+  Database& company = *custstmt_dm->Db();
+  if (!HasEmailStatementTables(company)) {
+    MessageDlg(MessageLine(kMailNoLayoutLine) + QLatin1Char(' ') + MessageLine(kMailNoLayoutLine2),
+               TMsgKind::Information, mbOK, this);
+    return;
+  }
+  const TMailSettings mail{ui->Email_user->text().trimmed(), ui->Email_host->text().trimmed(),
+                           ui->Email_return->text().trimmed()};
+  if (mail.User.isEmpty() || mail.Host.isEmpty() || mail.ReturnAddress.isEmpty()) {
+    MessageDlg(MessageLine(kMailSettingsLine), TMsgKind::Information, mbOK, this);
+    return;
+  }
+  const bool printOthers = MessageDlg(MessageLine(kMailAskPrintLine), TMsgKind::Confirmation, mbYes | mbNo, this) == mbYes;
+  const std::optional<TStatementRun> run = CheckedRun(EmailStatementLayoutTables());
+  if (!run) return;
+
+  const TButtonsOff off(*this);
+  FillMailConnection(*mailForm_, mail);
+  TStatementMailRequest request;
+  request.Run = *run;
+  request.CompanyFolder = ModuleDatabaseFolder(LinkSection);
+  request.Subject = ui->Subject->text();
+  request.Message = ui->Message->toPlainText().split(QLatin1Char('\n'));
+  request.PrintOthers = printOthers;
+  TStatementMailWindows steps(*mailForm_, *mailNotice_, this);
+  const TStatementMailSummary summary = RunStatementMail(company, *custstmt_root_dm->Db(), request, steps);
+  switch (summary.End) {
+    case TStatementMailSummary::TEnd::Busy:
+      MessageDlg(MessageLine(kMailBusyLine), TMsgKind::Information, mbOK, this);
+      return;
+    case TStatementMailSummary::TEnd::NotConnected:
+      MessageDlg(MessageLine(kMailNotConnectedLine), TMsgKind::Information, mbOK, this);
+      return;
+    case TStatementMailSummary::TEnd::Done: break;
+  }
+  MessageDlg(MailRunEndText(summary), TMsgKind::Information, mbOK, this);
+  Exit_btnClick();
+}
+
+QString Tcuststmt_frm::MailRunEndText(const TStatementMailSummary& summary) const {
+  QStringList kept;
+  for (const QString& file : summary.KeptFiles) kept << QDir::toNativeSeparators(file);
+  const QString files = kept.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(kept.join(QStringLiteral(", ")));
+  return QStringList{MessageLine(kMailDoneLine), MessageLine(kMailSentLine).arg(summary.Mailed),
+                     MessageLine(kMailNotSentLine).arg(QString::number(summary.NotSent), files),
+                     MessageLine(kMailNotExportedLine).arg(summary.NotExported),
+                     MessageLine(kMailPrintedLine).arg(summary.Printed)}
+      .join(QLatin1Char('\n'));
 }

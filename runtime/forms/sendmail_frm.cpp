@@ -24,16 +24,23 @@ const char* const kHeaderIncomplete = "Header Incomplete.";
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
-// The refusal of a mail password file in the user's language: the message
-// line of its reason (holder "MailStrings" of the form in the runtime's
-// language table), with the file's path; the English text of the exception
+// Message line n of the form in the user's language (holder "MailStrings"
+// of the form in the runtime's language table): 0 to 3 the refusals of a
+// password file, in the order of their reasons; 4 a message not sent. Empty
 // when no table has the line.
-QString PasswordFileText(QWidget* form, const EMailPasswordFile& e) {
+constexpr int kNotSentLine = 4;
+QString MailLine(QWidget* form, int n) {
   TIntlStrings holder(form);
   holder.setObjectName(QStringLiteral("MailStrings"));
   TranslateLibraryForm(form, kRuntimeLanguageCode);
-  const QString line = MessageLineOrEnglish(holder.Strings(), static_cast<int>(e.FileReason()), kRuntimeLanguageCode,
-                                            LinkSection.LangCode, form->objectName(), holder.objectName());
+  return MessageLineOrEnglish(holder.Strings(), n, kRuntimeLanguageCode, LinkSection.LangCode, form->objectName(),
+                              holder.objectName());
+}
+
+// The refusal of a mail password file, with the file's path; the English
+// text of the exception when no table has the line.
+QString PasswordFileText(QWidget* form, const EMailPasswordFile& e) {
+  const QString line = MailLine(form, static_cast<int>(e.FileReason()));
   return line.isEmpty() ? e.Message() : line.arg(e.Path());
 }
 
@@ -130,7 +137,16 @@ void Tsendmail_frm::Send() {
     MessageDlg(Text(kHeaderIncomplete), TMsgKind::Error, mbOK, this);
     throw;
   }
-  client_.Send(m);
+  try {
+    client_.Send(m);
+  } catch (const ESmtpError& e) {
+    // A message the server did not take (a recipient or the sign-in
+    // refused, the server gone) is said here: to whom, and the reason.
+    const QString line = MailLine(this, kNotSentLine);
+    const QString text = line.isEmpty() ? QStringLiteral("%1: %2") : line;
+    MessageDlg(text.arg(ui->Edit7->text(), e.Message()), TMsgKind::Error, mbOK, this);
+    throw;
+  }
 }
 
 void Tsendmail_frm::Verify() {
@@ -189,6 +205,14 @@ TMailSettings ReadMailSettings(const TSettingsStore& store) {
 }
 
 TMailSettings ReadMailSettings() { return ReadMailSettings(TSettingsStore::Machine()); }
+
+QStringList ReadMailSettingLines(const TSettingsStore& store, const QString& key) {
+  const QString value = store.ReadString(QStringLiteral("Settings"), key);
+  if (value.isEmpty()) return {};
+  return value.split(QStringLiteral("\\n"));
+}
+
+QStringList ReadMailSettingLines(const QString& key) { return ReadMailSettingLines(TSettingsStore::Machine(), key); }
 
 void FillMailConnection(Tsendmail_frm& form, const TMailSettings& settings) {
   form.ui->Edit4->setText(settings.User);

@@ -4,6 +4,7 @@
 // while a message goes out.
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 #include "runtime/mail/smtp_client.h"
@@ -34,7 +35,8 @@ class Tsendmail_frm : public QDialog {
   std::unique_ptr<Ui::sendmail_frm> ui;  // the components, by their names
 
   // What the buttons do, callable from code. Each failure is shown as the
-  // form's dialogs say and then raised to the caller. "Connect" signs in as
+  // form's dialogs say (a message the server refused: its reason) and then
+  // raised to the caller. "Connect" signs in as
   // the user ID (`Edit4`) with the password of the user's mail password
   // file (MailPasswordPath) when there is one; a password file that other
   // accounts can read is refused with its message, and nothing connects.
@@ -76,6 +78,12 @@ struct TMailSettings {
 };
 TMailSettings ReadMailSettings(const TSettingsStore& store);
 TMailSettings ReadMailSettings();  // the machine's settings
+
+// A setting of several lines (a message body) of section "Settings": a
+// stored value holds no line break, so the two characters "\n" in it stand
+// for one. An empty or missing value has no lines.
+QStringList ReadMailSettingLines(const TSettingsStore& store, const QString& key);
+QStringList ReadMailSettingLines(const QString& key);  // the machine's settings
 
 // The connection fields as the modules fill them before "Connect": `Edit4`
 // and `Edit5` (the sender's name) the user, `Edit1` the host, `Edit6` the

@@ -624,6 +624,15 @@ void AddPurchaseOrderLayouts(Database& company, int language) {
     if (!company.TableExists(tables.Items)) WriteOrderLayout(company, tables, TLayoutPage{11, 8.5, 3.2, 0, 1}, texts, rows);
 }
 
+// The e-mailed statements' layout (the tables `Earecfrm`, `Earecfrm1`,
+// `Earecfrm2`, written once): the printed statement's rows.
+void AddEmailStatementLayout(Database& company) {
+  const TLayoutTables tables = LayoutTablesNamed(QStringLiteral("Earecfrm"), QStringLiteral("Arecfrm"));
+  if (company.TableExists(tables.Items)) return;
+  const TLayout printed = ReadLayout(company, LayoutTablesNamed(QStringLiteral("arecfrm"), QStringLiteral("Arecfrm")));
+  if (printed.Page) WriteLayout(company, tables, *printed.Page, printed.Rows);
+}
+
 // The standard cheque layout: the cheque in part 1 (number, date, amount,
 // amount in words, payee and address), two stubs of the same items on
 // their rows (the heading line carries the cheque's number, date, supplier
@@ -974,6 +983,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   scope.Commit();
   AddStatementLayout(company, language);
   AddPurchaseOrderLayouts(company, language);
+  AddEmailStatementLayout(company);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);

@@ -32,6 +32,19 @@ void AddStmtRows(Database& db, std::initializer_list<TStmtRow> rows) {
   }
 }
 
+void SetStmtMail(Database& db, std::initializer_list<TStmtMail> clients) {
+  Table cli(db, QStringLiteral("cli"));
+  cli.Open();
+  for (const TStmtMail& c : clients) {
+    if (!cli.FindKey({QString::fromLatin1(c.code)})) throw Exception(QStringLiteral("no client ") + QLatin1String(c.code));
+    cli.Edit();
+    cli.FieldByName(QStringLiteral("Cli_email")).SetAsString(QString::fromLatin1(c.email));
+    cli.FieldByName(QStringLiteral("Cli_email_statement")).SetAsBoolean(c.statements);
+    cli.FieldByName(QStringLiteral("Cli_contact")).SetAsString(QStringLiteral("Contact of ") + QLatin1String(c.code));
+    cli.Post();
+  }
+}
+
 void WriteStatementLayout(Database& db, const TLayoutTables& tables, const TLayoutPage& page,
                           std::initializer_list<TStmtItem> items) {
   std::vector<TLayoutRow> rows;

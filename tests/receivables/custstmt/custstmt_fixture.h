@@ -32,6 +32,15 @@ struct TStmtRow {
 void AddStmtClients(Database& db, std::initializer_list<TStmtClient> clients);
 void AddStmtRows(Database& db, std::initializer_list<TStmtRow> rows);
 
+// A client's address (`Cli_email`), whether it takes e-mailed statements
+// (`Cli_email_statement`), and its contact "Contact of " + code.
+struct TStmtMail {
+  const char* code;
+  const char* email;
+  bool statements;
+};
+void SetStmtMail(Database& db, std::initializer_list<TStmtMail> clients);
+
 // One item row of a layout: field text, band letter, top and left (inches),
 // width (1/96 inch, 0: automatic).
 struct TStmtItem {

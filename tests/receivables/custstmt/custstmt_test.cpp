@@ -2,11 +2,15 @@
 // interest, the client filter), the checks of the typed options, the
 // report's pages (a page per client, the footer, the page break rule, the
 // e-mail layout, the logo, the paper, alignment, a PDF read back), the
-// index "trxDate" of a company made before it, and the plug-in.
+// index "trxDate" of a company made before it, and the plug-in (printing
+// and the e-mail button).
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -18,13 +22,17 @@
 #include "receivables/custstmt/custstmt_qrfrm.h"
 #include "runtime/db/company_schema.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/forms/sendmail_frm.h"
 #include "runtime/report/report_layout.h"
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/settings_store.h"
+#include "receivables/custstmt/custstmt_mail.h"
 #include "tests/runtime/books/books_fixture.h"
 #include "tests/receivables/common/receivables_fixture.h"
 #include "tests/receivables/custstmt/custstmt_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/runtime/mail/smtp_test_server.h"
 #include "tests/support/module_driver.h"
 #include "tests/support/printer_setup_double.h"
 #include "tests/support/test_support.h"
@@ -510,7 +518,7 @@ TEST_F(StatementModuleTest, ListsChecksAndPrint) {
     exitEnabled = f->findChild<QPushButton*>(QStringLiteral("Exit_btn"))->isEnabled();
     emailEnabled = f->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isEnabled();
   });
-  EXPECT_FALSE(emailEnabled);
+  EXPECT_TRUE(emailEnabled);  // back after the run like the others
   EXPECT_EQ(convertItems, (QStringList{"No conversion", "Default", "US dollar", "Euro", "Yen"}));
   EXPECT_EQ(order, "invoice");
   EXPECT_EQ(focus, (QStringList{"min_balance", "interest_rate", "print_date"}));
@@ -529,6 +537,95 @@ TEST_F(StatementModuleTest, ListsChecksAndPrint) {
   EXPECT_TRUE(pages[0].contains(QStringLiteral("187.50"))) << text.toStdString();
   EXPECT_TRUE(pages[0].contains(QStringLiteral("EU"))) << text.toStdString();
   EXPECT_FALSE(pages[0].contains(QStringLiteral("150.00"))) << text.toStdString();
+}
+
+// ---- The plug-in's e-mail button
+
+void WriteMailSettings(const char* host) {
+  TSettingsStore& store = TSettingsStore::Machine();
+  const QString section = QStringLiteral("Settings");
+  store.WriteString(section, QStringLiteral("Email User"), QStringLiteral("compta"));
+  store.WriteString(section, QStringLiteral("Email Host"), QLatin1String(host));
+  store.WriteString(section, QStringLiteral("Email Return"), QStringLiteral("compta@nord.example"));
+  store.WriteString(section, QStringLiteral("Email Stmt Subject"), QStringLiteral("État de compte d'août"));
+  store.WriteString(section, QStringLiteral("Email Stmt Message"), QStringLiteral("Bonjour,\\nMerci."));
+}
+
+QStringList StatementFilesIn(const QString& folder) {
+  QStringList files = QDir(folder).entryList({QStringLiteral("stmt*")}, QDir::Files);
+  files.sort();
+  return files;
+}
+
+// The mail values at the first activation (the message's lines from the
+// setting of several lines), the button and its group enabled; then what
+// stops the run before anything is written or sent: no e-mail layout
+// (lines 3 and 4), no mail host (line 2), another session holding the run
+// (line 9), no server (the mail form's reason, then line 10).
+TEST_F(StatementModuleTest, EmailValuesAndWhatStopsTheRun) {
+  TTestSmtpServer server;
+  WriteMailSettings("");
+  SetStmtMail(*db_, {{"STA", "sta@client.example", true}});
+  QStringList values;
+  bool enabled = false;
+  LaunchModule(QStringLiteral("custstmt"), link_, [&](TModuleMainForm* f) {
+    for (const char* edit : {"Email_user", "Email_host", "Email_return", "Subject"})
+      values << f->findChild<QLineEdit*>(QLatin1String(edit))->text();
+    values << f->findChild<QPlainTextEdit*>(QStringLiteral("Message"))->toPlainText();
+    enabled = f->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isEnabled() &&
+              f->findChild<QGroupBox*>(QStringLiteral("EmailGroup"))->isEnabled();
+    QLineEdit* port = f->findChild<Tsendmail_frm*>()->findChild<QLineEdit*>(QStringLiteral("Edit2"));
+    port->setText(QString::number(server.Port()));
+    ClickButton(f, "BitBtn2");
+    WriteSmallStatementLayout(*db_, EmailStatementLayoutTables());
+    ClickButton(f, "BitBtn2");
+    f->findChild<QLineEdit*>(QStringLiteral("Email_host"))->setText(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(db_->TryLockBatch(QStringLiteral("Earecfrm")));  // the test's session: another station
+    ClickButton(f, "BitBtn2");
+    db_->UnlockBatch(QStringLiteral("Earecfrm"));
+    port->setText(QString::number(TTestSmtpServer::ClosedPort()));
+    ClickButton(f, "BitBtn2");
+  });
+  EXPECT_EQ(values, (QStringList{"compta", "", "compta@nord.example", "État de compte d'août", "Bonjour,\nMerci."}));
+  EXPECT_TRUE(enabled);
+  const QString custstmt = QStringLiteral("custstmt");
+  const QString ask = ModuleLine(custstmt, kMailAskPrintLine, "en");
+  EXPECT_EQ(shown_, (QStringList{ModuleLine(custstmt, kMailNoLayoutLine, "en") + " " + ModuleLine(custstmt, kMailNoLayoutLine2, "en"),
+                                 ModuleLine(custstmt, kMailSettingsLine, "en"), ask, ModuleLine(custstmt, kMailBusyLine, "en"),
+                                 ask, QStringLiteral("Connection Failed"), ModuleLine(custstmt, kMailNotConnectedLine, "en")}));
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_TRUE(StatementFilesIn(ModuleDatabaseFolder(link_)).isEmpty());
+}
+
+// The run from the button: the question (No: nothing printed), one client
+// mailed, one whose address the server refuses said and kept, and the end
+// message that counts them and names the kept file.
+TEST_F(StatementModuleTest, EmailRunEndsWithItsCounts) {
+  TTestSmtpServer server({.Refused = {QStringLiteral("stb@client.example")}});
+  WriteMailSettings("127.0.0.1");
+  WriteSmallStatementLayout(*db_, EmailStatementLayoutTables());
+  SetStmtMail(*db_, {{"STA", "sta@client.example", true}, {"STB", "stb@client.example", true}});
+  bool open = true;
+  LaunchModule(QStringLiteral("custstmt"), link_, [&](TModuleMainForm* f) {
+    f->findChild<Tsendmail_frm*>()->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::number(server.Port()));
+    ClickButton(f, "BitBtn2");
+    open = f->isVisible();
+  });
+  const QString folder = ModuleDatabaseFolder(link_);
+  const QString kept = QDir(folder).filePath(QStringLiteral("stmtSTB.doc"));
+  const QString custstmt = QStringLiteral("custstmt");
+  ASSERT_EQ(shown_.size(), 3) << shown_.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(shown_[0], ModuleLine(custstmt, kMailAskPrintLine, "en"));
+  EXPECT_TRUE(shown_[1].contains(QStringLiteral("stb@client.example"))) << shown_[1].toStdString();
+  EXPECT_EQ(shown_[2], (QStringList{ModuleLine(custstmt, kMailDoneLine, "en"), ModuleLine(custstmt, kMailSentLine, "en").arg(1),
+                                    ModuleLine(custstmt, kMailNotSentLine, "en").arg(QStringLiteral("1"), " (" + QDir::toNativeSeparators(kept) + ")"),
+                                    ModuleLine(custstmt, kMailNotExportedLine, "en").arg(0),
+                                    ModuleLine(custstmt, kMailPrintedLine, "en").arg(0)})
+                           .join(QLatin1Char('\n')));
+  EXPECT_FALSE(open);
+  ASSERT_EQ(server.Messages().size(), 1u);
+  EXPECT_EQ(server.Messages()[0].Recipients, QStringList{QStringLiteral("sta@client.example")});
+  EXPECT_EQ(StatementFilesIn(folder), QStringList{QStringLiteral("stmtSTB.doc")});
 }
 
 }  // namespace

@@ -187,4 +187,25 @@ TEST_F(MailFormTest, TheConnectionFieldsComeFromTheSettings) {
   EXPECT_EQ(form.ui->Edit2->text(), QStringLiteral("25"));  // the port is not a setting
 }
 
+// A setting of several lines: the two characters "\n" stand for a line
+// break (the store refuses real ones); nothing stored is no line at all.
+TEST_F(MailFormTest, ASettingOfSeveralLines) {
+  TSettingsStore& store = TSettingsStore::Machine();
+  const QString key = QStringLiteral("Email Stmt Message");
+  struct TCase {
+    const char* stored;  // nullptr: the key is missing
+    QStringList lines;
+  };
+  for (const TCase& c : {TCase{"One\\nTwo", {"One", "Two"}}, TCase{"One", {"One"}}, TCase{"", {}},
+                         TCase{nullptr, {}}, TCase{"Merci,\\n\\nVoir C:\\dossier", {"Merci,", "", "Voir C:\\dossier"}}}) {
+    SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+    if (c.stored)
+      store.WriteString(QStringLiteral("Settings"), key, QString::fromUtf8(c.stored));
+    else
+      store.DeleteKey(QStringLiteral("Settings"), key);
+    EXPECT_EQ(ReadMailSettingLines(key), c.lines);
+  }
+  store.DeleteKey(QStringLiteral("Settings"), key);
+}
+
 }  // namespace

@@ -18,22 +18,6 @@
 
 namespace {
 
-QByteArray HeaderValue(const QByteArray& data, const QByteArray& name) {
-  const QRegularExpression re(QStringLiteral("(?m)^%1: ([^\r\n]*)").arg(QString::fromLatin1(name)));
-  return re.match(QString::fromLatin1(data)).captured(1).toLatin1();
-}
-
-// The base64 content of the MIME part whose headers contain `marker`.
-QByteArray DecodedPart(const QByteArray& data, const QByteArray& marker) {
-  const qsizetype at = data.indexOf(marker);
-  if (at < 0) return {};
-  const qsizetype start = data.indexOf("\r\n\r\n", at) + 4;
-  const qsizetype end = data.indexOf("\r\n--", start);
-  QByteArray b64 = data.mid(start, end - start);
-  b64.replace("\r\n", "");
-  return QByteArray::fromBase64(b64);
-}
-
 QByteArray WithoutDate(QByteArray data) {
   const qsizetype at = data.indexOf("\r\nDate: ");
   const qsizetype end = data.indexOf("\r\n", at + 2);
@@ -91,17 +75,17 @@ TEST_F(MailTest, MessagesArriveExactlyEachWithItsOwnAttachment) {
 
   // The bytes received are the bytes built, but for the Date line.
   const QByteArray data = received[0].Data;
-  const QByteArray boundary = HeaderValue(data, "Content-Type").split('"').value(1);
-  const QByteArray id = HeaderValue(data, "Message-ID").mid(1).chopped(1);
+  const QByteArray boundary = MailHeaderValue(data, "Content-Type").split('"').value(1);
+  const QByteArray id = MailHeaderValue(data, "Message-ID").mid(1).chopped(1);
   ASSERT_FALSE(boundary.isEmpty());
   EXPECT_EQ(WithoutDate(data), WithoutDate(BuildMimeMessage(first, QDateTime::currentDateTime(), boundary, id)));
 
   // French text and the attachment decode intact; each message has only its own file.
-  EXPECT_EQ(QString::fromUtf8(DecodedPart(data, "text/plain")),
+  EXPECT_EQ(QString::fromUtf8(MailPart(data, "text/plain")),
             QStringLiteral("Bonjour,\r\nVoici votre relevé.\r\n.\r\nMerci et à bientôt.\r\n"));
-  EXPECT_EQ(DecodedPart(data, "filename=\"stmtA.doc\""), binary);
+  EXPECT_EQ(MailPart(data, "filename=\"stmtA.doc\""), binary);
   EXPECT_FALSE(data.contains("stmtB.doc"));
-  EXPECT_EQ(DecodedPart(received[1].Data, "filename=\"stmtB.doc\""), QByteArray("second file\r\n"));
+  EXPECT_EQ(MailPart(received[1].Data, "filename=\"stmtB.doc\""), QByteArray("second file\r\n"));
   EXPECT_FALSE(received[1].Data.contains("stmtA.doc"));
   EXPECT_TRUE(data.contains("Subject: =?UTF-8?B?"));
 
@@ -180,7 +164,7 @@ TEST_F(MailTest, SenderNamesAreQuotedOrEncoded) {
     TMailMessage m = Statement(QStringLiteral("a@client.example"), attachment);
     m.FromName = QString::fromUtf8(c.name);
     const QByteArray data = BuildMimeMessage(m, QDateTime::currentDateTime(), "b", "id@x");
-    EXPECT_EQ(HeaderValue(data, "From"), QByteArray(c.header));
+    EXPECT_EQ(MailHeaderValue(data, "From"), QByteArray(c.header));
   }
 }
 

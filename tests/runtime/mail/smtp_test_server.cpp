@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace {
@@ -143,7 +144,7 @@ void TTestSmtpServer::Serve(int fd) {
         buffer.remove(0, end + 5);
         data.replace("\r\n..", "\r\n.");
         if (data.startsWith("..")) data.remove(0, 1);
-        current.Data = data;
+        if (options_.KeepData) current.Data = data;
         current.OverTls = conn.ssl != nullptr;
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -223,4 +224,33 @@ void TTestSmtpServer::Serve(int fd) {
       }
     }
   }
+}
+
+QByteArray MailHeaderValue(const QByteArray& data, const QByteArray& name) {
+  const QRegularExpression re(QStringLiteral("(?m)^%1: ([^\r\n]*)").arg(QString::fromLatin1(name)));
+  return re.match(QString::fromLatin1(data)).captured(1).toLatin1();
+}
+
+QByteArray MailPart(const QByteArray& data, const QByteArray& marker) {
+  const qsizetype at = data.indexOf(marker);
+  if (at < 0) return {};
+  const qsizetype start = data.indexOf("\r\n\r\n", at) + 4;
+  const qsizetype end = data.indexOf("\r\n--", start);
+  QByteArray b64 = data.mid(start, end - start);
+  b64.replace("\r\n", "");
+  return QByteArray::fromBase64(b64);
+}
+
+QString MailSubject(const QByteArray& data) {
+  // The header with its folded lines.
+  const QRegularExpression header(QStringLiteral("(?m)^Subject: ((?:[^\r\n]*)(?:\r\n[ \t][^\r\n]*)*)"));
+  const QString value = header.match(QString::fromLatin1(data)).captured(1);
+  const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+  QByteArray utf8;
+  bool encoded = false;
+  for (auto it = word.globalMatch(value); it.hasNext();) {
+    utf8 += QByteArray::fromBase64(it.next().captured(1).toLatin1());
+    encoded = true;
+  }
+  return encoded ? QString::fromUtf8(utf8) : value;
 }

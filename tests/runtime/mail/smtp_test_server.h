@@ -31,6 +31,9 @@ class TTestSmtpServer {
     // When a user is given, AUTH is offered and MAIL needs a sign-in.
     QByteArray User;
     QByteArray Password;
+    // false: a message keeps its sender and recipients, not its data (a
+    // benchmark's hundreds of messages).
+    bool KeepData = true;
   };
 
   TTestSmtpServer();
@@ -64,3 +67,10 @@ class TTestSmtpServer {
   std::vector<Message> messages_;
   std::thread thread_;
 };
+
+// Reading a received message: the value of header `name` (its first line);
+// the base64 content of the MIME part whose headers contain `marker`; the
+// subject with its encoded words decoded.
+QByteArray MailHeaderValue(const QByteArray& data, const QByteArray& name);
+QByteArray MailPart(const QByteArray& data, const QByteArray& marker);
+QString MailSubject(const QByteArray& data);
