@@ -17,6 +17,9 @@ namespace {
 
 const QString kPayment = QStringLiteral("2");
 const QString kPurchase = QStringLiteral("1");
+// The key of a `cap` row, then its amount.
+const QStringList kCapKey{QStringLiteral("Cap_supplier"), QStringLiteral("Cap_invoice"), QStringLiteral("Cap_ref"),
+                          QStringLiteral("Cap_date"), QStringLiteral("Cap_type"), QStringLiteral("Cap_amount")};
 
 // The journals of the payables documents: purchases (a reference that is
 // the invoice) and disbursements and cheques (a payment's reference).
@@ -32,22 +35,25 @@ bool IsOneOf(const QString& type, std::initializer_list<const char*> types) {
   return false;
 }
 
-// Opens `t` on `index` ("" the primary key), reading only when `readOnly`.
+// Opens `t` on `index` ("" the primary key); a cursor that only reads
+// serves its reads by key alone (RowsOf).
 void OpenOn(Table& t, const QString& index, bool readOnly) {
   t.SetReadOnly(readOnly);
+  t.SetKeysetOnly(readOnly);
   t.Open();
   if (!index.isEmpty()) t.SetIndexName(index);
 }
 
-// Runs `visit` on every record of `t` whose leading index fields equal
-// `key` and that passes `filter`; the range and filter are left off after.
+constexpr int kAllRows = 1000000;
+
+// Runs `visit` on every record of `t` (open on its index, reading only)
+// whose leading index fields equal `key` and that passes `filter`: one
+// statement.
 void Visit(Table& t, const QVariantList& key, const QString& filter, const QVariantList& params,
            const std::function<void()>& visit) {
   t.SetRange(key, key);
   t.SetFilter(filter, params);
-  for (t.First(); !t.Eof(); t.Next()) visit();
-  t.SetFilter(QString());
-  t.CancelRange();
+  t.VisitRows(TRowsFrom::First, {}, kAllRows, visit);
 }
 
 // Moves `t` (open on its primary key) to the record of `key`; a record
@@ -83,6 +89,7 @@ EUndoRefused::~EUndoRefused() = default;
 struct TUndoService::TTables {
   explicit TTables(Database& db)
       : capRead(db, QStringLiteral("cap")),
+        capBySupplier(db, QStringLiteral("cap")),
         caph(db, QStringLiteral("caph")),
         concilRead(db, QStringLiteral("concil")),
         apchqd(db, QStringLiteral("apchqd")),
@@ -108,6 +115,7 @@ struct TUndoService::TTables {
         hdrdel(db, QStringLiteral("cdorihdrdel")),
         detdel(db, QStringLiteral("cdoridetdel")) {
     OpenOn(capRead, QString(), true);
+    OpenOn(capBySupplier, QStringLiteral("BySupplier"), true);
     OpenOn(caph, QStringLiteral("ByReference"), true);
     OpenOn(concilRead, QStringLiteral("ByPayment"), true);
     OpenOn(apchqd, QStringLiteral("ByInvoice"), true);
@@ -121,8 +129,34 @@ struct TUndoService::TTables {
       OpenOn(*t, QString(), false);
     OpenOn(tjld, QStringLiteral("ByHeader"), false);
   }
+  // The values of `fields` of the records that Visit gives, read once per
+  // check or plan (a payment's rows share their reference, date and
+  // documents).
+  QList<QVariantList> Rows(Table& t, const QVariantList& key, const QString& filter, const QVariantList& params,
+                           const QStringList& fields) {
+    QString id = t.TableName() + QLatin1Char('|') + t.IndexName() + QLatin1Char('|') + filter + QLatin1Char('|') +
+                 fields.join(QLatin1Char(','));
+    for (const QVariant& v : key + params) id += QLatin1Char('|') + v.toString();
+    if (auto it = cache.constFind(id); it != cache.cend()) return *it;
+    QList<QVariantList> rows;
+    Visit(t, key, filter, params, [&] {
+      QVariantList values;
+      for (const QString& f : fields) {
+        TField& field = t.FieldByName(f);
+        values << (field.DataType() == TFieldType::Money ? QVariant(static_cast<qlonglong>(field.AsMoneyCount()))
+                                                          : field.Value());
+      }
+      rows << values;
+    });
+    cache.insert(id, rows);
+    return rows;
+  }
+  bool Exists(Table& t, const QVariantList& key, const QString& filter = {}, const QVariantList& params = {}) {
+    return !Rows(t, key, filter, params, {}).isEmpty();
+  }
+  QHash<QString, QList<QVariantList>> cache;
   // Cursors of the checks and the plan.
-  Table capRead, caph, concilRead, apchqd, tjlhRead, glaRead, glmRead, aporiRead, hdrRead, detRead;
+  Table capRead, capBySupplier, caph, concilRead, apchqd, tjlhRead, glaRead, glmRead, aporiRead, hdrRead, detRead;
   // Cursors of the write, on their primary keys.
   Table cap, sup, concil, tjlh, tjld, gla, glm, apori, hdr, det, cpayundo, glundoap, aporidel, hdrdel, detdel;
 };
@@ -151,36 +185,28 @@ TUndoService::~TUndoService() = default;
 
 TUndoCheck TUndoService::CheckRow(const TUndoRow& row) {
   TTables& t = *t_;
+  t.cache.clear();
   const TUndoCheck refused{TUndoRefusal::NotUndoable, {}, {}};
   // The row as the tables hold it now.
-  if (!t.capRead.FindKey({row.Supplier, row.Invoice, row.Ref, row.Date, row.Type})) return refused;
+  if (!t.Exists(t.capRead, {row.Supplier, row.Invoice, row.Ref, row.Date, row.Type})) return refused;
   // The history holds a row of the supplier, reference and date.
-  const auto inHistory = [&](const QString& ref, const QDate& date) {
-    return t.caph.FindKey({row.Supplier, ref, date});
-  };
+  const auto inHistory = [&](const QString& ref, const QDate& date) { return t.Exists(t.caph, {row.Supplier, ref, date}); };
   // The payment's reconciliation row is missing, or reconciled.
   const auto unreconcilable = [&](const QString& ref, const QDate& date) {
-    if (!t.concilRead.FindKey({2, ref, row.Supplier, date})) return true;
-    return F(t.concilRead, "Concil_tag").AsBoolean();
+    const QList<QVariantList> rows = t.Rows(t.concilRead, {2, ref, row.Supplier, date}, {}, {}, {QStringLiteral("Concil_tag")});
+    return rows.isEmpty() || rows.first().value(0).toBool();
   };
   if (!row.Ref.isEmpty()) {
     if (inHistory(row.Ref, row.Date)) return refused;
     if (row.Type == kPayment && unreconcilable(row.Ref, row.Date)) return refused;
   } else if (row.Type == kPurchase) {
-    struct TOther {
-      QString ref, type;
-      QDate date;
-    };
-    QList<TOther> rows;
-    Visit(t.capRead, {row.Supplier, row.Invoice}, QString(), {}, [&] {
-      rows.append({S(t.capRead, "Cap_ref"), S(t.capRead, "Cap_type"), F(t.capRead, "Cap_date").AsDate()});
-    });
-    for (const TOther& o : rows)
-      if (!o.ref.isEmpty() && inHistory(o.ref, o.date)) return refused;
+    const QList<QVariantList> rows = t.Rows(t.capRead, {row.Supplier, row.Invoice}, {}, {}, kCapKey);
+    for (const QVariantList& o : rows)
+      if (!o[2].toString().isEmpty() && inHistory(o[2].toString(), o[3].toDate())) return refused;
     if (rows.size() > 1)
-      for (const TOther& o : rows)
-        if (o.type == kPayment && unreconcilable(o.ref, o.date)) return refused;
-    if (t.apchqd.FindKey({row.Supplier, row.Invoice})) return refused;
+      for (const QVariantList& o : rows)
+        if (o[4].toString() == kPayment && unreconcilable(o[2].toString(), o[3].toDate())) return refused;
+    if (t.Exists(t.apchqd, {row.Supplier, row.Invoice})) return refused;
   }
   if (row.Type != kPurchase && row.Type != kPayment) return refused;
   return {};
@@ -188,31 +214,31 @@ TUndoCheck TUndoService::CheckRow(const TUndoRow& row) {
 
 TUndoService::TPlan TUndoService::Plan(const TUndoRow& selected) {
   TTables& t = *t_;
+  t.cache.clear();  // read again when a write starts again after a wait
   TPlan plan;
   plan.supplier = selected.Supplier;
   // The scope, in order, each row with its reference R.
   QList<QPair<TPlannedRow, bool>> scope;  // bool: R is the payment's reference
   QSet<QString> taken;
-  const auto take = [&](bool viaPayment) {
-    const TUndoRow r{S(t.capRead, "Cap_supplier"), S(t.capRead, "Cap_invoice"), S(t.capRead, "Cap_ref"),
-                     F(t.capRead, "Cap_date").AsDate(), S(t.capRead, "Cap_type")};
+  const auto take = [&](const QVariantList& v, bool viaPayment) {
+    const TUndoRow r{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toDate(), v[4].toString()};
     if (taken.contains(RowText(r))) return;
     taken.insert(RowText(r));
     TPlannedRow p;
     p.row = r;
-    p.amount = F(t.capRead, "Cap_amount").AsCurrency();
+    p.amount = Currency::FromCount(v[5].toLongLong());
     const bool byRef = viaPayment || r.Type == kPayment;
     p.reference = byRef ? r.Ref : r.Invoice;
     scope.append({p, byRef});
   };
   // The supplier's rows of a payment: its reference and date.
   const auto paymentRows = [&](const QString& ref, const QDate& date) {
-    t.capRead.SetIndexName(QStringLiteral("BySupplier"));
-    Visit(t.capRead, {selected.Supplier}, QStringLiteral("Cap_ref = ? AND Cap_date = ?"), {ref, date}, [&] { take(true); });
-    t.capRead.SetIndexName(QString());
+    for (const QVariantList& v :
+         t.Rows(t.capBySupplier, {selected.Supplier}, QStringLiteral("Cap_ref = ? AND Cap_date = ?"), {ref, date}, kCapKey))
+      take(v, true);
   };
   if (selected.Type == kPurchase) {
-    Visit(t.capRead, {selected.Supplier, selected.Invoice}, QString(), {}, [&] { take(false); });
+    for (const QVariantList& v : t.Rows(t.capRead, {selected.Supplier, selected.Invoice}, {}, {}, kCapKey)) take(v, false);
     const QList<QPair<TPlannedRow, bool>> invoiceRows = scope;
     for (const auto& [p, byRef] : invoiceRows)
       if (p.row.Type == kPayment) paymentRows(p.row.Ref, p.row.Date);
@@ -222,62 +248,52 @@ TUndoService::TPlan TUndoService::Plan(const TUndoRow& selected) {
 
   QSet<qint64> concils, glas, aporis, hdrs, dets;
   QList<QVariantList> headers;
-  QSet<int> accounts;
+  const QStringList seq{QStringLiteral("Seq")};
   for (auto& [p, byRef] : scope) {
     const TUndoRow& r = p.row;
     const QList<int>& journals = byRef ? kDisbursementJournals : kPurchaseJournals;
-    if (IsOneOf(r.Type, {"2", "4", "5"}) && t.concilRead.FindKey({2, p.reference, r.Supplier, r.Date})) {
-      // The first row of the payment not taken yet.
-      Visit(t.concilRead, {2, p.reference, r.Supplier, r.Date}, QString(), {}, [&] {
-        const qint64 seq = F(t.concilRead, "Concil_seq").AsLargeInt();
-        if (!p.concil && !concils.contains(seq)) {
-          p.concil = seq;
-          concils.insert(seq);
+    // The first reconciliation row of the payment not taken yet.
+    if (IsOneOf(r.Type, {"2", "4", "5"}))
+      for (const QVariantList& v : t.Rows(t.concilRead, {2, p.reference, r.Supplier, r.Date}, {}, {}, {QStringLiteral("Concil_seq")}))
+        if (!concils.contains(v[0].toLongLong())) {
+          p.concil = v[0].toLongLong();
+          concils.insert(*p.concil);
+          break;
         }
-      });
-    }
-    bool entry = false;
-    Visit(t.tjlhRead, {p.reference, r.Date}, QString(), {}, [&] {
-      const QVariantList key{F(t.tjlhRead, "Tjlh_period").AsInteger(), F(t.tjlhRead, "Tjlh_journal").AsInteger(),
-                             S(t.tjlhRead, "Tjlh_reference"), F(t.tjlhRead, "Tjlh_date").AsDate()};
-      if (p.header || !journals.contains(key[1].toInt()) || headers.contains(key)) return;
-      p.header = key;
-      headers.append(key);
-    });
-    entry = p.header.has_value();
-    if (!entry) {
-      Visit(t.glaRead, {p.reference, r.Date}, QString(), {}, [&] {
-        const qint64 seq = F(t.glaRead, "Gla_seq").AsLargeInt();
-        if (!journals.contains(F(t.glaRead, "Gla_jrnl").AsInteger()) || glas.contains(seq)) return;
-        const int period = F(t.glaRead, "Gla_period").AsInteger();
+    // The first header of the row's journals in key order, not taken yet.
+    for (const QVariantList& key : t.Rows(t.tjlhRead, {p.reference, r.Date}, {}, {},
+                                          {QStringLiteral("Tjlh_period"), QStringLiteral("Tjlh_journal"),
+                                           QStringLiteral("Tjlh_reference"), QStringLiteral("Tjlh_date")}))
+      if (journals.contains(key[1].toInt()) && !headers.contains(key)) {
+        p.header = key;
+        headers.append(key);
+        break;
+      }
+    bool entry = p.header.has_value();
+    if (!entry)
+      for (const QVariantList& v : t.Rows(t.glaRead, {p.reference, r.Date}, {}, {},
+                                          {QStringLiteral("Gla_seq"), QStringLiteral("Gla_jrnl"), QStringLiteral("Gla_period"),
+                                           QStringLiteral("Gla_accnt"), QStringLiteral("Gla_amount")})) {
+        const qint64 gla = v[0].toLongLong();
+        if (!journals.contains(v[1].toInt()) || glas.contains(gla)) continue;
+        const int period = v[2].toInt();
         if (period < 1 || period > kGlmPeriods) throw EUndoRefused({TUndoRefusal::PeriodOutside, p.reference, r.Date});
-        const int account = F(t.glaRead, "Gla_accnt").AsInteger();
-        const Currency amount = F(t.glaRead, "Gla_amount").AsCurrency();
-        glas.insert(seq);
-        p.gla.append(seq);
-        plan.reversals[account][GlmBalanceField(period)] += amount;
-        accounts.insert(account);
+        glas.insert(gla);
+        p.gla.append(gla);
+        plan.reversals[v[3].toInt()][GlmBalanceField(period)] += Currency::FromCount(v[4].toLongLong());
         entry = true;
-      });
-    }
+      }
     // Another partner's document (or one without a partner) of the same
     // reference and date shares what is removed.
-    if (entry) {
-      Table& docs = byRef ? t.hdrRead : t.aporiRead;
-      bool shared = false;
-      Visit(docs, {p.reference}, QStringLiteral("Date = ? AND (Supplier IS NULL OR Supplier <> ?)"), {r.Date, r.Supplier},
-            [&] { shared = true; });
-      if (shared) throw EUndoRefused({TUndoRefusal::SharedEntry, p.reference, r.Date});
-    }
-    const auto documents = [&](Table& docs, const QString& reference, QList<qint64>& out, QSet<qint64>& seen,
-                               const std::function<void()>& also = {}) {
-      Visit(docs, {reference, r.Supplier, r.Date}, QString(), {}, [&] {
-        const qint64 seq = F(docs, "Seq").AsLargeInt();
-        if (seen.contains(seq)) return;
-        seen.insert(seq);
-        out.append(seq);
-        if (also) also();
-      });
+    if (entry && t.Exists(byRef ? t.hdrRead : t.aporiRead, {p.reference},
+                          QStringLiteral("Date = ? AND (Supplier IS NULL OR Supplier <> ?)"), {r.Date, r.Supplier}))
+      throw EUndoRefused({TUndoRefusal::SharedEntry, p.reference, r.Date});
+    const auto documents = [&](Table& docs, const QString& reference, QList<qint64>& out, QSet<qint64>& seen) {
+      for (const QVariantList& v : t.Rows(docs, {reference, r.Supplier, r.Date}, {}, {}, seq))
+        if (!seen.contains(v[0].toLongLong())) {
+          seen.insert(v[0].toLongLong());
+          out.append(v[0].toLongLong());
+        }
     };
     if (IsOneOf(r.Type, {"1", "3", "4", "5"})) documents(t.aporiRead, r.Invoice, p.apori, aporis);
     if (IsOneOf(r.Type, {"2", "4", "5"})) {
@@ -290,7 +306,7 @@ TUndoService::TPlan TUndoService::Plan(const TUndoRow& selected) {
   }
   // Accounts missing from the chart are skipped.
   for (auto it = plan.reversals.begin(); it != plan.reversals.end();)
-    it = t.glmRead.FindKey({it.key()}) ? std::next(it) : plan.reversals.erase(it);
+    it = t.Exists(t.glmRead, {it.key()}) ? std::next(it) : plan.reversals.erase(it);
   return plan;
 }
 
@@ -332,7 +348,10 @@ int TUndoService::Undo(const TUndoRow& row, TRetryWait& wait) {
   QHash<int, QString> descriptions;
   const auto description = [&](int account) {
     if (!descriptions.contains(account))
-      descriptions.insert(account, t.glmRead.FindKey({account}) ? S(t.glmRead, "Glm_description") : QString());
+      descriptions.insert(account, t.Rows(t.glmRead, {account}, {}, {}, {QStringLiteral("Glm_description")})
+                                       .value(0)
+                                       .value(0)
+                                       .toString());
     return descriptions.value(account);
   };
   const auto glLine = [&](const QString& ref, const QDate& date, int journal, int account, Currency debit, Currency credit) {
