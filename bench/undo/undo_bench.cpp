@@ -263,17 +263,16 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   for (Table* table : dm.Tables()) table->Open();
   dm.TablesChanged();
   dm.Setup();
-  THollenbyDBGrid grid;
-  grid.SetColumns({QStringLiteral("Cap_supplier"), QStringLiteral("Cap_invoice"), QStringLiteral("Cap_ref"),
+  TDBGridModel model;
+  model.SetColumns({QStringLiteral("Cap_supplier"), QStringLiteral("Cap_invoice"), QStringLiteral("Cap_ref"),
                    QStringLiteral("Cap_date"), QStringLiteral("strType"), QStringLiteral("Cap_du_date"),
                    QStringLiteral("Cap_amount")});
-  grid.SetDataSource(dm.Statement);
+  model.SetDataSource(dm.Statement);
   const QString supplier = GeneratedSupplierCode(o.company.Suppliers / 2);
   QElapsedTimer t;
   t.start();
   dm.Sup->FindKey({supplier});
   dm.Suppliers->DataChanged(TDataChange::Scroll);
-  TDBGridModel& model = *grid.GridModel();
   const int rows = model.rowCount();
   int cells = 0;
   for (int r = 0; r < std::min(rows, kGridRows); ++r)

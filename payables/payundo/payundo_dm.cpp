@@ -35,6 +35,8 @@ void Tpayundo_dm::CreateTables() {
   Cpayundo = AddTable(QStringLiteral("cpayundo"), Undone);
   Glundoap = AddTable(QStringLiteral("glundoap"), Distribution);
   Ctrl = AddTable(QStringLiteral("ctrl"));
+  // The grids keep their own rows: the cursors are read a window at a time.
+  for (Table* t : {Sup, Cap, Cpayundo, Glundoap}) t->SetKeysetOnly(true);
 }
 
 QString Tpayundo_dm::TypeName(const QString& type) const {
@@ -65,7 +67,7 @@ void Tpayundo_dm::Setup() {
   Ctrl->First();
   InitCurrenciesFromCtrl(*Ctrl);
   Glundoap->SetIndexName(QStringLiteral("ByReference"));
-  Sup->First();
+  Sup->FirstAndCount();
   statementLink_->Follow();
   undoneLink_->Follow();
   LinkDistribution();

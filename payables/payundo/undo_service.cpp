@@ -56,9 +56,16 @@ void Visit(Table& t, const QVariantList& key, const QString& filter, const QVari
   t.VisitRows(TRowsFrom::First, {}, kAllRows, visit);
 }
 
-// Moves `t` (open on its primary key) to the record of `key`; a record
+// Moves `t` (open on its primary key) to the record of `key`, unless it
+// stands there already (a delete moved it on to the next record); a record
 // gone meanwhile fails the write, which then writes nothing.
 void Find(Table& t, const QVariantList& key) {
+  if (t.State() == dsBrowse && !t.Eof()) {
+    const QStringList& fields = t.Def().PrimaryKey;
+    bool there = true;
+    for (int i = 0; there && i < fields.size(); ++i) there = t.FieldByName(fields[i]).Value() == key.value(i);
+    if (there) return;
+  }
   if (!t.FindKey(key))
     throw Exception(QStringLiteral("A row of \"%1\" that the undo removes was changed by another station meanwhile: "
                                    "nothing was undone.")
