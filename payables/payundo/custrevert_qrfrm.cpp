@@ -4,6 +4,7 @@
 
 #include "runtime/db/table.h"
 #include "runtime/report/report_table_source.h"
+#include "runtime/settings/regional.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ Tcustrevert_qrfrm::Tcustrevert_qrfrm(QWidget* parent)
   Field(Detail, &rows_, "strtype", kType, 0, 75);
   Field(Detail, &rows_, "Cap_amount", kAmount, 0, kAmountWidth, Qt::AlignRight)->SetDesignMask(kMoney);
   Field(Detail, &rows_, "Cap_user", kUser, 0, 75);
-  Field(Detail, &rows_, "Cap_stamp", kStamp, 0, 150);
+  Field(Detail, &rows_, "stamp", kStamp, 0, 150);
 
   lines_ = std::make_unique<TLines>(rows_);
   LinesBand = QuickRep1->AddSubDetail(Detail, lines_.get(), QStringLiteral("LinesBand"), kLine);
@@ -103,6 +104,12 @@ void Tcustrevert_qrfrm::Run(Database& db, const QString& supplier, const QString
   TTableDataSource table(undone);
   TField& type = undone.FieldByName(QStringLiteral("Cap_type"));
   table.AddCalculatedField(QStringLiteral("strtype"), [&]() -> QVariant { return typeName(type.AsString()); });
+  // The time of the undo with its date.
+  TField& stamp = undone.FieldByName(QStringLiteral("Cap_stamp"));
+  table.AddCalculatedField(QStringLiteral("stamp"), [&]() -> QVariant {
+    const QDateTime t = stamp.AsDateTime();
+    return DateText(t.date(), FormatSettings().ShortDateFormat) + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
+  });
   rows_.SetSource(&table);
   lines_->Attach(&archived);
   struct TDetach {

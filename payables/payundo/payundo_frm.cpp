@@ -109,9 +109,11 @@ void Tpayundo_frm::Button3Click() {
 }
 
 void Tpayundo_frm::PageControl1Change() {
+  // The amounts shown again in the supplier's currency (the grids keep the
+  // texts of the rows they read).
   payundo_dm->SelectSupplierCurrency();
-  for (TDataSource* s : {payundo_dm->Suppliers, payundo_dm->Statement, payundo_dm->Undone, payundo_dm->Distribution})
-    s->DataChanged(TDataChange::Record);
+  for (TDataSource* s : {payundo_dm->Statement, payundo_dm->Undone, payundo_dm->Distribution})
+    s->DataChanged(TDataChange::Reset);
   if (static_cast<TPayundoPage>(ui->PageControl1->currentIndex()) == TPayundoPage::Undone) {
     ui->PageControl2->setCurrentIndex(0);
     payundo_dm->LinkDistribution();
