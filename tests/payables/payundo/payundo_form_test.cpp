@@ -62,20 +62,6 @@ class PayundoFormTest : public TModuleFormTest {
     f->findChild<QWidget*>(QStringLiteral("TabSheet2"))->findChild<QAbstractButton*>(QStringLiteral("Button1"))->click();
     QApplication::processEvents();
   }
-  // Closes the preview once it shows, keeping the texts of its first page.
-  void ClosePreviewWhenShown(QObject* owner) {
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TReportPreview*>(w); p && p->isVisible() && p->Counted()) {
-          timer->stop();
-          if (p->PageCount() > 0)
-            for (const TPageText& t : p->Page(1).texts) previewed_ << t.item + QLatin1Char('=') + t.text;
-          p->reject();
-        }
-    });
-    timer->start(20);
-  }
   QStringList previewed_;
 };
 
@@ -96,7 +82,7 @@ TEST_F(PayundoFormTest, UndoneRowsListTheirJournalLinesAndPrint) {
     ShowPage(f, "PageControl2", 1);
     lines = GridColumn(f, "DBGrid4", 0);
     focused = FocusedName();
-    ClosePreviewWhenShown(f);
+    ClosePreviewWhenShown(f, &previewed_);
     ClickButton(f, "Button3");
   }, &errors);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();

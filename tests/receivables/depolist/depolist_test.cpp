@@ -236,20 +236,6 @@ class DepositListModuleTest : public TModuleFormTest {
   void Launch(const std::function<void(TModuleMainForm*)>& act) {
     LaunchModule(QStringLiteral("depolist"), link_, act, &errorForms_);
   }
-  // Closes the preview once it shows, keeping the texts of its first page.
-  void ClosePreviewWhenShown(QObject* owner) {
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TReportPreview*>(w); p && p->isVisible() && p->Counted()) {
-          timer->stop();
-          if (p->PageCount() > 0)
-            for (const TPageText& t : p->Page(1).texts) previewed_ << t.item + QLatin1Char('=') + t.text;
-          p->reject();
-        }
-    });
-    timer->start(20);
-  }
   QStringList errorForms_;
   QStringList previewed_;
 };
@@ -274,7 +260,7 @@ TEST_F(DepositListModuleTest, PreviewThenExportToPdfClosesTheModule) {
       stops << FocusedName();
     }
     SetDates(f, QStringLiteral("  /  /    "), DateText(QDate(2024, 12, 31), FormatSettings().ShortDateFormat));
-    ClosePreviewWhenShown(f);
+    ClosePreviewWhenShown(f, &previewed_);
     ClickButton(f, "Button2");
     AnswerExportDialog(f, TExportFormat::Pdf, pdf);
     ClickButton(f, "ExportButton");
