@@ -19,7 +19,12 @@ TTableDef ConcilTableDef() {
                     F("Concil_montant", T::Money), F("Concil_tag", T::Logical), F("Concil_account", T::Long)},
                    {QStringLiteral("Concil_seq")},
                    // The rows of one bank account by date (the list of deposits).
-                   {{QStringLiteral("ByAccountDate"), {QStringLiteral("Concil_account"), QStringLiteral("Concil_date")}, 0}}};
+                   {{QStringLiteral("ByAccountDate"), {QStringLiteral("Concil_account"), QStringLiteral("Concil_date")}, 0},
+                    // The row of one payment (the undo).
+                    {QStringLiteral("ByPayment"),
+                     {QStringLiteral("Concil_type"), QStringLiteral("Concil_reference"), QStringLiteral("Concil_fou_cli_emp"),
+                      QStringLiteral("Concil_date")},
+                     0}}};
 }
 
 std::pair<TTableDef, TTableDef> CashDocumentTableDefs(const QString& header, const QString& lines, const QString& partner,

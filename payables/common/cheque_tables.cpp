@@ -43,7 +43,12 @@ QList<TFieldDef> ChequeLineFields() {
 }
 
 TTableDef ApchqhTableDef() { return HeaderTable(QStringLiteral("apchqh")); }
-TTableDef ApchqdTableDef() { return LineTable(QStringLiteral("apchqd")); }
+TTableDef ApchqdTableDef() {
+  TTableDef def = LineTable(QStringLiteral("apchqd"));
+  // The pending lines of a supplier's invoice (the undo's check).
+  def.Indexes.append({QStringLiteral("ByInvoice"), {QStringLiteral("Apchqd_fou"), QStringLiteral("Apchqd_invoice")}, 0});
+  return def;
+}
 TTableDef RecchqhTableDef() { return HeaderTable(QStringLiteral("recchqh")); }
 TTableDef RecchqdTableDef() { return LineTable(QStringLiteral("recchqd")); }
 

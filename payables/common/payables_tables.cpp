@@ -72,7 +72,14 @@ TTableDef SupTableDef() {
 }
 
 TTableDef CapTableDef() { return PayablesTransactions(QStringLiteral("cap")); }
-TTableDef CaphTableDef() { return PayablesTransactions(QStringLiteral("caph")); }
+TTableDef CaphTableDef() {
+  TTableDef def = PayablesTransactions(QStringLiteral("caph"));
+  // A document of the history by its reference, whatever the case.
+  def.Indexes.append({QStringLiteral("ByReference"),
+                      {QStringLiteral("Cap_supplier"), QStringLiteral("Cap_ref"), QStringLiteral("Cap_date")},
+                      ixCaseInsensitive});
+  return def;
+}
 
 TTableDef AporiTableDef() {
   return EntryDocumentsTableDef(QStringLiteral("apori"), QStringLiteral("Supplier"), QStringLiteral("Direct_cash_purchase"),

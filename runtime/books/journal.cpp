@@ -128,7 +128,8 @@ TTableDef TjlhTableDef() {
                     {QStringLiteral("Tjlh_stamp"), TFieldType::Timestamp}},
                    {QStringLiteral("Tjlh_period"), QStringLiteral("Tjlh_journal"), QStringLiteral("Tjlh_reference"),
                     QStringLiteral("Tjlh_date")},
-                   {}};
+                   // The headers of one document's reference and date, whatever the journal.
+                   {{QStringLiteral("ByReference"), {QStringLiteral("Tjlh_reference"), QStringLiteral("Tjlh_date")}, 0}}};
 }
 
 TTableDef TjldTableDef() {

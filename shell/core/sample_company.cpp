@@ -24,6 +24,7 @@
 #include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/settings/currency.h"
+#include "shell/core/root_tables.h"
 #include "shell/core/user_setup.h"
 
 namespace {
@@ -865,6 +866,27 @@ void AddUsDollarChequeWords(Database& company, int language) {
   ctrl.Post();
   scope.Commit();
 }
+// The undo of payables transactions is reached from the Tools menu (no
+// module menu lists it): its item, once, with the rights of the maintenance
+// of parameters.
+void AddUndoTool(Database& dataRoot) {
+  EnsureAppsTable(dataRoot);
+  Table apps(dataRoot, QStringLiteral("apps.db"));
+  apps.Open();
+  apps.SetFilter(QStringLiteral("Application_pgm = ?"), {QStringLiteral("payundo")});
+  if (!apps.IsEmpty()) return;
+  apps.SetFilter(QString());
+  apps.Append();
+  Set(apps, "Application_name", "Undo A/P transactions");
+  Set(apps, "Application_name_fr", "Annulation de transactions des comptes fournisseurs");
+  Set(apps, "Application_pgm", "payundo");
+  Set(apps, "Application_about", "Removes a posted payables document and keeps what it removed");
+  Set(apps, "Application_about_fr", "Supprime un document fournisseur reporté et conserve ce qu'il a supprimé");
+  Set(apps, "Application_security", "settingsmaint");
+  apps.FieldByName(QStringLiteral("Application_type")).SetAsBoolean(true);
+  apps.Post();
+}
+
 }  // namespace
 
 bool CompanyHasData(Database& company) {
@@ -913,6 +935,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
                TText{"Sample Distribution Ltd.", "Distribution Exemple ltée"}.In(language));
 
   AddSharedClientFiles(dataRoot, language);
+  AddUndoTool(dataRoot);
   Database company(config, folder);
   CreateCompanyTables(company);
   // The whole sample or nothing.

@@ -69,6 +69,7 @@
 #include "ui_update_dlg.h"
 #include "ui_vendaging_frm.h"
 #include "ui_vendinquiry_frm.h"
+#include "ui_payundo_frm.h"
 #include "ui_vendmaint_frm.h"
 
 namespace {
@@ -126,6 +127,7 @@ const std::vector<TFormCase>& Forms() {
       {"purchasing/openpolist/openpolist_frm.ui", "openpolist", Build<Ui::openpolist_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
+      {"payables/payundo/payundo_frm.ui", "payundo", Build<Ui::payundo_frm>},
       {"runtime/forms/error_form.ui", "runtime", Build<Ui::TErrorForm>},
       {"runtime/forms/retry_notice.ui", "runtime", Build<Ui::TRetryNoticeForm>},
       {"runtime/forms/sendmail_frm.ui", "runtime", Build<Ui::sendmail_frm>},

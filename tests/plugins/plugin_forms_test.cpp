@@ -156,6 +156,7 @@ TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
       {.Module = "chqrecurlist", .ShowsTheText = false},
       {.Module = "custlist", .ShowsTheText = false},
       {.Module = "monthclose", .ShowsTheText = false},
+      {.Module = "payundo", .ShowsTheText = false},
       {.Module = "vendpick", .PickerFunction = "PickSupplierCode", .ShowsTheText = false},
       {.Module = "custpick", .PickerFunction = "PickClientCode", .ShowsTheText = false},
       {.Module = "orderpick", .PickerFunction = "CfhdrGetDoc", .ShowsTheText = false},

@@ -21,6 +21,7 @@
 #include "runtime/forms/error_form.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/lang/language_db.h"
+#include "runtime/report/report_preview.h"
 #include "runtime/forms/main_form.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
@@ -235,4 +236,18 @@ TModuleFormTest::TMarkupLabels TModuleFormTest::TypePartyWithMarkupName(const QS
       }
   });
   return r;
+}
+
+void ClosePreviewWhenShown(QObject* owner, QStringList* texts) {
+  auto* timer = new QTimer(owner);
+  QObject::connect(timer, &QTimer::timeout, timer, [texts, timer] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TReportPreview*>(w); p && p->isVisible() && p->Counted()) {
+        timer->stop();
+        if (p->PageCount() > 0)
+          for (const TPageText& t : p->Page(1).texts) *texts << t.item + QLatin1Char('=') + t.text;
+        p->reject();
+      }
+  });
+  timer->start(20);
 }

@@ -38,6 +38,9 @@ QString FocusedName();
 // click makes it (the events it posts handled).
 QStringList GridColumn(TModuleMainForm* form, const char* grid, int column);
 void SelectGridRow(TModuleMainForm* form, const char* grid, int row);
+// Closes the report preview once it shows with its pages counted, its first
+// page's texts kept in `texts` as "item=text" (a timer child of `owner`).
+void ClosePreviewWhenShown(QObject* owner, QStringList* texts);
 
 // A module test: company 1 of a throwaway data folder (SQLite, or the test
 // cluster's PostgreSQL through the settings file the module reads), made by

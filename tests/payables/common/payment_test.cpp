@@ -36,7 +36,7 @@ QStringList FieldNames(const TTableDef& def) {
 // fields in order and the indexes their readers use.
 TEST_P(CashTablesTest, CompanyTablesHoldTheCashTablesAndTheAccountsCurrency) {
   TTableDef olderGlm = GlmTableDef();
-  olderGlm.Fields.removeLast();
+  olderGlm.Fields.resize(olderGlm.FieldIndex(QStringLiteral("Glm_currency")));
   db_->CreateTable(olderGlm);
   {
     Table glm(*db_, QStringLiteral("glm"));

@@ -30,7 +30,6 @@
 #include "tests/support/export_answer.h"
 #include "tests/support/module_driver.h"
 #include "tests/support/page_texts.h"
-#include "tests/support/preview_answer.h"
 #include "tests/support/test_support.h"
 
 namespace {

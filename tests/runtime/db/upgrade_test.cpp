@@ -343,8 +343,14 @@ TEST_P(UpgradeTest, ACompanyWrittenBeforeUpgradesExistedOpensWithItsTablesUpgrad
 
   db_ = OpenCompany(config_, dir_.path());
   EXPECT_TRUE(db_->TableExists(QStringLiteral("sup")));
-  EXPECT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), 1);
-  EXPECT_EQ(PhysicalIndexes(QStringLiteral("caph")).size(), 1);
+  // The copy is gone; the declared indexes are there.
+  const auto declaredIndexes = [](const char* table) {
+    for (const TTableDef& def : CompanyTableDefs())
+      if (def.Name == QLatin1String(table)) return def.Indexes.size();
+    return qsizetype(-1);
+  };
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("cap")).size(), declaredIndexes("cap"));
+  EXPECT_EQ(PhysicalIndexes(QStringLiteral("caph")).size(), declaredIndexes("caph"));
   Table ctrl(*db_, QStringLiteral("ctrl"));
   ctrl.Open();
   EXPECT_EQ(ctrl.FieldCount(), CtrlTableDef().Fields.size());
