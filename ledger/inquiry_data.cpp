@@ -135,7 +135,7 @@ int TInquiryData::PartyChanged(bool reread) {
     SelectCurrency(0);
     return 0;
   }
-  if (reread) PartyTable->Refresh();
+  if (reread) PartyTable->RefreshCurrent();
   const int currency = PartyTable->FieldByName(profile_.partyCurrency).AsInteger();
   SelectCurrency(currency);
   try {

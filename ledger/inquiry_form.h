@@ -52,6 +52,45 @@ struct TInquiryWidgets {
   QAbstractButton* help = nullptr;
 };
 
+// The buttons each inquiry window names its own way.
+struct TInquiryButtons {
+  QAbstractButton* search;
+  QAbstractButton* printGraph;
+  QAbstractButton* mail;
+  QAbstractButton* printScreen;
+  QAbstractButton* help;
+};
+
+// The widgets of an inquiry window's `.ui`: those both windows name alike,
+// and its buttons.
+template <class Ui>
+TInquiryWidgets InquiryWidgetsOf(Ui& ui, const TInquiryButtons& buttons) {
+  TInquiryWidgets w;
+  w.search = buttons.search;
+  w.printGraph = buttons.printGraph;
+  w.mail = buttons.mail;
+  w.printScreen = buttons.printScreen;
+  w.help = buttons.help;
+  w.field = ui.ComboBox1;
+  w.op = ui.ComboBox2;
+  w.value = ui.HollenbyMaskEdit1;
+  w.pages = ui.PageControl1;
+  w.list = ui.DBGrid1;
+  w.statement = ui.DBGrid2;
+  w.partyPages = {ui.TabSheet2, ui.TabSheet3, ui.TabSheet4};
+  w.statsPage = ui.TabSheet6;
+  w.currency = ui.ComboBox3;
+  w.copies = ui.SpinEdit1;
+  w.current = ui.CheckBox1;
+  w.year = ui.ComboBox4;
+  w.totals = ui.GroupBox1;
+  w.agingNames = {ui.AgingName1, ui.AgingName2, ui.AgingName3, ui.AgingName4, ui.AgingName5};
+  w.agingAmounts = {ui.AgingAmount1, ui.AgingAmount2, ui.AgingAmount3, ui.AgingAmount4, ui.AgingAmount5};
+  w.graph = ui.VtChart1;
+  w.printDialog = ui.CheckBox2;
+  return w;
+}
+
 class TInquiryForm : public TModuleMainForm {
   Q_OBJECT
  public:

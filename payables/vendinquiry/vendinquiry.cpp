@@ -44,30 +44,11 @@ void Tvendinquiry_frm::ModuleSetup() {
     ui->PostalLabel->setText(QStringLiteral("Zip code"));
     ui->DBGrid2->model()->setHeaderData(1, Qt::Horizontal, QStringLiteral("Reference"));
   }
-  SetUpInquiry(*vendinquiry_dm,
-               {.field = ui->ComboBox1,
-                .op = ui->ComboBox2,
-                .value = ui->HollenbyMaskEdit1,
-                .search = ui->Button4,
-                .pages = ui->PageControl1,
-                .list = ui->DBGrid1,
-                .statement = ui->DBGrid2,
-                .partyPages = {ui->TabSheet2, ui->TabSheet3, ui->TabSheet4},
-                .statsPage = ui->TabSheet6,
-                .currency = ui->ComboBox3,
-                .copies = ui->SpinEdit1,
-                .current = ui->CheckBox1,
-                .year = ui->ComboBox4,
-                .totals = ui->GroupBox1,
-                .agingNames = {ui->AgingName1, ui->AgingName2, ui->AgingName3, ui->AgingName4, ui->AgingName5},
-                .agingAmounts = {ui->AgingAmount1, ui->AgingAmount2, ui->AgingAmount3, ui->AgingAmount4,
-                                 ui->AgingAmount5},
-                .graph = ui->VtChart1,
-                .printGraph = ui->Button6,
-                .printDialog = ui->CheckBox2,
-                .mail = ui->SpeedButton6,
-                .printScreen = ui->SpeedButton3,
-                .help = ui->Button2});
+  SetUpInquiry(*vendinquiry_dm, InquiryWidgetsOf(*ui, {.search = ui->Button4,
+                                          .printGraph = ui->Button6,
+                                          .mail = ui->SpeedButton6,
+                                          .printScreen = ui->SpeedButton3,
+                                          .help = ui->Button2}));
 }
 
 HOLLENBY_PLUGIN_ENTRY(link) {

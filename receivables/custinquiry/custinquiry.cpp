@@ -58,29 +58,11 @@ void Tcustinquiry_frm::ModuleSetup() {
   }
   ui->DBGrid3->SetDataSource(dm.Cylinders);
   ui->DBGrid3->SetReadOnly(true);
-  SetUpInquiry(dm, {.field = ui->ComboBox1,
-                    .op = ui->ComboBox2,
-                    .value = ui->HollenbyMaskEdit1,
-                    .search = ui->Button2,
-                    .pages = ui->PageControl1,
-                    .list = ui->DBGrid1,
-                    .statement = ui->DBGrid2,
-                    .partyPages = {ui->TabSheet2, ui->TabSheet3, ui->TabSheet4},
-                    .statsPage = ui->TabSheet6,
-                    .currency = ui->ComboBox3,
-                    .copies = ui->SpinEdit1,
-                    .current = ui->CheckBox1,
-                    .year = ui->ComboBox4,
-                    .totals = ui->GroupBox1,
-                    .agingNames = {ui->AgingName1, ui->AgingName2, ui->AgingName3, ui->AgingName4, ui->AgingName5},
-                    .agingAmounts = {ui->AgingAmount1, ui->AgingAmount2, ui->AgingAmount3, ui->AgingAmount4,
-                                     ui->AgingAmount5},
-                    .graph = ui->VtChart1,
-                    .printGraph = ui->Button4,
-                    .printDialog = ui->CheckBox2,
-                    .mail = ui->SpeedButton3,
-                    .printScreen = ui->SpeedButton1,
-                    .help = ui->Help_btn});
+  SetUpInquiry(dm, InquiryWidgetsOf(*ui, {.search = ui->Button2,
+                                          .printGraph = ui->Button4,
+                                          .mail = ui->SpeedButton3,
+                                          .printScreen = ui->SpeedButton1,
+                                          .help = ui->Help_btn}));
   // The statistics rows are labelled with the periods' names.
   const QStringList periods = dm.PeriodNames();
   QLabel* labels[] = {ui->PeriodLabel1, ui->PeriodLabel2, ui->PeriodLabel3, ui->PeriodLabel4,

@@ -17,6 +17,7 @@
 #include "receivables/custinquiry/custinquiry_dm.h"
 #include "runtime/db/table.h"
 #include "runtime/link/linku.h"
+#include "runtime/report/report_format.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/exception.h"
 #include "tests/payables/vendinquiry/vendinquiry_fixture.h"
@@ -31,10 +32,7 @@ enum { kEq, kGt, kLt, kNe, kContaining };
 Currency Money(const char* text) { return Currency::Parse(QLatin1String(text)); }
 
 // The exact amount with its four decimals.
-QString Exact(Currency c) {
-  const qint64 n = c.Count() < 0 ? -c.Count() : c.Count();
-  return QStringLiteral("%1%2.%3").arg(c.Count() < 0 ? QStringLiteral("-") : QString()).arg(n / 10000).arg(n % 10000, 4, 10, QLatin1Char('0'));
-}
+QString Exact(Currency c) { return FormatFloatMask(QStringLiteral("0.0000"), DecimalFromUnits(c.Count(), 4)); }
 
 // An inquiry's data module opened on a session as its window opens it.
 template <class Dm>

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "receivables/common/client_inquiry.h"
 #include "runtime/db/table.h"
 #include "tests/receivables/common/receivables_fixture.h"
 
@@ -13,18 +14,19 @@ struct TRow {
   const char *type, *amount;
 };
 
-void AddRows(Database& db, const char* table, std::initializer_list<TRow> rows) {
+// Transactions of `table` (car or carh) through the inquiry profile's
+// fields; the due date 30 days after the date.
+void AddTransactions(Database& db, const char* table, std::initializer_list<TRow> rows) {
+  const auto& f = ReceivablesInquiryProfile().sourceFields;
   Table t(db, QLatin1String(table));
   t.Open();
   for (const TRow& r : rows) {
     t.Append();
-    t.FieldByName(QStringLiteral("Car_client")).SetAsString(QLatin1String(r.client));
-    t.FieldByName(QStringLiteral("Car_invoice")).SetAsString(QLatin1String(r.invoice));
-    t.FieldByName(QStringLiteral("Car_ref")).SetAsString(QLatin1String(r.ref));
-    t.FieldByName(QStringLiteral("Car_date")).SetAsDate(r.date);
-    t.FieldByName(QStringLiteral("Car_du_date")).SetAsDate(r.date.addDays(30));
-    t.FieldByName(QStringLiteral("Car_type")).SetAsString(QLatin1String(r.type));
-    t.FieldByName(QStringLiteral("Car_amount")).SetAsCurrency(Currency::Parse(QLatin1String(r.amount)));
+    const std::pair<TInquirySourceField, QVariant> values[] = {
+        {isParty, QString::fromLatin1(r.client)}, {isInvoice, QString::fromLatin1(r.invoice)}, {isRef, QString::fromLatin1(r.ref)},
+        {isDate, r.date}, {isDueDate, r.date.addDays(30)}, {isType, QString::fromLatin1(r.type)}};
+    for (const auto& [field, value] : values) t.FieldByName(f[field]).SetValue(value);
+    t.FieldByName(f[isAmount]).SetAsCurrency(Currency::Parse(QLatin1String(r.amount)));
     t.Post();
   }
 }
@@ -67,16 +69,18 @@ void CreateClientInquiryCompany(Database& db) {
     ctrl.Open();
     ctrl.First();
     ctrl.Edit();
-    const int days[] = {30, 60, 90, 120};
-    const char* names[] = {"Current", "31-60", "61-90", "91-120", "Over 120"};
+    // Limits of 30 days a column.
+    const TInquiryProfile& p = ReceivablesInquiryProfile();
+    const QStringList names{QStringLiteral("Current"), QStringLiteral("31-60"), QStringLiteral("61-90"),
+                            QStringLiteral("91-120"), QStringLiteral("Over 120")};
     for (int k = 1; k <= 5; ++k) {
-      if (k <= 4) ctrl.FieldByName(QStringLiteral("Ctrl_ar_days%1").arg(k)).SetAsInteger(days[k - 1]);
-      ctrl.FieldByName(QStringLiteral("Ctrl_ar_dname%1").arg(k)).SetAsString(QLatin1String(names[k - 1]));
+      ctrl.FieldByName(p.agingNames + QString::number(k)).SetAsString(names[k - 1]);
+      if (k < 5) ctrl.FieldByName(p.agingDays + QString::number(k)).SetAsInteger(30 * k);
     }
     Set(ctrl, "Ctrl_pl_name3", QStringLiteral("Wholesale"));
     ctrl.Post();
   }
-  AddRows(db, "car",
+  AddTransactions(db, "car",
           {{"BOWEN", "B2", "", QDate(2026, 1, 10), "1", "50"},
            {"BOWEN", "B1", "", QDate(2026, 3, 1), "1", "20"},
            {"EUROC", "E1", "", QDate(2026, 2, 1), "1", "100.0000"},
@@ -84,7 +88,7 @@ void CreateClientInquiryCompany(Database& db) {
            {"AGED", "A1", "", QDate(2026, 3, 6), "1", "1500"},
            {"AGED", "A1", "PAY", QDate(2026, 4, 10), "2", "-265.44"},
            {"AGED", "A0", "", QDate(2025, 10, 2), "1", "50"}});
-  AddRows(db, "carh",
+  AddTransactions(db, "carh",
           {{"BOWEN", "H1", "", QDate(2020, 5, 5), "1", "75.50"}, {"BOWEN", "H1", "PAY", QDate(2020, 6, 5), "2", "-75.50"}});
   {
     Table stats(db, QStringLiteral("svstatc"));

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,25 +31,12 @@
 #include "tests/receivables/custinquiry/custinquiry_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
 #include "tests/support/module_driver.h"
+#include "tests/support/printer_setup_double.h"
 
 namespace {
 
-// The printer set-up step answered with a PDF file.
-class TPdfSetup : public TPrinterSetup {
- public:
-  explicit TPdfSetup(QString file) : file_(std::move(file)) {}
-  bool Choose(QPrinter& printer) override {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file_);
-    return true;
-  }
-
- private:
-  QString file_;
-};
-
 enum { kName = 1, kCreated = 22, kContaining = 4 };
-enum { kList = 0, kControl = 2, kStatement = 4, kStatistics = 5, kGraph = 6, kCylinders = 7 };
+enum { kList = 0, kGeneral = 1, kControl = 2, kComments = 3, kStatement = 4, kStatistics = 5, kGraph = 6, kCylinders = 7 };
 
 class CustinquiryFormTest : public TModuleFormTest {
  protected:
@@ -91,9 +77,10 @@ TEST_F(CustinquiryFormTest, EachPageOfTheClientFoundShowsItsData) {
   }
   db_->CreateTable(SvstatcArchiveTableDef(QStringLiteral("svstatc2000")));
   const QString pdf = dir_.filePath(QStringLiteral("graph.pdf"));
-  SetPrinterSetupHook([pdf] { return std::make_unique<TPdfSetup>(pdf); });
+  int setups = 0;
+  AnswerPrinterSetup(true, pdf, &setups);
   QStringList yearsOffered, found, current, history, cylinders, cylinderNames;
-  QString archivedQuantity, period1, cost, priceList, emptyPriceList, totalSold, totalCost, totalsTitle;
+  QString generalName, archivedQuantity, period1, cost, priceList, emptyPriceList, totalSold, totalCost, totalsTitle;
   int copies = 0, currency = -1;
   std::array<qint64, 5> bars{};
   ASSERT_TRUE(Launch([&](TModuleMainForm* f) {
@@ -112,6 +99,9 @@ TEST_F(CustinquiryFormTest, EachPageOfTheClientFoundShowsItsData) {
     ShowPage(f, kList);
     SelectGridRow(f, "DBGrid1", 1);  // BOWEN
     priceList = EditText(f, "Edit1");
+    ShowPage(f, kGeneral);
+    generalName = Text(f, "DBText2");
+    ShowPage(f, kComments);
     ShowPage(f, kControl);
     copies = f->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->value();
     ShowPage(f, kStatement);
@@ -147,6 +137,7 @@ TEST_F(CustinquiryFormTest, EachPageOfTheClientFoundShowsItsData) {
   ASSERT_EQ(current.size(), 2);
   EXPECT_TRUE(current[1].contains(QStringLiteral("0.00"))) << current[1].toStdString();
   EXPECT_EQ(priceList, QStringLiteral("Wholesale"));
+  EXPECT_EQ(generalName, QStringLiteral("Bowen Hardware"));
   EXPECT_EQ(copies, 2);
   EXPECT_EQ(history, (QStringList{QStringLiteral("H1"), QStringLiteral("H1")}));
   EXPECT_TRUE(totalSold.contains(QStringLiteral("100.30"))) << totalSold.toStdString();
@@ -157,6 +148,7 @@ TEST_F(CustinquiryFormTest, EachPageOfTheClientFoundShowsItsData) {
   EXPECT_EQ(cylinderNames, (QStringList{QString(), QStringLiteral("Oxygen 40")}));
   // A1 and its payment are both older than 120 days by now, A0 too.
   EXPECT_EQ(bars[4], 1284);
+  EXPECT_EQ(setups, 1);  // "Display print dialog" checked
   const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("Aged Accounts"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Over 120: 1,284.56"))) << text.toStdString();
