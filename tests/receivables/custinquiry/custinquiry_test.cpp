@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,10 @@
 #include "runtime/forms/open_mailto.h"
 #include "runtime/report/report_render.h"
 #include "runtime/settings/currency.h"
+#include "runtime/settings/detached.h"
 #include "runtime/settings/exception.h"
+#include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
 #include "receivables/common/client_inquiry.h"
 #include "tests/receivables/custinquiry/custinquiry_fixture.h"
 #include "tests/runtime/db/db_test_config.h"
@@ -179,6 +183,41 @@ TEST_F(CustinquiryFormTest, AFailedSearchSaysSoAndEMailGoesToTheCurrentClient) {
   EXPECT_EQ(opened, (QStringList{QStringLiteral("mailto:a@b.ca"), QStringLiteral("mailto:")}));
   EXPECT_EQ(rowsAfterFailure, 0);
   EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("custinquiry"), 6, "en")});
+}
+
+// With the international wording: French names the tax boxes, the
+// address lines and the window its own way; English says "State", "Zip
+// code", the NSF check and "Charge tax".
+TEST_F(CustinquiryFormTest, TheInternationalWordingFollowsTheLanguage) {
+  RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("y"));
+  struct Case {
+    int language;
+    const char* code;
+    QStringList texts;  // ProvLabel, PostalLabel, NsfLabel, AdrLabel1, TaxBox1, TaxBox2, the caption
+  };
+  const Case cases[] = {
+      {1, "en",
+       {QStringLiteral("State"), QStringLiteral("Zip code"), QStringLiteral("Date last NSF check"),
+        QStringLiteral("Address line 1"), QStringLiteral("Charge tax 1"), QStringLiteral("Charge tax 2"),
+        QStringLiteral("Display of clients")}},
+      {2, "fr",
+       {QStringLiteral("Province"), QStringLiteral("Code postal"),
+        QStringLiteral("Date du dernier chèque sans provision"), QStringLiteral("Adresse ligne 1"),
+        QStringLiteral("Charger taxe 1"), QStringLiteral("Charger taxe 2"), QStringLiteral("Affichage des clients")}},
+  };
+  for (const Case& c : cases) {
+    link_.Language = c.language;
+    link_.LangCode = QLatin1String(c.code);
+    QStringList texts;
+    Launch([&](TModuleMainForm* f) {
+      for (const char* label : {"ProvLabel", "PostalLabel", "NsfLabel", "AdrLabel1"}) texts << Text(f, label);
+      for (const char* box : {"TaxBox1", "TaxBox2"})
+        texts << DetachedString(f->findChild<QAbstractButton*>(QLatin1String(box))->text());
+      texts << DetachedString(f->windowTitle());
+    });
+    EXPECT_EQ(texts, c.texts) << c.code;
+  }
+  RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("N"));
 }
 
 // A table the activation cannot read: its error is shown and the module
