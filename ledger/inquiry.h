@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <array>
 
@@ -22,7 +23,54 @@ enum TInquirySourceField { isParty, isInvoice, isRef, isDate, isType, isSeq, isD
 // the source row, then the running balance.
 enum TInquiryWorkField { iwParty, iwInvoice, iwRef, iwDate, iwType, iwSeq, iwBalance, kInquiryWorkFields };
 
+// The pages of an inquiry window by position.
+struct TInquiryPages {
+  int list = 0;
+  int control = 2;
+  int statement = 4;
+  int statistics = 5;
+  int graph = 6;
+};
+
+// The message lines of an inquiry's language table: 0 to 4 name the
+// transaction types (TransactionTypeLine), then these.
+struct TInquiryLines {
+  int badAddress = 5;     // the party's e-mail address is not plain
+  int searchFailed = 6;   // the search cannot be made
+  int noMailProgram = 7;  // no program takes a "mailto:" link
+  int notPrinted = 8;     // the graph was not printed (the reason follows)
+};
+
+// A column of the statistics page: the fields `prefix`1..12 and their
+// total, shown as amounts in the party's currency, or `plain` with the
+// picture "###,##0.00"; or quantities (`quantity`) to four decimals.
+struct TInquiryStatsColumn {
+  QString prefix;
+  QString total;
+  bool plain = false;
+  bool quantity = false;
+};
+
 struct TInquiryProfile {
+  // The party file and its fields.
+  QString partyTable;
+  QString partyCode;
+  QString partyName;
+  QString partyEmail;
+  QString partyCurrency;
+  QString partyCopies;          // the number of copies (the control page)
+  QStringList partyDates;       // shown as dates
+  QStringList partyAmounts;     // shown as amounts in the party's currency
+  QStringList searchFields;     // the search's field list, by position
+  // The statistics: the current year's table (an archived year's is its
+  // name followed by four digits), the list of archived years beside the
+  // company's tables, the page's columns.
+  QString statsTable;
+  QString statsYearsFile;
+  QList<TInquiryStatsColumn> statsColumns;
+  TInquiryPages pages;
+  TInquiryLines lines;
+
   QString transactions;  // the current transactions
   QString history;       // their history, with the same fields
   QString partyIndex;    // the index of both on the party field

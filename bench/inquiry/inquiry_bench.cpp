@@ -9,7 +9,9 @@
 //    first 200 rows of the list's grid) against the same SQL by hand, the
 //    best of --repeat searches (5), with the statements the search sent:
 //    a text 111 names hold, then one that every name holds.
-// Prints both times of each and their ratio.
+// Prints both times of each and their ratio. Then the client inquiry on
+// the same company's 10,000 clients (client_inquiry_bench.h), a client given
+// --rows / 2 (10,000) rows and as many cylinder movements.
 //
 //   inquiry_bench [--backend sqlite|pg|both] [--suppliers N] [--rows N] [--repeat N] [--folder DIR]
 //
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "bench/inquiry/client_inquiry_bench.h"
 #include "bench/posting/company_gen.h"
 #include "ledger/aging.h"
 #include "ledger/inquiry.h"
@@ -39,7 +42,7 @@ namespace {
 
 struct TOptions {
   QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
-  TGeneratedCompany company{10000, 0, {0, 0}};
+  TGeneratedCompany company{10000, 0, {10000, 0}};
   int rows = 20000;
   int repeat = 5;
   QString folder = QDir::tempPath();
@@ -50,34 +53,10 @@ const QString kSearched = QStringLiteral("lier 77");
 const QString kEveryName = QStringLiteral("lier");
 const QDate kToday(2026, 4, 20);
 
-double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer& t) { return BenchMs(t); }
 
 void Report(const char* backend, const char* step, double layer, double raw) {
-  std::printf("%-7s %-40s inquiry %9.2f ms, one SQL query %9.2f ms, ratio %.2f\n", backend, step, layer, raw, layer / raw);
-  std::fflush(stdout);
-}
-
-// `rows` rows of one supplier: invoices of four rows (a purchase, a debit
-// note, a credit note, a payment), dated over two years.
-void AddRows(Database& db, const QString& supplier, int rows) {
-  TAtomicWrite write(db);
-  Table cap(db, QStringLiteral("cap"));
-  cap.Open();
-  cap.AppendRecords(rows, [&](int i) {
-    static const char* kTypes[] = {"1", "4", "5", "2"};
-    static const char* kRefs[] = {"", "D", "C", "P"};
-    const int invoice = i / 4, step = i % 4;
-    cap.FieldByName(QStringLiteral("Cap_supplier")).SetAsString(supplier);
-    cap.FieldByName(QStringLiteral("Cap_invoice")).SetAsString(QStringLiteral("B%1").arg(invoice, 7, 10, QLatin1Char('0')));
-    cap.FieldByName(QStringLiteral("Cap_ref")).SetAsString(QLatin1String(kRefs[step]));
-    const QDate date = kToday.addDays(-(invoice % 730) + step * 7);
-    cap.FieldByName(QStringLiteral("Cap_date")).SetAsDate(date);
-    cap.FieldByName(QStringLiteral("Cap_du_date")).SetAsDate(date.addDays(30));
-    cap.FieldByName(QStringLiteral("Cap_type")).SetAsString(QLatin1String(kTypes[step]));
-    const qint64 count = step == 0 ? 1000000 + (i % 977) * 37 : step == 3 ? -900000 : (step == 1 ? 12345 : -6789);
-    cap.FieldByName(QStringLiteral("Cap_amount")).SetAsCurrency(Currency::FromCount(count));
-  });
-  write.Commit();
+  BenchReport(backend, step, layer, raw, "one SQL query");
 }
 
 void RunBackend(const TDbConfig& config, const TOptions& o) {
@@ -90,8 +69,9 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
     QElapsedTimer t;
     t.start();
     GenerateCompany(db, o.company);
-    AddRows(db, supplier, o.rows);
-    std::printf("%-7s generated %d suppliers, %d rows of %s in %.1f s\n", name, o.company.Suppliers, o.rows,
+    AddInquiryRows(db, PayablesInquiryProfile(), supplier, o.rows);
+    std::printf("%-7s generated %d suppliers, %d clients, %d rows of %s in %.1f s\n", name, o.company.Suppliers,
+                o.company.Receivables.Clients, o.rows,
                 qPrintable(supplier), Ms(t) / 1000);
     std::fflush(stdout);
   }
@@ -201,6 +181,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
   list.SetDataSource(nullptr);
 
   dm.Disconnect();
+  RunClientInquiryBench(config, dir.path(), name, o.rows / 2, o.repeat);
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 

@@ -1,5 +1,7 @@
 #include "payables/common/payables_profile.h"
 
+#include "runtime/books/archive_years.h"
+
 const TLedgerProfile& PayablesProfile() {
   static const TLedgerProfile profile = [] {
     TLedgerProfile p;
@@ -78,6 +80,27 @@ const TInquiryProfile& PayablesInquiryProfile() {
                     QStringLiteral("Captmp_balance")};
     p.agingDays = QStringLiteral("Ctrl_ap_days");
     p.agingNames = QStringLiteral("Ctrl_ap_dname");
+    p.partyTable = QStringLiteral("sup");
+    p.partyCode = QStringLiteral("Sup_code");
+    p.partyName = QStringLiteral("Sup_name");
+    p.partyEmail = QStringLiteral("Sup_email");
+    p.partyCurrency = QStringLiteral("Sup_currency");
+    p.partyCopies = QStringLiteral("Sup_copies");
+    p.partyDates = {QStringLiteral("Sup_date_created"), QStringLiteral("Sup_date_last_purch"),
+                    QStringLiteral("Sup_date_last_pmt")};
+    p.partyAmounts = {QStringLiteral("Sup_current_bal"), QStringLiteral("Sup_last_purch"),
+                      QStringLiteral("Sup_purch_mth"), QStringLiteral("Sup_purch_ytd")};
+    for (const char* name :
+         {"Sup_code", "Sup_name", "Sup_adr1", "Sup_adr2", "Sup_city", "Sup_prov", "Sup_country", "Sup_postal_code",
+          "Sup_tel", "Sup_fax", "Sup_contact", "Sup_contact_tel", "Sup_email", "Sup_terr", "Sup_language",
+          "Sup_date_created", "Sup_date_last_purch", "Sup_date_last_pmt", "Sup_po_req", "Sup_du_days",
+          "Sup_credit_limit", "Sup_pmt_discount", "Sup_purch_discount", "Sup_current_bal", "Sup_last_purch",
+          "Sup_purch_mth", "Sup_purch_ytd", "Sup_comments", "Sup_user", "Sup_stamp", "Sup_currency"})
+      p.searchFields << QLatin1String(name);
+    p.statsTable = QStringLiteral("sastats");
+    p.statsYearsFile = QLatin1String(kPurchaseStatsYearsFile);
+    p.statsColumns = {{.prefix = QStringLiteral("Cost"), .total = QStringLiteral("totcost")},
+                      {.prefix = QStringLiteral("Qty"), .total = QStringLiteral("totqty"), .quantity = true}};
     return p;
   }();
   return profile;

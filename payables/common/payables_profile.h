@@ -17,7 +17,9 @@ const TLedgerProfile& PayablesProfile();
 // debit note ("4").
 const TPaymentProfile& PayablesPaymentProfile();
 
-// The payables ledger for the inquiry: `cap` and `caph` by "BySupplier",
-// the statement work table `Captmp`<N>, the aging fields `Ctrl_ap_days`1..4
-// and `Ctrl_ap_dname`1..5.
+// The payables ledger for the inquiry: the suppliers `sup` and their 31
+// search fields, `cap` and `caph` by "BySupplier", the statement work table
+// `Captmp`<N>, the aging fields `Ctrl_ap_days`1..4 and `Ctrl_ap_dname`1..5,
+// the purchase statistics `sastats` (costs and quantities) and their years
+// in "SastatYears"; message lines 5 to 8.
 const TInquiryProfile& PayablesInquiryProfile();

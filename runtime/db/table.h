@@ -197,6 +197,9 @@ class Table {
   bool IsEmpty();
   // Re-reads the current record and forgets the records read ahead.
   void Refresh();
+  // Re-reads the current record alone (one read by its row), keeping the
+  // records read around it; as Refresh when it is gone or its key changed.
+  void RefreshCurrent();
 
   // Searches on the leading fields of the current index: FindKey moves to
   // the first record whose fields equal the values and returns true, or

@@ -112,6 +112,21 @@ void Table::Refresh() {
   MoveNear(CurrentKeyValues());
 }
 
+void Table::RefreshCurrent() {
+  RequireBrowse();
+  const TRecord* current = Current();
+  if (!current) {
+    First();
+    return;
+  }
+  const QList<QVariant> key = CurrentKeyValues();
+  TRecord rec;
+  if (ReadRow(current->rowid, rec) && KeyValuesOf(rec) == key)
+    window_[static_cast<size_t>(pos_)] = std::move(rec);
+  else
+    MoveNear(key);
+}
+
 void Table::Reposition(const TRecord& rec) {
   window_ = {rec};
   firstWindowTaken_ = -1;

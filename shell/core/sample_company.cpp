@@ -244,6 +244,47 @@ void AddClientFiles(Database& company, int language) {
   }
 }
 
+// The client inquiry's sales statistics (periods 1 to 12 of both clients)
+// and gas-cylinder movements: DUPONT's opening quantity of 5 bolts' boxes
+// and an invoiced delivery of 3 with 1 returned; HARBOR's delivery of nuts.
+void AddClientInquiryData(Database& company) {
+  Table stats(company, QStringLiteral("svstatc"));
+  stats.Open();
+  for (int c = 0; c < 2; ++c) {
+    stats.Append();
+    Set(stats, "Svstatc_client", kClients[c].code);
+    for (int m = 1; m <= 12; ++m) {
+      const qint64 sold = (c + 1) * (1000 + 125 * m);
+      stats.FieldByName(QStringLiteral("Svstatc_dols%1").arg(m)).SetAsCurrency(Currency::FromCount(sold * 10000));
+      stats.FieldByName(QStringLiteral("Svstatc_cost%1").arg(m)).SetAsCurrency(Currency::FromCount(sold * 6000));
+      stats.FieldByName(QStringLiteral("Svstatc_Qty%1").arg(m)).SetAsFloat(static_cast<double>(10 * m + c));
+    }
+    stats.Post();
+  }
+  Table cylinders(company, QStringLiteral("FaCylinder"));
+  cylinders.Open();
+  struct TMove {
+    const TSampleSupplier& client;
+    const TSampleProduct& product;
+    const char* invoice;
+    double delivered, received, opening;
+  };
+  for (const TMove& m : {TMove{kClients[0], kProducts[0], "", 0, 0, 5}, TMove{kClients[0], kProducts[0], "1001", 3, 1, 0},
+                         TMove{kClients[1], kProducts[1], "1002", 4, 0, 0}}) {
+    cylinders.Append();
+    Set(cylinders, "FaCylinder_Client", m.client.code);
+    Set(cylinders, "FaCylinder_Line_Code", m.product.line);
+    Set(cylinders, "FaCylinder_Item_Code", m.product.item);
+    SetInt(cylinders, QStringLiteral("FaCylinder_Store"), 1);
+    Set(cylinders, "FaCylinder_Invoice", m.invoice);
+    for (const auto& [field, value] : {std::pair{"FaCylinder_Delivered", m.delivered},
+                                       std::pair{"FaCylinder_Received", m.received},
+                                       std::pair{"FaCylinder_Opening", m.opening}})
+      cylinders.FieldByName(QLatin1String(field)).SetAsFloat(value);
+    cylinders.Post();
+  }
+}
+
 void FillControlRecord(Database& company, int language, int period) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
@@ -1003,6 +1044,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddChequeLayout(company);
   AddSampleOpenOrders(company, language, today);
   AddSampleProject(company, language);
+  AddClientInquiryData(company);
   scope.Commit();
   AddStatementLayout(company, language);
   AddPurchaseOrderLayouts(company, language);

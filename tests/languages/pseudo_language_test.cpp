@@ -41,6 +41,7 @@
 #include "ui_chqedit_frm2.h"
 #include "ui_chqrecur_frm.h"
 #include "ui_contact_us.h"
+#include "ui_custinquiry_frm.h"
 #include "ui_custlist_frm.h"
 #include "ui_custstmt_frm.h"
 #include "ui_custmaint_frm.h"
@@ -104,6 +105,7 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/saleentry/saleentry_frm.ui", "saleentry", Build<Ui::saleentry_frm>},
       {"payables/vendmaint/vendmaint_frm.ui", "vendmaint", Build<Ui::vendmaint_frm>},
       {"receivables/monthclose/monthclose_frm.ui", "monthclose", Build<Ui::monthclose_frm>},
+      {"receivables/custinquiry/custinquiry_frm.ui", "custinquiry", Build<Ui::custinquiry_frm>},
       {"receivables/custlist/custlist_frm.ui", "custlist", Build<Ui::custlist_frm>},
       {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
       {"receivables/depolist/depolist_frm.ui", "depolist", Build<Ui::depolist_frm>},

@@ -144,6 +144,7 @@ TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
       // inquiries: the current row's party on every page; the statistics'
       // detail window
       {.Module = "vendinquiry"},
+      {.Module = "custinquiry"},
       {.Module = "poinquiry"},
       {.Module = "buystats", .Opens = "Button1"},
       // maintenance screens (the party in edits), lists and reports (in the

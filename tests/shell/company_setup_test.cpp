@@ -23,6 +23,7 @@
 #include "purchasing/common/job_cost.h"
 #include "purchasing/common/order_numbers.h"
 #include "purchasing/poentry/order_document.h"
+#include "receivables/common/client_inquiry.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
 #include "receivables/depolist/depolist_qrfrm.h"
@@ -492,6 +493,9 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
     TTestWait wait;
     EXPECT_EQ(TakeOrderNumber(ivctrl, wait), QStringLiteral("1"));
     EXPECT_EQ(ivctrl.RecordCount(), 1);
+    // The client inquiry's statistics and cylinders: there, empty.
+    EXPECT_EQ(Rows(company, "svstatc"), 0);
+    EXPECT_EQ(Rows(company, "FaCylinder"), 0);
   }
   QString error;
   ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 2, 1, QDate(2026, 12, 14), error)) << error.toStdString();
@@ -507,6 +511,9 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
   EXPECT_TRUE(ivinv.FindKey({ivprod.FieldByName(QStringLiteral("Ivprod_line_code")).AsString(),
                              ivprod.FieldByName(QStringLiteral("Ivprod_item_code")).AsString(), 1}));
   EXPECT_EQ(Rows(sample, "ivinv"), 3);
+  // Both clients' statistics; DUPONT's cylinders of one product.
+  EXPECT_EQ(Rows(sample, "svstatc"), 2);
+  EXPECT_EQ(FillCylinderTable(sample, CreateCylinderTable(sample, 1), QStringLiteral("DUPONT")), 1);
   // Two orders still expected, and the next order number after them.
   EXPECT_EQ(Rows(sample, "cfhdr"), 2);
   EXPECT_EQ(Rows(sample, "cfdet"), 4);
