@@ -39,6 +39,7 @@
 #include "ui_chqedit_frm.h"
 #include "ui_chqedit_frm2.h"
 #include "ui_contact_us.h"
+#include "ui_custlabels_frm.h"
 #include "ui_custlist_frm.h"
 #include "ui_custstmt_frm.h"
 #include "ui_custmaint_frm.h"
@@ -58,6 +59,7 @@
 #include "ui_rcptentry_frm.h"
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
+#include "ui_vendlabels_frm.h"
 #include "ui_sendmail_frm.h"
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
@@ -101,6 +103,8 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
       {"receivables/depolist/depolist_frm.ui", "depolist", Build<Ui::depolist_frm>},
       {"receivables/custstmt/custstmt_frm.ui", "custstmt", Build<Ui::custstmt_frm>},
+      {"payables/vendlabels/vendlabels_frm.ui", "vendlabels", Build<Ui::vendlabels_frm>},
+      {"receivables/custlabels/custlabels_frm.ui", "custlabels", Build<Ui::custlabels_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
