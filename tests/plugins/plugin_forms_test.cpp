@@ -154,6 +154,8 @@ TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
       {.Module = "vendaging", .ShowsTheText = false},
       {.Module = "chqduelist", .ShowsTheText = false},
       {.Module = "custlist", .ShowsTheText = false},
+      {.Module = "vendlabels", .ShowsTheText = false},
+      {.Module = "custlabels", .ShowsTheText = false},
       {.Module = "monthclose", .ShowsTheText = false},
       {.Module = "vendpick", .PickerFunction = "PickSupplierCode", .ShowsTheText = false},
       {.Module = "custpick", .PickerFunction = "PickClientCode", .ShowsTheText = false},
