@@ -121,6 +121,7 @@ void TLabelForm::RunLabels(const TLabelGeometry& geometry, const std::function<v
     ~TButtonsBack() { form->EnableButtons(true); }
   } back{this};
   TLabelReport labels(*PartyData()->Db(), profile_, Boxes(), geometry, Selection());
+  labels.Report().SetTitle(windowTitle());  // in the session's language
   action(labels.Report());
 }
 
