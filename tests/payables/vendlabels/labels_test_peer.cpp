@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
       WriteLabelLayout(db, profile, boxes, wait);
       Table layout(db, profile.LayoutTable);
       layout.Open();
-      if (layout.RecordCount() != boxes.size())
-        throw Exception(QStringLiteral("The layout holds %1 rows.").arg(layout.RecordCount()));
+      const int rows = layout.RecordCount();
+      if (rows != boxes.size()) throw Exception(QStringLiteral("The layout holds %1 rows.").arg(rows));
     }
     PeerSay("saved");
     return 0;

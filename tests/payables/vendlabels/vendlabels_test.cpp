@@ -169,8 +169,12 @@ TEST_P(SupplierLabelTest, TwoStationsSavingAtOnceBothSucceedTheLaterStays) {
                                {backend, dir_.path(), QStringLiteral("2"), QString::number(kSaves)});
   ASSERT_TRUE(TTestStations::WaitForLine(a, "ready"));
   ASSERT_TRUE(TTestStations::WaitForLine(b, "ready"));
-  a->write("go\n");
-  b->write("go\n");
+  // Both stations start at once: each line is sent now, not when the
+  // test next waits on that station.
+  for (QProcess* p : {a, b}) {
+    p->write("go\n");
+    ASSERT_TRUE(p->waitForBytesWritten(5000));
+  }
   ASSERT_TRUE(TTestStations::WaitForLine(a, "saved")) << a->readAllStandardError().toStdString();
   ASSERT_TRUE(TTestStations::WaitForLine(b, "saved")) << b->readAllStandardError().toStdString();
   const QStringList rows = LayoutRows(*db_, Profile());
