@@ -8,6 +8,7 @@
 
 #include "runtime/db/db_error.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/forms/retry_notice.h"
 #include "runtime/settings/regional.h"
@@ -40,7 +41,9 @@ TLabelForm::TLabelForm(const TLabelProfile& profile) : TModuleMainForm(LabelConf
 
 TLabelForm::~TLabelForm() = default;
 
-void TLabelForm::WireLabelForm() {
+void TLabelForm::WireLabelForm(std::initializer_list<std::pair<const char*, const char*>> pickers) {
+  for (const auto& [box, button] : pickers)
+    findChild<TLookupEdit*>(QLatin1String(box))->PickFrom(findChild<QAbstractButton*>(QLatin1String(button)));
   auto wire = [this](const char* name, void (TLabelForm::*handler)()) {
     if (auto* b = findChild<QAbstractButton*>(QLatin1String(name)))
       connect(b, &QAbstractButton::clicked, this, GuardedSlot([this, handler] { (this->*handler)(); }));

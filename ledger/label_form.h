@@ -6,6 +6,8 @@
 // Each module's form is its `.ui` file and its profile.
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "ledger/labels.h"
 #include "runtime/forms/main_form.h"
@@ -37,8 +39,10 @@ class TLabelForm : public TModuleMainForm {
   void ExitClick();
 
  protected:
-  // Called by the module's constructor once its `.ui` is set up.
-  void WireLabelForm();
+  // Called by the module's constructor once its `.ui` is set up: the
+  // buttons, and each lookup box (a TLookupEdit) with the button beside it
+  // that opens its list.
+  void WireLabelForm(std::initializer_list<std::pair<const char*, const char*>> pickers);
   // The data module of the layout table and that of the party file (the
   // same one when both are in the company folder).
   virtual TModuleData* LayoutData() const = 0;

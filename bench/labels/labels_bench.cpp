@@ -14,7 +14,6 @@
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB (for
 // example the cluster of scripts/pg-test-cluster.sh).
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -113,22 +112,24 @@ int DirectRun(Database& db, const TLabelProfile& p, const QString& to, const QSt
   return count;
 }
 
-void RunBackend(const TDbConfig& config, const TCompanyBenchOptions& o) {
-  const TBenchFolder dir(config, o.folder, "labels-bench");
-  const char* backend = dir.BackendName();
-  Database db(config, dir.Path());
-  LinkSection.UserName = QStringLiteral("BENCH");
-  QElapsedTimer gen;
-  gen.start();
-  // One payables and three receivables rows per party: balances above 0
-  // for the minimum to test, without the rows' generation time.
-  TGeneratedCompany size = o.size;
+// The generated company with one payables and three receivables rows per
+// party (balances above 0 for the minimum to test, without the rows'
+// generation time), and the territories.
+void GenerateLabelCompany(Database& db, TGeneratedCompany size) {
   size.CapRows = size.Suppliers;
   size.Receivables.CarRows = 3 * size.Receivables.Clients;
   GenerateCompany(db, size);
   for (const TLabelProfile* p : {&SupplierLabelProfile(), &ClientLabelProfile()}) AddTerritories(db, *p);
+}
+
+void RunBackend(const TDbConfig& config, const TCompanyBenchOptions& o) {
+  LinkSection.UserName = QStringLiteral("BENCH");
+  const TBenchFolder dir(config, o.folder, "labels-bench");
+  Database db(config, dir.Path());
+  const double generated = TimeMs([&] { GenerateLabelCompany(db, o.size); });
+  const char* backend = dir.BackendName();
   std::printf("%-7s generated %d suppliers, %d clients in %.1f s\n", backend, o.size.Suppliers,
-              o.size.Receivables.Clients, Seconds(gen));
+              o.size.Receivables.Clients, generated / 1000);
   std::fflush(stdout);
 
   for (const TLabelProfile* p : {&SupplierLabelProfile(), &ClientLabelProfile()}) {

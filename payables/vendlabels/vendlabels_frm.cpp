@@ -3,15 +3,11 @@
 #include "outside/sheetbridge/export_dialog.h"
 #include "payables/common/supplier_labels.h"
 #include "payables/vendlabels/vendlabels_dm.h"
-#include "runtime/forms/lookup_edit.h"
 #include "ui_vendlabels_frm.h"
 
 Tvendlabels_frm::Tvendlabels_frm() : TLabelForm(SupplierLabelProfile()), ui(std::make_unique<Ui::vendlabels_frm>()) {
   ui->setupUi(this);
-  ui->FromSupplier->PickFrom(ui->Search_btn1);
-  ui->ToSupplier->PickFrom(ui->search_btn2);
-  ui->Terr->PickFrom(ui->BitBtn3);
-  WireLabelForm();
+  WireLabelForm({{"FromSupplier", "Search_btn1"}, {"ToSupplier", "search_btn2"}, {"Terr", "BitBtn3"}});
 }
 
 Tvendlabels_frm::~Tvendlabels_frm() = default;

@@ -4,10 +4,6 @@
 
 namespace {
 
-TLabelField F(int code, const char* box, const char* field) {
-  return {code, QString::fromLatin1(box), QString::fromLatin1(field)};
-}
-
 const TCompanyTables kClientLabelTables(21, [] { return QList<TTableDef>{ArlabsTableDef()}; });
 
 }  // namespace
@@ -15,32 +11,28 @@ const TCompanyTables kClientLabelTables(21, [] { return QList<TTableDef>{ArlabsT
 TTableDef ArlabsTableDef() { return LabelLayoutTableDef(QStringLiteral("arlabs"), QStringLiteral("Arlabs")); }
 
 const TLabelProfile& ClientLabelProfile() {
-  static const TLabelProfile profile = [] {
-    TLabelProfile p;
-    p.ModuleCode = QStringLiteral("custlabels");
-    p.Caption = QStringLiteral("Client labels");
-    p.HelpContext = 210;
-    p.LayoutTable = QStringLiteral("arlabs");
-    p.LayoutPrefix = QStringLiteral("Arlabs");
-    p.QuietWhenLayoutHeld = true;
-    p.Fields = {F(1, "ClientCode", "Cli_code"),       F(2, "Name", "Cli_name"),
-                F(3, "Contact", "Cli_contact"),       F(4, "Address1", "Cli_adr1"),
-                F(5, "address2", "Cli_adr2"),         F(6, "City", "Cli_city"),
-                F(7, "PostalCode", "Cli_postal_code"), F(8, "Province", "Cli_prov"),
-                F(9, "Country", "Cli_country"),       F(10, "Phone", "Cli_tel"),
-                F(11, "Salesman", "Cli_salesrep"),    F(12, "Territory", "Cli_terr"),
-                F(13, "CreditLimit", "Cli_credit_limit"), F(14, "DueDays", "Cli_du_days"),
-                F(15, "Discount", "Cli_discount")};
-    p.PartyTable = QStringLiteral("cli");
-    p.CodeField = QStringLiteral("Cli_code");
-    p.RepresentativeField = QStringLiteral("Cli_salesrep");
-    p.TerritoryField = QStringLiteral("Cli_terr");
-    p.BalanceField = QStringLiteral("Cli_current_bal");
-    p.FromCodeBox = QStringLiteral("FromClient");
-    p.ToCodeBox = QStringLiteral("ToClient");
-    p.FromRepresentativeBox = QStringLiteral("FromSalesman");
-    p.ToRepresentativeBox = QStringLiteral("ToSalesman");
-    return p;
-  }();
+  static const TLabelProfile profile{
+      .ModuleCode = QStringLiteral("custlabels"),
+      .Caption = QStringLiteral("Client labels"),
+      .HelpContext = 210,
+      .LayoutTable = QStringLiteral("arlabs"),
+      .LayoutPrefix = QStringLiteral("Arlabs"),
+      .QuietWhenLayoutHeld = true,
+      .Fields = {{1, "ClientCode", "Cli_code"}, {2, "Name", "Cli_name"}, {3, "Contact", "Cli_contact"},
+                 {4, "Address1", "Cli_adr1"}, {5, "address2", "Cli_adr2"}, {6, "City", "Cli_city"},
+                 {7, "PostalCode", "Cli_postal_code"}, {8, "Province", "Cli_prov"}, {9, "Country", "Cli_country"},
+                 {10, "Phone", "Cli_tel"}, {11, "Salesman", "Cli_salesrep"}, {12, "Territory", "Cli_terr"},
+                 {13, "CreditLimit", "Cli_credit_limit"}, {14, "DueDays", "Cli_du_days"},
+                 {15, "Discount", "Cli_discount"}},
+      .PartyTable = QStringLiteral("cli"),
+      .CodeField = QStringLiteral("Cli_code"),
+      .RepresentativeField = QStringLiteral("Cli_salesrep"),
+      .TerritoryField = QStringLiteral("Cli_terr"),
+      .BalanceField = QStringLiteral("Cli_current_bal"),
+      .FromCodeBox = QStringLiteral("FromClient"),
+      .ToCodeBox = QStringLiteral("ToClient"),
+      .FromRepresentativeBox = QStringLiteral("FromSalesman"),
+      .ToRepresentativeBox = QStringLiteral("ToSalesman"),
+  };
   return profile;
 }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLineEdit>
+
 #include "runtime/db/company_schema.h"
 #include "runtime/db/database.h"
 #include "runtime/db/root_schema.h"
 #include "runtime/db/table.h"
 #include "runtime/report/report.h"
+#include "runtime/forms/main_form.h"
 #include "runtime/report/report_layout.h"
+#include "tests/runtime/db/db_fixture.h"
 
 namespace {
 
@@ -75,6 +80,44 @@ void CreateLabelCompany(Database& db, const TLabelProfile& profile, std::initial
   AddLabelParties(db, profile, parties);
 }
 
-void CreateLabelRoot(const TDbConfig& config, const QString& dataRoot) {
-  Database(config, dataRoot).UpgradeTables(RootTableDefs());
+void TLabelModuleTest::SetUpLabels(void (*createCompany)(Database&)) {
+  SetUpCompany(QStringLiteral(HB_LANGUAGES), createCompany, GetParam());
+  if (TestCaseStopped()) return;
+  Database(config_, Root()).UpgradeTables(RootTableDefs());
+  ASSERT_TRUE(QDir().mkpath(Root() + QStringLiteral("2")));
+}
+
+void TLabelModuleTest::TearDown() {
+  if (config_.Backend == TDbBackend::PostgreSQL) {
+    DropTestSchema(config_, Root());
+    DropTestSchema(config_, Root() + QStringLiteral("2"));
+  }
+  TModuleFormTest::TearDown();
+}
+
+TLinkSection TLabelModuleTest::SecondCompany() const {
+  TLinkSection second = link_;
+  second.CompanyCode = QStringLiteral("2");
+  return second;
+}
+
+void TLabelModuleTest::Type(TModuleMainForm* f, const char* box, const char* text) {
+  f->findChild<QLineEdit*>(QLatin1String(box))->setText(QString::fromUtf8(text));
+}
+
+TLabelModuleTest::THeldExit TLabelModuleTest::ExitWhileHeld(const TLabelProfile& profile, Database& other,
+                                                           const char* box, const char* text) {
+  THeldExit seen;
+  Table held(other, profile.LayoutTable);
+  EXPECT_TRUE(LaunchModule(
+      profile.ModuleCode, link_,
+      [&](TModuleMainForm* f) {
+        Type(f, box, text);
+        held.SetExclusive(true);
+        held.Open();
+        ClickButton(f, "Exit_btn");
+        seen.Closed = !f->isVisible();
+      },
+      &seen.ErrorForms));
+  return seen;
 }

@@ -3,6 +3,8 @@
 // through a label profile, the codes a selection reads, the pages of a run,
 // and a company set up for the plug-ins.
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "ledger/labels.h"
+#include "tests/support/module_driver.h"
 #include "runtime/db/db_config.h"
 #include "runtime/report/report_page.h"
 
@@ -48,6 +51,27 @@ std::vector<TReportPage> LabelPages(Database& db, const TLabelProfile& profile, 
 QStringList LayoutRows(Database& db, const TLabelProfile& profile);
 
 // A company for the plug-ins: every company table, its first rows and the
-// parties; the data root's tables in `dataRoot`.
+// parties.
 void CreateLabelCompany(Database& db, const TLabelProfile& profile, std::initializer_list<TLabelParty> parties);
-void CreateLabelRoot(const TDbConfig& config, const QString& dataRoot);
+
+// A label plug-in's test on both backends: company 1 made by
+// `createCompany` (CreateLabelCompany), the data root's tables, and company
+// 2's folder (empty) for the layouts of another company.
+class TLabelModuleTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+ protected:
+  void SetUpLabels(void (*createCompany)(Database&));
+  void TearDown() override;
+  QString Root() const { return dir_.path() + QStringLiteral("/data/"); }
+  // The session record of company 2.
+  TLinkSection SecondCompany() const;
+  static void Type(TModuleMainForm* f, const char* box, const char* text);
+
+  // Exit clicked while another session holds the layout table exclusively
+  // (`box` typed first): whether the window closed, and the error forms
+  // shown.
+  struct THeldExit {
+    bool Closed = false;
+    QStringList ErrorForms;
+  };
+  THeldExit ExitWhileHeld(const TLabelProfile& profile, Database& other, const char* box, const char* text);
+};

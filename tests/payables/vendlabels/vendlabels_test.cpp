@@ -236,7 +236,7 @@ TEST_P(SupplierLabelTest, NothingOfARunCarriesToTheNext) {
 HB_DB_TEST_SUITE(SupplierLabelTest);
 
 // The plug-in on company 1 of a data folder whose root holds `aplabs`.
-class VendlabelsTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+class VendlabelsTest : public TLabelModuleTest {
  protected:
   static void CreateCompany(Database& db) {
     CreateLabelCompany(db, Profile(),
@@ -244,22 +244,7 @@ class VendlabelsTest : public TModuleFormTest, public ::testing::WithParamInterf
                         {"BIRCH", "Birch Inc", "2 Bay Rd", "Bayview", "", "AB", "", "300"},
                         {"CEDAR", "Cedar Co", "3 Elm Av", "Cedarville", "", "XY", "", "500"}});
   }
-  void SetUp() override {
-    SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, GetParam());
-    if (TestCaseStopped()) return;
-    CreateLabelRoot(config_, Root());
-  }
-  void TearDown() override {
-    if (config_.Backend == TDbBackend::PostgreSQL) {
-      DropTestSchema(config_, Root());
-      DropTestSchema(config_, dir_.path() + QStringLiteral("/data/2"));
-    }
-    TModuleFormTest::TearDown();
-  }
-  QString Root() const { return dir_.path() + QStringLiteral("/data/"); }
-  static void Type(TModuleMainForm* f, const char* box, const char* text) {
-    f->findChild<QLineEdit*>(QLatin1String(box))->setText(QString::fromUtf8(text));
-  }
+  void SetUp() override { SetUpLabels(CreateCompany); }
 };
 
 TEST_P(VendlabelsTest, ExportsThePdfAndRefusesASheetWithoutLines) {
@@ -304,11 +289,8 @@ TEST_P(VendlabelsTest, TheLayoutSavedOnExitShowsInEveryCompany) {
     Type(f, "NumberLines", "6");
     ClickButton(f, "Exit_btn");
   }));
-  TLinkSection second = link_;
-  second.CompanyCode = QStringLiteral("2");
-  ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/data/2")));
   QString name, phone, lines;
-  ASSERT_TRUE(LaunchModule(QStringLiteral("vendlabels"), second, [&](TModuleMainForm* f) {
+  ASSERT_TRUE(LaunchModule(QStringLiteral("vendlabels"), SecondCompany(), [&](TModuleMainForm* f) {
     name = EditText(f, "Name");
     phone = EditText(f, "Phone");
     lines = EditText(f, "NumberLines");
@@ -327,22 +309,9 @@ TEST_P(VendlabelsTest, TheLayoutSavedOnExitShowsInEveryCompany) {
 // the module closes without saving.
 TEST_P(VendlabelsTest, ALayoutHeldElsewhereIsNotSaved) {
   Database other(config_, Root());
-  Table held(other, QStringLiteral("aplabs"));
-  QStringList errors;
-  bool closed = false;
-  ASSERT_TRUE(LaunchModule(
-      QStringLiteral("vendlabels"), link_,
-      [&](TModuleMainForm* f) {
-        Type(f, "Name", "3");
-        held.SetExclusive(true);
-        held.Open();
-        ClickButton(f, "Exit_btn");
-        closed = !f->isVisible();
-      },
-      &errors));
-  held.Close();
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(errors.size(), 1);
+  const THeldExit exit = ExitWhileHeld(Profile(), other, "Name", "3");
+  EXPECT_TRUE(exit.Closed);
+  EXPECT_EQ(exit.ErrorForms.size(), 1);
   EXPECT_TRUE(LayoutRows(other, Profile()).isEmpty());
 }
 

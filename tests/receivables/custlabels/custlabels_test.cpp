@@ -85,7 +85,7 @@ TEST_P(ClientLabelTest, EachRunPrintsItsOwnFieldsInItsOrder) {
 
 HB_DB_TEST_SUITE(ClientLabelTest);
 
-class CustlabelsTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+class CustlabelsTest : public TLabelModuleTest {
  protected:
   static void CreateCompany(Database& db) {
     CreateLabelCompany(db, Profile(),
@@ -93,21 +93,7 @@ class CustlabelsTest : public TModuleFormTest, public ::testing::WithParamInterf
                         {"K2", "Lambda", "", "Leeds", "", "", "A"},
                         {"K3", "Mu", "", "Mons", "", "", "B"}});
   }
-  void SetUp() override {
-    SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, GetParam());
-    if (TestCaseStopped()) return;
-    CreateLabelRoot(config_, dir_.path() + QStringLiteral("/data/"));
-  }
-  void TearDown() override {
-    if (config_.Backend == TDbBackend::PostgreSQL) {
-      DropTestSchema(config_, dir_.path() + QStringLiteral("/data/"));
-      DropTestSchema(config_, dir_.path() + QStringLiteral("/data/2"));
-    }
-    TModuleFormTest::TearDown();
-  }
-  static void Type(TModuleMainForm* f, const char* box, const char* text) {
-    f->findChild<QLineEdit*>(QLatin1String(box))->setText(QString::fromUtf8(text));
-  }
+  void SetUp() override { SetUpLabels(CreateCompany); }
 };
 
 TEST_P(CustlabelsTest, ExportsThePdfInRepresentativeOrder) {
@@ -135,11 +121,8 @@ TEST_P(CustlabelsTest, TheLayoutIsPerCompanyAndAHeldOneIsNotSaved) {
     Type(f, "Name", "2");
     ClickButton(f, "Exit_btn");
   }));
-  TLinkSection second = link_;
-  second.CompanyCode = QStringLiteral("2");
-  ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/data/2")));
   QString inSecond;
-  ASSERT_TRUE(LaunchModule(QStringLiteral("custlabels"), second, [&](TModuleMainForm* f) {
+  ASSERT_TRUE(LaunchModule(QStringLiteral("custlabels"), SecondCompany(), [&](TModuleMainForm* f) {
     inSecond = EditText(f, "Name");
     f->findChild<QCheckBox*>(QStringLiteral("chkSave"))->setChecked(false);
     ClickButton(f, "Exit_btn");
@@ -147,25 +130,9 @@ TEST_P(CustlabelsTest, TheLayoutIsPerCompanyAndAHeldOneIsNotSaved) {
   EXPECT_EQ(inSecond, "");
 
   Database other(config_, dir_.path() + QStringLiteral("/data/1"));
-  Table held(other, QStringLiteral("arlabs"));
-  QStringList errors;
-  QString inFirst;
-  bool closed = false;
-  ASSERT_TRUE(LaunchModule(
-      QStringLiteral("custlabels"), link_,
-      [&](TModuleMainForm* f) {
-        inFirst = EditText(f, "Name");
-        Type(f, "Name", "7");
-        held.SetExclusive(true);
-        held.Open();
-        ClickButton(f, "Exit_btn");
-        closed = !f->isVisible();
-      },
-      &errors));
-  held.Close();
-  EXPECT_EQ(inFirst, "2");
-  EXPECT_TRUE(closed);
-  EXPECT_TRUE(errors.isEmpty());
+  const THeldExit exit = ExitWhileHeld(Profile(), other, "Name", "7");
+  EXPECT_TRUE(exit.Closed);
+  EXPECT_TRUE(exit.ErrorForms.isEmpty());
   EXPECT_TRUE(shown_.isEmpty());
   EXPECT_EQ(ReadLabelLayout(*db_, Profile()).value(kName), "2");
 }
