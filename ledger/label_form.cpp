@@ -37,6 +37,9 @@ const QString kGapBox = QStringLiteral("Spaces_between");
 
 }  // namespace
 
+TLabelLayoutData::TLabelLayoutData(QObject* owner, const TLabelProfile& profile)
+    : TModuleData(owner, profile.LayoutAtDataRoot ? TDataFolder::DataRoot : TDataFolder::Company) {}
+
 TLabelForm::TLabelForm(const TLabelProfile& profile) : TModuleMainForm(LabelConfig(profile)), profile_(profile) {}
 
 TLabelForm::~TLabelForm() = default;

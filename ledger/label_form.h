@@ -15,6 +15,13 @@
 
 class QLineEdit;
 
+// The data module of a label module's layout table: the data root or the
+// company folder, as the profile says.
+class TLabelLayoutData : public TModuleData {
+ public:
+  TLabelLayoutData(QObject* owner, const TLabelProfile& profile);
+};
+
 class TLabelForm : public TModuleMainForm {
   Q_OBJECT
  public:

@@ -3,11 +3,12 @@
 // root (the layout `aplabs`); the suppliers are read from the company
 // folder.
 
-#include "runtime/forms/module_data.h"
+#include "ledger/label_form.h"
+#include "payables/common/supplier_labels.h"
 
-class Tvendlabels_dm : public TModuleData {
+class Tvendlabels_dm : public TLabelLayoutData {
  public:
-  explicit Tvendlabels_dm(QObject* owner) : TModuleData(owner, TDataFolder::DataRoot) {}
+  explicit Tvendlabels_dm(QObject* owner) : TLabelLayoutData(owner, SupplierLabelProfile()) {}
 };
 
 class Tvendlabels_company_dm : public TModuleData {

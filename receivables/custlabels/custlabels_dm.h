@@ -2,11 +2,12 @@
 // The client labels' data module: the company folder, which holds both the
 // layout `arlabs` and the clients.
 
-#include "runtime/forms/module_data.h"
+#include "ledger/label_form.h"
+#include "receivables/common/client_labels.h"
 
-class Tcustlabels_dm : public TModuleData {
+class Tcustlabels_dm : public TLabelLayoutData {
  public:
-  explicit Tcustlabels_dm(QObject* owner) : TModuleData(owner, TDataFolder::Company) {}
+  explicit Tcustlabels_dm(QObject* owner) : TLabelLayoutData(owner, ClientLabelProfile()) {}
 };
 
 extern Tcustlabels_dm* custlabels_dm;

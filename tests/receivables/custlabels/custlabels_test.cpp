@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,8 @@
 #include "receivables/common/receivables_tables.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
 #include "tests/ledger/label_cases.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/export_answer.h"
@@ -135,6 +138,39 @@ TEST_P(CustlabelsTest, TheLayoutIsPerCompanyAndAHeldOneIsNotSaved) {
   EXPECT_TRUE(exit.ErrorForms.isEmpty());
   EXPECT_TRUE(shown_.isEmpty());
   EXPECT_EQ(ReadLabelLayout(*db_, Profile()).value(kName), "2");
+}
+
+// The US wording ("Intl" y or Y) reads "Zip code" and "State" in English
+// only; the boxes start with "Save the label format" and the print dialog
+// checked.
+TEST_P(CustlabelsTest, PostalCaptionsFollowTheWordingInEnglishOnly) {
+  struct TCase {
+    const char* intl;
+    int language;
+    QStringList captions;  // postal code, province
+  };
+  const TCase cases[] = {
+      {"N", 1, {"Postal code", "Province"}},
+      {"y", 1, {"Zip code", "State"}},
+      {"Y", 2, {"Code postal", "Province"}},
+  };
+  for (const TCase& c : cases) {
+    RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QString::fromLatin1(c.intl));
+    TLinkSection link = link_;
+    link.Language = c.language;
+    link.LangCode = c.language == 2 ? QStringLiteral("fr") : QStringLiteral("en");
+    QStringList captions;
+    bool checked = false;
+    ASSERT_TRUE(LaunchModule(QStringLiteral("custlabels"), link, [&](TModuleMainForm* f) {
+      for (const char* label : {"Label_PostalCode", "Label_Province"})
+        captions << f->findChild<QLabel*>(QLatin1String(label))->text();
+      checked = f->findChild<QCheckBox*>(QStringLiteral("chkSave"))->isChecked() &&
+                f->findChild<QCheckBox*>(QStringLiteral("PrintDialog"))->isChecked();
+    }));
+    EXPECT_EQ(captions, c.captions) << c.intl << c.language;
+    EXPECT_TRUE(checked);
+  }
+  RegionalSettingsStore().WriteString(kRegionalSection, QStringLiteral("Intl"), QStringLiteral("N"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CustlabelsTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
