@@ -14,8 +14,10 @@
 #include "payables/common/amount_words.h"
 #include "payables/common/payables_profile.h"
 #include "purchasing/common/order_layout.h"
+#include "payables/common/supplier_labels.h"
 #include "purchasing/common/purchase_stats.h"
 #include "purchasing/common/purchasing_tables.h"
+#include "receivables/common/client_labels.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/bank_accounts.h"
 #include "runtime/books/company_tables.h"
@@ -564,6 +566,19 @@ class TSampleLayoutRows {
 // the client in the header with the print date and the page, one line per
 // transaction (date, invoice, debit, credit, running balance), and the
 // five age buckets, the interest and the total due in the footer.
+// Labels of name, address and city three across, for the suppliers (the
+// data root's layout, left as it is when a company already set one) and
+// the clients of this company.
+void AddLabelLayouts(Database& dataRoot, Database& company) {
+  const TLabelBoxes boxes{{2, QStringLiteral("1")},  {4, QStringLiteral("2")},  {6, QStringLiteral("3")},
+                          {7, QStringLiteral("4")},  {kLabelAcrossCode, QStringLiteral("3")},
+                          {kLabelLinesCode, QStringLiteral("6")}, {kLabelGapCode, QStringLiteral("12")}};
+  TSampleWait wait;
+  if (dataRoot.TableExists(QStringLiteral("aplabs")) && ReadLabelLayout(dataRoot, SupplierLabelProfile()).isEmpty())
+    WriteLabelLayout(dataRoot, SupplierLabelProfile(), boxes, wait);
+  WriteLabelLayout(company, ClientLabelProfile(), boxes, wait);
+}
+
 void AddStatementLayout(Database& company, int language) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
@@ -1049,6 +1064,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddStatementLayout(company, language);
   AddPurchaseOrderLayouts(company, language);
   AddEmailStatementLayout(company);
+  AddLabelLayouts(dataRoot, company);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);

@@ -42,6 +42,7 @@
 #include "ui_chqrecur_frm.h"
 #include "ui_contact_us.h"
 #include "ui_custinquiry_frm.h"
+#include "ui_custlabels_frm.h"
 #include "ui_custlist_frm.h"
 #include "ui_custstmt_frm.h"
 #include "ui_custmaint_frm.h"
@@ -63,6 +64,7 @@
 #include "ui_retry_notice.h"
 #include "ui_saleentry_frm.h"
 #include "ui_select_frm.h"
+#include "ui_vendlabels_frm.h"
 #include "ui_sendmail_frm.h"
 #include "ui_sendmaildlg.h"
 #include "ui_shortcut_dlg.h"
@@ -110,6 +112,8 @@ const std::vector<TFormCase>& Forms() {
       {"receivables/custmaint/custmaint_frm.ui", "custmaint", Build<Ui::custmaint_frm>},
       {"receivables/depolist/depolist_frm.ui", "depolist", Build<Ui::depolist_frm>},
       {"receivables/custstmt/custstmt_frm.ui", "custstmt", Build<Ui::custstmt_frm>},
+      {"payables/vendlabels/vendlabels_frm.ui", "vendlabels", Build<Ui::vendlabels_frm>},
+      {"receivables/custlabels/custlabels_frm.ui", "custlabels", Build<Ui::custlabels_frm>},
       {"purchasing/poinquiry/poinquiry_frm.ui", "poinquiry", Build<Ui::poinquiry_frm>},
       {"purchasing/poentry/poentry_frm.ui", "poentry", Build<Ui::poentry_frm>},
       {"purchasing/poentry/select_frm.ui", "poentry", Build<Ui::select_frm>},

@@ -156,6 +156,8 @@ TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
       {.Module = "chqduelist", .ShowsTheText = false},
       {.Module = "chqrecurlist", .ShowsTheText = false},
       {.Module = "custlist", .ShowsTheText = false},
+      {.Module = "vendlabels", .ShowsTheText = false},
+      {.Module = "custlabels", .ShowsTheText = false},
       {.Module = "monthclose", .ShowsTheText = false},
       {.Module = "payundo", .ShowsTheText = false},
       {.Module = "vendpick", .PickerFunction = "PickSupplierCode", .ShowsTheText = false},

@@ -18,12 +18,14 @@
 #include "payables/chqduelist/chqduelist_dm.h"
 #include "payables/chqprint/chqprint_dm.h"
 #include "payables/common/payables_profile.h"
+#include "payables/common/supplier_labels.h"
 #include "payables/vendaging/vendaging_dm.h"
 #include "receivables/custstmt/custstmt_dm.h"
 #include "purchasing/common/job_cost.h"
 #include "purchasing/common/order_numbers.h"
 #include "purchasing/poentry/order_document.h"
 #include "receivables/common/client_inquiry.h"
+#include "receivables/common/client_labels.h"
 #include "receivables/common/client_maint.h"
 #include "receivables/common/receivables_profile.h"
 #include "receivables/depolist/depolist_qrfrm.h"
@@ -443,6 +445,16 @@ TEST_P(CompanySetupTest, SampleBooksFeedThePayablesAndReceivablesModules) {
   for (int m = 1; m <= 12; ++m)
     if (sastats.FieldByName(QStringLiteral("Cost%1").arg(m)).AsCurrency() != Currency()) ++months;
   EXPECT_GE(months, 3);
+
+  // The labels: the name, address and city three across, for the suppliers
+  // of the data root and the clients of each company.
+  for (Database* labels : {db_.get(), &company, &french}) {
+    const TLabelProfile& profile = labels == db_.get() ? SupplierLabelProfile() : ClientLabelProfile();
+    const TLabelBoxes layout = ReadLabelLayout(*labels, profile);
+    EXPECT_EQ(layout.value(2), "1");
+    EXPECT_EQ(layout.value(kLabelAcrossCode), "3");
+    EXPECT_TRUE(CheckLabelGeometry(layout).Geometry.has_value());
+  }
 }
 
 // The sample's clients pass the client maintenance's checks as they are
