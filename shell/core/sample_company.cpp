@@ -561,11 +561,6 @@ class TSampleLayoutRows {
   int language_;
 };
 
-// The receivables' aging limits and a small account statement layout (the
-// tables `arecfrm`, `arecfrm1`, `arecfrm2`, written once): the company and
-// the client in the header with the print date and the page, one line per
-// transaction (date, invoice, debit, credit, running balance), and the
-// five age buckets, the interest and the total due in the footer.
 // Labels of name, address and city three across, for the suppliers (the
 // data root's layout, left as it is when a company already set one) and
 // the clients of this company.
@@ -579,6 +574,11 @@ void AddLabelLayouts(Database& dataRoot, Database& company) {
   WriteLabelLayout(company, ClientLabelProfile(), boxes, wait);
 }
 
+// The receivables' aging limits and a small account statement layout (the
+// tables `arecfrm`, `arecfrm1`, `arecfrm2`, written once): the company and
+// the client in the header with the print date and the page, one line per
+// transaction (date, invoice, debit, credit, running balance), and the
+// five age buckets, the interest and the total due in the footer.
 void AddStatementLayout(Database& company, int language) {
   Table ctrl(company, QStringLiteral("ctrl"));
   ctrl.Open();
