@@ -7,18 +7,34 @@
 // (the process's peak during the run, and its growth over what the process
 // held before): it must not grow with the lines.
 //
+// The mail case, once per backend: the 300-line order on the e-mail layout
+// exported to ".doc" and sent to a listener in the process through the
+// module's mail step (the mail form, the export-then-mail step, connecting
+// for the message), against the same document written by
+// ExportReportDocument and the same message sent by the SMTP client called
+// directly. The first send, with the first connection, is reported apart;
+// then the best of the repeats and their ratio.
+//
 //   podoc_bench [--backend sqlite|pg|both] [--sizes 300,3000] [--repeat N] [--folder DIR]
 //
 // PostgreSQL comes from HOLLENBY_TEST_PG_HOST, _PORT, _USER and _DB.
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
 #include <stdexcept>
 
 #include "bench/posting/bench_folder.h"
+#include "outside/sheetbridge1/document_export.h"
+#include "purchasing/poentry/order_mail.h"
+#include "purchasing/poentry/order_mailsteps.h"
+#include "runtime/mail/smtp_client.h"
+#include "runtime/settings/settings_store.h"
+#include "tests/runtime/mail/smtp_test_server.h"
 #include "bench/posting/layout_bench.h"
 #include "purchasing/poentry/order_document.h"
 #include "runtime/books/company_tables.h"
@@ -122,8 +138,8 @@ void WriteOrder(Database& db, const QString& number, int lines) {
   write.Commit();
 }
 
-TOrderDocumentRun Run(const Database& db, const QString& number) {
-  return TOrderDocumentRun{number, false, 1, db.Folder()};
+TOrderDocumentRun Run(const Database& db, const QString& number, bool mail = false) {
+  return TOrderDocumentRun{number, mail, 1, db.Folder()};
 }
 
 // The mechanism: the document built from the layout, laid out to a PDF.
@@ -159,6 +175,79 @@ int StraightLoop(QSqlDatabase& raw, const QString& number, const std::vector<TRe
   return read;
 }
 
+// The mail case: the supplier's address, the mail settings and the e-mail
+// layout (the paper one's rows).
+constexpr int kMailLines = 300;
+
+void PrepareMail(Database& db, TSettingsStore& settings) {
+  const TLayout layout = ReadLayout(db, OrderLayoutTables());
+  if (layout.Page) WriteLayout(db, OrderMailLayoutTables(), *layout.Page, layout.Rows);
+  Table sup(db, S("sup"));
+  sup.Open();
+  if (!sup.FindKey({S("ACME")})) throw std::runtime_error("no supplier");
+  sup.Edit();
+  sup.FieldByName(S("Sup_email")).SetAsString(S("orders@acme.example"));
+  sup.FieldByName(S("Sup_email_po")).SetAsBoolean(true);
+  sup.FieldByName(S("Sup_contact")).SetAsString(S("Marie Dubé"));
+  sup.Post();
+  settings.WriteStrings(S("Settings"), {{S("Email User"), S("bench")},
+                                        {S("Email Host"), S("127.0.0.1")},
+                                        {S("Email Return"), S("bench@bench.example")},
+                                        {S("Email PO Subject"), S("Purchase order")},
+                                        {S("Email PO Message"), S("Please confirm.\\nThank you")}});
+}
+
+// Through the module's step: the document on the e-mail layout, then the
+// windows' mail step (written at once: no one answers a dialog here).
+bool ThroughMailStep(Database& db, const TSettingsStore& settings, const QString& number, int port) {
+  TOrderDocument document(db, db, Run(db, number, true));
+  if (!document.Build()) throw std::runtime_error("no e-mail document");
+  TOrderMailWindows windows(settings, TDocumentExportChoice{false, nullptr});
+  windows.Form().findChild<QLineEdit*>(S("Edit2"))->setText(QString::number(port));
+  return windows.Mail(document.Report(), OrderMail(db.Folder(), number, document.Supplier(), settings)).Outcome ==
+         TOrderMailResult::Sent;
+}
+
+// The same by hand: the document written by the dialog's writer, the
+// message sent by the SMTP client, the file removed.
+bool Directly(Database& db, const TSettingsStore& settings, const QString& number, int port) {
+  TOrderDocument document(db, db, Run(db, number, true));
+  if (!document.Build()) throw std::runtime_error("no e-mail document");
+  const TOrderMail mail = OrderMail(db.Folder(), number, document.Supplier(), settings);
+  const QString file = mail.FileName + S(".doc");
+  if (!ExportReportDocument(document.Report(), file)) return false;
+  TSmtpClient smtp;
+  smtp.Connect(TSmtpServer{S("127.0.0.1"), port});
+  TMailMessage m;
+  m.FromName = S("bench");
+  m.FromAddress = S("bench@bench.example");
+  m.To = {mail.To};
+  m.Subject = mail.Subject;
+  m.Body = mail.Body.join(QLatin1Char('\n'));
+  m.Attachments = {file};
+  smtp.Send(m);
+  smtp.Disconnect();
+  return QFile::remove(file);
+}
+
+void RunMailCase(Database& db, const TBenchFolder& dir, const char* name, int repeat) {
+  TSettingsStore settings(dir.FilePath(S("mail-settings.ini")));
+  PrepareMail(db, settings);
+  const QString number = S("M300");
+  WriteOrder(db, number, kMailLines);
+  TTestSmtpServer server({.KeepData = false});
+  bool sent = false, direct = false;
+  const double first = TimeMs([&] { sent = ThroughMailStep(db, settings, number, server.Port()); });
+  const double firstDirect = TimeMs([&] { direct = Directly(db, settings, number, server.Port()); });
+  const double step = BestMs(repeat, [&] { sent = ThroughMailStep(db, settings, number, server.Port()) && sent; });
+  const double straight = BestMs(repeat, [&] { direct = Directly(db, settings, number, server.Port()) && direct; });
+  std::printf("%-6s mail of a %d-line order: module's step %.1f ms, direct %.1f ms, ratio %.2f (goal 1.5); "
+              "first send %.1f ms, direct %.1f ms; %zu messages received, %s\n",
+              name, kMailLines, step, straight, step / straight, first, firstDirect, server.Messages().size(),
+              sent && direct ? "all sent" : "NOT ALL SENT");
+  std::fflush(stdout);
+}
+
 void RunBackend(const TDbConfig& config, const TOptions& o) {
   const TBenchFolder dir(config, o.folder, "podoc-bench");
   const char* name = dir.BackendName();
@@ -190,6 +279,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
     }
   }
   QSqlDatabase::removeDatabase(rawName);
+  RunMailCase(db, dir, name, o.repeat);
 }
 
 }  // namespace

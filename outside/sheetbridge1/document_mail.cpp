@@ -26,6 +26,10 @@ void SendDocumentMail(Tsendmail_frm& form, TSendMailDlg& notice, const QString& 
   form.ui->Memo1->setPlainText(message.Body.join(QLatin1Char('\n')));
   form.ui->ListBox1->clear();
   form.AddAttachment(attachment);
+  // A message refused as it stands (an address with a line break, a
+  // second address) never opens a connection.
+  form.CheckMessage();
+  if (!form.Client().IsConnected()) form.Connect();
   form.Send();
 }
 
@@ -62,17 +66,6 @@ bool TDocumentMailer::Export(TReport& report, const QString& fileName, TDocument
 TDocumentMailResult TDocumentMailer::Mail(TReport& report, const QString& fileName, const TDocumentMessage& message) {
   TDocumentMailResult result;
   result.FileName = fileName + QStringLiteral(".doc");
-  if (!form_.Client().IsConnected()) {
-    try {
-      form_.Connect();
-    } catch (const Exception& e) {
-      // The form has said why; nothing was written.
-      result.Outcome = TDocumentMailOutcome::NotSent;
-      result.Reason = e.Message();
-      result.FileName.clear();
-      return result;
-    }
-  }
   // A file of that name is never sent in place of this document.
   QFile stale(result.FileName);
   if (QFileInfo(result.FileName).exists() || QFileInfo(result.FileName).isSymLink()) {

@@ -47,8 +47,10 @@ struct TDocumentExportChoice {
 };
 
 // The per-message steps: the notice shown; `attachment` as the only
-// attachment of `message`, sent by "Send" of the form; the notice hidden
-// again, also when sending raised an error, which goes on to the caller.
+// attachment of `message`; the message checked, then the form connected
+// when it is not (so a long export or dialog before never outlasts the
+// server's patience), then sent by "Send" of the form; the notice hidden
+// again, also when a step raised an error, which goes on to the caller.
 void SendDocumentMail(Tsendmail_frm& form, TSendMailDlg& notice, const QString& attachment,
                       const TDocumentMessage& message);
 
@@ -59,10 +61,12 @@ class TDocumentMailer {
   TDocumentMailer(const TDocumentMailer&) = delete;
   TDocumentMailer& operator=(const TDocumentMailer&) = delete;
 
-  // Connects through the form when it is not connected (a failure: NotSent,
-  // nothing written), removes a file name + ".doc", writes the report there,
-  // sends it with the message and deletes it after the send. An exception
-  // of the report's own code counts as an export that failed.
+  // Removes a file name + ".doc", writes the report there, sends it with
+  // the message (SendDocumentMail: connecting then when the form is not
+  // connected) and deletes it after the send. What was written and not
+  // sent (a message refused, no connection, a send that failed) is kept:
+  // NotSent with its reason. An exception of the report's own code counts
+  // as an export that failed.
   TDocumentMailResult Mail(TReport& report, const QString& fileName, const TDocumentMessage& message);
 
  private:

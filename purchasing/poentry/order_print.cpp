@@ -14,6 +14,20 @@ TOrderPrinter::TOrderPrinter(Database& company, Database& root, const TSettingsS
       settings_(settings),
       session_(std::move(session)) {}
 
+TOrderMailResult TOrderPrinter::Mail(const QString& number, Table& sup) {
+  TOrderDocument document(company_, root_,
+                          TOrderDocumentRun{number, true, session_.CompanyCode, session_.CompanyFolder,
+                                            session_.FieldNames, session_.SourceNames});
+  const TOrderDocumentStart start = document.Build();
+  if (!start) {
+    TOrderMailResult result;
+    result.Outcome = TOrderMailResult::NotExported;
+    result.Missing = start.What;
+    return result;
+  }
+  return MailStep(document.Report(), OrderMail(session_.CompanyFolder, number, sup, settings_));
+}
+
 int TOrderPrinter::PrinterIndex() const {
   return ChooseReportPrinter(settings_.ReadString(kRegionalSection, QStringLiteral("POPrinter"), QString()),
                              session_.SessionPrinter);
@@ -27,12 +41,14 @@ TOrderPrintResult TOrderPrinter::Print(const QString& number, int copies) {
   result.Start = document.Build();
   if (!result.Start) return result;
   Table& sup = document.Supplier();
-  const TMailSettings mail = ReadMailSettings(settings_);
-  const bool mailComplete = !mail.User.isEmpty() && !mail.Host.isEmpty() && !mail.ReturnAddress.isEmpty();
   const bool takesMail = !sup.Eof() && sup.FieldByName(QStringLiteral("Sup_email_po")).AsBoolean();
   const QString address = sup.Eof() ? QString() : sup.FieldByName(QStringLiteral("Sup_email")).AsString();
-  const bool mailed = OrderGoesByMail(mailComplete, takesMail, address);
-  if (mailed && MailStep) MailStep(number, sup);
+  const bool mailed = OrderGoesByMail(ReadMailSettings(settings_).Complete(), takesMail, address);
+  if (!sup.Eof()) {
+    result.SupplierCode = sup.FieldByName(QStringLiteral("Sup_code")).AsString();
+    result.SupplierName = sup.FieldByName(QStringLiteral("Sup_name")).AsString();
+  }
+  if (mailed && MailStep) result.Mail = Mail(number, sup);
   const int paper = mailed ? 1 : copies;
   const int index = PrinterIndex();
   for (int copy = 0; copy < paper; ++copy) {

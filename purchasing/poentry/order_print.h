@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "purchasing/poentry/order_document.h"
+#include "purchasing/poentry/order_mail.h"
 
 class Database;
 class TReport;
@@ -29,6 +30,8 @@ struct TOrderPrintResult {
   TOrderDocumentStart Start;  // why nothing was built
   QString PrintError;         // the printer's failure, when the document was built
   int Copies = 0;             // copies printed
+  TOrderMailResult Mail;      // the mail step, for a supplier mailed
+  QString SupplierCode, SupplierName;
 };
 
 class TOrderPrinter {
@@ -36,19 +39,24 @@ class TOrderPrinter {
   TOrderPrinter(Database& company, Database& root, const TSettingsStore& settings, TOrderPrintSession session);
 
   // The e-mail step before the paper copies, for a supplier who takes
-  // orders by e-mail at an address when the mail settings are complete;
-  // nothing until it is set.
-  std::function<void(const QString& number, Table& supplier)> MailStep;
+  // orders by e-mail at an address when the mail settings are complete:
+  // `document` the order on the e-mail layout, to be written under
+  // `mail.FileName` + ".doc" and sent; nothing until it is set.
+  std::function<TOrderMailResult(TReport& document, const TOrderMail& mail)> MailStep;
   // Prints one copy on printer `index` (PrintReport; tests write a file).
   std::function<bool(TReport& report, int index, QString* error)> PrintCopy;
 
   // The printer of the orders: `POPrinter` when installed, else the
   // session's; -1 when neither is.
   int PrinterIndex() const;
-  // The order `number` in `copies` copies (one for a supplier mailed).
+  // The order `number` mailed when its supplier goes by mail, then printed
+  // in `copies` copies (one for a supplier mailed, sent or not).
   TOrderPrintResult Print(const QString& number, int copies);
 
  private:
+  // The order on the e-mail layout through the mail step.
+  TOrderMailResult Mail(const QString& number, Table& sup);
+
   Database& company_;
   Database& root_;
   const TSettingsStore& settings_;

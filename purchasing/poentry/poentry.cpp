@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "purchasing/poentry/order_mail.h"
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
 #include "purchasing/poentry/poentry_print.h"
@@ -33,6 +34,7 @@
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/exception.h"
 #include "runtime/settings/regional.h"
+#include "runtime/settings/settings_store.h"
 #include "ui_poentry_frm.h"
 
 Tpoentry_dm* poentry_dm = nullptr;
@@ -61,6 +63,9 @@ enum TLine {
   kNoStore = 12,            // the company has no store for the lines
   kStoreFirst = 13,         // no store chosen for the lines
   kInvalidLineCode = 16,    // "Select products needed": no product has that line code
+  kNoMailLayout = 18,       // the e-mail layout is missing: lines 18 and 19, joined
+  kNoMailLayout2 = 19,
+  kMailSettings = 20,       // the mail user, host or return address is missing
 };
 
 // The document kind of purchase orders, as the order picker expects it.
@@ -103,6 +108,7 @@ void Tpoentry_frm::ModuleSetup() {
   entry_->Open();
   AttachOrderProjects(*this, *entry_, *poentry_dm->Db());
   PrintOrder = [this](const QString& number, int copies) { PrintOrderFromWindow(*this, number, copies); };
+  entry_->EmailCheck = [this](Table&) { return EmailCheck(); };
 
   // Dates in the session's picture.
   for (const char* f : {"Cfhdr_date", "Cfhdr_date_req", "Cfhdr_date_prom"}) new TDateField(entry_->Header, S(f));
@@ -314,6 +320,14 @@ void Tpoentry_frm::SupplierGridDoubleClick() {
   ui->Copies->setValue(sup.FieldByName(S("Sup_copies")).AsInteger());
   ui->PageControl1->setCurrentIndex(0);
   ui->SupCode->setFocus();
+}
+
+bool Tpoentry_frm::EmailCheck() {
+  const TOrderEmailCheck check = CheckOrderEmail(*poentry_nolock_dm->Db(), TSettingsStore::Machine());
+  if (check.NoLayout)
+    MessageDlg(MessageLine(kNoMailLayout) + QLatin1Char(' ') + MessageLine(kNoMailLayout2), TMsgKind::Warning);
+  if (check.SettingsIncomplete) MessageDlg(MessageLine(kMailSettings), TMsgKind::Warning);
+  return check.Passed();
 }
 
 // ---------------------------------------------------------------- ship-to

@@ -48,6 +48,9 @@ class Tpoentry_frm : public TLedgerForm {
   void CancelClick();
   void ReprintClick();
   void EMailClick();
+  // The e-mail prerequisites of a supplier who takes orders by e-mail, each
+  // failure said; false keeps the supplier out and its order unloaded.
+  bool EmailCheck();
   void PrintClick();
   // "Select products needed": the dialog, while the order has a supplier
   // and a store and no lines.

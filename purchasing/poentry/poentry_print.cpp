@@ -1,5 +1,6 @@
 #include "purchasing/poentry/poentry_print.h"
 
+#include "purchasing/poentry/order_mailsteps.h"
 #include "purchasing/poentry/order_print.h"
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
@@ -15,6 +16,9 @@ enum TPrintLine {
   kLineNotOnFile = 1,     // the order is not on file
   kLineNotPrinted = 11,   // the order stays on file, to be reprinted
   kLineMissing = 17,      // "%1": the layout table or file missing
+  kLineNotSent = 21,      // "%1" the order, "%2" the supplier, "%3" the reason: not e-mailed
+  kLineKept = 22,         // "%1": the document kept
+  kLineMailMissing = 23,  // "%1": the e-mail layout's table or file missing
 };
 
 // The report form's code lists, as the language table gives them; the
@@ -35,10 +39,15 @@ void PrintOrderFromWindow(Tpoentry_frm& form, const QString& number, int copies)
   session.SessionPrinter = LinkSection.PrinterIndex;
   session.FieldNames = CodeList("FieldNames", OrderLayoutFieldNames());
   session.SourceNames = CodeList("SourceNames", OrderLayoutSourceNames());
-  TOrderPrinter printer(company, *poentry_root_dm->Db(), TSettingsStore::Machine(), session);
-  // The mail step of suppliers who take orders by e-mail comes here.
-  printer.MailStep = nullptr;
+  const TSettingsStore& settings = TSettingsStore::Machine();
+  TOrderPrinter printer(company, *poentry_root_dm->Db(), settings, session);
+  TOrderMailWindows mail(settings);
+  printer.MailStep = [&mail](TReport& document, const TOrderMail& message) { return mail.Mail(document, message); };
   const TOrderPrintResult result = printer.Print(number, copies);
+  const QString notSent =
+      OrderNotSentText(result.Mail, number, result.SupplierCode, result.SupplierName, form.MessageLine(kLineNotSent),
+                       form.MessageLine(kLineKept), form.MessageLine(kLineMailMissing));
+  if (!notSent.isEmpty()) MessageDlg(notSent, TMsgKind::Warning, mbOK, &form);
   if (result.Printed) return;
   QString cause;
   switch (result.Start.Problem) {

@@ -2,7 +2,8 @@
 // The order document as the purchase order window prints it (its
 // PrintOrder hook): the code lists from the module's language table, the
 // printing engine (order_print.h) on the session that reads saved orders,
-// and what went wrong said in the session's language. The order stays on
+// with the mail step of suppliers who take orders by e-mail
+// (order_mailsteps.h), and what went wrong said in the session's language. The order stays on
 // file whatever happens here.
 
 #include <QString>

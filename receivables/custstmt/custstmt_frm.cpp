@@ -206,7 +206,7 @@ void Tcuststmt_frm::BitBtn2Click() {
   }
   const TMailSettings mail{ui->Email_user->text().trimmed(), ui->Email_host->text().trimmed(),
                            ui->Email_return->text().trimmed()};
-  if (mail.User.isEmpty() || mail.Host.isEmpty() || mail.ReturnAddress.isEmpty()) {
+  if (!mail.Complete()) {
     MessageDlg(MessageLine(kMailSettingsLine), TMsgKind::Information, mbOK, this);
     return;
   }

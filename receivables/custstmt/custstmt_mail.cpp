@@ -1,6 +1,6 @@
 #include "receivables/custstmt/custstmt_mail.h"
 
-#include <QDir>
+#include "runtime/forms/sendmail_frm.h"
 
 namespace {
 
@@ -62,15 +62,7 @@ std::vector<TStatementMailClient> PlanStatementMail(Database& company, const TSt
 }
 
 QString StatementMailFile(const QString& companyFolder, const QString& code) {
-  QString name = QStringLiteral("stmt");
-  for (const QChar ch : code) {
-    const bool kept = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
-                      (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
-                      (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('-') ||
-                      ch == QLatin1Char('_');
-    name += kept ? ch : QLatin1Char('_');
-  }
-  return QDir(companyFolder).filePath(name);
+  return MailDocumentFile(companyFolder, QStringLiteral("stmt"), code);
 }
 
 QStringList StatementMailBody(const TStatementMailClient& client, const QStringList& message) {

@@ -1,5 +1,6 @@
 #include "runtime/forms/sendmail_frm.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QShowEvent>
 
@@ -122,6 +123,21 @@ void Tsendmail_frm::Send() {
       throw ESmtpError(ESmtpError::Kind::ConnectionFailed, Text(kConnectionFailed));
     Connect();
   }
+  const TMailMessage m = Message();
+  CheckMessage();
+  try {
+    client_.Send(m);
+  } catch (const ESmtpError& e) {
+    // A message the server did not take (a recipient or the sign-in
+    // refused, the server gone) is said here: to whom, and the reason.
+    const QString line = MailLine(this, kNotSentLine);
+    const QString text = line.isEmpty() ? QStringLiteral("%1: %2") : line;
+    MessageDlg(text.arg(ui->Edit7->text(), e.Message()), TMsgKind::Error, mbOK, this);
+    throw;
+  }
+}
+
+TMailMessage Tsendmail_frm::Message() const {
   TMailMessage m;
   m.FromAddress = ui->Edit6->text();
   m.FromName = ui->Edit5->text();
@@ -131,20 +147,14 @@ void Tsendmail_frm::Send() {
   m.Cc = {ui->Edit8->text()};
   for (int i = 0; i < ui->ListBox1->count(); ++i) m.Attachments << ui->ListBox1->item(i)->text();
   m.Body = ui->Memo1->toPlainText();
+  return m;
+}
+
+void Tsendmail_frm::CheckMessage() {
   try {
-    CheckMailMessage(m);
+    CheckMailMessage(Message());
   } catch (const EMailError&) {
     MessageDlg(Text(kHeaderIncomplete), TMsgKind::Error, mbOK, this);
-    throw;
-  }
-  try {
-    client_.Send(m);
-  } catch (const ESmtpError& e) {
-    // A message the server did not take (a recipient or the sign-in
-    // refused, the server gone) is said here: to whom, and the reason.
-    const QString line = MailLine(this, kNotSentLine);
-    const QString text = line.isEmpty() ? QStringLiteral("%1: %2") : line;
-    MessageDlg(text.arg(ui->Edit7->text(), e.Message()), TMsgKind::Error, mbOK, this);
     throw;
   }
 }
@@ -213,6 +223,18 @@ QStringList ReadMailSettingLines(const TSettingsStore& store, const QString& key
 }
 
 QStringList ReadMailSettingLines(const QString& key) { return ReadMailSettingLines(TSettingsStore::Machine(), key); }
+
+QString MailDocumentFile(const QString& folder, const QString& prefix, const QString& key) {
+  QString name = prefix;
+  for (const QChar ch : key) {
+    const bool kept = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+                      (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
+                      (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('-') ||
+                      ch == QLatin1Char('_');
+    name += kept ? ch : QLatin1Char('_');
+  }
+  return QDir(folder).filePath(name);
+}
 
 void FillMailConnection(Tsendmail_frm& form, const TMailSettings& settings) {
   form.ui->Edit4->setText(settings.User);

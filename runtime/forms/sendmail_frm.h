@@ -47,6 +47,10 @@ class Tsendmail_frm : public QDialog {
   void ExpandList();  // "Expand List"
   void AddAttachment(const QString& fileName);  // "Add", with the chosen file
   void RemoveAttachment();                      // "Remove"
+  // The message of the fields as "Send" checks it (a sender, recipients,
+  // header fields without line breaks, readable attachments), without a
+  // connection: "Header Incomplete." shown and the error raised.
+  void CheckMessage();
 
   // The text of the status bar.
   QString StatusText() const;
@@ -60,6 +64,7 @@ class Tsendmail_frm : public QDialog {
  private:
   void ShowStatus(const TSmtpStatus& status);
   void SetStatus(const QString& text);
+  TMailMessage Message() const;  // the message of the fields
   // Runs a button's action, showing an error that reaches it.
   void Click(void (Tsendmail_frm::*action)());
 
@@ -75,6 +80,8 @@ struct TMailSettings {
   // "Email Without Encryption" is exactly "Y": mail may go to a remote
   // server that offers no STARTTLS (see TSmtpServer).
   bool AllowUnencrypted = false;
+  // The user, the host and the return address are all set.
+  bool Complete() const { return !User.isEmpty() && !Host.isEmpty() && !ReturnAddress.isEmpty(); }
 };
 TMailSettings ReadMailSettings(const TSettingsStore& store);
 TMailSettings ReadMailSettings();  // the machine's settings
@@ -84,6 +91,11 @@ TMailSettings ReadMailSettings();  // the machine's settings
 // for one. An empty or missing value has no lines.
 QStringList ReadMailSettingLines(const TSettingsStore& store, const QString& key);
 QStringList ReadMailSettingLines(const QString& key);  // the machine's settings
+
+// The file of a mailed document, without its extension: `folder` + `prefix`
+// + `key`, whose letters, digits, "-" and "_" are kept and every other
+// character becomes "_", so the name never leaves the folder.
+QString MailDocumentFile(const QString& folder, const QString& prefix, const QString& key);
 
 // The connection fields as the modules fill them before "Connect": `Edit4`
 // and `Edit5` (the sender's name) the user, `Edit1` the host, `Edit6` the

@@ -683,6 +683,19 @@ void AddPurchaseOrderLayouts(Database& company, int language) {
 
 // The e-mailed statements' layout (the tables `Earecfrm`, `Earecfrm1`,
 // `Earecfrm2`, written once): the printed statement's rows.
+// The freight line takes its purchase orders by e-mail (the e-mail layout
+// of the orders is the company's): its orders go to its address once the
+// mail settings name a server.
+void AddEmailedOrderSupplier(Database& company, int language) {
+  Table sup(company, QStringLiteral("sup"));
+  sup.Open();
+  if (!sup.FindKey({QStringLiteral("FRETNORD")})) return;
+  sup.Edit();
+  sup.FieldByName(QStringLiteral("Sup_email_po")).SetAsBoolean(true);
+  Set(sup, "Sup_contact", TText{"Dispatch office", "Bureau de répartition"}.In(language));
+  sup.Post();
+}
+
 void AddEmailStatementLayout(Database& company) {
   const TLayoutTables tables = LayoutTablesNamed(QStringLiteral("Earecfrm"), QStringLiteral("Arecfrm"));
   if (company.TableExists(tables.Items)) return;
@@ -1064,6 +1077,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddStatementLayout(company, language);
   AddPurchaseOrderLayouts(company, language);
   AddEmailStatementLayout(company);
+  AddEmailedOrderSupplier(company, language);
   AddLabelLayouts(dataRoot, company);
   // Each document and payment posts in a write of its own.
   try {

@@ -104,11 +104,13 @@ TEST_F(DocumentMailTest, WhatIsNotSentIsSaidAndKept) {
   const TCase cases[] = {
       {"refused recipient", "gone@client.example", true, false, TDocumentMailOutcome::NotSent, true,
        QStringLiteral("gone@client.example")},
+      // Refused before any connection is opened.
       {"address with a line break", "a@client.example\nBcc: b@evil.example", true, false, TDocumentMailOutcome::NotSent,
        true, QStringLiteral("Header Incomplete.")},
       {"two addresses", "a@client.example, b@client.example", true, false, TDocumentMailOutcome::NotSent, true,
        QStringLiteral("Header Incomplete.")},
-      {"no listener", "a@client.example", false, false, TDocumentMailOutcome::NotSent, false,
+      // The connection is made once the document is written: it is kept.
+      {"no listener", "a@client.example", false, false, TDocumentMailOutcome::NotSent, true,
        QStringLiteral("Connection Failed")},
       {"export fails", "a@client.example", true, true, TDocumentMailOutcome::NotExported, false, {}},
   };
@@ -121,6 +123,7 @@ TEST_F(DocumentMailTest, WhatIsNotSentIsSaidAndKept) {
     if (c.failingReport)
       list.detail->OnBeforePrint = [](TReportBand&, bool&) { throw Exception(QStringLiteral("the rows are gone")); };
     const QString stale = Stale(QStringLiteral("stmtX"));
+    const int connections = server.Connections();
     TDocumentMailer mailer(form_, notice_);
     const TDocumentMailResult r =
         mailer.Mail(list.report, dir_.filePath(QStringLiteral("stmtX")), {QLatin1String(c.to), QStringLiteral("S"), {}});
@@ -134,13 +137,14 @@ TEST_F(DocumentMailTest, WhatIsNotSentIsSaidAndKept) {
     if (!c.listening) {
       EXPECT_EQ(shown_, QStringList{c.said});
     }
-    // A document kept is the report's; otherwise the stale file stays as it
-    // was (nothing was tried) or is gone (removed before the export).
+    if (c.said == QStringLiteral("Header Incomplete.")) {
+      EXPECT_EQ(server.Connections(), connections);
+    }
+    // A document kept is the report's; otherwise the stale file is gone
+    // (removed before the export).
     if (c.kept) {
       EXPECT_EQ(r.FileName, stale);
       EXPECT_TRUE(ReadAll(stale).startsWith("{\\rtf1"));
-    } else if (!c.listening) {
-      EXPECT_EQ(ReadAll(stale), QByteArray("STALE STATEMENT"));
     } else {
       EXPECT_FALSE(QFile::exists(stale));
       EXPECT_TRUE(r.Reason.contains(QStringLiteral("the rows are gone"))) << r.Reason.toStdString();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -299,6 +300,7 @@ class OrderPrintTest : public OrderDocumentTest {
     AddOrder("8", "ACME", "1", {{"L01", "P1", "Bolts", 2, 2.5, "5"}, {"L01", "P2", "Nuts", 3, 5, "15"}});
     Layout(kLetter, {Row("01", "H", 0.3, 1), Row("15", "H", 0.5, 1), Row("24", "D", 0, 1), Row("43", "D", 0, 6),
                      Row("13", "F", 0.2, 6)});
+    Layout(kLetter, {Row("01", "H", 0.3, 1)}, true);
   }
   std::unique_ptr<TOrderPrinter> Printer(const QString& sessionPrinter = S("0")) {
     root_db_ = std::make_unique<Database>(config_, root_);
@@ -311,7 +313,10 @@ class OrderPrintTest : public OrderDocumentTest {
       printedOn_ << index;
       return true;
     };
-    printer->MailStep = [this](const QString& number, Table&) { mailed_ << number; };
+    printer->MailStep = [this](TReport&, const TOrderMail& mail) {
+      mailed_ << QFileInfo(mail.FileName).fileName();
+      return TOrderMailResult{TOrderMailResult::Sent, {}, {}, {}};
+    };
     return printer;
   }
 
@@ -353,7 +358,7 @@ TEST_P(OrderPrintTest, ASupplierMailedGetsOnePaperCopy) {
     EXPECT_TRUE(result.Printed);
     EXPECT_EQ(result.Copies, c.copies);
     EXPECT_EQ(printedOn_.size(), c.copies);
-    EXPECT_EQ(mailed_, c.copies == 1 ? QStringList{S("8")} : QStringList());
+    EXPECT_EQ(mailed_, c.copies == 1 ? QStringList{S("cf8")} : QStringList());
   }
 }
 

@@ -25,6 +25,7 @@
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
 #include "runtime/forms/module_data.h"
+#include "runtime/settings/settings_store.h"
 #include "tests/purchasing/poentry/order_entry_fixture.h"
 #include "tests/support/module_driver.h"
 
@@ -210,6 +211,47 @@ TEST_F(PoentryFormTest, ReprintWithoutTheLayoutNamesWhatIsMissing) {
   Query q(*db_, S("SELECT COUNT(*) AS n FROM cfhdr"));
   q.Open();
   EXPECT_EQ(q.AsInteger(S("n")), 1);
+}
+
+// A supplier who takes orders by e-mail, on a company without the e-mail
+// layout and with no mail host: both messages, one after the other, in the
+// session's language; the supplier is not kept and the focus stays on its
+// code; its order is not loaded.
+TEST_F(PoentryFormTest, TheEmailPrerequisitesKeepTheSupplierOutAndItsOrderUnloaded) {
+  {
+    Table sup(*db_, S("sup"));
+    sup.Open();
+    ASSERT_TRUE(sup.FindKey({S("ACME")}));
+    sup.Edit();
+    sup.FieldByName(S("Sup_email_po")).SetAsBoolean(true);
+    sup.FieldByName(S("Sup_email")).SetAsString(S("achats@acme.example"));
+    sup.Post();
+  }
+  TSettingsStore::Machine().WriteStrings(S("Settings"), {{S("Email User"), S("buyer")},
+                                                         {S("Email Host"), QString()},
+                                                         {S("Email Return"), S("buyer@hollenby.example")}});
+  WriteStoredOrder(*db_, S("5"), S("ACME"), 1, {{"L01", "P2", 3, 0, 5, "180"}});
+  for (const char* language : {"en", "fr"}) {
+    link_.Language = QLatin1String(language) == QLatin1String("fr") ? 2 : 1;
+    link_.LangCode = QLatin1String(language);
+    const QStringList both{ModuleLine(S("poentry"), 18, language) + S(" ") + ModuleLine(S("poentry"), 19, language),
+                           ModuleLine(S("poentry"), 20, language)};
+    Launch([&](TModuleMainForm* f) {
+      shown_.clear();
+      ChooseSupplier(f, "ACME");
+      QApplication::processEvents();
+      EXPECT_EQ(shown_, both) << language;
+      EXPECT_EQ(FocusedName(), S("SupCode")) << language;
+      EXPECT_EQ(f->findChild<QLabel*>(S("SupName"))->text(), QString()) << language;
+      // Its code cleared, so that leaving it asks nothing again.
+      f->findChild<QLineEdit*>(S("SupCode"))->clear();
+      shown_.clear();
+      TypeInto(f, "OrderNumber", S("5"), "OrderDate");
+      QApplication::processEvents();
+      EXPECT_EQ(shown_, both) << language;
+      EXPECT_EQ(Lines(f), 0) << language;
+    });
+  }
 }
 
 // Accept says the saved order's number in the status bar, in the session's
