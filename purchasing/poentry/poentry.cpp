@@ -18,6 +18,7 @@
 #include <QTabWidget>
 
 #include "purchasing/poentry/order_mail.h"
+#include "purchasing/poentry/order_mailsteps.h"
 #include "purchasing/poentry/poentry_dm.h"
 #include "purchasing/poentry/poentry_frm.h"
 #include "purchasing/poentry/poentry_print.h"
@@ -92,6 +93,11 @@ Tpoentry_frm::Tpoentry_frm() : TLedgerForm(kConfig), ui(std::make_unique<Ui::poe
 QList<QWidget*> Tpoentry_frm::OtherFormsToTranslate() { return {select_}; }
 
 Tpoentry_frm::~Tpoentry_frm() { entry_.reset(); }
+
+TOrderMailWindows& Tpoentry_frm::MailWindows() {
+  if (!mailWindows_) mailWindows_ = std::make_unique<TOrderMailWindows>(TSettingsStore::Machine());
+  return *mailWindows_;
+}
 
 QList<TModuleData*> Tpoentry_frm::DataModules() { return {poentry_dm, poentry_nolock_dm, poentry_dm2, poentry_root_dm}; }
 

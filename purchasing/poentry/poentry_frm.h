@@ -10,6 +10,7 @@
 #include "ledger/ledger_form.h"
 #include "purchasing/poentry/order_entry.h"
 
+class TOrderMailWindows;
 class TSelect_frm;
 
 namespace Ui {
@@ -25,6 +26,9 @@ class Tpoentry_frm : public TLedgerForm {
   QList<TModuleData*> DataModules() override;
   std::unique_ptr<Ui::poentry_frm> ui;
   TOrderEntry* Entry() const { return entry_.get(); }
+  // The windows of the mail step (the hidden mail form, its notice, the
+  // export's status box), made at the first order mailed and kept.
+  TOrderMailWindows& MailWindows();
 
   // Hooks of later work, each doing nothing until set: the order document
   // printed (and mailed) after Accept and on Reprint, and the product
@@ -94,6 +98,7 @@ class Tpoentry_frm : public TLedgerForm {
 
   std::unique_ptr<TOrderEntry> entry_;
   TSelect_frm* select_ = nullptr;  // made once per run, kept between uses
+  std::unique_ptr<TOrderMailWindows> mailWindows_;
   QString savedCaption_;
   QString lastShipTo_;
   bool shipToTyped_ = false;

@@ -41,8 +41,9 @@ void PrintOrderFromWindow(Tpoentry_frm& form, const QString& number, int copies)
   session.SourceNames = CodeList("SourceNames", OrderLayoutSourceNames());
   const TSettingsStore& settings = TSettingsStore::Machine();
   TOrderPrinter printer(company, *poentry_root_dm->Db(), settings, session);
-  TOrderMailWindows mail(settings);
-  printer.MailStep = [&mail](TReport& document, const TOrderMail& message) { return mail.Mail(document, message); };
+  printer.MailStep = [&form](TReport& document, const TOrderMail& message) {
+    return form.MailWindows().Mail(document, message);
+  };
   const TOrderPrintResult result = printer.Print(number, copies);
   const QString notSent =
       OrderNotSentText(result.Mail, number, result.SupplierCode, result.SupplierName, form.MessageLine(kLineNotSent),
