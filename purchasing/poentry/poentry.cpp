@@ -291,7 +291,7 @@ void Tpoentry_frm::SupCodeExit() {
 void Tpoentry_frm::SupListClick() {
   if (!entry_->InTransaction() || entry_->HasLines()) return;
   const QString code = TLookupEdit::Lookup(S("vendpick"), S("PickSupplierCode"));
-  if (!code.isEmpty() && entry_->FindSupplier(code)) {
+  if (!code.isEmpty() && entry_->FindSupplier(code) && MayTakeSupplier()) {
     ui->Copies->setValue(entry_->SupplierTable().FieldByName(S("Sup_copies")).AsInteger());
     entry_->HeaderTable().FieldByName(S("Cfhdr_supplier")).SetAsString(code);
     ui->SupCode->setText(code);
@@ -305,7 +305,7 @@ void Tpoentry_frm::SupplierGridClick() {
   Table& sup = entry_->SupplierTable();
   TField& supplier = entry_->HeaderTable().FieldByName(S("Cfhdr_supplier"));
   if (!entry_->HasLines()) {
-    if (sup.IsEmpty() || sup.Eof()) return;
+    if (sup.IsEmpty() || sup.Eof() || !MayTakeSupplier()) return;
     supplier.SetAsString(sup.FieldByName(S("Sup_code")).AsString());
     ui->SupCode->setText(supplier.AsString());
     return;
@@ -319,13 +319,17 @@ void Tpoentry_frm::SupplierGridDoubleClick() {
   // The supplier cannot change once the order has lines.
   if (!entry_->InTransaction() || entry_->HasLines()) return;
   Table& sup = entry_->SupplierTable();
-  if (sup.IsEmpty() || sup.Eof()) return;
+  if (sup.IsEmpty() || sup.Eof() || !MayTakeSupplier()) return;
   const QString code = sup.FieldByName(S("Sup_code")).AsString();
   entry_->HeaderTable().FieldByName(S("Cfhdr_supplier")).SetAsString(code);
   ui->SupCode->setText(code);
   ui->Copies->setValue(sup.FieldByName(S("Sup_copies")).AsInteger());
   ui->PageControl1->setCurrentIndex(0);
   ui->SupCode->setFocus();
+}
+
+bool Tpoentry_frm::MayTakeSupplier() {
+  return !entry_->SupplierTable().FieldByName(S("Sup_email_po")).AsBoolean() || EmailCheck();
 }
 
 bool Tpoentry_frm::EmailCheck() {

@@ -55,6 +55,9 @@ class Tpoentry_frm : public TLedgerForm {
   // The e-mail prerequisites of a supplier who takes orders by e-mail, each
   // failure said; false keeps the supplier out and its order unloaded.
   bool EmailCheck();
+  // The supplier on the supplier table's row passes the e-mail check (when
+  // it takes orders by e-mail): the list and the grid choose through it.
+  bool MayTakeSupplier();
   void PrintClick();
   // "Select products needed": the dialog, while the order has a supplier
   // and a store and no lines.

@@ -250,6 +250,13 @@ TEST_F(PoentryFormTest, TheEmailPrerequisitesKeepTheSupplierOutAndItsOrderUnload
       QApplication::processEvents();
       EXPECT_EQ(shown_, both) << language;
       EXPECT_EQ(Lines(f), 0) << language;
+      // Chosen from the list of suppliers: the same check, the code not taken.
+      shown_.clear();
+      picked_ = S("ACME");
+      ClickButton(f, "SupList_btn");
+      QApplication::processEvents();
+      EXPECT_EQ(shown_, both) << language;
+      EXPECT_EQ(EditText(f, "SupCode"), QString()) << language;
     });
   }
 }
