@@ -36,10 +36,10 @@ void ReprintStatementRow(TModuleMainForm& form, Database& db, const TReprintProf
   const TReprintTexts texts = ReprintTextsOf(form, profile.lines);
   if (choice.document == kReprintEntry)
     PreviewReprint(profile.moduleCode, profile.entry.form,
-                   [&](TReport& report) { return BuildEntryReport(report, links, texts); }, &form);
+                   [&](TReport& report) { return BuildEntryReport(report, links, row, texts); }, &form);
   else if (choice.document == kReprintCash)
     PreviewReprint(profile.moduleCode, profile.cash.form,
-                   [&](TReport& report) { return BuildCashReport(report, links, texts); }, &form);
+                   [&](TReport& report) { return BuildCashReport(report, links, row, texts); }, &form);
   else if (own)
     own(choice.document, links, row);
 }

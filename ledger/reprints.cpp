@@ -6,6 +6,8 @@
 #include "ledger/entry_tables.h"
 #include "runtime/db/database.h"
 #include "runtime/db/db_error.h"
+#include "runtime/db/dialect.h"
+#include "runtime/db/query.h"
 #include "runtime/db/table.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_items.h"
@@ -98,6 +100,29 @@ void RangeOnDocument(Table& t, const QString& first, const TReprintRow& row) {
 
 }  // namespace
 
+bool TReprintLinks::Exists(const QString& table, const QStringList& fields, const QVariantList& values) {
+  QStringList conditions;
+  for (qsizetype i = 0; i < fields.size(); ++i)
+    conditions << QStringLiteral("%1 = :p%2").arg(TSqlDialect::QuoteName(NameKey(fields[i]))).arg(i);
+  Query q(db_, QStringLiteral("SELECT 1 AS found FROM %1 WHERE %2 LIMIT 1")
+                   .arg(TSqlDialect::QuoteName(NameKey(table)), conditions.join(QLatin1String(" AND "))));
+  for (qsizetype i = 0; i < values.size(); ++i) q.SetParam(QStringLiteral("p%1").arg(i), values[i]);
+  q.Open();
+  return !q.Eof();
+}
+
+bool TReprintLinks::HasEntry(const TReprintRow& row) {
+  const TReprintEntryDocs& e = profile_.entry;
+  return Exists(e.table,
+                {QStringLiteral("Reference"), e.party, QStringLiteral("Date"), QStringLiteral("Dr_cr_reference")},
+                {row.invoice, row.party, row.date, row.ref});
+}
+
+bool TReprintLinks::HasCash(const TReprintRow& row) {
+  const TReprintCashDocs& c = profile_.cash;
+  return Exists(c.header, {QStringLiteral("Reference"), c.party, QStringLiteral("Date")}, {row.ref, row.party, row.date});
+}
+
 bool TReprintLinks::FindEntry(const TReprintRow& row) {
   Table& t = Entry();
   RangeOnDocument(t, row.invoice, row);
@@ -115,8 +140,8 @@ bool TReprintLinks::FindCash(const TReprintRow& row) {
 
 TReprintChoice TReprintLinks::Dispatch(const TReprintRow& row) {
   const TReprintChoice choice = DispatchReprint(profile_, row, [&](const QString& document) -> TReprintHit {
-    if (document == kReprintEntry) return FindEntry(row);
-    if (document == kReprintCash) return FindCash(row);
+    if (document == kReprintEntry) return HasEntry(row);
+    if (document == kReprintCash) return HasCash(row);
     for (const TReprintLookup& lookup : profile_.lookups)
       if (lookup.document == document) return lookup.find(*this, row);
     return false;
@@ -402,10 +427,14 @@ class TCashReport : public TDocumentReport {
 
 }  // namespace
 
-std::unique_ptr<TReprintReport> BuildEntryReport(TReport& report, TReprintLinks& links, const TReprintTexts& texts) {
+std::unique_ptr<TReprintReport> BuildEntryReport(TReport& report, TReprintLinks& links, const TReprintRow& row,
+                                                 const TReprintTexts& texts) {
+  links.FindEntry(row);
   return std::make_unique<TEntryReport>(report, links, texts);
 }
 
-std::unique_ptr<TReprintReport> BuildCashReport(TReport& report, TReprintLinks& links, const TReprintTexts& texts) {
+std::unique_ptr<TReprintReport> BuildCashReport(TReport& report, TReprintLinks& links, const TReprintRow& row,
+                                                const TReprintTexts& texts) {
+  links.FindCash(row);
   return std::make_unique<TCashReport>(report, links, texts);
 }

@@ -180,12 +180,17 @@ class TReprintLinks {
   QStringList OpenTables() const;
   void CloseAll();
 
+  // Whether `table` has a record whose `fields` equal `values`: one
+  // statement on the key or index those fields lead (no cursor opened).
+  bool Exists(const QString& table, const QStringList& fields, const QVariantList& values);
   // The entry documents of the row: "ByDocument" on (invoice, party, date),
-  // only those whose `Dr_cr_reference` is the row's reference. The cursor
-  // stays ranged on them for the report.
+  // only those whose `Dr_cr_reference` is the row's reference. HasEntry
+  // asks; FindEntry leaves the cursor ranged on them for the report.
+  bool HasEntry(const TReprintRow& row);
   bool FindEntry(const TReprintRow& row);
   // The cash document headers of the row: "ByDocument" on (reference,
   // party, date).
+  bool HasCash(const TReprintRow& row);
   bool FindCash(const TReprintRow& row);
   Table& Entry();
   Table& CashHeader();
@@ -194,7 +199,8 @@ class TReprintLinks {
   Table& Parties();  // the party file
 
   // The dispatch of `row` over these links (the engine's documents and the
-  // profile's lookups). Without a document every table is closed again.
+  // profile's lookups), which ask by key and open no cursor. Without a
+  // document every table is closed again.
   TReprintChoice Dispatch(const TReprintRow& row);
 
  private:
@@ -247,19 +253,21 @@ class TReprintReport {
   virtual void BeforePreview() {}
 };
 
-// The entry document of the links (FindEntry): page header with the title,
+// The entry document of the row (its cursor ranged by FindEntry): page header with the title,
 // "Time of entry:" and "Entered by:"; a detail per document with the party
 // (code, name, address), the direct flag, date, due date, type, invoice,
 // debit/credit reference, the order number when the ledger keeps one and
 // the comments; its distribution under "Account #", "Description",
 // "Debit", "Credit".
-std::unique_ptr<TReprintReport> BuildEntryReport(TReport& report, TReprintLinks& links, const TReprintTexts& texts);
-// The cash document of the links (FindCash): page header with the title,
+std::unique_ptr<TReprintReport> BuildEntryReport(TReport& report, TReprintLinks& links, const TReprintRow& row,
+                                                 const TReprintTexts& texts);
+// The cash document of the row (FindCash): page header with the title,
 // "Time entered:" and "Entered by:"; a detail per document with the party
 // (code, name), its flags, date, reference and comments; its distribution;
 // one row per invoice it paid under "Invoice", "Date", "Due date",
 // "Amount", "Payment".
-std::unique_ptr<TReprintReport> BuildCashReport(TReport& report, TReprintLinks& links, const TReprintTexts& texts);
+std::unique_ptr<TReprintReport> BuildCashReport(TReport& report, TReprintLinks& links, const TReprintRow& row,
+                                                const TReprintTexts& texts);
 
 // What the report builders of the ledgers share: a label (captioned,
 // named for its language row) and a field of a source, on a band.

@@ -14,14 +14,11 @@
 
 namespace {
 
-// The invoice of the row in a header table: (type, invoice) on its key,
-// the cursor ranged on it for the report.
-TReprintHit FindInvoice(TReprintLinks& links, const TReprintRow& row, const QString& table) {
-  Table& t = links.Get(table);
-  const QVariantList key{row.type, row.invoice};
-  t.SetRange(key, key);
-  t.First();
-  return !t.Eof();
+// Whether a header table holds the invoice of the row: (type, invoice) on
+// its key.
+TReprintHit FindInvoice(TReprintLinks& links, const TReprintRow& row, const QString& prefix) {
+  return links.Exists(prefix.toLower().chopped(1), {prefix + QStringLiteral("doc"), prefix + QStringLiteral("invoice")},
+                      {row.type, row.invoice});
 }
 
 __extension__ typedef __int128 TWide;
@@ -99,9 +96,9 @@ const TReprintProfile& ClientReprintProfile() {
     p.rules = {{{QStringLiteral("2")}, {kReprintCash}},
                {{}, {kReprintArchivedInvoice, kReprintInvoice, kReprintEntry, kReprintCash}}};
     p.lookups = {{kReprintArchivedInvoice,
-                  [](TReprintLinks& links, const TReprintRow& row) { return FindInvoice(links, row, QStringLiteral("fahdra")); }},
+                  [](TReprintLinks& links, const TReprintRow& row) { return FindInvoice(links, row, QStringLiteral("Fahdra_")); }},
                  {kReprintInvoice,
-                  [](TReprintLinks& links, const TReprintRow& row) { return FindInvoice(links, row, QStringLiteral("fahdr")); }}};
+                  [](TReprintLinks& links, const TReprintRow& row) { return FindInvoice(links, row, QStringLiteral("Fahdr_")); }}};
     return p;
   }();
   return profile;
@@ -136,6 +133,9 @@ class TInvoiceReport : public TReprintReport {
         header_(links.Get(archived ? QStringLiteral("fahdra") : QStringLiteral("fahdr"))),
         lines_(links.Get(archived ? QStringLiteral("fadeta") : QStringLiteral("fadet"))) {
     Table& lines = links.Get(archived ? QStringLiteral("fadeta") : QStringLiteral("fadet"));
+    // The invoice of the row, on its key.
+    const QVariantList key{row.type, row.invoice};
+    links.Get(archived ? QStringLiteral("fahdra") : QStringLiteral("fahdr")).SetRange(key, key);
     lines_.SetMasterLink(&header_, {h_ + QStringLiteral("doc"), h_ + QStringLiteral("invoice")},
                          QLatin1String(kInvoiceLinesIndex));
     report.SetOrientation(QPageLayout::Landscape);

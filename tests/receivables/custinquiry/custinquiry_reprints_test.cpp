@@ -65,8 +65,8 @@ class CustinquiryReprintsTest : public DbTest {
                               QStringLiteral("Yes"),
                               QStringLiteral("No")};
     std::unique_ptr<TReprintReport> content;
-    if (choice.document == kReprintEntry) content = BuildEntryReport(report, links, texts);
-    if (choice.document == kReprintCash) content = BuildCashReport(report, links, texts);
+    if (choice.document == kReprintEntry) content = BuildEntryReport(report, links, row, texts);
+    if (choice.document == kReprintCash) content = BuildCashReport(report, links, row, texts);
     if (choice.document == kReprintInvoice || choice.document == kReprintArchivedInvoice)
       content = BuildInvoiceReport(report, links, row, choice.document == kReprintArchivedInvoice,
                                    {QStringLiteral("BOWEN"), QStringLiteral("Bowen Hardware")});
