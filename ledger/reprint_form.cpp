@@ -6,6 +6,7 @@
 #include "runtime/lang/translate.h"
 #include "runtime/link/linku.h"
 #include "runtime/report/report_form.h"
+#include "runtime/report/report_items.h"
 #include "runtime/report/report_preview.h"
 #include "runtime/report/report_render.h"
 
@@ -13,6 +14,8 @@ void PreviewReprint(const QString& moduleCode, const QString& formName, const TR
   TReportForm form(formName);
   const std::unique_ptr<TReprintReport> content = build(*form.QuickRep1);
   TranslateForm(&form, LanguageTableName(moduleCode, LinkSection.LangCode));
+  // The preview's title in the session's language.
+  if (auto* title = form.findChild<TReportLabel*>(QStringLiteral("TitleLabel"))) form.QuickRep1->SetTitle(title->Caption());
   content->BeforePreview();
   PreviewReport(*form.QuickRep1, ChooseReportPrinter(QString(), LinkSection.PrinterIndex), parent);
 }

@@ -230,6 +230,12 @@ QString ReprintMemoLine(const QString& memo) {
 namespace {
 
 constexpr double kLine = 17;
+// Where a flag's yes or no prints, after its caption (the longest captions
+// of both languages).
+constexpr double kFlagValue = 230;
+// Where a field prints after its caption, and the second column of
+// captions.
+constexpr double kValue = 160, kSecond = 380;
 const QString kAmountMask = QStringLiteral("#,###,##0.00");
 // Columns of the distribution and of the paid invoices.
 constexpr double kAccount = 0, kDescription = 90, kDebit = 470, kCredit = 590, kAmountWidth = 110;
@@ -261,12 +267,12 @@ class TDocumentReport : public TReprintReport {
     QStringList fields{statement.partyName};
     fields << address;
     ReprintLabel(Detail, QStringLiteral("PartyLabel"), caption, 0, top, true);
-    ReprintField(Detail, QStringLiteral("PartyField"), &rows_, partyField, 130, top);
+    ReprintField(Detail, QStringLiteral("PartyField"), &rows_, partyField, kValue, top);
     for (int i = 0; i < fields.size(); ++i) {
       const QString item = i == 0 ? QStringLiteral("PartyName") : QStringLiteral("PartyAddress%1").arg(i);
       const QString field = fields[i];
       rows_.AddCalculatedField(item, [this, partyField, field]() -> QVariant { return PartyText(partyField, field); });
-      ReprintField(Detail, item, &rows_, item, 230, top + i * kLine);
+      ReprintField(Detail, item, &rows_, item, kValue + 100, top + i * kLine);
     }
   }
 
@@ -277,7 +283,7 @@ class TDocumentReport : public TReprintReport {
       if (document_.Eof()) return {};
       return field.AsBoolean() ? texts.yes : texts.no;
     });
-    ReprintField(Detail, flag.item, &rows_, flag.item, left + 130, top);
+    ReprintField(Detail, flag.item, &rows_, flag.item, left + kFlagValue, top);
   }
 
   void AddComments(double top) {
@@ -286,7 +292,7 @@ class TDocumentReport : public TReprintReport {
     rows_.AddCalculatedField(QStringLiteral("CommentsText"), [this, &comments]() -> QVariant {
       return document_.Eof() ? QVariant() : QVariant(ReprintMemoLine(comments.AsString()));
     });
-    ReprintField(Detail, QStringLiteral("CommentsField"), &rows_, QStringLiteral("CommentsText"), 130, top);
+    ReprintField(Detail, QStringLiteral("CommentsField"), &rows_, QStringLiteral("CommentsText"), kValue, top);
   }
 
   // The distribution under its headings (`accountCaption`).
@@ -354,10 +360,10 @@ class TEntryReport : public TDocumentReport {
     const auto pair = [&](const char* label, const QString& caption, const QString& item, const QString& field,
                           double left) {
       ReprintLabel(Detail, QLatin1String(label), caption, left, top, true);
-      ReprintField(Detail, item, &rows_, field, left + 130, top);
+      ReprintField(Detail, item, &rows_, field, left + kValue, top);
     };
     pair("DateLabel", QStringLiteral("Transaction date"), QStringLiteral("DateField"), QStringLiteral("Date"), 0);
-    pair("DueDateLabel", QStringLiteral("Due date"), QStringLiteral("DueDateField"), QStringLiteral("Due_date"), 360);
+    pair("DueDateLabel", QStringLiteral("Due date"), QStringLiteral("DueDateField"), QStringLiteral("Due_date"), kSecond);
     top += kLine;
     TField& type = document_.FieldByName(QStringLiteral("Trx_type"));
     rows_.AddCalculatedField(QStringLiteral("strType"), [this, &type, texts]() -> QVariant {
@@ -367,10 +373,10 @@ class TEntryReport : public TDocumentReport {
     });
     pair("TypeLabel", QStringLiteral("Transaction type"), QStringLiteral("TypeField"), QStringLiteral("strType"), 0);
     pair("InvoiceLabel", QStringLiteral("Invoice number"), QStringLiteral("InvoiceField"), QStringLiteral("Reference"),
-         360);
+         kSecond);
     top += kLine;
     pair("ReferenceLabel", e.referenceCaption, QStringLiteral("ReferenceField"), QStringLiteral("Dr_cr_reference"), 0);
-    if (!e.order.isEmpty()) pair("OrderLabel", e.orderCaption, QStringLiteral("OrderField"), e.order, 360);
+    if (!e.order.isEmpty()) pair("OrderLabel", e.orderCaption, QStringLiteral("OrderField"), e.order, kSecond);
     top += kLine;
     AddComments(top);
     Detail->SetHeight(top + kLine + 4);
@@ -388,13 +394,13 @@ class TCashReport : public TDocumentReport {
     AddParty(c.party, c.partyCaption, {}, 0);
     double top = kLine + 6;
     for (int i = 0; i < c.flags.size(); ++i) {
-      AddFlag(c.flags[i], texts, i % 2 == 0 ? 0 : 360, top);
+      AddFlag(c.flags[i], texts, i % 2 == 0 ? 0 : kSecond + 20, top);
       if (i % 2 == 1 || i + 1 == c.flags.size()) top += kLine;
     }
     ReprintLabel(Detail, QStringLiteral("DateLabel"), QStringLiteral("Transaction date"), 0, top, true);
-    ReprintField(Detail, QStringLiteral("DateField"), &rows_, QStringLiteral("Date"), 130, top);
-    ReprintLabel(Detail, QStringLiteral("ReferenceLabel"), QStringLiteral("Reference"), 360, top, true);
-    ReprintField(Detail, QStringLiteral("ReferenceField"), &rows_, QStringLiteral("Reference"), 490, top);
+    ReprintField(Detail, QStringLiteral("DateField"), &rows_, QStringLiteral("Date"), kValue, top);
+    ReprintLabel(Detail, QStringLiteral("ReferenceLabel"), QStringLiteral("Reference"), kSecond, top, true);
+    ReprintField(Detail, QStringLiteral("ReferenceField"), &rows_, QStringLiteral("Reference"), kSecond + kValue, top);
     top += kLine;
     AddComments(top);
     Detail->SetHeight(top + kLine + 4);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTemporaryDir>
 
 #include "ledger/reprints.h"
 #include "receivables/common/client_inquiry.h"
@@ -15,6 +16,8 @@
 #include "runtime/db/table.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_layout.h"
+#include "runtime/report/report_render.h"
+#include "tests/support/test_support.h"
 #include "runtime/settings/currency.h"
 #include "tests/receivables/custinquiry/custinquiry_fixture.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -54,8 +57,9 @@ class CustinquiryReprintsTest : public DbTest {
     return ReprintRowOf(ClientReprintProfile(), t, history);
   }
 
-  // The pages of the document the row leads to.
-  std::vector<TReportPage> Pages(const TReprintRow& row, QString* document = nullptr) {
+  // The pages of the document the row leads to; written to `pdf` too when
+  // given.
+  std::vector<TReportPage> Pages(const TReprintRow& row, QString* document = nullptr, const QString& pdf = {}) {
     TReprintLinks links(*db_, ClientReprintProfile());
     const TReprintChoice choice = links.Dispatch(row);
     if (document) *document = choice.document;
@@ -72,6 +76,10 @@ class CustinquiryReprintsTest : public DbTest {
                                    {QStringLiteral("BOWEN"), QStringLiteral("Bowen Hardware")});
     if (!content) return {};
     content->BeforePreview();
+    if (!pdf.isEmpty()) {
+      QString error;
+      EXPECT_TRUE(ExportReportPdf(report, pdf, &error)) << error.toStdString();
+    }
     return LayoutPages(report);
   }
 };
@@ -178,6 +186,28 @@ TEST_P(CustinquiryReprintsTest, TheInvoicesPrintTheirLinesMarginsAndPayments) {
   EXPECT_EQ(PageTexts(archived, QStringLiteral("InvoiceMargin")), QStringList{QStringLiteral("100")});
   EXPECT_EQ(PageTexts(archived, QStringLiteral("UserField")), QStringList{QStringLiteral("CARUSER")});
   EXPECT_TRUE(PageTexts(archived, QStringLiteral("SerialField")).isEmpty());
+}
+
+TEST_P(CustinquiryReprintsTest, TheSaleTheReceiptAndTheInvoicePrintToPdf) {
+  struct Case {
+    TReprintRow row;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {Row("car", "B1", "DN1", kNoteDate, "4"), {QStringLiteral("Sales and adjustments"), QStringLiteral("Debit note"),
+                                                  QStringLiteral("Account 1200")}},
+      {Row("car", "INV7", "PAY7", kReceiptDate, "2"), {QStringLiteral("Cash receipts"), QStringLiteral("INV7"),
+                                                        QStringLiteral("40.00"), QStringLiteral("Account 4100")}},
+      {Row("car", "INV8", "", QDate(2026, 2, 1), "1"), {QStringLiteral("Archived one"), QStringLiteral("Total sales")}},
+  };
+  QTemporaryDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(++n));
+    Pages(c.row, nullptr, pdf);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const QString& line : c.lines) EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+  }
 }
 
 TEST(InvoiceRatios, MarginAndMarkupFromTheExactSums) {
