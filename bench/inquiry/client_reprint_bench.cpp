@@ -176,16 +176,6 @@ class TRawLookups {
   Query archived_, current_, entry_, cash_;
 };
 
-double Best(int repeat, const std::function<void()>& run) {
-  double best = 1e12;
-  for (int i = 0; i < repeat; ++i) {
-    QElapsedTimer t;
-    t.start();
-    run();
-    best = std::min(best, BenchMs(t));
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -232,7 +222,7 @@ void RunClientReprintBench(const TDbConfig& config, const QString& folder, const
     TReprintLinks links(db, profile);
     for (int i = 0; i < 20; ++i) links.Dispatch(rows[i]);
   }
-  const double dispatch = Best(repeat, [&] {
+  const double dispatch = BenchBest(repeat, [&] {
     found = 0;
     for (const TReprintRow& r : rows) {
       TReprintLinks links(db, profile);
@@ -240,7 +230,7 @@ void RunClientReprintBench(const TDbConfig& config, const QString& folder, const
     }
   });
   TRawLookups raw(db);
-  const double lookups = Best(repeat, [&] {
+  const double lookups = BenchBest(repeat, [&] {
     rawFound = 0;
     for (const TReprintRow& r : rows)
       if (!raw.Find(r).isEmpty()) ++rawFound;
@@ -253,7 +243,7 @@ void RunClientReprintBench(const TDbConfig& config, const QString& folder, const
   for (const auto& [row, name] : {std::pair{rows[1], "archived invoice"}, std::pair{rows[2], "sales entry"},
                                   std::pair{rows[3], "receipt"}}) {
     int pages = 0;
-    const double one = Best(repeat, [&, row = row] {
+    const double one = BenchBest(repeat, [&, row = row] {
       TReprintLinks links(db, profile);
       const TReprintChoice choice = links.Dispatch(row);
       TReport report;
