@@ -62,6 +62,10 @@ void TInquiryForm::SetUpInquiry(TInquiryData& data, const TInquiryWidgets& widge
   connect(w_.printGraph, &QAbstractButton::clicked, this, GuardedSlot([this] { PrintGraphClick(); }));
   connect(w_.mail, &QAbstractButton::clicked, this, GuardedSlot([this] { MailClick(); }));
   connect(w_.printScreen, &QAbstractButton::clicked, this, GuardedSlot([this] { PrintFormImage(this); }));
+  if (w_.detail) {
+    connect(w_.detail, &QAbstractButton::clicked, this, GuardedSlot([this] { DetailClick(true); }));
+    AttachDoubleClick();
+  }
   // After the help page: back to the page's grid.
   connect(w_.help, &QAbstractButton::clicked, this, GuardedSlot([this] { FocusPageGrid(); }));
   w_.list->setFocus();
@@ -142,6 +146,27 @@ void TInquiryForm::PrintGraphClick() {
 void TInquiryForm::MailClick() {
   const TInquiryLines& lines = data_->Profile().lines;
   OpenMailtoOrSay(*this, data_->CurrentText(data_->Profile().partyEmail), lines.badAddress, lines.noMailProgram, this);
+}
+
+void TInquiryForm::AttachDoubleClick() {
+  doubleClick_ = connect(w_.statement, &QAbstractItemView::doubleClicked, this, GuardedSlot([this] { DetailClick(false); }));
+}
+
+void TInquiryForm::DetailClick(bool button) {
+  struct TRestore {
+    TInquiryForm& f;
+    ~TRestore() {
+      f.w_.detail->setEnabled(true);
+      f.AttachDoubleClick();
+    }
+  };
+  disconnect(doubleClick_);
+  w_.detail->setEnabled(false);
+  {
+    TRestore restore{*this};
+    ReprintRow();
+  }
+  if (button) w_.statement->setFocus();
 }
 
 void TInquiryForm::FocusPageGrid() {

@@ -50,6 +50,9 @@ struct TInquiryWidgets {
   QAbstractButton* mail = nullptr;
   QAbstractButton* printScreen = nullptr;
   QAbstractButton* help = nullptr;
+  // "Detail" under the statement: the reprint of its row (none: the
+  // statement reprints nothing).
+  QAbstractButton* detail = nullptr;
 };
 
 // The buttons each inquiry window names its own way.
@@ -59,6 +62,7 @@ struct TInquiryButtons {
   QAbstractButton* mail;
   QAbstractButton* printScreen;
   QAbstractButton* help;
+  QAbstractButton* detail = nullptr;
 };
 
 // The widgets of an inquiry window's `.ui`: those both windows name alike,
@@ -71,6 +75,7 @@ TInquiryWidgets InquiryWidgetsOf(Ui& ui, const TInquiryButtons& buttons) {
   w.mail = buttons.mail;
   w.printScreen = buttons.printScreen;
   w.help = buttons.help;
+  w.detail = buttons.detail;
   w.field = ui.ComboBox1;
   w.op = ui.ComboBox2;
   w.value = ui.HollenbyMaskEdit1;
@@ -115,6 +120,11 @@ class TInquiryForm : public TModuleMainForm {
   void PrintGraphClick();
   // "E-Mail to": a message to the current party.
   void MailClick();
+  // A double-click on the statement, or "Detail" (`button`): the document
+  // behind the row previewed (ReprintRow). Meanwhile the double-click is
+  // detached and "Detail" disabled; both come back on every path, and
+  // after "Detail" the statement has the focus.
+  void DetailClick(bool button);
 
  protected:
   // Sets up what every inquiry shows once the tables are open, in the
@@ -126,12 +136,16 @@ class TInquiryForm : public TModuleMainForm {
   // entering page `page`.
   virtual void PartyShown() {}
   virtual void PageEntered(int page) { (void)page; }
+  // The reprint of the statement's current row (ledger/reprint_form.h).
+  virtual void ReprintRow() {}
   TInquiryData& Data() const { return *data_; }
 
  private:
   // The grid of the page shown takes the focus (list or statement).
   void FocusPageGrid();
+  void AttachDoubleClick();
   QPointer<TInquiryData> data_;
+  QMetaObject::Connection doubleClick_;
   TInquiryWidgets w_;
   TAgingAmounts aging_{};  // of the graph shown
 };

@@ -28,17 +28,7 @@ void Report(const char* backend, const char* step, double layer, double raw) {
   BenchReport(backend, step, layer, raw, "SQL doing the same");
 }
 
-// The best time of `repeat` runs of `run`.
-double Best(int repeat, const std::function<void()>& run) {
-  double best = 1e12;
-  for (int i = 0; i < repeat; ++i) {
-    QElapsedTimer t;
-    t.start();
-    run();
-    best = std::min(best, Ms(t));
-  }
-  return best;
-}
+double Best(int repeat, const std::function<void()>& run) { return BenchBest(repeat, run); }
 
 QString Q(const QString& name) { return TSqlDialect::QuoteName(NameKey(name)); }
 
@@ -64,6 +54,17 @@ void AddCylinderRows(Database& db, const QString& client, int rows) {
 }  // namespace
 
 double BenchMs(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+double BenchBest(int repeat, const std::function<void()>& run) {
+  double best = 1e12;
+  for (int i = 0; i < repeat; ++i) {
+    QElapsedTimer t;
+    t.start();
+    run();
+    best = std::min(best, BenchMs(t));
+  }
+  return best;
+}
 
 void BenchReport(const char* backend, const char* step, double layer, double raw, const char* baseline) {
   std::printf("%-7s %-40s inquiry %9.2f ms, %s %9.2f ms, ratio %.2f\n", backend, step, layer, baseline, raw, layer / raw);

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 #include "ledger/inquiry.h"
 #include "runtime/db/database.h"
@@ -14,6 +15,8 @@
 // Shared with the supplier part (inquiry_bench.cpp):
 // a timer's milliseconds;
 double BenchMs(const QElapsedTimer& t);
+// the best time of `repeat` runs of `run`;
+double BenchBest(int repeat, const std::function<void()>& run);
 // one step's line: both times and their ratio, the baseline so named;
 void BenchReport(const char* backend, const char* step, double layer, double raw, const char* baseline);
 // `rows` transactions of one party in the profile's transactions table:

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "bench/inquiry/client_inquiry_bench.h"
+#include "bench/inquiry/client_reprint_bench.h"
 #include "bench/posting/company_gen.h"
 #include "ledger/aging.h"
 #include "ledger/inquiry.h"
@@ -182,6 +183,7 @@ void RunBackend(const TDbConfig& config, const TOptions& o) {
 
   dm.Disconnect();
   RunClientInquiryBench(config, dir.path(), name, o.rows / 2, o.repeat);
+  RunClientReprintBench(config, dir.path(), name, o.repeat);
   if (config.Backend == TDbBackend::PostgreSQL) DropTestSchema(config, dir.path());
 }
 

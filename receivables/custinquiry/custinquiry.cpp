@@ -4,6 +4,8 @@
 
 #include "receivables/custinquiry/custinquiry_dm.h"
 #include "receivables/custinquiry/custinquiry_frm.h"
+#include "receivables/custinquiry/custinquiry_reprints.h"
+#include "ledger/reprint_form.h"
 #include "runtime/link/plugin_entry.h"
 #include "runtime/settings/currency.h"
 #include "runtime/settings/regional.h"
@@ -62,7 +64,8 @@ void Tcustinquiry_frm::ModuleSetup() {
                                           .printGraph = ui->Button4,
                                           .mail = ui->SpeedButton3,
                                           .printScreen = ui->SpeedButton1,
-                                          .help = ui->Help_btn}));
+                                          .help = ui->Help_btn,
+                                          .detail = ui->Button3}));
   // The statistics rows are labelled with the periods' names.
   const QStringList periods = dm.PeriodNames();
   QLabel* labels[] = {ui->PeriodLabel1, ui->PeriodLabel2, ui->PeriodLabel3, ui->PeriodLabel4,
@@ -77,6 +80,25 @@ void Tcustinquiry_frm::PartyShown() { ui->Edit1->setText(custinquiry_dm->PriceLi
 
 void Tcustinquiry_frm::PageEntered(int page) {
   if (page == static_cast<int>(TCustinquiryPage::Cylinders)) custinquiry_dm->FillCylinders();
+}
+
+void Tcustinquiry_frm::ReprintRow() {
+  Tcustinquiry_dm& dm = *custinquiry_dm;
+  Table& source = *dm.Statement->DataSet();
+  if (!source.Active()) return;
+  const TReprintProfile& profile = ClientReprintProfile();
+  const TReprintRow row = ReprintRowOf(profile, source, !dm.CurrentTransactions());
+  ReprintStatementRow(*this, *dm.Db(), profile, row,
+                      [this, &dm](const QString& document, TReprintLinks& links, const TReprintRow& r) {
+                        const bool archived = document == kReprintArchivedInvoice;
+                        const TInvoiceClient client{dm.CurrentText(dm.Profile().partyCode),
+                                                    dm.CurrentText(dm.Profile().partyName)};
+                        PreviewReprint(links.Profile().moduleCode, InvoiceReportForm(archived),
+                                       [&](TReport& report) { return BuildInvoiceReport(report, links, r, archived, client); },
+                                       this);
+                        links.CloseAll();
+                        PartyMoved();
+                      });
 }
 
 HOLLENBY_PLUGIN_ENTRY(link) {

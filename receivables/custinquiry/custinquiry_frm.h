@@ -26,6 +26,10 @@ class Tcustinquiry_frm : public TInquiryForm {
   void ModuleSetup() override;
   void PartyShown() override;
   void PageEntered(int page) override;
+  // The document behind the statement's row (the client's reprints): the
+  // receipt, an invoice (current or archived, after which the client is
+  // shown again as the inquiry does when it moves), or the sales entry.
+  void ReprintRow() override;
 };
 
 extern Tcustinquiry_frm* custinquiry_frm;

@@ -8,21 +8,31 @@ TTableDataSource::TTableDataSource(Table& table) : table_(table) {}
 
 void TTableDataSource::SetMasterLink(const TReportDataSource* master, const QString& masterField,
                                      const QString& index) {
+  SetMasterLink(master, QStringList{masterField}, index);
+}
+
+void TTableDataSource::SetMasterLink(const TReportDataSource* master, const QStringList& masterFields,
+                                     const QString& index) {
   master_ = master;
-  masterField_ = masterField;
-  linkField_ = -1;
+  masterFields_ = masterFields;
+  linkFields_.clear();
+  masterValues_.clear();
   atGroupStart_ = false;
   if (!master) return;
   const TIndexDef* def = table_.Def().FindIndex(index);
-  if (!def || def->Fields.isEmpty() || def->CaseInsensitive() || def->NumericText())
+  if (!def || masterFields.isEmpty() || def->Fields.size() < masterFields.size() || def->CaseInsensitive() ||
+      def->NumericText())
     throw EDBEngineError(kDbInvalidRequest,
                          QStringLiteral("Table %1 has no index %2 to link a detail set on.").arg(table_.TableName(), index));
   table_.SetIndexName(index);
-  linkField_ = table_.FieldByName(def->Fields.first()).Index();
+  for (qsizetype i = 0; i < masterFields.size(); ++i) linkFields_ << table_.FieldByName(def->Fields[i]).Index();
 }
 
 bool TTableDataSource::OnMasterValue() const {
-  return !table_.Eof() && table_.Fields(linkField_).Value() == masterValue_;
+  if (table_.Eof()) return false;
+  for (qsizetype i = 0; i < linkFields_.size(); ++i)
+    if (table_.Fields(linkFields_[i]).Value() != masterValues_[i]) return false;
+  return true;
 }
 
 void TTableDataSource::First() {
@@ -30,9 +40,16 @@ void TTableDataSource::First() {
     table_.First();
     return;
   }
-  masterValue_ = master_->Eof() ? QVariant() : master_->Value(masterField_);
-  if (!masterValue_.isValid()) return;
-  if (!atGroupStart_ || !OnMasterValue()) table_.FindNearest({masterValue_});
+  masterValues_.clear();
+  for (const QString& field : masterFields_) {
+    const QVariant v = master_->Eof() ? QVariant() : master_->Value(field);
+    if (!v.isValid()) {
+      masterValues_.clear();
+      return;
+    }
+    masterValues_ << v;
+  }
+  if (!atGroupStart_ || !OnMasterValue()) table_.FindNearest(masterValues_);
   atGroupStart_ = true;
 }
 
@@ -44,7 +61,7 @@ void TTableDataSource::Next() {
 
 bool TTableDataSource::Eof() const {
   if (!master_) return table_.Eof();
-  return !masterValue_.isValid() || !OnMasterValue();
+  return masterValues_.isEmpty() || !OnMasterValue();
 }
 
 int TTableDataSource::FieldIndex(const QString& field) const {

@@ -5,7 +5,9 @@
 // a detail set read through an index.
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -29,6 +31,10 @@ class TTableDataSource : public TReportDataSource {
   // first. A master row without a value gets no rows. A null master
   // removes the link (the table is then read whole, on its current index).
   void SetMasterLink(const TReportDataSource* master, const QString& masterField, const QString& index);
+  // The same on several fields: the rows whose leading fields of `index`,
+  // as many as `masterFields`, equal the master's current values of those
+  // fields (a document's lines by its reference, party, date and number).
+  void SetMasterLink(const TReportDataSource* master, const QStringList& masterFields, const QString& index);
 
   void First() override;
   void Next() override;
@@ -48,9 +54,9 @@ class TTableDataSource : public TReportDataSource {
 
   Table& table_;
   const TReportDataSource* master_ = nullptr;
-  QString masterField_;
-  int linkField_ = -1;
-  QVariant masterValue_;
+  QStringList masterFields_;
+  QList<int> linkFields_;
+  QVariantList masterValues_;
   // The cursor stands on the first row of its value of the link field (or
   // at the end), so that rows equal to the next master value start here.
   bool atGroupStart_ = false;

@@ -1,6 +1,7 @@
 #include "shell/core/sample_company.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QThread>
 #include <algorithm>
@@ -284,6 +285,88 @@ void AddClientInquiryData(Database& company) {
                                        std::pair{"FaCylinder_Opening", m.opening}})
       cylinders.FieldByName(QLatin1String(field)).SetAsFloat(value);
     cylinders.Post();
+  }
+}
+
+// An invoice of the invoicing module (outside this system) with its row in
+// the client's transactions, and a row carried from former books with no
+// document behind it: what the client inquiry's reprints show.
+void AddSampleInvoices(Database& company, int language, const QDate& today) {
+  const QString client = QLatin1String(kClients[1].code);
+  const QDate date = today.addDays(-3);
+  struct TInvoiceLine {
+    const TSampleProduct* product;
+    TText description;
+    double quantity, price;
+    qint64 total, cost;  // cents
+  };
+  const TInvoiceLine lines[] = {
+      {&kProducts[0], kProducts[0].description, 400, 0.45, 18000, 10000},
+      {&kProducts[1], kProducts[1].description, 200, 0.20, 4000, 2000},
+      {nullptr, {"Delivered to the loading dock", "Livré au quai de chargement"}, 0, 0, 0, 0}};
+  Table det(company, QStringLiteral("fadet"));
+  det.Open();
+  qint64 total = 0, tax1 = 0;
+  for (const TInvoiceLine& l : lines) {
+    det.Append();
+    Set(det, "Fadet_doc", "1");
+    Set(det, "Fadet_invoice", "F-2001");
+    Set(det, "Fadet_line_code", l.product ? l.product->line : "");
+    Set(det, "Fadet_item_code", l.product ? l.product->item : "");
+    Set(det, "Fadet_desc", l.description.In(language));
+    for (const char* f : {"Fadet_qty_order", "Fadet_qty_ship"}) det.FieldByName(QLatin1String(f)).SetAsFloat(l.quantity);
+    det.FieldByName(QStringLiteral("Fadet_price")).SetAsFloat(l.price);
+    det.FieldByName(QStringLiteral("Fadet_total")).SetAsCurrency(Currency::FromCount(l.total * 100));
+    det.FieldByName(QStringLiteral("Fadet_cost")).SetAsCurrency(Currency::FromCount(l.cost * 100));
+    det.FieldByName(QStringLiteral("Fadet_tax1")).SetAsCurrency(Currency::FromCount(l.total * 5));
+    det.FieldByName(QStringLiteral("Fadet_tax2")).SetAsCurrency(Currency());
+    det.Post();
+    total += l.total * 100;
+    tax1 += l.total * 5;
+  }
+  Table hdr(company, QStringLiteral("fahdr"));
+  hdr.Open();
+  hdr.Append();
+  Set(hdr, "Fahdr_doc", "1");
+  Set(hdr, "Fahdr_invoice", "F-2001");
+  Set(hdr, "Fahdr_client", client);
+  hdr.FieldByName(QStringLiteral("Fahdr_date")).SetAsDate(date);
+  hdr.FieldByName(QStringLiteral("Fahdr_du_date")).SetAsDate(date.addDays(30));
+  Set(hdr, "Fahdr_user", "ADMIN");
+  hdr.FieldByName(QStringLiteral("Fahdr_stamp")).SetAsDateTime(QDateTime(date, QTime(10, 15)));
+  SetInt(hdr, QStringLiteral("Fahdr_store"), 1);
+  hdr.FieldByName(QStringLiteral("Fahdr_total")).SetAsCurrency(Currency::FromCount(total));
+  hdr.FieldByName(QStringLiteral("Fahdr_tax1")).SetAsCurrency(Currency::FromCount(tax1));
+  hdr.FieldByName(QStringLiteral("Fahdr_g_total")).SetAsCurrency(Currency::FromCount(total + tax1));
+  hdr.Post();
+  // The invoice's row, and the balance carried from the former books.
+  Table car(company, QStringLiteral("car"));
+  car.Open();
+  const struct {
+    const char *invoice, *ref, *type;
+    QDate date;
+    qint64 amount;
+  } rows[] = {{"F-2001", "", "1", date, total + tax1}, {"F-0990", "OPEN", "3", today.addDays(-120), 1250000}};
+  qint64 added = 0;
+  for (const auto& r : rows) {
+    car.Append();
+    Set(car, "Car_client", client);
+    Set(car, "Car_invoice", r.invoice);
+    Set(car, "Car_ref", r.ref);
+    Set(car, "Car_type", r.type);
+    car.FieldByName(QStringLiteral("Car_date")).SetAsDate(r.date);
+    car.FieldByName(QStringLiteral("Car_du_date")).SetAsDate(r.date.addDays(30));
+    car.FieldByName(QStringLiteral("Car_amount")).SetAsCurrency(Currency::FromCount(r.amount));
+    car.Post();
+    added += r.amount;
+  }
+  Table cli(company, QStringLiteral("cli"));
+  cli.Open();
+  if (cli.FindKey({client})) {
+    cli.Edit();
+    TField& balance = cli.FieldByName(QStringLiteral("Cli_current_bal"));
+    balance.SetAsCurrency(balance.AsCurrency() + Currency::FromCount(added));
+    cli.Post();
   }
 }
 
@@ -1082,6 +1165,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);
+    AddSampleInvoices(company, language, today);
     AddPendingCheques(company, language);
     AddUsDollarChequeWords(company, language);
     AddRecurringCheques(company, language);

@@ -25,3 +25,22 @@
 #include "runtime/db/database.h"
 
 void CreateClientInquiryCompany(Database& db);
+
+// The documents behind statement rows of BOWEN, for the reprints:
+//   car  INV7/PAY7 type 2 (a payment, its receipt PAY7 on 2026-03-10 of 20
+//        slots, three carrying amounts, one on account 9999 that glm
+//        lacks, "NSF cheque"; it paid INV7 40 and INV8 10); an invoice
+//        "2"/INV7 exists in fahdr too
+//   car  PAY7/PAY7 type 5 (the receipt's remainder)
+//   car  INV8 type 1 on 2026-02-01: invoice in fahdra ("Archived one",
+//        total 30, cost 0) and fahdr ("Current one")
+//   car  INV9 type 1 on 2026-02-02: invoice in fahdr (a line of 20
+//        costing 0 with the serial SN123, the comment line "Deliver
+//        before noon"; payments 1 "Cash" 20 and 2 (no name) 5) and fahdra
+//   car  B1/DN1 type 4 on 2026-03-05: a debit note of the sales entry
+//        (arori, slots 1 and 2 of 7; another arori row of B1 with the
+//        reference DN2)
+//   car  B1/adj type 4: a note stored under "adj"
+//   carh H1 type 1: its sales entry in arori
+// Statement rows written by CARUSER; invoices by INVUSER.
+void AddClientReprintDocuments(Database& db);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +245,53 @@ TEST_F(CustinquiryFormTest, ATableMissingAtActivationClosesTheModule) {
   ASSERT_EQ(presented.size(), 1);
   EXPECT_TRUE(presented[0].contains(QStringLiteral("periods"), Qt::CaseInsensitive)) << presented[0].toStdString();
   EXPECT_EQ(shown_, QStringList());
+}
+
+// The reprints from the statement: a double-click twice in a row
+// previews twice (the sale's entry), "Detail" previews the receipt and
+// gives the focus back to the statement, and a row with nothing behind it
+// says so.
+class CustinquiryReprintFormTest : public CustinquiryFormTest {
+ protected:
+  void SetUp() override {
+    SetUpCompany(QStringLiteral(HB_LANGUAGES), [](Database& db) {
+      CreateClientInquiryCompany(db);
+      AddClientReprintDocuments(db);
+    });
+  }
+};
+
+TEST_F(CustinquiryReprintFormTest, TheStatementPreviewsTheDocumentBehindARow) {
+  QStringList first, second, receipt;
+  QString focused;
+  bool detailEnabled = false;
+  ASSERT_TRUE(Launch([&](TModuleMainForm* f) {
+    SelectGridRow(f, "DBGrid1", 1);  // BOWEN
+    ShowPage(f, kStatement);
+    // B1 (the sale), B1/DN1, B1/adj, B2, INV7/PAY7, ...
+    auto* grid = f->findChild<QAbstractItemView*>(QStringLiteral("DBGrid2"));
+    SelectGridRow(f, "DBGrid2", 1);
+    ClosePreviewWhenShown(f, &first);
+    emit grid->doubleClicked(grid->model()->index(1, 0));
+    ClosePreviewWhenShown(f, &second);
+    emit grid->doubleClicked(grid->model()->index(1, 0));
+    SelectGridRow(f, "DBGrid2", 4);
+    ClosePreviewWhenShown(f, &receipt);
+    ClickButton(f, "Button3");
+    QApplication::processEvents();
+    focused = f->focusWidget() ? f->focusWidget()->objectName() : QString();
+    detailEnabled = f->findChild<QAbstractButton*>(QStringLiteral("Button3"))->isEnabled();
+    SelectGridRow(f, "DBGrid2", 2);  // B1/adj
+    emit grid->doubleClicked(grid->model()->index(2, 0));
+  }));
+  EXPECT_TRUE(first.contains(QStringLiteral("ReferenceField=DN1"))) << first.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(receipt.contains(QStringLiteral("LineInvoice=INV7"))) << receipt.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(receipt.contains(QStringLiteral("TitleLabel=Cash receipts")));
+  EXPECT_EQ(focused, QStringLiteral("DBGrid2"));
+  EXPECT_TRUE(detailEnabled);
+  EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("custinquiry"), 7, "en")});
+  EXPECT_EQ(errorForms_, QStringList());
 }
 
 }  // namespace
