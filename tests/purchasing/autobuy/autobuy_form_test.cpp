@@ -18,6 +18,7 @@
 #include "runtime/db/query.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/main_form.h"
+#include "runtime/link/plugin_loader.h"
 #include "tests/purchasing/poentry/order_entry_fixture.h"
 #include "tests/support/module_driver.h"
 
@@ -25,11 +26,13 @@ namespace {
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-// The order fixture, and a product of EURO far below its minimum.
+// The order fixture, nothing on order, and a product of EURO below its
+// minimum (20 of 100 in store 1).
 void CreateCompany(Database& db) {
   CreateOrderCompany(db);
   Query(db, S("UPDATE ivprod SET ivprod_sup1 = 'EURO' WHERE ivprod_line_code = 'L01' AND ivprod_item_code = 'P1'"))
       .ExecSql();
+  Query(db, S("UPDATE ivinv SET ivinv_on_order = 0")).ExecSql();
 }
 
 class AutobuyFormTest : public TModuleFormTest {
@@ -85,12 +88,19 @@ TEST_F(AutobuyFormTest, AcceptWantsASupplierThenRunsAndCloses) {
   EXPECT_EQ(Count("cfhdrtemp"), 0);
 }
 
+// The module says so and closes at once, leaving the other session's list
+// as it was.
 TEST_F(AutobuyFormTest, AnotherSessionHoldingTheWorkTablesRefusesTheModule) {
   TAutoOrderWork held(*db_);
   ASSERT_TRUE(held.Acquire());
-  LaunchModule(S("autobuy"), link_, [](TModuleMainForm*) {});
-  QApplication::processEvents();
+  held.Suppliers().Append();
+  ASSERT_EQ(held.ChooseSupplier(S("ACME"), QString(), QDate::currentDate()), 0);
+  held.Suppliers().Post();
+  TLinkSection copy = link_;
+  const TPluginCallResult result = CallPluginGuarded(S("autobuy"), copy);
+  EXPECT_EQ(result.status, TPluginCallStatus::Done) << result.error.toStdString();
   EXPECT_EQ(shown_, QStringList{Line(6)});
+  EXPECT_EQ(Count("autopodtemp"), 1);
 }
 
 TEST_F(AutobuyFormTest, FrenchCaptionsFromTheShippedTable) {

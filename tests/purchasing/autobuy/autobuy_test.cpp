@@ -441,19 +441,19 @@ TEST_P(AutoBuyTest, ASecondSessionIsRefusedTheWorkTables) {
   EXPECT_TRUE(second.Acquire());
 }
 
-// Another process opening the module while a run writes is refused, and the
-// run's orders are whole.
+// Another process opening the module during a run (its stock held, its
+// plan being read) is refused, and the run's orders are whole.
 TEST_P(AutoBuyTest, AnotherProcessOpeningTheModuleDuringARunIsRefused) {
   for (const char* item : {"P1", "P2"}) AddProduct({"L09", item, "ACME", {}, {}, 5, 0, 0, 1});
   ASSERT_EQ(Choose(S("ACME")), 0);
   TTestStations stations;
   QByteArray said;
   TAutoOrderRun run(*db_, *root_);
-  run.SetLineHook([&](int line) {
-    if (line != 1) return;
+  run.SetLockedHook([&] {
     QProcess* p = stations.Start(S("autobuy_test_peer"), {S("open"), Backend(), rootFolder_, company_});
     ASSERT_TRUE(p->waitForFinished(30000));
     said = p->readAllStandardOutput().trimmed();
+    if (said.isEmpty()) ADD_FAILURE() << p->readAllStandardError().toStdString();
   });
   const TAutoOrderResult r = run.Run(choice_, wait_);
   EXPECT_EQ(said, QByteArray("refused"));
