@@ -213,7 +213,7 @@ class TRawRun {
   // Money as the tables store it: a count of 1/10000 on SQLite, a decimal
   // on PostgreSQL.
   QVariant Money(Currency c) const {
-    return pg_ ? QVariant(QString::number(static_cast<double>(c.Count()) / 10000.0, 'f', 4)) : QVariant(c.Count());
+    return pg_ ? QVariant(QString::number(static_cast<double>(c.Count()) / 10000.0, 'f', 4)) : QVariant(static_cast<qlonglong>(c.Count()));
   }
 
   QSqlDatabase& raw_;

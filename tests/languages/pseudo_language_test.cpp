@@ -349,7 +349,8 @@ TEST(PseudoLanguage, EnglishAndFrenchDifferButForWordsOfBoth) {
       QStringLiteral("occupation"),  QStringLiteral("ontario"),      QStringLiteral("page"),
       QStringLiteral("phases"),      QStringLiteral("province"),     QStringLiteral("québec"),
       QStringLiteral("saskatchewan"), QStringLiteral("total"),       QStringLiteral("transactions"),
-      QStringLiteral("type"),        QStringLiteral("version")};
+      QStringLiteral("type"),        QStringLiteral("version"),
+      QStringLiteral("maximum"),     QStringLiteral("minimum")};
   auto check = [](const std::string& name, const QString& en, const QString& fr) {
     if (en != fr || !word.match(en).hasMatch()) return;
     QString bare = en;
