@@ -38,8 +38,10 @@ constexpr int kShortPerSupplier = 100;
 
 struct TOptions {
   QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
-  TGeneratedCompany company{1000, 0};
-  TGeneratedPurchasing purchasing{.Orders = 10000};
+  // 100 products of each of the 50 usual suppliers; the orders only add to
+  // the quantities on order.
+  TGeneratedCompany company{200, 0};
+  TGeneratedPurchasing purchasing{.Products = 5000, .Orders = 2000};
   int runs = 5;
   QString folder = QDir::tempPath();
 };

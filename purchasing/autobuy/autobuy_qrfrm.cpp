@@ -11,6 +11,7 @@ constexpr double kRunDateTop = 36;  // the run's date under the user
 constexpr double kHeadingTop = 54;  // the column headings
 constexpr double kHeaderHeight = 72;
 constexpr double kNumber = 0, kSupplier = 90, kName = 190;
+constexpr double kRunDateLeft = 130;  // after its label in either language
 
 }  // namespace
 
@@ -18,7 +19,7 @@ Tautobuy_qrfrm::Tautobuy_qrfrm(QWidget* parent)
     : TListReportForm(QStringLiteral("autobuy_qrfrm"), QStringLiteral("List of automatic purchase orders"),
                       kHeaderHeight, &rows_, parent) {
   Label(PageHeader, "RunDateLabel", QStringLiteral("Date of the orders:"), 0, kRunDateTop);
-  RunDateValue = Label(PageHeader, "RunDateValue", QString(), kSupplier, kRunDateTop);
+  RunDateValue = Label(PageHeader, "RunDateValue", QString(), kRunDateLeft, kRunDateTop);
   Label(PageHeader, "NumberHead", QStringLiteral("P.O."), kNumber, kHeadingTop)->SetBold(true);
   Label(PageHeader, "SupplierHead", QStringLiteral("Supplier"), kSupplier, kHeadingTop)->SetBold(true);
   Label(PageHeader, "NameHead", QStringLiteral("Name"), kName, kHeadingTop)->SetBold(true);
