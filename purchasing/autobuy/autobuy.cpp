@@ -59,9 +59,11 @@ bool IsAutobuyStop(const QWidget* w) {
 
 QString SessionDateFormat() { return QtDateFormat(FormatSettings().ShortDateFormat); }
 
-bool Inside(const QWidget* focus, const QWidget* w) {
-  for (const QWidget* p = focus; p; p = p->parentWidget())
-    if (p == w) return true;
+// Whether `w` is the supplier grid or inside it (its cell editors): the
+// Enter key does nothing there.
+bool InGrid(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (qobject_cast<const THollenbyDBGrid*>(w)) return true;
   return false;
 }
 
@@ -73,7 +75,8 @@ constexpr int kCodeColumn = 0, kDiscountColumn = 2;
 const TMainFormConfig kAutobuyConfig{.moduleCode = QStringLiteral("autobuy"),
                                      .helpContext = 612,
                                      .handler = TModuleHandler::QuickLinkOnly,
-                                     .editType = IsAutobuyStop};
+                                     .editType = IsAutobuyStop,
+                                     .navigateWhen = [] { return !InGrid(QApplication::focusWidget()); }};
 
 Tautobuy_dm::Tautobuy_dm(QObject* owner, TDataFolder folder) : TModuleData(owner, folder) {}
 Tautobuy_dm::~Tautobuy_dm() = default;
@@ -196,8 +199,6 @@ void Tautobuy_frm::PickSupplier() {
   if (suppliers_->State() != dsBrowse && !t.FieldByName(S("Sup_code")).AsString().isEmpty()) suppliers_->Post();
   suppliers_->Refresh();
 }
-
-bool Tautobuy_frm::InGrid(const QWidget* w) const { return Inside(w, ui->DBGrid1); }
 
 void Tautobuy_frm::GridFocusLeft(QWidget* old, QWidget* now) {
   if (!suppliers_ || !old || !now || now->window() != this || !InGrid(old) || InGrid(now)) return;

@@ -47,7 +47,6 @@ class Tautobuy_frm : public TModuleMainForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool InGrid(const QWidget* w) const;
   void BindGrid();
   // A refused code: the row given up, a new one started, the focus on the
   // code column.

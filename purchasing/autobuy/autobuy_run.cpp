@@ -375,9 +375,12 @@ TAutoOrderResult TAutoOrderRun::Run(const TAutoOrderChoice& choice, TRetryWait& 
   result.Lines = static_cast<int>(lines.size());
   if (orders.isEmpty()) return result;
 
+  // Cursors of the tables the session holds exclusively, opened so too.
   Table headers(db_, S("CfhdrTemp")), details(db_, S("CfdetTemp"));
-  headers.Open();
-  details.Open();
+  for (Table* t : {&headers, &details}) {
+    t->SetExclusive(true);
+    t->Open();
+  }
   const QString doc = S(kPurchaseOrderDoc);
   const bool pg = db_.Backend() == TDbBackend::PostgreSQL;
   QElapsedTimer held;
