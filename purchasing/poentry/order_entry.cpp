@@ -65,13 +65,6 @@ class TOrderEntry::TAction {
 
 double OutstandingQuantity(double ordered, double received) { return std::max(0.0, ordered - received); }
 
-Currency OrderLineTotal(double qty, double price, double discount, double priceUnit) {
-  const long double factor = priceUnit != 0 ? priceUnit : 1.0L;
-  const long double t = (1.0L - static_cast<long double>(discount) * 0.01L) *
-                        (static_cast<long double>(qty) * static_cast<long double>(price)) * factor;
-  return Currency::FromDouble(static_cast<double>(t));
-}
-
 TOrderEntry::TOrderEntry(TOrderDatabases dbs, TOrderSession session, QObject* parent)
     : QObject(parent), dbs_(dbs), session_(std::move(session)) {
   Header = new TDataSource(this);

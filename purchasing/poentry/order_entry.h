@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 
+#include "purchasing/common/purchase_proposal.h"
 #include "runtime/db/database.h"
 #include "runtime/db/retry_wait.h"
 #include "runtime/db/table.h"
@@ -71,11 +72,6 @@ struct TAvailability {
   bool Shown = false;
   QString Available, UpToMin, UpToMax, Um;
 };
-
-// Line total: (1 - discount x 0.01) x (quantity x price) x the price unit
-// factor (the product's `Ivprod_price_unit`, 1 when it is 0 or there is no
-// product), to 1/10000.
-Currency OrderLineTotal(double qty, double price, double discount, double priceUnit);
 
 // What a line still expects from the supplier: ordered less received,
 // never below 0. The stock row's quantity on order and `cfpkey` hold it.

@@ -169,6 +169,9 @@ int CopyRowsByName(Database& db, const QString& from, const QString& to, const Q
     if (IsText(field.Type) && IsText(given.Type)) {
       if (field.Type == TFieldType::Text && (given.Type == TFieldType::Memo || given.Size > field.Size))
         value = QStringLiteral("substr(%1, 1, %2)").arg(value).arg(field.Size);
+    } else if (field.Type == TFieldType::Date && given.Type == TFieldType::Timestamp) {
+      // The date of the moment: the leading "yyyy-MM-dd" of SQLite's text.
+      value = core.IsPg() ? QStringLiteral("CAST(%1 AS date)").arg(value) : QStringLiteral("substr(%1, 1, 10)").arg(value);
     } else if (field.Type != given.Type &&
                !(IsWhole(given.Type) && (IsWhole(field.Type) || field.Type == TFieldType::Number))) {
       Refuse(kDbInvalidRequest, QStringLiteral("Field %1 of %2 (%3) cannot be copied into %4 of %5 (%6).")
@@ -180,9 +183,11 @@ int CopyRowsByName(Database& db, const QString& from, const QString& to, const Q
   }
   if (targets.isEmpty())
     Refuse(kDbInvalidRequest, QStringLiteral("Tables %1 and %2 have no field in common.").arg(source->def.Name, target->def.Name));
-  Query q(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4%5")
+  // In the order the source's rows were written, so that a target that
+  // numbers its rows numbers them in that order.
+  Query q(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4%5 ORDER BY %6")
                   .arg(target->sqlName, targets.join(QLatin1Char(',')), values.join(QLatin1Char(',')), source->sqlName,
-                       condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
+                       condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition, source->rowidCol));
   for (auto it = params.cbegin(); it != params.cend(); ++it) q.SetParam(it.key(), it.value());
   q.ExecSql();
   return q.RowsAffected();

@@ -80,9 +80,11 @@ class Query {
 // that `condition` selects (SQL over `from`'s fields, with the bound
 // `params`; empty: every row) are inserted into `to`, field by field by
 // name: every field of `to` that `from` also has, except an autoincrement
-// field of `to`, which the table numbers. Text longer than a field of `to`
-// is cut to its width; an autoincrement or integer field goes into an
-// integer or number field; any other pair of different kinds is refused
+// field of `to`, which the table numbers, in the order the rows of `from`
+// were written. Text longer than a field of `to` is cut to its width; an
+// autoincrement or integer field goes into an integer or number field, a
+// timestamp into a date field (its date); any other pair of different kinds
+// is refused
 // (kDbInvalidRequest) before anything is written. Returns the rows copied.
 // Like every write of a Query it takes no record locks.
 int CopyRowsByName(Database& db, const QString& from, const QString& to, const QString& condition,

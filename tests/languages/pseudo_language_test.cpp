@@ -52,6 +52,7 @@
 #include "ui_error_form.h"
 #include "ui_export_dialog.h"
 #include "ui_export_dialog1.h"
+#include "ui_autobuy_frm.h"
 #include "ui_monthclose_frm.h"
 #include "ui_openpolist_frm.h"
 #include "ui_password_dlg.h"
@@ -131,6 +132,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
       {"purchasing/openpolist/openpolist_frm.ui", "openpolist", Build<Ui::openpolist_frm>},
+      {"purchasing/autobuy/autobuy_frm.ui", "autobuy", Build<Ui::autobuy_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"payables/payundo/payundo_frm.ui", "payundo", Build<Ui::payundo_frm>},
@@ -347,7 +349,8 @@ TEST(PseudoLanguage, EnglishAndFrenchDifferButForWordsOfBoth) {
       QStringLiteral("occupation"),  QStringLiteral("ontario"),      QStringLiteral("page"),
       QStringLiteral("phases"),      QStringLiteral("province"),     QStringLiteral("québec"),
       QStringLiteral("saskatchewan"), QStringLiteral("total"),       QStringLiteral("transactions"),
-      QStringLiteral("type"),        QStringLiteral("version")};
+      QStringLiteral("type"),        QStringLiteral("version"),
+      QStringLiteral("maximum"),     QStringLiteral("minimum")};
   auto check = [](const std::string& name, const QString& en, const QString& fr) {
     if (en != fr || !word.match(en).hasMatch()) return;
     QString bare = en;

@@ -160,6 +160,7 @@ TEST_P(PluginFormsTest, EveryFormShowsMarkupInDataAsText) {
       {.Module = "custlabels", .ShowsTheText = false},
       {.Module = "monthclose", .ShowsTheText = false},
       {.Module = "payundo", .ShowsTheText = false},
+      {.Module = "autobuy", .ShowsTheText = false},
       {.Module = "vendpick", .PickerFunction = "PickSupplierCode", .ShowsTheText = false},
       {.Module = "custpick", .PickerFunction = "PickClientCode", .ShowsTheText = false},
       {.Module = "orderpick", .PickerFunction = "CfhdrGetDoc", .ShowsTheText = false},

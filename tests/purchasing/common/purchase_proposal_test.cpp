@@ -7,7 +7,7 @@
 namespace {
 
 // Layers 3, 0, 0, 0, 0 (last cost 4.25), 2 on order, 1 ordered by clients:
-// 4 available. Minimum 10, maximum 20, standard cost 3.5.
+// 4 available. Minimum 10, maximum 20, history 15, standard cost 3.5.
 TStockFigures Figures(double minOrder) {
   TStockFigures f;
   f.Layers.Qty = {3, 0, 0, 0, 0};
@@ -18,6 +18,7 @@ TStockFigures Figures(double minOrder) {
   f.Maximum = 20;
   f.MinOrder = minOrder;
   f.StdCost = 3.5;
+  f.History = 15;
   return f;
 }
 
@@ -35,9 +36,22 @@ TEST(PurchaseProposal, ProposesTheShortfallAtTheChosenCost) {
       {"minimum, shortfall below the minimum order", 7, TProposalTarget::Minimum, TProposalCost::Standard, std::nullopt},
       {"maximum", 7, TProposalTarget::Maximum, TProposalCost::Standard, TProposedLine{16, 3.5}},
       {"last cost is layer 1's", 0, TProposalTarget::Minimum, TProposalCost::Last, TProposedLine{6, 4.25}},
+      {"average cost of the stock (layer 1 only)", 0, TProposalTarget::Minimum, TProposalCost::Average,
+       TProposedLine{6, 4.25}},
+      {"history: the target the caller read", 0, TProposalTarget::History, TProposalCost::Standard,
+       TProposedLine{11, 3.5}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ProposeLine(Figures(c.minOrder), c.target, c.cost), c.expected) << c.name;
+}
+
+TEST(PurchaseProposal, AverageCostIsWeightedByTheLayersAndFallsBackToTheLastCost) {
+  TStockFigures f;
+  f.Layers.Qty = {1, 3, 0, 0, 0};
+  f.Layers.Cost = {2, 6, 100, 0, 0};
+  EXPECT_DOUBLE_EQ(ProposalCost(f, TProposalCost::Average), 5);
+  f.Layers.Qty = {};
+  EXPECT_DOUBLE_EQ(ProposalCost(f, TProposalCost::Average), 2);  // no stock: Ivinv_cost1
 }
 
 TEST(PurchaseProposal, NothingWhenTheTargetIsNotAboveTheAvailableStock) {
