@@ -22,8 +22,6 @@ constexpr int kListRows = 200;
 constexpr int kChanges = 1000;
 const QDate kToday(2026, 4, 20);
 
-double Ms(const QElapsedTimer& t) { return BenchMs(t); }
-
 void Report(const char* backend, const char* step, double layer, double raw) {
   BenchReport(backend, step, layer, raw, "SQL doing the same");
 }
