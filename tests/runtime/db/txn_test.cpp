@@ -1763,6 +1763,42 @@ TEST_P(TxnTest, RowsCopiedByFieldNameTakeTheTargetsShapes) {
   EXPECT_EQ(count.AsInteger(QStringLiteral("n")), 0);
 }
 
+// A set-based copy writes the rows in the order the source's rows were
+// written, so a target that numbers its rows numbers them in that order;
+// a timestamp goes into a date field as its date.
+TEST_P(TxnTest, RowsCopiedInTheirWrittenOrderWithTimestampsAsDates) {
+  db_->CreateTable(TTableDef{QStringLiteral("stamps"),
+                             {{QStringLiteral("Code"), TFieldType::Text, 3}, {QStringLiteral("At"), TFieldType::Timestamp}},
+                             {},
+                             {}});
+  db_->CreateTable(TTableDef{QStringLiteral("days"),
+                             {{QStringLiteral("Id"), TFieldType::Autoinc},
+                              {QStringLiteral("Code"), TFieldType::Text, 3},
+                              {QStringLiteral("At"), TFieldType::Date}},
+                             {QStringLiteral("Id")},
+                             {}});
+  Table stamps(*db_, QStringLiteral("stamps"));
+  stamps.Open();
+  const QList<std::pair<const char*, QDateTime>> written{{"ZZZ", QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59))},
+                                                         {"AAA", QDateTime(QDate(2025, 12, 1), QTime(0, 0))},
+                                                         {"MMM", QDateTime(QDate(2024, 2, 29), QTime(12, 30))}};
+  for (const auto& [code, at] : written) {
+    stamps.Append();
+    stamps.FieldByName(QStringLiteral("Code")).SetAsString(QString::fromLatin1(code));
+    stamps.FieldByName(QStringLiteral("At")).SetAsDateTime(at);
+    stamps.Post();
+  }
+  EXPECT_EQ(CopyRowsByName(*db_, QStringLiteral("stamps"), QStringLiteral("days"), QString()), 3);
+  Table days(*db_, QStringLiteral("days"));
+  days.Open();
+  QStringList rows;
+  for (days.First(); !days.Eof(); days.Next())
+    rows << days.FieldByName(QStringLiteral("Code")).AsString() + QLatin1Char(' ') +
+                days.FieldByName(QStringLiteral("At")).AsDate().toString(Qt::ISODate);
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("ZZZ 2026-01-31"), QStringLiteral("AAA 2025-12-01"),
+                               QStringLiteral("MMM 2024-02-29")}));
+}
+
 // A row id set keeps the rows chosen when it was taken: a record that
 // matches later is not in it, and statements act on exactly its records.
 TEST_P(TxnTest, ARowIdSetKeepsTheRowsChosenWhenItWasTaken) {
