@@ -103,10 +103,10 @@ constexpr double kHeaderHeight = 76, kHeadingTop = 58;
 // The columns: the order's and the receipt's at the left, the line's after.
 constexpr double kOrder = 0, kDate = 70, kSupplier = 150, kName = 240;
 constexpr double kSlip = 0, kReceived = 70, kStoreLabel = 150, kStore = 185;
-constexpr double kDesc = 150, kDescWidth = 200, kPriceAt = 354, kDiscountAt = 428, kPercent = 470,
-                 kQtyOrdered = 480, kQtyReceived = 556, kCostOrdered = 632, kLineAt = 718, kItemAt = 752,
-                 kCostReceived = 866;
-constexpr double kQtyWidth = 74, kAmountWidth = 80, kPriceWidth = 70;
+constexpr double kDesc = 150, kDescWidth = 170, kPriceAt = 324, kDiscountAt = 398, kPercent = 440,
+                 kQtyOrdered = 452, kQtyReceived = 546, kCostOrdered = 640, kLineAt = 726, kItemAt = 760,
+                 kCostReceived = 864;
+constexpr double kQtyWidth = 90, kAmountWidth = 80, kPriceWidth = 70;
 
 }  // namespace
 
