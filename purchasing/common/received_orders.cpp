@@ -160,8 +160,15 @@ QString TReceivedOrderSelection::OrderCondition(const QString& alias, QVariantLi
   c << QStringLiteral("%1cfhdr_doc = ?").arg(a);
   params << QString::fromLatin1(kPurchaseOrderDoc);
   const QString number = a + QStringLiteral("cfhdr_order_number");
-  if (!options_.FromOrder.isEmpty()) c << NumberTextBoundSql(db_.Backend(), number, options_.FromOrder, true, params);
-  if (!options_.ToOrder.isEmpty()) c << NumberTextBoundSql(db_.Backend(), number, options_.ToOrder, false, params);
+  if (!options_.FromOrder.isEmpty() && options_.FromOrder == options_.ToOrder) {
+    // One order (only the same text compares equal): found by its key.
+    c << number + QStringLiteral(" = ?");
+    params << options_.FromOrder;
+  } else {
+    if (!options_.FromOrder.isEmpty())
+      c << NumberTextBoundSql(db_.Backend(), number, options_.FromOrder, true, params);
+    if (!options_.ToOrder.isEmpty()) c << NumberTextBoundSql(db_.Backend(), number, options_.ToOrder, false, params);
+  }
   // The supplier is on file (and of the currency asked for).
   QString supplier = QStringLiteral("EXISTS (SELECT 1 FROM sup s WHERE s.sup_code = %1cfhdr_supplier").arg(a);
   if (options_.PrintCurrency >= 0) {

@@ -102,11 +102,11 @@ const QString kDiscount = QStringLiteral("##0.00");
 constexpr double kHeaderHeight = 76, kHeadingTop = 58;
 // The columns: the order's and the receipt's at the left, the line's after.
 constexpr double kOrder = 0, kDate = 70, kSupplier = 150, kName = 240;
-constexpr double kSlip = 0, kReceived = 70, kStoreLabel = 150, kStore = 185;
+constexpr double kSlip = 0, kReceived = 70, kStoreLabel = 150, kStore = 200;
 constexpr double kDesc = 150, kDescWidth = 170, kPriceAt = 324, kDiscountAt = 398, kPercent = 440,
-                 kQtyOrdered = 452, kQtyReceived = 546, kCostOrdered = 640, kLineAt = 726, kItemAt = 760,
-                 kCostReceived = 864;
-constexpr double kQtyWidth = 90, kAmountWidth = 80, kPriceWidth = 70;
+                 kQtyOrdered = 458, kQtyReceived = 562, kCostOrdered = 666, kLineAt = 750, kItemAt = 784,
+                 kCostReceived = 878;
+constexpr double kQtyWidth = 100, kAmountWidth = 80, kPriceWidth = 70;
 
 }  // namespace
 
