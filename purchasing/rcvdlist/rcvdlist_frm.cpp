@@ -11,6 +11,7 @@
 #include "purchasing/rcvdlist/rcvdlist_dm.h"
 #include "runtime/books/ctrl.h"
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/list_options.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/report/report_preview.h"
@@ -23,18 +24,11 @@ extern Trcvdlist_qrfrm* rcvdlist_qrfrm;
 
 namespace {
 
-// The Enter key also stops on check boxes and on a radio group's checked
-// button.
-bool IsListStop(const QWidget* w) {
-  const auto* radio = qobject_cast<const QRadioButton*>(w);
-  return IsEditTypeControl(w) || qobject_cast<const QCheckBox*>(w) || (radio && radio->isChecked());
-}
-
 TMainFormConfig ModuleConfig() {
   TMainFormConfig c;
   c.moduleCode = QStringLiteral("rcvdlist");
   c.helpContext = 604;
-  c.editType = IsListStop;
+  c.editType = IsListOptionStop;
   c.speedButtons = true;
   c.quickLinkButton.clear();
   return c;
@@ -44,13 +38,6 @@ constexpr int kNoStoreLine = 18;      // "This store does not exist."
 constexpr int kInvalidDateLine = 19;  // "Please enter a valid date."
 // The controls the store box may be left for unchecked carry this tag.
 constexpr int kNoCheckTag = 13;
-
-// Shows a list's entries, the first one chosen.
-void ShowChoices(QComboBox* box, const QList<TNumberedChoice>& choices) {
-  box->clear();
-  for (const TNumberedChoice& c : choices) box->addItem(c.Text);
-  box->setCurrentIndex(0);
-}
 
 // A date box with no digit is empty: no bound.
 bool DateEmpty(const QLineEdit* edit) {
@@ -97,8 +84,8 @@ void Trcvdlist_frm::ModuleSetup() {
                      CurrencyChoices(ctrl, ui->ComboBox2->itemText(1));
   convertCurrencies_ = QList<TNumberedChoice>{{ui->ComboBox1->itemText(0), -1}} +
                        CurrencyChoices(ctrl, ui->ComboBox1->itemText(1));
-  ShowChoices(ui->ComboBox2, printCurrencies_);
-  ShowChoices(ui->ComboBox1, convertCurrencies_);
+  ShowNumberedChoices(ui->ComboBox2, printCurrencies_);
+  ShowNumberedChoices(ui->ComboBox1, convertCurrencies_);
   InitCurrenciesFromCtrl(ctrl);
   SetRatesFromCtrl(ctrl);
   const QString format = FormatSettings().ShortDateFormat;
