@@ -153,6 +153,7 @@ void AddYearLine(const QString& folder, int year) {
 }  // namespace
 
 QString GeneratedItemCode(int n) { return QStringLiteral("P%1").arg(n + 1, 6, 10, QLatin1Char('0')); }
+QString GeneratedPackingSlip(int n) { return QStringLiteral("PS%1").arg(n); }
 QString GeneratedLineCode(int n) { return QStringLiteral("L%1").arg(n % 20 + 1, 2, 10, QLatin1Char('0')); }
 
 void GeneratePurchasing(Database& db, const TGeneratedPurchasing& size) {
@@ -214,6 +215,20 @@ void GeneratePurchasing(Database& db, const TGeneratedPurchasing& size) {
                   {QStringLiteral("Cfpkey_line_code"), QStringLiteral("Cfpkey_item_code"), QStringLiteral("Cfpkey_store"),
                    QStringLiteral("Cfpkey_order"), QStringLiteral("Cfpkey_line"), QStringLiteral("Cfpkey_supplier"),
                    QStringLiteral("Cfpkey_qty"), QStringLiteral("Cfpkey_cost"), QStringLiteral("Cfpkey_date")});
+  // The receipt of an order received in full: one packing slip, its lines
+  // as received.
+  TInsert receipt(db, QStringLiteral("cfrhd"),
+                  {QStringLiteral("Cfrhd_packing_slip"), QStringLiteral("Cfrhd_order_number"), QStringLiteral("Cfrhd_supplier"),
+                   QStringLiteral("Cfrhd_date"), QStringLiteral("Cfrhd_date_req"), QStringLiteral("Cfrhd_shp_to"),
+                   QStringLiteral("Cfrhd_shp_nom"), QStringLiteral("Cfhrd_date_received"), QStringLiteral("Cfrhd_total"),
+                   QStringLiteral("Cfrhd_total_received"), QStringLiteral("Cfrhd_memo"), QStringLiteral("Cfrhd_store"),
+                   QStringLiteral("Cfrhd_Project")});
+  TInsert receiptLine(db, QStringLiteral("cfrdet"),
+                      {QStringLiteral("Cfrdet_paking_slip"), QStringLiteral("Cfrdet_order_number"),
+                       QStringLiteral("Cfrdet_line_code"), QStringLiteral("Cfrdet_item_code"), QStringLiteral("Cfrdet_desc"),
+                       QStringLiteral("Cfrdet_qty_order"), QStringLiteral("Cfrdet_qty_received"), QStringLiteral("Cfrdet_price"),
+                       QStringLiteral("Cfrdet_discount"), QStringLiteral("Cfrdet_total"), QStringLiteral("Cfrdet_bin_loc"),
+                       QStringLiteral("Cfrdet_from_po"), QStringLiteral("Cfrdet_CylindersReceived")});
   const QDate first(year, 1, 1);
   for (int n = 1; n <= s.Orders; ++n) {
     const int supplier = n % s.UsualSuppliers;
@@ -243,6 +258,17 @@ void GeneratePurchasing(Database& db, const TGeneratedPurchasing& size) {
       line.Set(QStringLiteral("Cfdet_bin_loc"), QStringLiteral("B%1").arg(p % 100, 2, 10, QLatin1Char('0')));
       line.Set(QStringLiteral("Cfdet_ant_del_date"), date.addDays(7)).Exec();
       batches.Row();
+      if (received) {
+        receiptLine.Set(QStringLiteral("Cfrdet_paking_slip"), GeneratedPackingSlip(n)).Set(QStringLiteral("Cfrdet_order_number"), number);
+        receiptLine.Set(QStringLiteral("Cfrdet_line_code"), GeneratedLineCode(p)).Set(QStringLiteral("Cfrdet_item_code"), GeneratedItemCode(p));
+        receiptLine.Set(QStringLiteral("Cfrdet_desc"), QStringLiteral("Product %1").arg(p + 1));
+        receiptLine.Set(QStringLiteral("Cfrdet_qty_order"), qty).Set(QStringLiteral("Cfrdet_qty_received"), qty);
+        receiptLine.Set(QStringLiteral("Cfrdet_price"), price.ToDouble()).Set(QStringLiteral("Cfrdet_discount"), 0.0);
+        receiptLine.Set(QStringLiteral("Cfrdet_total"), MoneyParam(db, lineTotal));
+        receiptLine.Set(QStringLiteral("Cfrdet_bin_loc"), QStringLiteral("B%1").arg(p % 100, 2, 10, QLatin1Char('0')));
+        receiptLine.Set(QStringLiteral("Cfrdet_from_po"), true).Set(QStringLiteral("Cfrdet_CylindersReceived"), 0).Exec();
+        batches.Row();
+      }
       // One row per product of the order, holding what is still expected.
       auto it = std::find_if(rows.begin(), rows.end(), [p](const TPending& r) { return r.product == p; });
       if (it == rows.end()) rows.push_back({p, received ? 0.0 : qty, price});
@@ -266,6 +292,16 @@ void GeneratePurchasing(Database& db, const TGeneratedPurchasing& size) {
     header.Set(QStringLiteral("Cfhdr_memo"), QString()).Set(QStringLiteral("Cfhdr_store"), storeNo);
     header.Set(QStringLiteral("Cfhdr_UpdatedJC"), false).Exec();
     batches.Row();
+    if (received) {
+      receipt.Set(QStringLiteral("Cfrhd_packing_slip"), GeneratedPackingSlip(n)).Set(QStringLiteral("Cfrhd_order_number"), number);
+      receipt.Set(QStringLiteral("Cfrhd_supplier"), GeneratedSupplierCode(supplier)).Set(QStringLiteral("Cfrhd_date"), date.addDays(5));
+      receipt.Set(QStringLiteral("Cfrhd_date_req"), date.addDays(10)).Set(QStringLiteral("Cfrhd_shp_to"), QStringLiteral("1"));
+      receipt.Set(QStringLiteral("Cfrhd_shp_nom"), QStringLiteral("Store %1").arg(storeNo));
+      receipt.Set(QStringLiteral("Cfhrd_date_received"), date.addDays(5)).Set(QStringLiteral("Cfrhd_total"), MoneyParam(db, total));
+      receipt.Set(QStringLiteral("Cfrhd_total_received"), MoneyParam(db, Currency())).Set(QStringLiteral("Cfrhd_memo"), QString());
+      receipt.Set(QStringLiteral("Cfrhd_store"), storeNo).Set(QStringLiteral("Cfrhd_Project"), QString()).Exec();
+      batches.Row();
+    }
   }
 
   const QStringList layerFields = Numbered(QStringLiteral("Ivinv_qty"), 5) + Numbered(QStringLiteral("Ivinv_cost"), 5) +

@@ -198,6 +198,41 @@ TTableDef CfpkeyTableDef() {
                    {{QStringLiteral("ByOrder"), Names({"Cfpkey_order"}), 0}}};
 }
 
+TTableDef CfrhdTableDef() {
+  return TTableDef{
+      QStringLiteral("cfrhd"),
+      {F("Cfrhd_packing_slip", T::Text, 10), F("Cfrhd_order_number", T::Text, 10), F("Cfrhd_supplier", T::Text, 10),
+       F("Cfrhd_date", T::Date), F("Cfrhd_date_req", T::Date), F("Cfrhd_date_prom", T::Date),
+       F("Cfrhd_shp_to", T::Text, 10), F("Cfrhd_shp_nom", T::Text, 40), F("Cfrhd_shp_adr1", T::Text, 40),
+       F("Cfrhd_shp_adr2", T::Text, 40), F("Cfrhd_shp_city", T::Text, 40), F("Cfrhd_shp_prov", T::Text, 40),
+       F("Cfrhd_shp_cp", T::Text, 12), F("Cfrhd_shp_country", T::Text, 40), F("Cfrhd_shp_tel", T::Text, 20),
+       F("Cfhrd_date_received", T::Date), F("Cfrhd_ship_via", T::Text, 40), F("Cfrhd_total", T::Money),
+       F("Cfrhd_total_received", T::Money), F("Cfrhd_memo", T::Memo), F("Cfrhd_store", T::Long),
+       F("Cfrhd_Project", T::Text, 10)},
+      Names({"Cfrhd_packing_slip"}),
+      {{QStringLiteral("ByOrder"), Names({"Cfrhd_order_number"}), 0}}};
+}
+
+TTableDef CfrdetTableDef() {
+  return TTableDef{QStringLiteral("cfrdet"),
+                   {F("Cfrdet_paking_slip", T::Text, 10), F("Cfrdet_line", T::Autoinc),
+                    F("Cfrdet_order_number", T::Text, 10), F("Cfrdet_line_code", T::Text, 3),
+                    F("Cfrdet_item_code", T::Text, 20), F("Cfrdet_desc", T::Text, 60), F("Cfrdet_qty_order", T::Number),
+                    F("Cfrdet_qty_received", T::Number), F("Cfrdet_price", T::Number), F("Cfrdet_discount", T::Number),
+                    F("Cfrdet_total", T::Money), F("Cfrdet_bin_loc", T::Text, 6), F("Cfrdet_from_po", T::Logical),
+                    F("Cfrdet_CylindersReceived", T::Long)},
+                   Names({"Cfrdet_line"}),
+                   {{QStringLiteral("BySlip"), Names({"Cfrdet_paking_slip"}), 0}}};
+}
+
+TTableDef Cfrdet01TableDef() {
+  TTableDef def = CfrdetTableDef();
+  def.Name = QStringLiteral("cfrdet01");
+  def.Fields.removeLast();  // no cylinders
+  def.Indexes.clear();
+  return def;
+}
+
 void CreatePurchasingControlRecord(Database& company) {
   Table ivctrl(company, QStringLiteral("ivctrl"));
   ivctrl.Open();
@@ -218,10 +253,11 @@ const TCompanyTables kPurchasingTables(
       return QList<TTableDef>{IvprodTableDef(),   IvinvTableDef(),    IvmagTableDef(),    IvctrlTableDef(),
                               IvtrxhhTableDef(),  IvtrxdhTableDef(),  IvserinTableDef(),  SastatsTableDef(),
                               SastatpTableDef(),  SastatspTableDef(), SastatmpTableDef(), PsastatsTableDef(),
-                              CfhdrTableDef(),    CfdetTableDef(),    CfpkeyTableDef()};
+                              CfhdrTableDef(),    CfdetTableDef(),    CfpkeyTableDef(),
+                              CfrhdTableDef(),    CfrdetTableDef()};
     },
     CreatePurchasingControlRecord);
 
-const TRootTables kPurchasingRootTables([] { return QList<TTableDef>{Cfdet01TableDef()}; });
+const TRootTables kPurchasingRootTables([] { return QList<TTableDef>{Cfdet01TableDef(), Cfrdet01TableDef()}; });
 
 }  // namespace

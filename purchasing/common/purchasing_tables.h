@@ -4,7 +4,8 @@
 // control record `ivctrl`, the stock history `ivtrxhh`/`ivtrxdh`, serial
 // numbers `ivserin`, the purchase statistics `sastats`, `sastatp`,
 // `sastatsp`, `sastatmp` (and the previous year `psastats`), and the
-// purchase orders `cfhdr`, `cfdet`, `cfpkey`. Money fields are Money,
+// purchase orders `cfhdr`, `cfdet`, `cfpkey`, and the stock receipts
+// `cfrhd`, `cfrdet`. Money fields are Money,
 // quantities, prices and unit costs Number. A product is known by its line
 // code (3) and item code (20).
 
@@ -62,6 +63,19 @@ TTableDef Cfdet01TableDef();
 // `Cfpkey_item_code`, `Cfpkey_store`, `Cfpkey_order`); index "ByOrder" on
 // `Cfpkey_order` (the rows of one order, by its exact number).
 TTableDef CfpkeyTableDef();
+
+// Receipt headers: primary key `Cfrhd_packing_slip`; index "ByOrder" on
+// `Cfrhd_order_number` (the receipts of one order). Positions 1 to 21 are
+// those of `cfhdr` (an order's header copies into its receipt by name);
+// position 15 keeps its spelling `Cfhrd_date_received`.
+TTableDef CfrhdTableDef();
+// Receipt lines in insertion order (autoincrement `Cfrdet_line`), index
+// "BySlip" on `Cfrdet_paking_slip` (spelling kept; ties in key order).
+// Positions 0 to 13, the last `Cfrdet_CylindersReceived`.
+TTableDef CfrdetTableDef();
+// The template of the receipt-entry work lines at the data root: positions
+// 0 to 12 of `cfrdet` (no cylinders), under the name `cfrdet01`.
+TTableDef Cfrdet01TableDef();
 
 // The document kind of a purchase order in `Cfhdr_doc` and `Cfdet_doc`.
 inline constexpr char kPurchaseOrderDoc[] = "2";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/db/database.h"
+#include "runtime/db/keyed_records.h"
 #include "runtime/db/table.h"
 #include "runtime/forms/module_data.h"
 #include "runtime/settings/currency.h"
@@ -75,31 +76,6 @@ struct TOpenOrderLine {
   bool NewOrder = false;  // the first line of its order
   TOpenOrderSums GroupSums;  // of its group, through this line
   TOpenOrderSums Totals;     // of the list, through this line
-};
-
-// Records of one table found by their primary key and kept by key, so
-// that the records named by a window of lines are read in one statement
-// (Read), never one per line. At most a few thousand are kept.
-class TKeyedRecords {
- public:
-  // `fields`: the fields kept of each record.
-  TKeyedRecords(Database& db, const QString& table, const QStringList& fields);
-  ~TKeyedRecords();
-  // Reads the records of the keys not read yet, together.
-  void Read(const QList<QVariantList>& keys);
-  // Whether the record of `key` was read (found or not).
-  bool Holds(const QVariantList& key) const;
-  // The kept fields of the record of `key` (read alone when it was not
-  // asked for before); null when it is not on file.
-  const QVariantList* Find(const QVariantList& key);
-
- private:
-  static QString KeyText(const QVariantList& key);
-
-  Table table_;
-  QStringList fields_;
-  std::vector<int> positions_;
-  QHash<QString, std::optional<QVariantList>> kept_;
 };
 
 // The selection. Start reads nothing yet; Next gives the lines in the

@@ -7,6 +7,7 @@
 #include "outside/sheetbridge/export_dialog.h"
 #include "purchasing/openpolist/openpolist_qrfrm.h"
 #include "runtime/books/ctrl.h"
+#include "runtime/forms/list_options.h"
 #include "runtime/forms/lookup_edit.h"
 #include "runtime/forms/print_form.h"
 #include "runtime/report/report_preview.h"
@@ -20,18 +21,11 @@ extern Topenpolist_qrfrm3* openpolist_qrfrm3;
 
 namespace {
 
-// The Enter key also stops on the check box and on the arrangement's
-// checked button.
-bool IsListStop(const QWidget* w) {
-  const auto* radio = qobject_cast<const QRadioButton*>(w);
-  return IsEditTypeControl(w) || qobject_cast<const QCheckBox*>(w) || (radio && radio->isChecked());
-}
-
 TMainFormConfig ModuleConfig() {
   TMainFormConfig c;
   c.moduleCode = QStringLiteral("openpolist");
   c.helpContext = 605;
-  c.editType = IsListStop;
+  c.editType = IsListOptionStop;
   c.speedButtons = true;
   c.quickLinkButton.clear();
   return c;
@@ -39,13 +33,6 @@ TMainFormConfig ModuleConfig() {
 
 // Message line 0 is the description of a non-stock line by product.
 constexpr int kNonStockLine = 0;
-
-// Shows a list's entries, the first one chosen.
-void ShowChoices(QComboBox* box, const QList<TNumberedChoice>& choices) {
-  box->clear();
-  for (const TNumberedChoice& c : choices) box->addItem(c.Text);
-  box->setCurrentIndex(0);
-}
 
 }  // namespace
 
@@ -95,8 +82,8 @@ void Topenpolist_frm::ModuleSetup() {
                      CurrencyChoices(ctrl, ui->ComboBox2->itemText(1));
   convertCurrencies_ = QList<TNumberedChoice>{{ui->ComboBox1->itemText(0), -1}} +
                        CurrencyChoices(ctrl, ui->ComboBox1->itemText(1));
-  ShowChoices(ui->ComboBox2, printCurrencies_);
-  ShowChoices(ui->ComboBox1, convertCurrencies_);
+  ShowNumberedChoices(ui->ComboBox2, printCurrencies_);
+  ShowNumberedChoices(ui->ComboBox1, convertCurrencies_);
   SetRatesFromCtrl(ctrl);
   InitCurrenciesFromCtrl(ctrl);
   ui->FromSupplier->setFocus();

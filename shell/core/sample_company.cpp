@@ -890,6 +890,46 @@ void AddSampleOpenOrders(Database& company, int language, const QDate& today) {
   Query(company, QStringLiteral("UPDATE ivctrl SET ivctrl_po_number = 10")).ExecSql();
 }
 
+// The receipt of the part of order 9 already received (its bolts), five
+// days ago in store 1, unless the order has a receipt already: the list of
+// orders received shows it under its order.
+void AddSampleOrderReceipt(Database& company, int language, const QDate& today) {
+  Table cfrhd(company, QStringLiteral("cfrhd"));
+  Table cfrdet(company, QStringLiteral("cfrdet"));
+  Table cfhdr(company, QStringLiteral("cfhdr"));
+  for (Table* t : {&cfrhd, &cfrdet, &cfhdr}) t->Open();
+  cfrhd.SetIndexName(QStringLiteral("ByOrder"));
+  if (cfrhd.FindKey({QStringLiteral("9")})) return;
+  if (!cfhdr.FindKey({QString::fromLatin1(kPurchaseOrderDoc), QStringLiteral("9")})) return;
+  const TSampleOrderLine& l = kOrderLines[0];
+  const Currency received = Currency::FromDouble(l.price * l.received);
+  cfrhd.Append();
+  Set(cfrhd, "Cfrhd_packing_slip", "PS-9001");
+  Set(cfrhd, "Cfrhd_order_number", "9");
+  Set(cfrhd, "Cfrhd_supplier", cfhdr.FieldByName(QStringLiteral("Cfhdr_supplier")).AsString());
+  cfrhd.FieldByName(QStringLiteral("Cfrhd_date")).SetAsDate(cfhdr.FieldByName(QStringLiteral("Cfhdr_date")).AsDate());
+  cfrhd.FieldByName(QStringLiteral("Cfhrd_date_received")).SetAsDate(today.addDays(-5));
+  Set(cfrhd, "Cfrhd_shp_nom", cfhdr.FieldByName(QStringLiteral("Cfhdr_shp_nom")).AsString());
+  cfrhd.FieldByName(QStringLiteral("Cfrhd_total")).SetAsCurrency(cfhdr.FieldByName(QStringLiteral("Cfhdr_total")).AsCurrency());
+  cfrhd.FieldByName(QStringLiteral("Cfrhd_total_received")).SetAsCurrency(received);
+  SetInt(cfrhd, QStringLiteral("Cfrhd_store"), 1);
+  cfrhd.Post();
+  cfrdet.Append();
+  Set(cfrdet, "Cfrdet_paking_slip", "PS-9001");
+  Set(cfrdet, "Cfrdet_order_number", "9");
+  Set(cfrdet, "Cfrdet_line_code", l.line);
+  Set(cfrdet, "Cfrdet_item_code", l.item);
+  Set(cfrdet, "Cfrdet_desc", l.description.In(language));
+  cfrdet.FieldByName(QStringLiteral("Cfrdet_qty_order")).SetAsFloat(l.ordered);
+  cfrdet.FieldByName(QStringLiteral("Cfrdet_qty_received")).SetAsFloat(l.received);
+  cfrdet.FieldByName(QStringLiteral("Cfrdet_price")).SetAsFloat(l.price);
+  cfrdet.FieldByName(QStringLiteral("Cfrdet_discount")).SetAsFloat(0);
+  cfrdet.FieldByName(QStringLiteral("Cfrdet_total")).SetAsCurrency(received);
+  cfrdet.FieldByName(QStringLiteral("Cfrdet_from_po")).SetAsBoolean(true);
+  SetInt(cfrdet, QStringLiteral("Cfrdet_CylindersReceived"), 0);
+  cfrdet.Post();
+}
+
 
 // A cheque's header appended to `head` (pending or recurring), left in
 // insert for its words: every number 0, then its number, date, payee (the
@@ -1154,6 +1194,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   }
   AddChequeLayout(company);
   AddSampleOpenOrders(company, language, today);
+  AddSampleOrderReceipt(company, language, today);
   AddSampleProject(company, language);
   AddClientInquiryData(company);
   scope.Commit();

@@ -59,6 +59,7 @@
 #include "ui_period_frm.h"
 #include "ui_poentry_frm.h"
 #include "ui_poinquiry_frm.h"
+#include "ui_rcvdlist_frm.h"
 #include "ui_project_dialog.h"
 #include "ui_properties_dlg.h"
 #include "ui_rcptentry_frm.h"
@@ -133,6 +134,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
       {"purchasing/openpolist/openpolist_frm.ui", "openpolist", Build<Ui::openpolist_frm>},
       {"purchasing/autobuy/autobuy_frm.ui", "autobuy", Build<Ui::autobuy_frm>},
+      {"purchasing/rcvdlist/rcvdlist_frm.ui", "rcvdlist", Build<Ui::rcvdlist_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"payables/payundo/payundo_frm.ui", "payundo", Build<Ui::payundo_frm>},

@@ -23,6 +23,7 @@
 #include "receivables/custstmt/custstmt_dm.h"
 #include "purchasing/common/job_cost.h"
 #include "purchasing/common/order_numbers.h"
+#include "purchasing/common/received_orders.h"
 #include "purchasing/poentry/order_document.h"
 #include "receivables/common/client_inquiry.h"
 #include "receivables/common/client_labels.h"
@@ -536,6 +537,22 @@ TEST_P(CompanySetupTest, NewCompaniesNumberPurchaseOrdersAndTheSampleStocksProdu
   ivctrl.Open();
   TTestWait wait;
   EXPECT_EQ(TakeOrderNumber(ivctrl, wait), QStringLiteral("11"));
+}
+
+// The sample's partly received order lists its receipt: the bolts
+// received, at the order line's cost.
+TEST_P(CompanySetupTest, SampleReceiptListsUnderItsOrder) {
+  QString error;
+  ASSERT_TRUE(CreateSampleCompany(*db_, config_, DataDir(), 1, 1, QDate(2026, 12, 14), error)) << error.toStdString();
+  Database sample(config_, DataDir() + QStringLiteral("1"));
+  TReceivedOrderSelection selection(sample, {});
+  selection.Start();
+  QStringList rows;
+  while (const TReceivedRow* r = selection.Next())
+    rows << QStringLiteral("%1 %2 %3 %4 %5")
+                .arg(r->OrderNumber, r->PackingSlip, r->ItemCode, r->Values.CostOrdered.ToString(),
+                     r->Values.CostReceived.ToString());
+  EXPECT_EQ(rows, QStringList{"9 PS-9001 B100 100 25"});
 }
 
 // The sample's orders print on its paper and e-mail layouts: the order's

@@ -11,6 +11,8 @@
 #include "purchasing/common/order_numbers.h"
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/books/company_tables.h"
+#include "runtime/db/company_schema.h"
+#include "runtime/db/root_schema.h"
 #include "runtime/settings/exception.h"
 #include "tests/runtime/db/db_fixture.h"
 #include "tests/support/test_support.h"
@@ -157,7 +159,7 @@ TEST_P(OrderNumbersTest, ANewCompanyHoldsEveryPurchasingTable) {
   for (const TTableDef& def : {IvprodTableDef(), IvinvTableDef(), IvmagTableDef(), IvctrlTableDef(), IvtrxhhTableDef(),
                                IvtrxdhTableDef(), IvserinTableDef(), SastatsTableDef(), SastatpTableDef(),
                                SastatspTableDef(), SastatmpTableDef(), PsastatsTableDef(), CfhdrTableDef(),
-                               CfdetTableDef(), CfpkeyTableDef()})
+                               CfdetTableDef(), CfpkeyTableDef(), CfrhdTableDef(), CfrdetTableDef()})
     EXPECT_EQ(db_->TableDef(def.Name).Fields, def.Fields) << def.Name.toStdString();
 
   // The purchases entry's order check reads the orders of cfhdr.
@@ -172,6 +174,55 @@ TEST_P(OrderNumbersTest, ANewCompanyHoldsEveryPurchasingTable) {
   }
   EXPECT_TRUE(PurchaseOrderExists(*db_, QStringLiteral("42")));
   EXPECT_FALSE(PurchaseOrderExists(*db_, QStringLiteral("7")));  // not a purchase order
+}
+
+TEST_P(OrderNumbersTest, AnOlderCompanyGetsTheReceiptTablesWhenOpened) {
+  ivctrl_->Close();
+  for (const TTableDef& def : CompanyTableDefs())
+    if (def.Name != QLatin1String("cfrhd") && def.Name != QLatin1String("cfrdet") && !db_->TableExists(def.Name))
+      db_->CreateTable(def);
+  db_.reset();
+  db_ = OpenCompany(config_, dir_.path());
+  for (const TTableDef& def : {CfrhdTableDef(), CfrdetTableDef()}) {
+    ASSERT_TRUE(db_->TableExists(def.Name)) << def.Name.toStdString();
+    EXPECT_EQ(db_->TableDef(def.Name).Fields, def.Fields) << def.Name.toStdString();
+  }
+  // The lines of one slip through the index that begins with the slip.
+  Table cfrdet(*db_, QStringLiteral("cfrdet"));
+  cfrdet.Open();
+  for (const char* slip : {"B", "A", "B"}) {
+    cfrdet.Append();
+    cfrdet.FieldByName(QStringLiteral("Cfrdet_paking_slip")).SetAsString(QLatin1String(slip));
+    cfrdet.Post();
+  }
+  cfrdet.SetIndexName(QStringLiteral("BySlip"));
+  cfrdet.First();
+  EXPECT_EQ(cfrdet.FieldByName(QStringLiteral("Cfrdet_paking_slip")).AsString(), QStringLiteral("A"));
+  cfrdet.Next();
+  EXPECT_EQ(cfrdet.FieldByName(QStringLiteral("Cfrdet_line")).AsInteger(), 1);
+}
+
+TEST(PurchasingTablesTest, AReceiptHeaderMatchesItsOrderHeaderFieldByField) {
+  // Positions 1 to 21 of a receipt header are those of the order header.
+  const TTableDef order = CfhdrTableDef();
+  const TTableDef receipt = CfrhdTableDef();
+  ASSERT_EQ(receipt.Fields.size(), 22);
+  for (int i = 1; i <= 21; ++i) {
+    EXPECT_EQ(receipt.Fields[i].Type, order.Fields[i].Type) << i;
+    EXPECT_EQ(receipt.Fields[i].Size, order.Fields[i].Size) << i;
+    QString orderName = order.Fields[i].Name.mid(6).toLower();
+    QString receiptName = receipt.Fields[i].Name.mid(6).toLower();
+    EXPECT_EQ(receiptName, orderName) << i;
+  }
+  EXPECT_EQ(receipt.Fields[15].Name, QStringLiteral("Cfhrd_date_received"));  // spelling kept
+  EXPECT_EQ(CfrdetTableDef().Fields.size(), 14);
+  EXPECT_EQ(CfrdetTableDef().Fields[0].Name, QStringLiteral("Cfrdet_paking_slip"));  // spelling kept
+  // The work-line template: the receipt line without its cylinders, at the data root.
+  QList<TFieldDef> template_ = CfrdetTableDef().Fields.mid(0, 13);
+  bool atTheRoot = false;
+  for (const TTableDef& def : RootTableDefs())
+    if (def.Name == QLatin1String("cfrdet01")) atTheRoot = def.Fields == template_;
+  EXPECT_TRUE(atTheRoot);
 }
 
 TEST(PurchasingTablesTest, YearlyArchivesByName) {
