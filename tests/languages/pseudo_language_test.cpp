@@ -58,6 +58,7 @@
 #include "ui_period_frm.h"
 #include "ui_poentry_frm.h"
 #include "ui_poinquiry_frm.h"
+#include "ui_rcvlabels_frm.h"
 #include "ui_project_dialog.h"
 #include "ui_properties_dlg.h"
 #include "ui_rcptentry_frm.h"
@@ -131,6 +132,7 @@ const std::vector<TFormCase>& Forms() {
       {"payables/disbentry/disbentry_frm.ui", "disbentry", Build<Ui::disbentry_frm>},
       {"payables/vendaging/vendaging_frm.ui", "vendaging", Build<Ui::vendaging_frm>},
       {"purchasing/openpolist/openpolist_frm.ui", "openpolist", Build<Ui::openpolist_frm>},
+      {"purchasing/rcvlabels/rcvlabels_frm.ui", "rcvlabels", Build<Ui::rcvlabels_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"payables/payundo/payundo_frm.ui", "payundo", Build<Ui::payundo_frm>},

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QVariant>
 #include <stdexcept>
 
@@ -13,11 +19,16 @@
 #include "runtime/db/company_schema.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/retry_wait.h"
+#include "runtime/db/root_schema.h"
+#include "runtime/forms/main_form.h"
 #include "runtime/db/table.h"
 #include "runtime/report/report.h"
 #include "runtime/report/report_layout.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/support/export_answer.h"
+#include "tests/support/module_driver.h"
 #include "tests/support/page_texts.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -275,5 +286,127 @@ TEST_P(ReceiptLabelTest, TheFormatIsSavedWholeOrNotAtAll) {
                std::runtime_error);
   EXPECT_EQ(ReadLabelLayout(*db_, profile), saved);
 }
+
+// ---- The plug-in through the loader
+
+class RcvlabelsTest : public TModuleFormTest, public ::testing::WithParamInterface<TDbBackend> {
+ protected:
+  static void CreateCompany(Database& db) {
+    db.UpgradeTables(CompanyTableDefs());
+    CreateCompanyFirstRows(db);
+    Product(db, "NUT", "0123456789012");
+    Slip(db, "PS-1", {{"NUT", 3}, {"BOLT", 1}});
+  }
+  void SetUp() override {
+    SetUpCompany(QStringLiteral(HB_LANGUAGES), CreateCompany, GetParam());
+    if (TestCaseStopped()) return;
+    Database(config_, dir_.path() + QStringLiteral("/data/")).UpgradeTables(RootTableDefs());
+  }
+  void TearDown() override {
+    if (config_.Backend == TDbBackend::PostgreSQL) DropTestSchema(config_, dir_.path() + QStringLiteral("/data/"));
+    TModuleFormTest::TearDown();
+  }
+  static void Type(TModuleMainForm* f, const char* box, const char* text) {
+    f->findChild<QLineEdit*>(QLatin1String(box))->setText(QString::fromUtf8(text));
+  }
+};
+
+// Packing slips to PDF: the captions follow the kind, the labels print
+// with the bar code's digits, and the module closes. Exit saves the 13
+// settings as typed, an empty edit as 0, which the next activation shows
+// as "0".
+TEST_P(RcvlabelsTest, ExportsTheLabelsOfAPackingSlipAndSavesTheFormat) {
+  const QString pdf = dir_.filePath(QStringLiteral("labels.pdf"));
+  QStringList captions;
+  ASSERT_TRUE(LaunchModule(QStringLiteral("rcvlabels"), link_, [&](TModuleMainForm* f) {
+    f->findChild<QRadioButton*>(QStringLiteral("PrintSlips"))->setChecked(true);
+    for (const char* label : {"Label_FromInvoice", "Label_ToInvoice", "Label_Number_line"})
+      captions << f->findChild<QLabel*>(QLatin1String(label))->text();
+    captions << (f->findChild<QPushButton*>(QStringLiteral("FromClientBtn"))->isVisible() ? "list shown" : "no list");
+    Type(f, "FromInvoice", "PS-1");
+    Type(f, "Product_line", "1");
+    Type(f, "Desc_line", "");
+    Type(f, "NumberColumnAccross", "3");
+    Type(f, "NumberLines", "6");
+    Type(f, "BarTop", "40");
+    Type(f, "BarLeft", "10");
+    Type(f, "BarWidth", "1");
+    Type(f, "BarHeight", "20");
+    AnswerExportDialog(f, TExportFormat::Pdf, pdf);
+    ClickButton(f, "ExportButton");
+  }));
+  EXPECT_EQ(captions, (QStringList{"From packing slip", "To packing slip", "Packing slip #", "no list"}));
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(QFile::exists(pdf));
+  const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  EXPECT_EQ(text.count(QStringLiteral("LN NUT")), 3) << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("LN BOLT")), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("123456"))) << text.toStdString();
+
+  // Export closes the module without saving the format; Exit saves it.
+  EXPECT_EQ(Count("Cflabs"), 0);
+  ASSERT_TRUE(LaunchModule(QStringLiteral("rcvlabels"), link_, [&](TModuleMainForm* f) {
+    Type(f, "Desc_line", "");
+    Type(f, "NumberColumnAccross", "3");
+    ClickButton(f, "Exit_btn");
+  }));
+  QString description, across;
+  ASSERT_TRUE(LaunchModule(QStringLiteral("rcvlabels"), link_, [&](TModuleMainForm* f) {
+    description = EditText(f, "Desc_line");
+    across = EditText(f, "NumberColumnAccross");
+  }));
+  EXPECT_EQ(description, "0");
+  EXPECT_EQ(across, "3");
+  EXPECT_EQ(ReadLabelLayout(*db_, ReceiptLabelProfile()).size(), 13);
+}
+
+// Another session holds `cftmp`: Preview says so and builds nothing; a
+// reversed range prints nothing and puts the focus on From.
+TEST_P(RcvlabelsTest, HeldLabelsAndAReversedRange) {
+  std::unique_ptr<Database> other = std::make_unique<Database>(config_, dir_.path() + QStringLiteral("/data/1"));
+  QString focused;
+  {
+    TReceiptLabelHold held(*other);
+    ASSERT_TRUE(LaunchModule(QStringLiteral("rcvlabels"), link_, [&](TModuleMainForm* f) {
+      f->findChild<QRadioButton*>(QStringLiteral("PrintSlips"))->setChecked(true);
+      ClickButton(f, "Button2");
+    }));
+  }
+  EXPECT_EQ(shown_, QStringList{ModuleLine(QStringLiteral("rcvlabels"), 6, "en")});
+  EXPECT_EQ(Count("cftmp"), 0);
+  shown_.clear();
+  ASSERT_TRUE(LaunchModule(QStringLiteral("rcvlabels"), link_, [&](TModuleMainForm* f) {
+    f->findChild<QRadioButton*>(QStringLiteral("PrintSlips"))->setChecked(true);
+    Type(f, "FromInvoice", "PS-2");
+    Type(f, "ToInvoice", "PS-1");
+    f->findChild<QCheckBox*>(QStringLiteral("chkSave"))->setChecked(false);
+    ClickButton(f, "Button1");
+    focused = FocusedName();
+  }));
+  EXPECT_EQ(focused, "FromInvoice");
+  EXPECT_TRUE(shown_.isEmpty());
+  EXPECT_EQ(Count("cftmp"), 0);
+  EXPECT_EQ(Count("Cflabs"), 0);
+}
+
+// In French the window shows the French captions of the language table.
+TEST_P(RcvlabelsTest, FrenchCaptions) {
+  TLinkSection link = link_;
+  link.Language = 2;
+  link.LangCode = QStringLiteral("fr");
+  QStringList captions;
+  ASSERT_TRUE(LaunchModule(QStringLiteral("rcvlabels"), link, [&](TModuleMainForm* f) {
+    captions << f->windowTitle();
+    for (const char* label : {"Label_FromInvoice", "Label_Number_line", "Label_NumberColumnAccross", "Label_BarHeight"})
+      captions << f->findChild<QLabel*>(QLatin1String(label))->text();
+    f->findChild<QRadioButton*>(QStringLiteral("PrintSlips"))->setChecked(true);
+    captions << f->findChild<QLabel*>(QStringLiteral("Label_FromInvoice"))->text();
+  }));
+  EXPECT_EQ(captions, (QStringList{"Étiquettes des réceptions", "De bon d'achat", "# bon d'achat",
+                                   "Inscrire le nombre de colonnes", "Hauteur", "De bon de réception"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RcvlabelsTest, ::testing::Values(TDbBackend::SQLite, TDbBackend::PostgreSQL),
+                         BackendName);
 
 }  // namespace
