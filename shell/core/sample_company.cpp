@@ -17,6 +17,7 @@
 #include "payables/common/supplier_labels.h"
 #include "purchasing/common/purchase_stats.h"
 #include "purchasing/common/purchasing_tables.h"
+#include "purchasing/common/receipt_labels.h"
 #include "receivables/common/client_labels.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/bank_accounts.h"
@@ -795,6 +796,50 @@ void AddSampleOpenOrders(Database& company, int language, const QDate& today) {
 }
 
 
+// The receipt labels' sample: the packing slip "PS-9" of order 9 (its
+// lines as received so far: the bolts, and the nuts not yet), the
+// products' bar codes, and a label format of three labels across, two
+// inches high, with the bar code.
+void AddReceiptLabelSample(Database& company, int language) {
+  Table cfrhd(company, QStringLiteral("cfrhd"));
+  Table cfrdet(company, QStringLiteral("cfrdet"));
+  cfrhd.Open();
+  cfrdet.Open();
+  cfrhd.Append();
+  Set(cfrhd, "Cfrhd_packing_slip", "PS-9");
+  Set(cfrhd, "Cfrhd_order_number", "9");
+  Set(cfrhd, "Cfrhd_supplier", "ACMEUS");
+  SetInt(cfrhd, QStringLiteral("Cfrhd_store"), 1);
+  cfrhd.Post();
+  for (const TSampleOrderLine& l : kOrderLines) {
+    if (qstrcmp(l.order, "9") != 0) continue;
+    cfrdet.Append();
+    Set(cfrdet, "Cfrdet_paking_slip", "PS-9");
+    Set(cfrdet, "Cfrdet_order_number", "9");
+    Set(cfrdet, "Cfrdet_line_code", l.line);
+    Set(cfrdet, "Cfrdet_item_code", l.item);
+    Set(cfrdet, "Cfrdet_desc", l.description.In(language));
+    for (const TSampleProduct& p : kProducts)
+      if (qstrcmp(p.item, l.item) == 0) Set(cfrdet, "Cfrdet_bin_loc", p.bin);
+    cfrdet.FieldByName(QStringLiteral("Cfrdet_qty_order")).SetAsFloat(l.ordered);
+    cfrdet.FieldByName(QStringLiteral("Cfrdet_qty_received")).SetAsFloat(l.received);
+    cfrdet.FieldByName(QStringLiteral("Cfrdet_price")).SetAsFloat(l.price);
+    cfrdet.FieldByName(QStringLiteral("Cfrdet_from_po")).SetAsBoolean(true);
+    cfrdet.Post();
+  }
+  // The labels print the products' bar codes: those the sample keeps in
+  // the second alternate key.
+  Query(company, QStringLiteral("UPDATE ivprod SET ivprod_upc = ivprod_alt_key2 WHERE ivprod_alt_key2 <> ''")).ExecSql();
+  const TLabelBoxes boxes{{kRcvNumberCode, QStringLiteral("1")}, {kRcvProductCode, QStringLiteral("2")},
+                          {kRcvDescriptionCode, QStringLiteral("3")}, {kRcvBinCode, QStringLiteral("4")},
+                          {kRcvPriceCode, QStringLiteral("5")}, {kRcvGapCode, QStringLiteral("12")},
+                          {kRcvBarWidthCode, QStringLiteral("1")}, {kRcvBarTopCode, QStringLiteral("105")},
+                          {kRcvBarLeftCode, QStringLiteral("10")}, {kRcvBarHeightCode, QStringLiteral("40")},
+                          {kRcvAcrossCode, QStringLiteral("3")}, {kRcvLinesCode, QStringLiteral("12")}};
+  TSampleWait wait;
+  WriteLabelLayout(company, ReceiptLabelProfile(), boxes, wait);
+}
+
 // A cheque's header appended to `head` (pending or recurring), left in
 // insert for its words: every number 0, then its number, date, payee (the
 // party's code, name and address), amount and the first slots of its
@@ -1065,6 +1110,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddPurchaseOrderLayouts(company, language);
   AddEmailStatementLayout(company);
   AddLabelLayouts(dataRoot, company);
+  AddReceiptLabelSample(company, language);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);
