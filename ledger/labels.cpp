@@ -79,7 +79,7 @@ QList<int> LabelLayoutCodes(const TLabelProfile& profile) {
   QList<int> codes;
   for (const TLabelField& f : profile.Fields) codes << f.Code;
   std::sort(codes.begin(), codes.end());
-  codes << kLabelAcrossCode << kLabelLinesCode << kLabelGapCode;
+  codes << profile.SheetCodes;
   return codes;
 }
 

@@ -79,8 +79,11 @@ struct TLabelProfile {
   // saved: the module closes without saving, saying so (the error form)
   // unless this is set.
   bool QuietWhenLayoutHeld = false;
-  // Codes 1 to n in the form's order.
+  // The fields' codes, in the form's order.
   std::vector<TLabelField> Fields;
+  // The codes of the sheet's settings, saved after the fields in this
+  // order: by default the labels across, the lines per label and the gap.
+  QList<int> SheetCodes{kLabelAcrossCode, kLabelLinesCode, kLabelGapCode};
   // The party file: its code (the primary key), representative (empty: the
   // ledger has no representative range or order), territory and balance.
   QString PartyTable;
@@ -101,8 +104,8 @@ using TLabelBoxes = QHash<int, QString>;
 // number.
 int LabelBoxNumber(const QString& text);
 
-// The codes of a layout in the order they are saved: the fields, then 98,
-// 99 and 96.
+// The codes of a layout in the order they are saved: the fields' codes in
+// ascending order, then the profile's SheetCodes.
 QList<int> LabelLayoutCodes(const TLabelProfile& profile);
 
 // The boxes of the saved layout: each row's line as decimal text in the box

@@ -18,6 +18,7 @@
 #include "payables/common/supplier_labels.h"
 #include "purchasing/common/purchase_stats.h"
 #include "purchasing/common/purchasing_tables.h"
+#include "purchasing/common/receipt_labels.h"
 #include "receivables/common/client_labels.h"
 #include "receivables/common/receivables_profile.h"
 #include "runtime/books/bank_accounts.h"
@@ -920,6 +921,8 @@ void AddSampleOrderReceipt(Database& company, int language, const QDate& today) 
   Set(cfrdet, "Cfrdet_line_code", l.line);
   Set(cfrdet, "Cfrdet_item_code", l.item);
   Set(cfrdet, "Cfrdet_desc", l.description.In(language));
+  for (const TSampleProduct& p : kProducts)
+    if (qstrcmp(p.item, l.item) == 0) Set(cfrdet, "Cfrdet_bin_loc", p.bin);
   cfrdet.FieldByName(QStringLiteral("Cfrdet_qty_order")).SetAsFloat(l.ordered);
   cfrdet.FieldByName(QStringLiteral("Cfrdet_qty_received")).SetAsFloat(l.received);
   cfrdet.FieldByName(QStringLiteral("Cfrdet_price")).SetAsFloat(l.price);
@@ -930,6 +933,23 @@ void AddSampleOrderReceipt(Database& company, int language, const QDate& today) 
   cfrdet.Post();
 }
 
+
+// The receipt labels' sample (the labels of receipt PS-9001 of order 9,
+// written by AddSampleOrderReceipt): the products' bar codes, and a label
+// format of three labels across, two inches high, with the bar code.
+void AddReceiptLabelSample(Database& company) {
+  // The labels print the products' bar codes: those the sample keeps in
+  // the second alternate key.
+  Query(company, QStringLiteral("UPDATE ivprod SET ivprod_upc = ivprod_alt_key2 WHERE ivprod_alt_key2 <> ''")).ExecSql();
+  const TLabelBoxes boxes{{kRcvNumberCode, QStringLiteral("1")}, {kRcvProductCode, QStringLiteral("2")},
+                          {kRcvDescriptionCode, QStringLiteral("3")}, {kRcvBinCode, QStringLiteral("4")},
+                          {kRcvPriceCode, QStringLiteral("5")}, {kRcvGapCode, QStringLiteral("12")},
+                          {kRcvBarWidthCode, QStringLiteral("1")}, {kRcvBarTopCode, QStringLiteral("105")},
+                          {kRcvBarLeftCode, QStringLiteral("10")}, {kRcvBarHeightCode, QStringLiteral("40")},
+                          {kRcvAcrossCode, QStringLiteral("3")}, {kRcvLinesCode, QStringLiteral("12")}};
+  TSampleWait wait;
+  WriteLabelLayout(company, ReceiptLabelProfile(), boxes, wait);
+}
 
 // A cheque's header appended to `head` (pending or recurring), left in
 // insert for its words: every number 0, then its number, date, payee (the
@@ -1203,6 +1223,7 @@ bool CreateSampleCompany(Database& dataRoot, const TDbConfig& config, const QStr
   AddEmailStatementLayout(company);
   AddEmailedOrderSupplier(company, language);
   AddLabelLayouts(dataRoot, company);
+  AddReceiptLabelSample(company);
   // Each document and payment posts in a write of its own.
   try {
     PostSampleBooks(company, today);

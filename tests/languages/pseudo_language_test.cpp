@@ -60,6 +60,7 @@
 #include "ui_poentry_frm.h"
 #include "ui_poinquiry_frm.h"
 #include "ui_rcvdlist_frm.h"
+#include "ui_rcvlabels_frm.h"
 #include "ui_project_dialog.h"
 #include "ui_properties_dlg.h"
 #include "ui_rcptentry_frm.h"
@@ -135,6 +136,7 @@ const std::vector<TFormCase>& Forms() {
       {"purchasing/openpolist/openpolist_frm.ui", "openpolist", Build<Ui::openpolist_frm>},
       {"purchasing/autobuy/autobuy_frm.ui", "autobuy", Build<Ui::autobuy_frm>},
       {"purchasing/rcvdlist/rcvdlist_frm.ui", "rcvdlist", Build<Ui::rcvdlist_frm>},
+      {"purchasing/rcvlabels/rcvlabels_frm.ui", "rcvlabels", Build<Ui::rcvlabels_frm>},
       {"receivables/rcptentry/rcptentry_frm.ui", "rcptentry", Build<Ui::rcptentry_frm>},
       {"payables/vendinquiry/vendinquiry_frm.ui", "vendinquiry", Build<Ui::vendinquiry_frm>},
       {"payables/payundo/payundo_frm.ui", "payundo", Build<Ui::payundo_frm>},
