@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "purchasing/common/order_numbers.h"
+#include "purchasing/common/product_keys.h"
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/locked_write.h"
@@ -123,8 +124,6 @@ void TOrderEntry::Open() {
   sup_ = Own(o, S("sup"));
   orderSup_ = Own(o, S("sup"));
   ivprod_ = Own(o, S("ivprod"));
-  ivprodAlt1_ = Own(o, S("ivprod"));
-  ivprodAlt2_ = Own(o, S("ivprod"));
   ivinv_ = Own(o, S("ivinv"));
   ivmag_ = Own(o, S("ivmag"));
   cli_ = Own(o, S("cli"));
@@ -139,8 +138,7 @@ void TOrderEntry::Open() {
   xferDet_ = Own(dbs_.Xfer, S("cfdet"));
   comp_ = Own(dbs_.DataRoot, S("comp"));
   for (auto& t : tables_) t->Open();
-  ivprodAlt1_->SetIndexName(S("AltKey1"));
-  ivprodAlt2_->SetIndexName(S("AltKey2"));
+  alternateKeys_ = std::make_unique<TAlternateKeys>(o);
   cfdet_->SetIndexName(S("ByOrder"));
   cfpkeyOrder_->SetIndexName(S("ByOrder"));
   xferDet_->SetIndexName(S("ByOrder"));
@@ -152,15 +150,9 @@ void TOrderEntry::Open() {
     stores_.append({n, QString::number(n) + QStringLiteral(" - ") + ivmag_->FieldByName(S("Ivmag_store_name")).AsString()});
   }
   storeIndex_ = -1;
-  Table user(dbs_.DataRoot, S("user"));
-  user.Open();
-  user.SetFilter(QStringLiteral("User_name = ?"), {session_.UserDisplayName});
-  if (!user.Eof() && !session_.UserDisplayName.isEmpty()) {
-    const int store = user.FieldByName(S("User_store")).AsInteger();
+  if (const std::optional<int> store = UserStore(dbs_.DataRoot, session_.UserDisplayName))
     for (int i = 0; i < stores_.size(); ++i)
-      if (stores_[i].Number == store) storeIndex_ = i;
-  }
-  user.Close();
+      if (stores_[i].Number == *store) storeIndex_ = i;
 
   Header->SetDataSet(cfhdr_);
   Lines->SetDataSet(lines_);
@@ -411,11 +403,9 @@ void TOrderEntry::ItemCodeValidated(TField& item) {
   const QString code = item.AsString();
   const QString line = L("Cfdet_line_code").AsString();
   if (FindProduct(line, code) || code.isEmpty()) return;
-  const QString key = line + code;
-  for (Table* alt : {ivprodAlt1_, ivprodAlt2_}) {
-    if (key.isEmpty() || !alt->FindKey({key})) continue;
-    const QString ownLine = alt->FieldByName(S("Ivprod_line_code")).AsString();
-    const QString ownItem = alt->FieldByName(S("Ivprod_item_code")).AsString();
+  if (const std::optional<TProductCodes> own = alternateKeys_->Find(line, code)) {
+    const QString ownLine = own->LineCode;
+    const QString ownItem = own->ItemCode;
     if (!FindStock(ownLine, ownItem)) {
       if (Say) Say(kLineNoStockRow);
       L("Cfdet_line_code").SetAsString(QString());
