@@ -164,6 +164,7 @@ void Trcventry_frm::ModuleSetup() {
   ctrl.SetReadOnly(true);
   ctrl.Open();
   ctrl.First();
+  SetRatesFromCtrl(ctrl);
   InitCurrenciesFromCtrl(ctrl);
   jobCostInUse_ = JobCostInUse();
   if (jobCostInUse_) {
