@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "purchasing/common/document_lines.h"
 #include "purchasing/common/order_numbers.h"
 #include "purchasing/common/product_keys.h"
 #include "purchasing/common/purchasing_tables.h"
@@ -17,12 +18,6 @@ namespace {
 const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
 
 QString S(const char* name) { return QString::fromLatin1(name); }
-
-// A non-stock line: line code empty or "N" in either case.
-bool NonStock(const QString& lineCode) {
-  const QString c = lineCode.trimmed();
-  return c.isEmpty() || c.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
-}
 
 // "General" float text: the shortest that reads back.
 QString General(double v) { return QString::number(v, 'g', 15); }
@@ -364,16 +359,7 @@ bool TOrderEntry::FindStock(const QString& line, const QString& item) {
 }
 
 void TOrderEntry::NewLine() {
-  for (int i = 0; i < lines_->FieldCount(); ++i) {
-    TField& f = lines_->Fields(i);
-    switch (f.DataType()) {
-      case TFieldType::Short:
-      case TFieldType::Long:
-      case TFieldType::Number:
-      case TFieldType::Money: f.SetAsInteger(0); break;
-      default: break;
-    }
-  }
+  ZeroNumberFields(*lines_);
   L("Cfdet_doc").SetAsString(kDoc);
   L("Cfdet_order_number").SetAsString(H("Cfhdr_order_number").AsString());
   SetEnabled(true);
@@ -494,7 +480,7 @@ void TOrderEntry::RecomputeLineTotal() {
 }
 
 void TOrderEntry::DescriptionChanged() {
-  if (!NonStock(L("Cfdet_line_code").AsString()) || L("Cfdet_desc").AsString().isEmpty()) return;
+  if (!NonStockLine(L("Cfdet_line_code").AsString()) || L("Cfdet_desc").AsString().isEmpty()) return;
   if (lines_->State() != dsEdit && lines_->State() != dsInsert) return;
   L("Cfdet_ant_del_date").SetAsDate(QDate::currentDate());
   With(descriptionEvent_, false, [&] { PostQuietly(false); });

@@ -1,6 +1,9 @@
 #include "purchasing/rcventry/receipt_entry.h"
 
 #include <QHash>
+#include <QScopedValueRollback>
+
+#include "purchasing/common/document_lines.h"
 
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/db/db_error.h"
@@ -11,19 +14,6 @@ namespace {
 QString S(const char* name) { return QString::fromLatin1(name); }
 
 const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
-
-template <class F>
-void With(bool& flag, bool value, F body) {
-  const bool saved = flag;
-  flag = value;
-  try {
-    body();
-  } catch (...) {
-    flag = saved;
-    throw;
-  }
-  flag = saved;
-}
 
 // The serial rows of the receipt being entered.
 TTableDef SerialWorkDef(const QString& name) {
@@ -303,7 +293,8 @@ void TReceiptEntry::ReceiveFromOrder(bool complete) {
   H("Cfrhd_total").SetAsInteger(0);
   const int store = Store();
   Currency total;
-  With(codeEvents_, false, [&] {
+  {
+    const QScopedValueRollback quiet(codeEvents_, false);
     cfdet_->SetRange({kDoc, number}, {kDoc, number});
     for (cfdet_->First(); !cfdet_->Eof(); cfdet_->Next()) {
       auto d = [&](const char* f) -> TField& { return cfdet_->FieldByName(S(f)); };
@@ -332,7 +323,7 @@ void TReceiptEntry::ReceiveFromOrder(bool complete) {
       Lines->Post();
     }
     cfdet_->CancelRange();
-  });
+  }
   (void)store;
   H("Cfrhd_total").SetAsCurrency(total);
   H("Cfhrd_date_received").SetValue(H("Cfrhd_date").Value());
@@ -367,16 +358,7 @@ void TReceiptEntry::DeleteLine() { Lines->Delete(); }
 bool TReceiptEntry::FindProduct(const QString& line, const QString& item) { return ivprod_->FindKey({line, item}); }
 
 void TReceiptEntry::NewLine() {
-  for (int i = 0; i < lines_->FieldCount(); ++i) {
-    TField& f = lines_->Fields(i);
-    switch (f.DataType()) {
-      case TFieldType::Short:
-      case TFieldType::Long:
-      case TFieldType::Number:
-      case TFieldType::Money: f.SetAsInteger(0); break;
-      default: break;
-    }
-  }
+  ZeroNumberFields(*lines_);
   L("Cfrdet_from_po").SetAsBoolean(false);
   L("Cfrdet_paking_slip").SetAsString(Slip());
 }
@@ -437,7 +419,10 @@ void TReceiptEntry::ItemCodeChanged() {
   auto set = [&](const char* field, const QVariant& v) {
     Lines->Binding(S(field))->Apply([&] { L(field).SetValue(v); });
   };
-  With(descriptionEvent_, false, [&] { set("Cfrdet_desc", desc); });
+  {
+    const QScopedValueRollback quiet(descriptionEvent_, false);
+    set("Cfrdet_desc", desc);
+  }
   set("Cfrdet_price", cost);
   if (ivinv_->FindKey({line, item, Store()})) {
     L("Cfrdet_bin_loc").SetAsString(ivinv_->FieldByName(S("Ivinv_bin")).AsString().left(6));
@@ -451,7 +436,11 @@ void TReceiptEntry::ItemCodeChanged() {
 }
 
 void TReceiptEntry::PostQuietly() {
-  With(codeEvents_, false, [&] { With(descriptionEvent_, false, [&] { Lines->Post(); }); });
+  {
+    const QScopedValueRollback quietCodes(codeEvents_, false);
+    const QScopedValueRollback quietDescription(descriptionEvent_, false);
+    Lines->Post();
+  }
   Lines->Edit();
   SetEnabled(true);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "purchasing/common/cost_layers.h"
+#include "purchasing/common/document_lines.h"
 #include "purchasing/common/job_cost.h"
 #include "purchasing/common/purchase_stats.h"
 #include "purchasing/common/purchasing_tables.h"
@@ -15,20 +16,6 @@ namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
 
 const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
-
-// Every number field of the record in insert at 0, the key fields apart.
-void ZeroNumbers(Table& t, int from) {
-  for (int i = from; i < t.FieldCount(); ++i) {
-    TField& f = t.Fields(i);
-    switch (f.DataType()) {
-      case TFieldType::Short:
-      case TFieldType::Long:
-      case TFieldType::Number:
-      case TFieldType::Money: f.SetAsInteger(0); break;
-      default: break;
-    }
-  }
-}
 
 void Add(Table& t, const char* field, double amount) {
   TField& f = t.FieldByName(S(field));
@@ -64,11 +51,6 @@ Currency TReceiptDocument::Total() const {
 Currency ReceiptLineTotal(double qty, double price, double priceUnit) {
   const long double factor = priceUnit != 0 ? priceUnit : 1.0L;
   return Currency::FromDouble(static_cast<double>(static_cast<long double>(price) * qty * factor));
-}
-
-bool NonStockLine(const QString& lineCode) {
-  const QString c = lineCode.trimmed();
-  return c.isEmpty() || c.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
 }
 
 EReceiptRefused::EReceiptRefused(int line)
@@ -266,7 +248,7 @@ void TReceiptPoster::Post(const TReceiptDocument& receipt, TRetryWait& wait) {
                   t.ivinv.FieldByName(S("Ivinv_Line_Code")).SetAsString(l.LineCode);
                   t.ivinv.FieldByName(S("Ivinv_item_code")).SetAsString(l.ItemCode);
                   t.ivinv.FieldByName(S("Ivinv_store")).SetAsInteger(store);
-                  ZeroNumbers(t.ivinv, 3);
+                  ZeroNumberFields(t.ivinv, 3);
                   t.ivinv.PostNew([] {});
                   t.ivinv.FindKey(values);
                 }

@@ -58,9 +58,6 @@ struct TReceiptDocument {
 // (`Ivprod_price_unit`, 1 when it is 0 or there is no product), to 1/10000.
 Currency ReceiptLineTotal(double qty, double price, double priceUnit);
 
-// A non-stock line: line code empty or "N" in either case.
-bool NonStockLine(const QString& lineCode);
-
 // Refused inside the posting, nothing written: `Line` is the module's
 // message line (0: the packing slip is on file already).
 class EReceiptRefused : public Exception {
