@@ -102,7 +102,7 @@ class TRawReceipts {
     Currency received;
     for (const TReceiptLine& l : doc.Lines) {
       Bind(line_, {slip, l.OrderNumber, l.LineCode, l.ItemCode, l.Desc, l.QtyOrder, l.Qty, l.Price, Money(l.Total.Count()),
-                   l.FromOrder});
+                   l.FromOrder ? 1 : 0});
       stockRead_.addBindValue(l.LineCode);
       stockRead_.addBindValue(l.ItemCode);
       stockRead_.addBindValue(store);

@@ -50,19 +50,6 @@ enum TLine { kAddressNotPlain = 12, kNoMailProgram = 14 };
 
 const QString kOrderKind = QStringLiteral("2");
 
-bool MovingTo(std::initializer_list<const QWidget*> controls) {
-  const QWidget* next = QApplication::focusWidget();
-  for (const QWidget* c : controls)
-    if (next && next == c) return true;
-  return false;
-}
-
-bool Inside(const QWidget* focus, const QWidget* w) {
-  for (const QWidget* p = focus; p; p = p->parentWidget())
-    if (p == w) return true;
-  return false;
-}
-
 }  // namespace
 
 Trcventry_dm::Trcventry_dm(QObject* owner, TDataFolder folder) : TModuleData(owner, folder) {}
