@@ -47,6 +47,19 @@ void TLedgerForm::FocusBack(QWidget* w, bool selectAll) {
       Qt::QueuedConnection);
 }
 
+bool TLedgerForm::MovingTo(std::initializer_list<const QWidget*> controls) {
+  const QWidget* next = QApplication::focusWidget();
+  for (const QWidget* c : controls)
+    if (next && next == c) return true;
+  return false;
+}
+
+bool TLedgerForm::Inside(const QWidget* focus, const QWidget* w) {
+  for (const QWidget* p = focus; p; p = p->parentWidget())
+    if (p == w) return true;
+  return false;
+}
+
 bool TLedgerForm::MovingToTag13() {
   QWidget* next = QApplication::focusWidget();
   return next && next->property("Tag").toInt() == 13;

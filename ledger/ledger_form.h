@@ -6,6 +6,7 @@
 // window's wait and the caption of the session period with "Change period".
 
 #include <QDate>
+#include <initializer_list>
 #include <QLineEdit>
 #include <QPointer>
 #include <optional>
@@ -52,6 +53,10 @@ class TLedgerForm : public TModuleMainForm {
   bool FocusReturning() const { return !pendingFocus_.isNull(); }
   // The focus is going to a control with Tag 13.
   static bool MovingToTag13();
+  // The focus is going to one of `controls`.
+  static bool MovingTo(std::initializer_list<const QWidget*> controls);
+  // `focus` is `w` or one of its children.
+  static bool Inside(const QWidget* focus, const QWidget* w);
   // The one question of every entry window before typed work is dropped
   // (Exit, the title bar's close): true when nothing was typed (`typed`
   // false) or the user agrees to drop it.

@@ -1,5 +1,6 @@
 #include "purchasing/common/purchase_stats.h"
 
+#include "purchasing/common/document_lines.h"
 #include "runtime/books/number_text.h"
 #include "runtime/db/db_error.h"
 #include "runtime/settings/exception.h"
@@ -13,9 +14,7 @@ bool SupplierTable(TPurchaseStatsTable t) {
   return t == TPurchaseStatsTable::Sastats || t == TPurchaseStatsTable::Sastatsp;
 }
 
-bool NonStock(const TReceiptStatsLine& line) {
-  return line.LineCode.isEmpty() || line.LineCode.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
-}
+bool NonStock(const TReceiptStatsLine& line) { return NonStockLine(line.LineCode); }
 
 // The order number read as an integer; -1 when the receipt has none.
 int OrderNumberValue(const QString& order) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "purchasing/common/document_lines.h"
 #include "purchasing/common/order_numbers.h"
+#include "purchasing/common/product_keys.h"
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/db/db_error.h"
 #include "runtime/db/locked_write.h"
@@ -16,12 +18,6 @@ namespace {
 const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
 
 QString S(const char* name) { return QString::fromLatin1(name); }
-
-// A non-stock line: line code empty or "N" in either case.
-bool NonStock(const QString& lineCode) {
-  const QString c = lineCode.trimmed();
-  return c.isEmpty() || c.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0;
-}
 
 // "General" float text: the shortest that reads back.
 QString General(double v) { return QString::number(v, 'g', 15); }
@@ -116,8 +112,6 @@ void TOrderEntry::Open() {
   sup_ = Own(o, S("sup"));
   orderSup_ = Own(o, S("sup"));
   ivprod_ = Own(o, S("ivprod"));
-  ivprodAlt1_ = Own(o, S("ivprod"));
-  ivprodAlt2_ = Own(o, S("ivprod"));
   ivinv_ = Own(o, S("ivinv"));
   ivmag_ = Own(o, S("ivmag"));
   cli_ = Own(o, S("cli"));
@@ -132,8 +126,7 @@ void TOrderEntry::Open() {
   xferDet_ = Own(dbs_.Xfer, S("cfdet"));
   comp_ = Own(dbs_.DataRoot, S("comp"));
   for (auto& t : tables_) t->Open();
-  ivprodAlt1_->SetIndexName(S("AltKey1"));
-  ivprodAlt2_->SetIndexName(S("AltKey2"));
+  alternateKeys_ = std::make_unique<TAlternateKeys>(o);
   cfdet_->SetIndexName(S("ByOrder"));
   cfpkeyOrder_->SetIndexName(S("ByOrder"));
   xferDet_->SetIndexName(S("ByOrder"));
@@ -145,15 +138,9 @@ void TOrderEntry::Open() {
     stores_.append({n, QString::number(n) + QStringLiteral(" - ") + ivmag_->FieldByName(S("Ivmag_store_name")).AsString()});
   }
   storeIndex_ = -1;
-  Table user(dbs_.DataRoot, S("user"));
-  user.Open();
-  user.SetFilter(QStringLiteral("User_name = ?"), {session_.UserDisplayName});
-  if (!user.Eof() && !session_.UserDisplayName.isEmpty()) {
-    const int store = user.FieldByName(S("User_store")).AsInteger();
+  if (const std::optional<int> store = UserStore(dbs_.DataRoot, session_.UserDisplayName))
     for (int i = 0; i < stores_.size(); ++i)
-      if (stores_[i].Number == store) storeIndex_ = i;
-  }
-  user.Close();
+      if (stores_[i].Number == *store) storeIndex_ = i;
 
   Header->SetDataSet(cfhdr_);
   Lines->SetDataSet(lines_);
@@ -365,16 +352,7 @@ bool TOrderEntry::FindStock(const QString& line, const QString& item) {
 }
 
 void TOrderEntry::NewLine() {
-  for (int i = 0; i < lines_->FieldCount(); ++i) {
-    TField& f = lines_->Fields(i);
-    switch (f.DataType()) {
-      case TFieldType::Short:
-      case TFieldType::Long:
-      case TFieldType::Number:
-      case TFieldType::Money: f.SetAsInteger(0); break;
-      default: break;
-    }
-  }
+  ZeroNumberFields(*lines_);
   L("Cfdet_doc").SetAsString(kDoc);
   L("Cfdet_order_number").SetAsString(H("Cfhdr_order_number").AsString());
   SetEnabled(true);
@@ -404,11 +382,9 @@ void TOrderEntry::ItemCodeValidated(TField& item) {
   const QString code = item.AsString();
   const QString line = L("Cfdet_line_code").AsString();
   if (FindProduct(line, code) || code.isEmpty()) return;
-  const QString key = line + code;
-  for (Table* alt : {ivprodAlt1_, ivprodAlt2_}) {
-    if (key.isEmpty() || !alt->FindKey({key})) continue;
-    const QString ownLine = alt->FieldByName(S("Ivprod_line_code")).AsString();
-    const QString ownItem = alt->FieldByName(S("Ivprod_item_code")).AsString();
+  if (const std::optional<TProductCodes> own = alternateKeys_->Find(line, code)) {
+    const QString ownLine = own->LineCode;
+    const QString ownItem = own->ItemCode;
     if (!FindStock(ownLine, ownItem)) {
       if (Say) Say(kLineNoStockRow);
       L("Cfdet_line_code").SetAsString(QString());
@@ -497,7 +473,7 @@ void TOrderEntry::RecomputeLineTotal() {
 }
 
 void TOrderEntry::DescriptionChanged() {
-  if (!NonStock(L("Cfdet_line_code").AsString()) || L("Cfdet_desc").AsString().isEmpty()) return;
+  if (!NonStockLine(L("Cfdet_line_code").AsString()) || L("Cfdet_desc").AsString().isEmpty()) return;
   if (lines_->State() != dsEdit && lines_->State() != dsInsert) return;
   L("Cfdet_ant_del_date").SetAsDate(QDate::currentDate());
   With(descriptionEvent_, false, [&] { PostQuietly(false); });

@@ -38,6 +38,7 @@
 #include <memory>
 
 #include "purchasing/common/purchase_proposal.h"
+#include "purchasing/common/product_keys.h"
 #include "runtime/db/database.h"
 #include "runtime/db/retry_wait.h"
 #include "runtime/db/table.h"
@@ -233,7 +234,8 @@ class TOrderEntry : public QObject {
   std::vector<std::unique_ptr<Table>> tables_;
   Table *cfhdr_ = nullptr, *cfhdrOld_ = nullptr, *cfdet_ = nullptr, *cfpkey_ = nullptr, *cfpkeyOrder_ = nullptr, *sup_ = nullptr,
         *orderSup_ = nullptr;
-  Table *ivprod_ = nullptr, *ivprodAlt1_ = nullptr, *ivprodAlt2_ = nullptr, *ivinv_ = nullptr, *ivmag_ = nullptr;
+  Table *ivprod_ = nullptr, *ivinv_ = nullptr, *ivmag_ = nullptr;
+  std::unique_ptr<TAlternateKeys> alternateKeys_;
   Table *cli_ = nullptr, *ivctrl_ = nullptr, *lines_ = nullptr, *linesWalk_ = nullptr;
   Table *xferHdr_ = nullptr, *xferDet_ = nullptr, *comp_ = nullptr;
   QString lineTable_;

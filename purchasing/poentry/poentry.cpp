@@ -72,14 +72,6 @@ enum TLine {
 // The document kind of purchase orders, as the order picker expects it.
 const QString kOrderKind = QStringLiteral("2");
 
-// Whether the focus is going to one of the named controls.
-bool MovingTo(std::initializer_list<const QWidget*> controls) {
-  const QWidget* next = QApplication::focusWidget();
-  for (const QWidget* c : controls)
-    if (next && next == c) return true;
-  return false;
-}
-
 }  // namespace
 
 Tpoentry_dm::Tpoentry_dm(QObject* owner, TDataFolder folder) : TModuleData(owner, folder) {}
@@ -190,12 +182,6 @@ void Tpoentry_frm::ModuleSetup() {
 }
 
 // ---------------------------------------------------------------- screen
-
-bool Tpoentry_frm::Inside(const QWidget* focus, const QWidget* w) {
-  for (const QWidget* p = focus; p; p = p->parentWidget())
-    if (p == w) return true;
-  return false;
-}
 
 bool Tpoentry_frm::InGrid(const QWidget* w) const {
   return Inside(w, ui->DBGrid1) || Inside(w, ui->DBGrid2) || Inside(w, ui->DBGrid3);

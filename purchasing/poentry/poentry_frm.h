@@ -95,8 +95,6 @@ class Tpoentry_frm : public TLedgerForm {
   void ShowStores();
   void ShowStoreCaption();
   void SetAccept(bool enabled);
-  // The focus is in `w` or one of its children.
-  static bool Inside(const QWidget* focus, const QWidget* w);
   bool InGrid(const QWidget* w) const;
 
   std::unique_ptr<TOrderEntry> entry_;

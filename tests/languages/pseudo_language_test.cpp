@@ -58,6 +58,10 @@
 #include "ui_password_dlg.h"
 #include "ui_period_frm.h"
 #include "ui_poentry_frm.h"
+#include "ui_rcventry_frm.h"
+#include "ui_rcventry_frm2.h"
+#include "ui_rcventry_dialogs.h"
+#include "ui_cylinders_frm.h"
 #include "ui_poinquiry_frm.h"
 #include "ui_rcvdlist_frm.h"
 #include "ui_rcvlabels_frm.h"
@@ -125,6 +129,17 @@ const std::vector<TFormCase>& Forms() {
        [] {
          auto form = Build<Ui::ProjectFrm>();
          form->setObjectName(QStringLiteral("TpoentryProjectFrm"));
+         return form;
+       }},
+      {"purchasing/rcventry/rcventry_frm.ui", "rcventry", Build<Ui::rcventry_frm>},
+      {"purchasing/rcventry/rcventry_dialogs.ui", "rcventry", Build<Ui::TStore_frm>},
+      {"purchasing/rcventry/rcventry_frm2.ui", "rcventry", Build<Ui::Trcventry_frm2>},
+      {"purchasing/rcventry/cylinders_frm.ui", "rcventry", Build<Ui::TfrmCyQty>},
+      // The project dialog under the receipts entry's name for it.
+      {"purchasing/common/project_dialog.ui", "rcventry",
+       [] {
+         auto form = Build<Ui::ProjectFrm>();
+         form->setObjectName(QStringLiteral("TrcventryProjectFrm"));
          return form;
        }},
       {"purchasing/buystats/buystats_frm.ui", "buystats", Build<Ui::buystats_frm>},
@@ -308,6 +323,7 @@ TEST(PseudoLanguage, EveryFormOfTheTreeIsChecked) {
   QStringList tree = QStringLiteral(HB_FORM_FILES).split(QLatin1Char('|'), Qt::SkipEmptyParts);
   QStringList checked;
   for (const TFormCase& c : Forms()) checked << QLatin1String(c.file);
+  checked.removeDuplicates();  // a shared form checked under each module's name
   tree.sort();
   checked.sort();
   EXPECT_EQ(tree, checked);
