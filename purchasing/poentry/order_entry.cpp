@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "purchasing/common/document_lines.h"
+#include "purchasing/common/line_editing.h"
 #include "purchasing/common/order_numbers.h"
 #include "purchasing/common/product_keys.h"
 #include "purchasing/common/purchasing_tables.h"
@@ -16,6 +17,8 @@
 namespace {
 
 const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
+// The fields of an order line that name its product.
+constexpr TLineProductFields kProductFields{"Cfdet_line_code", "Cfdet_item_code"};
 
 QString S(const char* name) { return QString::fromLatin1(name); }
 
@@ -320,8 +323,7 @@ bool TOrderEntry::ShipTo(const QString& code) {
 void TOrderEntry::AppendLine() { Lines->Insert(); }
 
 void TOrderEntry::SetLineField(const QString& field, const QVariant& value) {
-  if (!Lines->BeginChange()) return;
-  Lines->Binding(field)->Apply([&] { lines_->FieldByName(field).SetValue(value); });
+  ::SetLineField(*Lines, *lines_, field, value);
 }
 
 void TOrderEntry::PostLine() { Lines->Post(); }
@@ -358,24 +360,15 @@ void TOrderEntry::NewLine() {
   SetEnabled(true);
 }
 
-void TOrderEntry::DeleteCurrentLine() {
-  if (lines_->State() == dsInsert) {
-    Lines->Cancel();
-    return;
-  }
-  if (lines_->State() == dsEdit) Lines->Cancel();
-  if (!lines_->IsEmpty()) Lines->Delete();
-}
+void TOrderEntry::DeleteCurrentLine() { ::DeleteCurrentLine(*Lines, *lines_); }
 
 void TOrderEntry::LineCodeValidated() {
-  const QString item = L("Cfdet_item_code").AsString();
-  if (item.isEmpty()) return;
-  if (FindProduct(L("Cfdet_line_code").AsString(), item)) {
-    ItemCodeChanged();
-    return;
-  }
-  if (Say) Say(kLineNoProduct);
-  DeleteCurrentLine();
+  ::LineCodeValidated(
+      *Lines, *lines_, kProductFields, [this](const QString& line, const QString& item) { return FindProduct(line, item); },
+      [this] { ItemCodeChanged(); },
+      [this] {
+        if (Say) Say(kLineNoProduct);
+      });
 }
 
 void TOrderEntry::ItemCodeValidated(TField& item) {

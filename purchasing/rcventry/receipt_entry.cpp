@@ -4,6 +4,7 @@
 #include <QScopedValueRollback>
 
 #include "purchasing/common/document_lines.h"
+#include "purchasing/common/line_editing.h"
 
 #include "purchasing/common/purchasing_tables.h"
 #include "runtime/db/db_error.h"
@@ -14,6 +15,8 @@ namespace {
 QString S(const char* name) { return QString::fromLatin1(name); }
 
 const QString kDoc = QString::fromLatin1(kPurchaseOrderDoc);
+// The fields of a receipt line that name its product.
+constexpr TLineProductFields kProductFields{"Cfrdet_line_code", "Cfrdet_item_code"};
 
 // The serial rows of the receipt being entered.
 TTableDef SerialWorkDef(const QString& name) {
@@ -345,8 +348,7 @@ void TReceiptEntry::AppendLine() {
 }
 
 void TReceiptEntry::SetLineField(const QString& field, const QVariant& value) {
-  if (!Lines->BeginChange()) return;
-  Lines->Binding(field)->Apply([&] { lines_->FieldByName(field).SetValue(value); });
+  ::SetLineField(*Lines, *lines_, field, value);
 }
 
 void TReceiptEntry::PostLine() {
@@ -363,24 +365,15 @@ void TReceiptEntry::NewLine() {
   L("Cfrdet_paking_slip").SetAsString(Slip());
 }
 
-void TReceiptEntry::DeleteCurrentLine() {
-  if (lines_->State() == dsInsert) {
-    Lines->Cancel();
-    return;
-  }
-  if (lines_->State() == dsEdit) Lines->Cancel();
-  if (!lines_->IsEmpty()) Lines->Delete();
-}
+void TReceiptEntry::DeleteCurrentLine() { ::DeleteCurrentLine(*Lines, *lines_); }
 
 void TReceiptEntry::LineCodeValidated() {
-  const QString item = L("Cfrdet_item_code").AsString();
-  if (item.isEmpty()) return;
-  if (FindProduct(L("Cfrdet_line_code").AsString(), item)) {
-    ItemCodeChanged();
-    return;
-  }
-  if (Say) Say(kRcvNoProduct);
-  DeleteCurrentLine();
+  ::LineCodeValidated(
+      *Lines, *lines_, kProductFields, [this](const QString& line, const QString& item) { return FindProduct(line, item); },
+      [this] { ItemCodeChanged(); },
+      [this] {
+        if (Say) Say(kRcvNoProduct);
+      });
 }
 
 void TReceiptEntry::ItemCodeValidated(TField& item) {
